@@ -7,21 +7,29 @@
 
 namespace cuchilla {
 
-// Free format without the trailing blank: "-" or a blank, then the value rounded half up
-// to 7 significant digits, no zeros ending a fraction, no bare point and no 0 before the
-// point (" .05", "-1785.714", " 0"). Fixed form when at most 7 digits precede the point
-// and none follows the 7th decimal; otherwise the exponent form of one digit, an optional
-// point and digits, "E", a sign and two digits (" 1E+07", " 1.5E-08").
-// An infinity or NaN is the fatal "Overflow".
+// Free format without the trailing blank: "-" or a blank, then the value's exact decimal
+// expansion rounded half up to 7 significant digits, no zeros ending a fraction, no bare point and
+// no 0 before the point (" .05", "-1785.714", " 0"). Fixed form when at most 7 digits precede the
+// point and none follows the 7th decimal; otherwise the exponent form of one digit, an optional
+// point and digits, "E", a sign and two digits (" 1E+07", " 1.5E-08"). Zero, negative
+// zero included, is " 0". An infinity or NaN is the fatal "Overflow".
 std::string formatNumber(float value);
 
-// The whole pattern with its one field of "#" (optionally "." and decimals, as in "##",
-// "#####", "###.###") replaced by the value: rounded half up to the field's decimals and
-// right-aligned with blanks; "-" takes one position and stays on a value rounded to 0; a
-// "0" precedes the point when the integer part is 0 and a position is free. A value too
-// wide for the field prints whole after "%" (in exponent form when more than four
-// positions too wide). Literal text (UTF-8) around the field is kept unchanged.
-// A pattern without a field, an infinity or NaN: see the implementation's contract.
+// The whole pattern with its one field replaced by the value. The field is the first run
+// of "#", optionally followed by "." and more "#" ("##", "#####", "###.###"), or a "."
+// directly followed by "#" (".##"); a "." is part of the field only where it touches the
+// field's "#", so the leaders of "Diámetro del Espejo ...... #####" stay literal. All
+// other text (UTF-8, later "#" included) is kept unchanged.
+// The value is rounded half up (away from zero) on its exact decimal value to the field's
+// decimals and right-aligned with blanks in the field's width. "-" takes one position and
+// stays on a negative value rounded to 0 (-0.25 through "###" is " -0"); 0 and -0.0 show
+// no sign. A field without a point always shows the integer digit ("  0"); with a point,
+// a "0" precedes it when the integer part is 0 and a position is free ("  0.500", but
+// ".50" through ".##"). A value too wide for the field: "%" and the whole text in the
+// field's form ("%100000", "%12345.678"); more than four positions too wide, "%" and the
+// free format's exponent form without the sign blank ("%1E+10", "%-1.234568E+08").
+// A pattern without a field is the fatal "Illegal function call"; an infinity or NaN the
+// fatal "Overflow".
 std::string formatUsing(std::string_view pattern, float value);
 
 // Outcome of one typed line of inputNumber.
@@ -32,9 +40,12 @@ struct ParsedLine {
 };
 
 // An empty line (or blanks only) gives 0. One number with optional blanks around it, an
-// optional sign, digits with an optional point and an optional exponent (E or D) gives
-// its value rounded to single precision; a number outside the single range is Overflow;
-// anything else (letters, a second item such as "1,2") is RedoFromStart.
+// optional sign, digits with an optional point (".5", "5.") and an optional exponent
+// (E, e, D or d, an optional sign and at least one digit) gives its value correctly
+// rounded to single precision (a value below the denormals gives 0); a number beyond the
+// single range is Overflow; anything else (letters, a second item such as "1,2" or "1 2",
+// a lone sign or point, "1e", a tab) is RedoFromStart. Blanks are " " only. The syntax
+// is the C locale's, whatever the environment's locale.
 ParsedLine parseNumberLine(std::string_view line);
 
 }  // namespace cuchilla

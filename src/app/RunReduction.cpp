@@ -1,0 +1,21 @@
+#include "app/RunReduction.h"
+
+#include "app/Helpers.h"
+#include "reduction/Reduction.h"
+
+namespace cuchilla {
+
+void runReduction(Session& session) {
+  TextConsole& console = session.console;
+  console.clearScreen();
+  console.setColor(14);
+  clearInputLine(console, session.test.onGraphScreen);
+  console.printText("Cálculos en curso...", true);
+  console.setColor(7);
+
+  reduce(session.test);
+
+  console.inkey();  // a keystroke typed ahead is taken and dropped
+}
+
+}  // namespace cuchilla

@@ -1,0 +1,10 @@
+#pragma once
+#include "app/Session.h"
+
+namespace cuchilla {
+
+// The reduction with its calculation notice on the input row; as its last step it takes
+// one keystroke typed ahead, if one is waiting, and drops it.
+void runReduction(Session& session);
+
+}  // namespace cuchilla

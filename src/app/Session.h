@@ -1,0 +1,15 @@
+#pragma once
+// What every phase works on: the one MirrorTest and the screen it draws on.
+#include "app/MirrorTest.h"
+#include "display/GraphicsScreen.h"
+#include "display/TextConsole.h"
+
+namespace cuchilla {
+
+struct Session {
+  MirrorTest& test;
+  TextConsole& console;
+  GraphicsScreen& graphics;
+};
+
+}  // namespace cuchilla

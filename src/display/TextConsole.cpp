@@ -1,0 +1,171 @@
+#include "display/TextConsole.h"
+
+#include <iostream>
+
+#include "display/Font.h"
+#include "display/NumberFormat.h"
+#include "display/Utf8.h"
+
+namespace cuchilla {
+
+namespace {
+void illegal() { throw FatalError(Fault::IllegalFunctionCall); }
+}  // namespace
+
+TextConsole::TextConsole(Framebuffer& frame, Device& device) : frame_(frame), device_(device) {
+  colour_ = frame_.mode() == ScreenMode::Text ? 7 : 15;
+}
+
+void TextConsole::setScreenMode(ScreenMode mode) {
+  if (mode == frame_.mode()) return;
+  frame_.reset(mode);
+  row_ = 1;
+  column_ = 1;
+  colour_ = mode == ScreenMode::Text ? 7 : 15;
+}
+
+void TextConsole::clearScreen() {
+  frame_.clear();
+  row_ = 1;
+  column_ = 1;
+}
+
+void TextConsole::setColor(int colour) {
+  if (colour < 0 || colour > 15) illegal();
+  colour_ = colour;
+}
+
+void TextConsole::locate(std::optional<int> row, std::optional<int> column) {
+  const int r = row.value_or(row_);
+  const int c = column.value_or(this->column());
+  if (r < 1 || r > lastRow() || c < 1 || c > kColumns) illegal();
+  row_ = r;
+  column_ = c;
+}
+
+void TextConsole::drawGlyph(int row, int column, char32_t c) {
+  const Font::Glyph& glyph = Font::embedded().glyph(c);
+  const int x0 = (column - 1) * kCellWidth;
+  const int y0 = (row - 1) * kCellHeight;
+  const auto ink = static_cast<std::uint8_t>(colour_);
+  for (int y = 0; y < kCellHeight; ++y) {
+    const std::uint8_t bits = glyph[y];
+    for (int x = 0; x < kCellWidth; ++x)
+      frame_.setPixel(x0 + x, y0 + y, (bits & (0x80 >> x)) ? ink : 0);
+  }
+  frame_.setCell(row, column, c);
+}
+
+void TextConsole::lineEnd() {
+  column_ = 1;
+  if (row_ == scrollBottom()) {
+    frame_.scrollRows(1, scrollBottom());
+  } else if (row_ < lastRow()) {
+    ++row_;
+  }
+  // On the last row the cursor goes back to its first column: that row never scrolls.
+}
+
+void TextConsole::wrapIfPending() {
+  if (column_ > kColumns) lineEnd();
+}
+
+void TextConsole::putCharacter(char32_t c) {
+  wrapIfPending();
+  drawGlyph(row_, column_, c);
+  ++column_;
+}
+
+void TextConsole::printText(std::string_view text, bool withLineEnd) {
+  for (char32_t c : decodeUtf8(text)) putCharacter(c);
+  if (withLineEnd) lineEnd();
+}
+
+void TextConsole::printNumber(float value) { printText(formatNumber(value) + " "); }
+
+void TextConsole::printCompactNumber(float value) {
+  std::string text = formatNumber(value);
+  if (!text.empty() && text.front() == ' ') text.erase(0, 1);
+  printText(text, true);
+}
+
+void TextConsole::printUsing(std::string_view pattern, float value, bool withLineEnd) {
+  printText(formatUsing(pattern, value), withLineEnd);
+}
+
+void TextConsole::tabTo(int column) {
+  if (column < 1 || column > kColumns) illegal();
+  if (column_ > column) lineEnd();
+  while (column_ < column) putCharacter(' ');
+}
+
+void TextConsole::spaces(int count) {
+  if (count < 0) illegal();
+  for (int i = 0; i < count; ++i) putCharacter(' ');
+}
+
+float TextConsole::inputNumber(std::string_view prompt, bool withQuestion) {
+  for (;;) {
+    printText(prompt);
+    if (withQuestion) printText("? ");
+
+    std::u32string line;
+    for (;;) {
+      frame_.cursor = {true, row_, column(), static_cast<std::uint8_t>(colour_)};
+      const Key key = readKey();
+      if (key == keys::kEnter) break;
+      if (key == keys::kBackspace) {
+        if (line.empty()) continue;
+        line.pop_back();
+        // Back over the last echoed character, to the row above if it was on column 1.
+        if (column_ > 1) {
+          --column_;
+        } else if (row_ > 1) {
+          --row_;
+          column_ = kColumns;
+        }
+        drawGlyph(row_, column_, ' ');
+        continue;
+      }
+      if (key.extended() || key.code < 32 || key.code == 127) continue;
+      if (static_cast<int>(line.size()) >= kMaxLineLength) continue;
+      line.push_back(key.code);
+      putCharacter(key.code);
+    }
+    frame_.cursor.visible = false;
+
+    const ParsedLine parsed = parseNumberLine(encodeUtf8(line));
+    lineEnd();
+    if (parsed.status == ParsedLine::Status::Number) return parsed.value;
+    if (parsed.status == ParsedLine::Status::Overflow) printText("Overflow", true);
+    printText("Redo from start", true);
+  }
+}
+
+void TextConsole::present() { device_.present(frame_); }
+
+std::optional<Key> TextConsole::inkey() {
+  present();
+  return device_.pollKey();
+}
+
+Key TextConsole::readKey() {
+  present();
+  for (;;) {
+    if (auto key = device_.waitKey(-1)) return *key;
+  }
+}
+
+void TextConsole::sound(float hz, float ticks) { device_.queueTone(hz, ticks); }
+
+void TextConsole::reportFatal(Fault fault) {
+  const char* message = faultMessage(fault);
+  std::cerr << "cuchilla: " << message << '\n';
+  frame_.cursor.visible = false;
+  if (colour_ == 0) colour_ = 15;
+  if (column_ != 1) lineEnd();
+  printText(message, true);
+  waitKey();
+}
+
+}  // namespace cuchilla

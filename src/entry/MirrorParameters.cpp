@@ -1,0 +1,157 @@
+#include "entry/MirrorParameters.h"
+
+#include <cmath>
+
+#include "app/Helpers.h"
+#include "common/Single.h"
+#include "display/Artwork.h"
+#include "display/NumberFormat.h"
+
+namespace cuchilla {
+
+namespace {
+
+constexpr const char* kDiameterPrompt = "      Diámetro espejo = mm. ";
+constexpr const char* kDiameterMessage = "      Debe ser entre 50 e 1000 mm";
+constexpr const char* kFocalLengthPrompt = "      Distancia focal = mm. ";
+constexpr const char* kFocalLengthMessage = "      Debe ser entre ";
+constexpr const char* kZoneCountPrompt = "      Cuántas zonas desea ";
+constexpr const char* kConicPrompt = "      Coef. de deformación  (b) ";
+
+void askDiameter(Session& session) {
+  TextConsole& console = session.console;
+  MirrorSetup& setup = session.test.setup;
+  for (;;) {
+    clearInputLine(console, session.test.onGraphScreen);
+    setup.diameter = console.inputNumber(kDiameterPrompt);
+    if (setup.diameter >= 50 && setup.diameter <= 1000) break;
+    console.lineEnd();
+    console.printText(kDiameterMessage, true);
+  }
+  console.lineEnd();
+  console.printText(std::string(35, ' '));  // wipes a diameter message on row 27
+}
+
+// The accepted diameter drawn dotted, and the converging beam whose length is asked next.
+void drawBeam(GraphicsScreen& graphics) {
+  constexpr int kDotted = 21845;
+  graphics.drawLine({170, 200}, {469, 200}, 0);
+  graphics.drawLine({170, 200}, {469, 200}, 8, LineKind::Line, kDotted);
+  graphics.drawLine({169, 195}, {220, -50}, 14, LineKind::Line, kDotted);
+  graphics.drawLine({470, 195}, {420, -50}, 14, LineKind::Line, kDotted);
+}
+
+void askFocalLength(Session& session) {
+  TextConsole& console = session.console;
+  MirrorSetup& setup = session.test.setup;
+  for (;;) {
+    clearInputLine(console, session.test.onGraphScreen);
+    setup.focalLength = console.inputNumber(kFocalLengthPrompt);
+    const float longest = toSingle(100 * static_cast<Extended>(setup.diameter));
+    if (setup.focalLength >= setup.diameter && setup.focalLength <= longest) break;
+    console.lineEnd();
+    console.printText(kFocalLengthMessage);
+    console.printNumber(setup.diameter);
+    console.printText("y");
+    console.printNumber(longest);
+    console.lineEnd();
+  }
+}
+
+void showZoneSuggestion(Session& session) {
+  TextConsole& console = session.console;
+  MirrorSetup& setup = session.test.setup;
+  console.clearScreen();
+  setup.suggestedZones = suggestedZoneCount(setup.diameter, setup.focalLength);
+  const Extended z = setup.suggestedZones;
+  const float ratio =
+      toSingle(std::floor(quotient(100 * static_cast<Extended>(setup.focalLength), setup.diameter)) / 100);
+  const float shown = toSingle(std::floor((100 * z + 50) / 100));
+
+  console.setColor(7);
+  console.locate(8, 7);
+  console.printText("Número de zonas aconsejado", true);
+  console.lineEnd();
+  console.locate(10, 7);
+  console.printText("para espejo de");
+  console.printNumber(setup.diameter);
+  console.printText("mm.", true);
+  console.lineEnd();
+  console.locate(12, 7);
+  console.printText("abierto a f/");
+  console.printNumber(ratio);
+  console.printText(" = ");
+  console.printNumber(shown);
+  console.lineEnd();
+  console.lineEnd();
+  console.lineEnd();
+  console.locate(15, 10);
+  console.printText("               (Max. 10 zonas)", true);
+  console.locate(20, 10);
+  console.printText("( para aceptar este valor apretar ENTER )", true);
+}
+
+void askZoneCount(Session& session) {
+  TextConsole& console = session.console;
+  MirrorSetup& setup = session.test.setup;
+  float count = 0;
+  do {
+    clearInputLine(console, session.test.onGraphScreen);
+    count = console.inputNumber(kZoneCountPrompt);
+    if (count == 0) count = setup.suggestedZones;
+    if (count > 10) count = 10;
+  } while (count < 2);
+  // The suggestion shown was rounded halves up; the count taken rounds halves to even.
+  setup.zoneCount = toSingle(roundHalfEven(count));
+}
+
+void askConicConstant(Session& session) {
+  TextConsole& console = session.console;
+  console.clearScreen();
+  console.setColor(14);
+  console.locate(5, 10);
+  console.printText("COEFICIENTES DE DEFORMACION", true);
+  console.setColor(7);
+  static constexpr struct {
+    int row;
+    const char* text;
+  } kConics[] = {{8, "HYPERBOLA         b < -1"},
+                 {10, "PARABOLA          b = -1"},
+                 {12, "ELIPSE          -1 < b < 0"},
+                 {14, "CIRCUNFER.        b =  0"},
+                 {16, "ELIPSE            b >  0"}};
+  for (const auto& conic : kConics) {
+    console.locate(conic.row, 10);
+    console.printText(conic.text, true);
+  }
+  drawEntryFrame(session.graphics);
+  clearInputLine(console, session.test.onGraphScreen);
+  session.test.setup.conicConstant = console.inputNumber(kConicPrompt);
+  console.clearScreen();
+}
+
+}  // namespace
+
+float suggestedZoneCount(float diameter, float focalLength) {
+  const Extended d = diameter;
+  const float z = toSingle(std::pow(quotient(d * d, focalLength), static_cast<Extended>(0.4f)));
+  return z < 2 ? 2.0f : z;
+}
+
+void drawEntryFrame(GraphicsScreen& graphics) {
+  graphics.drawString("B m16,16 c10 Nr475 d320 r475 u320");
+}
+
+void enterMirrorParameters(Session& session) {
+  session.test.onGraphScreen = false;
+  drawSetupArtwork(session.console, session.graphics, session.test.lightCheckerTile);
+  askDiameter(session);
+  drawBeam(session.graphics);
+  askFocalLength(session);
+  showZoneSuggestion(session);
+  drawEntryFrame(session.graphics);
+  askZoneCount(session);
+  askConicConstant(session);
+}
+
+}  // namespace cuchilla

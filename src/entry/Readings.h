@@ -1,0 +1,17 @@
+#pragma once
+#include "app/Session.h"
+
+namespace cuchilla {
+
+// Wavelengths of 5600 A in one millimetre.
+inline constexpr float kWavesPerMm = 1785.714f;
+
+// One knife-edge reading per zone on the readings picture, then the results window and
+// the Y magnification.
+void enterReadings(Session& session);
+
+// The Y magnification prompt alone; an empty entry or 0 keeps the previous value, 1 when
+// there is none.
+void enterYMagnification(Session& session);
+
+}  // namespace cuchilla

@@ -1,0 +1,188 @@
+#include "present/Graph.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/Helpers.h"
+#include "common/Single.h"
+#include "display/NumberFormat.h"
+
+namespace cuchilla {
+
+namespace {
+
+constexpr float kCentreLevel = 80;  // graph height of the mirror's centre
+constexpr float kHatchStep = 1.998f;
+
+std::string withGlyphAt(const char* move) { return std::string(move) + lambdaGlyph; }
+
+void drawHeader(Session& session) {
+  TextConsole& console = session.console;
+  const MirrorTest& test = session.test;
+  const MirrorSetup& setup = test.setup;
+
+  console.locate(3, 5);
+  console.printText("D = mm.");
+  console.printNumber(setup.diameter);
+  console.lineEnd();
+  console.locate(4, 5);
+  console.printText("F = mm.");
+  console.printNumber(setup.focalLength);
+  console.lineEnd();
+  console.locate(5, 5);
+  // The focal ratio cut down to two decimals.
+  const float ratio = toSingle(
+      std::floor(quotient(static_cast<Extended>(setup.focalLength) * 100, setup.diameter)) / 100);
+  console.printText("(F/" + trimSpaces(formatNumber(ratio)) + ")");
+  console.lineEnd();
+  console.locate(6, 5);
+  console.printText("Y =");
+  console.printNumber(test.yMagnification);
+  console.lineEnd();
+  console.locate(7, 5);
+  console.printText("b = ");
+  console.printNumber(setup.conicConstant);
+  console.lineEnd();
+  console.spaces(6);
+  console.printText("= 5600 Å", true);
+
+  session.graphics.drawString(withGlyphAt("BM 35,114"));
+  session.graphics.drawString(scaleArrow);
+  session.graphics.drawString(withGlyphAt("BM 50,162"));
+  console.locate(11, 9);
+  console.printText("/");
+  console.printNumber(toSingle(static_cast<Extended>(test.yMagnification) / 10));
+  console.lineEnd();
+}
+
+Extended onGraph(float radius, float graphXScale) {
+  return static_cast<Extended>(radius) * graphXScale;
+}
+
+void drawGrid(Session& session) {
+  GraphicsScreen& graphics = session.graphics;
+  const MirrorTest& test = session.test;
+  session.console.setColor(7);
+  for (float y = 120; y >= 0; y -= 10) graphics.drawLine({0, y}, {256, y});
+  graphics.drawLine({0, kCentreLevel}, {255, kCentreLevel}, 14);
+  graphics.drawLine({0, 0}, {0, 160}, 7);
+  for (int i = 1; i <= test.zoneCount(); ++i) {
+    const float x = toSingle(onGraph(test.zones(i, OuterRadius), test.graphXScale) - 1);
+    graphics.drawLine({x, 0}, {x, 160}, 7);
+  }
+}
+
+void drawLabels(Session& session) {
+  TextConsole& console = session.console;
+  const MirrorTest& test = session.test;
+  console.setColor(14);
+  console.locate(2, 1);
+  console.printText("0", true);
+  for (int i = 1; i <= test.zoneCount(); ++i) {
+    const float radius = test.zones(i, OuterRadius);
+    console.locate(2, labelColumn(radius, test.graphXScale));
+    console.printCompactNumber(radius);
+  }
+}
+
+void drawProfile(Session& session) {
+  GraphicsScreen& graphics = session.graphics;
+  MirrorTest& test = session.test;
+  graphics.pset({0, kCentreLevel});
+  session.console.setColor(10);
+  for (int i = 1; i <= test.zoneCount(); ++i) {
+    const float x = toSingle(onGraph(test.zones(i, OuterRadius), test.graphXScale) - 0.3f);
+    graphics.drawLineTo({x, test.zones(i, PlotHeight)}, 10);
+  }
+}
+
+// Vertical lines every 1.998 units under the profile, each rising from y = 0 to the height
+// interpolated across its zone (PlotHeight serves as the running level), rounded down.
+void drawHatch(Session& session) {
+  GraphicsScreen& graphics = session.graphics;
+  MirrorTest& test = session.test;
+  ZoneTable& zones = test.zones;
+  session.console.setColor(9);
+  for (int i = 1; i <= test.zoneCount(); ++i) {
+    float& level = zones(i, PlotHeight);
+    level = i == 1 ? kCentreLevel : toSingle(static_cast<Extended>(zones(i - 1, Height)) + 80);
+    const Extended outer = onGraph(zones(i, OuterRadius), test.graphXScale);
+    const Extended width = onGraph(zones(i, ZoneWidth), test.graphXScale);
+    float x = toSingle(outer - width);
+    for (;;) {
+      graphics.drawLine({x, 0}, {x, toSingle(std::floor(static_cast<Extended>(level)))}, 9);
+      const float next = toSingle(static_cast<Extended>(x) + kHatchStep);
+      // A zone of width 0 meets 0 / 0 here; it ends at once, so its level is left as is.
+      if (width != 0) {
+        level = toSingle(level + quotient(zones(i, HeightStep), width) * kHatchStep);
+      }
+      // Far from the origin a float step of 1.998 no longer moves x: the zone ends there.
+      if (next == x) break;
+      x = next;
+      if (!(x < outer)) break;
+      if (x >= 255) return;
+    }
+  }
+}
+
+void showErrorLine(Session& session) {
+  TextConsole& console = session.console;
+  const MirrorTest& test = session.test;
+  if (test.yMagnification == 0) return;
+  if (!(std::fabs(static_cast<Extended>(test.runningHeight) / test.yMagnification) < 0.015f))
+    return;
+
+  const auto part = [&](int colour, const char* text) {
+    console.setColor(colour);
+    console.printText(text);
+  };
+  part(14, "Max.");
+  part(15, " surface");
+  part(14, " error for   = 5600 Å:   /");
+  console.printNumber(std::fabs(test.lambdaFraction));
+  console.tabTo(48);
+  part(14, "(");
+  part(15, " wavefront");
+  part(14, " error:   /");
+  const Extended wavefront =
+      std::floor(static_cast<Extended>(test.lambdaFraction) * 100 / 2) / 100;
+  console.printNumber(toSingle(std::fabs(wavefront)));
+  console.printText(")", true);
+
+  for (const char* move : {"BM 190,434", "BM 285,434", "BM 533,434"})
+    session.graphics.drawString(withGlyphAt(move));
+  for (int twice = 0; twice < 2; ++twice)
+    for (float hz = 1000; hz <= 3000; hz += 500) console.sound(hz, 1);
+}
+
+}  // namespace
+
+int labelColumn(float outerRadius, float graphXScale) {
+  const Extended x = onGraph(outerRadius, graphXScale);
+  const auto length = static_cast<Extended>(formatNumber(outerRadius).size());
+  const Extended wanted = roundHalfEven(x / 3.2f - length + 2);
+  // The label printed is one character shorter than L for a positive radius (no sign
+  // blank); it must stand whole on row 2.
+  std::string label = formatNumber(outerRadius);
+  if (label.front() == ' ') label.erase(0, 1);
+  const Extended lastStart = kColumns + 1 - static_cast<Extended>(label.size());
+  return static_cast<int>(std::clamp<Extended>(wanted, 1, lastStart));
+}
+
+void showGraph(Session& session) {
+  TextConsole& console = session.console;
+  console.clearScreen();
+  session.test.onGraphScreen = true;
+  console.setColor(14);
+  drawHeader(session);
+  drawGrid(session);
+  drawLabels(session);
+  drawProfile(session);
+  drawHatch(session);
+  clearInputLine(console, session.test.onGraphScreen);
+  console.setColor(14);
+  showErrorLine(session);
+  console.waitKey();
+}
+
+}  // namespace cuchilla
