@@ -1,0 +1,211 @@
+#include "platform/headless/KeyScript.h"
+
+#include <array>
+#include <optional>
+#include <utility>
+
+#include "platform/headless/Utf8Encode.h"
+
+namespace cuchilla {
+
+namespace {
+
+struct NamedKey {
+  std::string_view name;
+  Key key;
+};
+
+constexpr std::array<NamedKey, 28> kNamedKeys = {{
+    {"Enter", keys::kEnter},
+    {"Esc", keys::kEsc},
+    {"Backspace", keys::kBackspace},
+    {"Tab", keys::kTab},
+    {"Space", keys::kSpace},
+    {"Up", Key::extendedKey(keys::kScanUp)},
+    {"Down", Key::extendedKey(keys::kScanDown)},
+    {"Left", Key::extendedKey(keys::kScanLeft)},
+    {"Right", Key::extendedKey(keys::kScanRight)},
+    {"Home", Key::extendedKey(keys::kScanHome)},
+    {"End", Key::extendedKey(keys::kScanEnd)},
+    {"PgUp", Key::extendedKey(keys::kScanPgUp)},
+    {"PgDn", Key::extendedKey(keys::kScanPgDn)},
+    {"Ins", Key::extendedKey(keys::kScanIns)},
+    {"Del", Key::extendedKey(keys::kScanDel)},
+    {"F1", keys::functionKey(1)},
+    {"F2", keys::functionKey(2)},
+    {"F3", keys::functionKey(3)},
+    {"F4", keys::functionKey(4)},
+    {"F5", keys::functionKey(5)},
+    {"F6", keys::functionKey(6)},
+    {"F7", keys::functionKey(7)},
+    {"F8", keys::functionKey(8)},
+    {"F9", keys::functionKey(9)},
+    {"F10", keys::functionKey(10)},
+    {"F11", keys::functionKey(11)},
+    {"F12", keys::functionKey(12)},
+    {"lbrace", Key::character('{')},
+}};
+
+std::optional<Key> namedKey(std::string_view name) {
+  for (const NamedKey& entry : kNamedKeys) {
+    if (entry.name == name) return entry.key;
+  }
+  return std::nullopt;
+}
+
+// Decodes one UTF-8 sequence at text[pos], advancing pos. Refuses truncated sequences,
+// stray continuation bytes, overlong forms, surrogates and values above U+10FFFF.
+std::optional<char32_t> decodeUtf8(std::string_view text, std::size_t& pos) {
+  const auto lead = static_cast<unsigned char>(text[pos]);
+  int length = 0;
+  char32_t value = 0;
+  char32_t minimum = 0;
+  if (lead < 0x80) {
+    ++pos;
+    return lead;
+  } else if ((lead & 0xE0) == 0xC0) {
+    length = 2, value = lead & 0x1F, minimum = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3, value = lead & 0x0F, minimum = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4, value = lead & 0x07, minimum = 0x10000;
+  } else {
+    return std::nullopt;
+  }
+  if (text.size() - pos < static_cast<std::size_t>(length)) return std::nullopt;
+  for (int i = 1; i < length; ++i) {
+    const auto byte = static_cast<unsigned char>(text[pos + i]);
+    if ((byte & 0xC0) != 0x80) return std::nullopt;
+    value = (value << 6) | (byte & 0x3F);
+  }
+  if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+    return std::nullopt;
+  }
+  pos += static_cast<std::size_t>(length);
+  return value;
+}
+
+// NAME.txt would overwrite the tone log; compared without case, for case-blind file systems.
+bool isToneLogName(std::string_view name) {
+  constexpr std::string_view kToneLog = "tones";
+  if (name.size() != kToneLog.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != kToneLog[i]) return false;
+  }
+  return true;
+}
+
+std::string atLine(int line) {
+  return " at line " + std::to_string(line);
+}
+
+class Parser {
+ public:
+  explicit Parser(std::string_view text) : text_(text) {}
+
+  KeyScriptResult run() {
+    while (pos_ < text_.size()) {
+      const std::optional<char32_t> c = decodeUtf8(text_, pos_);
+      if (!c) return fail("invalid UTF-8" + atLine(line_));
+      if (*c == '\r') continue;
+      if (*c == '\n') {
+        type(keys::kEnter);
+        ++line_;
+        continue;
+      }
+      if (*c == 0) return fail("a NUL character cannot be typed" + atLine(line_));
+      if (*c == '{') {
+        if (auto error = braces()) return KeyScriptError{std::move(*error)};
+        continue;
+      }
+      type(Key::character(*c));
+    }
+    if (aheadLine_) return fail("unclosed {ahead} from line " + std::to_string(*aheadLine_));
+    script_.finalSnaps = std::move(pendingSnaps_);
+    return std::move(script_);
+  }
+
+ private:
+  static KeyScriptResult fail(std::string message) { return KeyScriptError{std::move(message)}; }
+
+  void type(Key key) {
+    if (aheadLine_) {
+      // Only reachable with a step to join: {ahead} refuses to open without one.
+      script_.steps.back().ahead.push_back(key);
+    } else {
+      script_.steps.push_back(ScriptStep{std::move(pendingSnaps_), key, {}});
+      pendingSnaps_.clear();
+    }
+  }
+
+  // Reads the name in braces and acts on it; pos_ is just past the '{'. Returns the error
+  // message for a bad name.
+  std::optional<std::string> braces() {
+    std::string name;
+    while (true) {
+      if (pos_ >= text_.size()) return "unclosed brace" + atLine(line_);
+      const std::optional<char32_t> c = decodeUtf8(text_, pos_);
+      if (!c) return "invalid UTF-8" + atLine(line_);
+      if (*c == '}') break;
+      if (*c == '\n') return "unclosed brace" + atLine(line_);
+      appendUtf8(name, *c);
+    }
+
+    if (name == "ahead") {
+      if (aheadLine_) return "nested {ahead}" + atLine(line_);
+      if (script_.steps.empty()) return "{ahead} with no key before it" + atLine(line_);
+      aheadLine_ = line_;
+      return std::nullopt;
+    }
+    if (name == "/ahead") {
+      if (!aheadLine_) return "{/ahead} without {ahead}" + atLine(line_);
+      aheadLine_.reset();
+      return std::nullopt;
+    }
+    constexpr std::string_view kSnap = "snap";
+    if (name == kSnap || name.starts_with("snap ")) {
+      const std::string snap = name.size() > kSnap.size() ? name.substr(kSnap.size() + 1) : "";
+      if (snap.empty()) return "empty snap name" + atLine(line_);
+      if (isToneLogName(snap)) {
+        return "snap name {" + name + "}" + atLine(line_) + " would overwrite the tone log";
+      }
+      if (!isValidSnapName(snap)) {
+        return "invalid snap name {" + name + "}" + atLine(line_) +
+               ": use letters, digits, '-', '_' and '.', not starting with '.'";
+      }
+      pendingSnaps_.push_back(snap);
+      return std::nullopt;
+    }
+    if (const std::optional<Key> key = namedKey(name)) {
+      type(*key);
+      return std::nullopt;
+    }
+    return "unknown key name {" + name + "}" + atLine(line_);
+  }
+
+  std::string_view text_;
+  std::size_t pos_ = 0;
+  int line_ = 1;
+  std::optional<int> aheadLine_;  // the line of the open {ahead}, if one is open
+  std::vector<std::string> pendingSnaps_;
+  KeyScript script_;
+};
+
+}  // namespace
+
+bool isValidSnapName(std::string_view name) {
+  if (name.empty() || name.front() == '.') return false;
+  for (char c : name) {
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    const bool digit = c >= '0' && c <= '9';
+    if (!letter && !digit && c != '-' && c != '_' && c != '.') return false;
+  }
+  return !isToneLogName(name);
+}
+
+KeyScriptResult parseKeyScript(std::string_view text) {
+  return Parser(text).run();
+}
+
+}  // namespace cuchilla

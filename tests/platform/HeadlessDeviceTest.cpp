@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/headless/HeadlessDevice.h"
+#include "platform/headless/Png.h"
+#include "platform/headless/Snapshot.h"
+
+namespace cuchilla {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> result;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    result.push_back(text.substr(start, end - start));
+  }
+  EXPECT_EQ(start, text.size()) << "the last line has no line feed";
+  return result;
+}
+
+// Code points in a UTF-8 line (continuation bytes not counted).
+std::size_t characters(const std::string& line) {
+  std::size_t count = 0;
+  for (unsigned char c : line) count += (c & 0xC0) != 0x80;
+  return count;
+}
+
+KeyScript script(const std::string& text) {
+  KeyScriptResult result = parseKeyScript(text);
+  if (auto* error = std::get_if<KeyScriptError>(&result)) {
+    ADD_FAILURE() << error->message;
+    return {};
+  }
+  return std::get<KeyScript>(std::move(result));
+}
+
+// Each test writes into a fresh folder of its own.
+class HeadlessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir = fs::path(CUCHILLA_TEST_OUT) / "headless" / info->name();
+    fs::remove_all(dir);
+  }
+
+  fs::path dir;
+};
+
+TEST_F(HeadlessTest, KeysReachTheBufferOnlyWhenTheProgramWaits) {
+  HeadlessDevice device(script("a{ahead}bc{/ahead}d"), dir);
+  EXPECT_EQ(device.pollKey(), std::nullopt) << "a poll before any wait finds nothing";
+  EXPECT_EQ(device.pollKey(), std::nullopt);
+  EXPECT_EQ(device.waitKey(), Key::character('a'));
+  // The keys typed ahead came with 'a'.
+  EXPECT_EQ(device.pollKey(), Key::character('b'));
+  EXPECT_EQ(device.pollKey(), Key::character('c'));
+  EXPECT_EQ(device.pollKey(), std::nullopt);
+  EXPECT_EQ(device.waitKey(250), Key::character('d'));
+  EXPECT_EQ(device.pollKey(), std::nullopt);
+  EXPECT_THROW(device.waitKey(), ScriptExhausted);
+}
+
+TEST_F(HeadlessTest, AWaitTakesAKeyTypedAheadBeforeTheScriptsNext) {
+  HeadlessDevice device(script("{F11}{ahead}b{/ahead}{snap s}c"), dir);
+  EXPECT_EQ(device.waitKey(), Key::extendedKey(133));
+  EXPECT_EQ(device.waitKey(), Key::character('b'));
+  EXPECT_FALSE(fs::exists(dir / "s.txt")) << "no key of the script was fed yet";
+  EXPECT_EQ(device.waitKey(), Key::character('c'));
+  EXPECT_TRUE(fs::exists(dir / "s.txt"));
+}
+
+TEST_F(HeadlessTest, ASnapSavesTheScreenAsLastPresentedWhenTheNextKeyIsFed) {
+  Framebuffer frame;
+  HeadlessDevice device(script("{snap one}x{snap two}y"), dir);
+  frame.setCell(1, 1, U'A');
+  device.present(frame);
+  EXPECT_FALSE(fs::exists(dir / "one.txt"));
+
+  EXPECT_EQ(device.waitKey(), Key::character('x'));
+  EXPECT_EQ(readFile(dir / "one.txt").substr(0, 2), "A ");
+  EXPECT_TRUE(fs::exists(dir / "one.png"));
+  EXPECT_FALSE(fs::exists(dir / "two.txt"));
+
+  frame.setCell(1, 1, U'B');
+  device.present(frame);
+  EXPECT_EQ(device.waitKey(), Key::character('y'));
+  EXPECT_EQ(readFile(dir / "two.txt").substr(0, 2), "B ");
+  EXPECT_EQ(readFile(dir / "one.txt").substr(0, 2), "A ") << "an earlier snap stays as it was";
+}
+
+struct ModeCase {
+  ScreenMode mode;
+  int rows;
+  int height;
+};
+
+TEST_F(HeadlessTest, SnapshotLaysOutTheTextGridAndThePixels) {
+  for (const ModeCase c :
+       {ModeCase{ScreenMode::Text, 25, 400}, ModeCase{ScreenMode::Graphics, 30, 480}}) {
+    SCOPED_TRACE(c.rows);
+    Framebuffer frame;
+    frame.reset(c.mode);
+    frame.setCell(1, 1, U'\u00E1');
+    frame.setCell(2, 5, U'x');
+    frame.setCell(c.rows, 80, U'Z');
+    frame.setPixel(639, c.height - 1, 14);
+    frame.palette[3] = {10, 20, 30};
+    frame.setPixel(5, 7, 3);
+    saveSnapshot(frame, (fs::create_directories(dir), dir), "screen");
+
+    const std::vector<std::string> text = lines(readFile(dir / "screen.txt"));
+    ASSERT_EQ(text.size(), static_cast<std::size_t>(c.rows));
+    for (const std::string& line : text) EXPECT_EQ(characters(line), 80u) << line;
+    EXPECT_EQ(text[0], "\xC3\xA1" + std::string(79, ' '));
+    EXPECT_EQ(text[1], "    x" + std::string(75, ' '));
+    EXPECT_EQ(text[c.rows - 1], std::string(79, ' ') + "Z");
+
+    const RgbImage image = readPng(dir / "screen.png");
+    ASSERT_EQ(image.width, 640);
+    ASSERT_EQ(image.height, c.height);
+    const auto rgbAt = [&image](int x, int y) {
+      const std::uint8_t* p = image.at(x, y);
+      return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    EXPECT_EQ(rgbAt(639, c.height - 1), (std::array<int, 3>{255, 255, 85}));  // 63,63,21
+    EXPECT_EQ(rgbAt(5, 7), (std::array<int, 3>{40, 81, 121}));                // the changed entry 3
+    EXPECT_EQ(rgbAt(0, 0), (std::array<int, 3>{0, 0, 0}));
+  }
+}
+
+TEST_F(HeadlessTest, SnapshotRefusesANameThatLeavesTheFolder) {
+  const Framebuffer frame;
+  fs::create_directories(dir / "inner");
+  EXPECT_THROW(saveSnapshot(frame, dir / "inner", "../escaped"), std::invalid_argument);
+  EXPECT_FALSE(fs::exists(dir / "escaped.txt"));
+  EXPECT_THROW(saveSnapshot(frame, dir / "inner", "tones"), std::invalid_argument);
+}
+
+TEST_F(HeadlessTest, TonesAreLoggedOneLinePerTone) {
+  HeadlessDevice device(script(""), dir);
+  EXPECT_TRUE(fs::exists(dir / "tones.txt"));
+  EXPECT_EQ(readFile(dir / "tones.txt"), "") << "the log exists, empty, before any tone";
+  device.queueTone(500, 4);
+  device.queueTone(1000, 1);
+  device.queueTone(261.63, 0.5);
+  device.queueTone(1234.5678, 0.1);  // more digits than a stream shows by default
+  EXPECT_EQ(readFile(dir / "tones.txt"), "500 4\n1000 1\n261.63 0.5\n1234.5678 0.1\n");
+}
+
+TEST_F(HeadlessTest, RunningOutSavesTheLastScreenAndThrows) {
+  Framebuffer frame;
+  frame.reset(ScreenMode::Graphics);
+  frame.setCell(30, 1, U'?');
+  HeadlessDevice device(script("x{snap end}"), dir);
+  device.present(frame);
+  EXPECT_EQ(device.waitKey(), Key::character('x'));
+  EXPECT_FALSE(fs::exists(dir / "end.txt"));
+  EXPECT_THROW(device.waitKey(), ScriptExhausted);
+
+  EXPECT_EQ(readFile(dir / "last.txt"), textSnapshot(frame));
+  EXPECT_EQ(readFile(dir / "end.txt"), textSnapshot(frame));
+  const RgbImage image = readPng(dir / "last.png");
+  EXPECT_EQ(image.width, 640);
+  EXPECT_EQ(image.height, 480);
+}
+
+TEST_F(HeadlessTest, AnEmptyScriptRunsOutOnTheStartUpScreen) {
+  HeadlessDevice device(script(""), dir / "a" / "b");
+  EXPECT_THROW(device.waitKey(), ScriptExhausted);
+  const std::vector<std::string> text = lines(readFile(dir / "a" / "b" / "last.txt"));
+  ASSERT_EQ(text.size(), 25u);
+  EXPECT_EQ(text[0], std::string(80, ' '));
+  EXPECT_EQ(readPng(dir / "a" / "b" / "last.png").height, 400);
+}
+
+TEST_F(HeadlessTest, WriteFailuresNameThePath) {
+  fs::create_directories(dir);
+  std::ofstream(dir / "file") << "not a folder";
+  try {
+    HeadlessDevice device(script(""), dir / "file");
+    ADD_FAILURE() << "a file in place of the folder was accepted";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find((dir / "file").string()), std::string::npos) << e.what();
+  }
+
+  // A folder in the way of the snapshot's text file.
+  HeadlessDevice device(script("{snap s}x"), dir / "out");
+  fs::create_directories(dir / "out" / "s.txt");
+  try {
+    device.waitKey();
+    ADD_FAILURE() << "the snapshot could not be written, yet the wait went on";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("s.txt"), std::string::npos) << e.what();
+  }
+  EXPECT_THROW(readPng(dir / "out" / "missing.png"), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace cuchilla
