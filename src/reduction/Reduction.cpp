@@ -1,1 +1,109 @@
-// (being written)
+// The Foucault reduction. Per zone, the difference between the theoretical knife-edge
+// reading of the ideal conic and the observed one is turned into a slope error of the
+// surface; the slopes, integrated over the zone widths, give a height profile from the
+// centre to the edge. One common correction of all readings, the weighted mean error,
+// brings the profile back at the edge to the level of the centre. Heights are counted in
+// wavelengths of 5600 A times Y, so Y divided by the peak-to-valley height is the n of a
+// surface error of 1/n wavelength, whatever Y is.
+//
+// Each assignment is evaluated in extended precision from stored single values and is
+// rounded to single once, when it is stored (toSingle: "Overflow" outside the range).
+// The program's constants are single-precision values. Nothing is validated here: a
+// zero divisor is the fatal "Division by zero", except the peak-to-valley, which is
+// guarded because a flat profile is a legitimate result.
+#include "reduction/Reduction.h"
+
+#include <cmath>
+
+#include "common/Single.h"
+
+namespace cuchilla {
+
+void reduce(FoucaultTest& test) {
+  ZoneTable& zones = test.zones;
+  MirrorSetup& setup = test.setup;
+  const int n = test.zoneCount();
+  // A stored cell, widened for the arithmetic of one assignment.
+  auto cell = [&zones](int zone, ZoneColumn column) -> Extended { return zones(zone, column); };
+
+  // Step 2.
+  test.weightedErrorSum = 0.0f;
+  test.weightSum = 0.0f;
+
+  // Step 3: the radius of curvature R.
+  setup.radiusOfCurvature = toSingle(2.0f * Extended{setup.focalLength});
+  const Extended r = setup.radiusOfCurvature;
+  const Extended b = setup.conicConstant;
+  const Extended y = test.yMagnification;
+  const Extended wavesPerMm = test.wavesPerMm;
+
+  // Step 4: plot units per mm of radius, so that the edge lies at x = 256.
+  test.graphXScale = toSingle(quotient(256.0f, cell(n, OuterRadius)));
+
+  // Step 5: zone geometry. Zone 1 is the central disc, zone i the ring outside zone i-1;
+  // radii that do not grow give negative widths, which are used with their sign.
+  zones(1, ZoneWidth) = zones(1, OuterRadius);
+  zones(1, MeanRadius) = toSingle(cell(1, OuterRadius) / 2.0f);
+  for (int i = 2; i <= n; ++i) {
+    zones(i, ZoneWidth) = toSingle(cell(i, OuterRadius) - cell(i - 1, OuterRadius));
+    zones(i, MeanRadius) = toSingle((cell(i, OuterRadius) + cell(i - 1, OuterRadius)) / 2.0f);
+  }
+
+  // Step 6: the extremes start at the centre's level, so the centre always takes part
+  // in the peak-to-valley.
+  test.maxPlotHeight = 80.0f;
+  test.minPlotHeight = 80.0f;
+  test.runningHeight = 0.0f;
+
+  // Step 7: theoretical readings, observed errors, slope factors and the two sums that
+  // give the correction. h is the zone's mean radius; h^2 is h * h.
+  for (int i = 1; i <= n; ++i) {
+    const Extended h = cell(i, MeanRadius);
+    zones(i, TheoreticalReading) = toSingle(quotient(-b * (h * h), r * 2.0f));
+    // Against the stored reading of zone 1, so zone 1 gets exactly 0.
+    zones(i, TheoreticalRelative) =
+        toSingle(cell(i, TheoreticalReading) - cell(1, TheoreticalReading));
+    zones(i, ObservedError) = toSingle(cell(i, TheoreticalRelative) - cell(i, ObservedReading));
+    zones(i, SlopeFactor) = toSingle(quotient(h, r * r) * wavesPerMm * y);
+    test.weightedErrorSum = toSingle(
+        cell(i, ObservedError) * cell(i, SlopeFactor) * cell(i, ZoneWidth) + test.weightedErrorSum);
+    test.weightSum = toSingle(cell(i, SlopeFactor) * cell(i, ZoneWidth) + test.weightSum);
+  }
+
+  // Step 8: the correction that makes the weighted corrected errors sum to zero, so
+  // that the profile ends at the edge at the level of the centre. A weightSum that
+  // underflowed to 0 (a vanishing Y or outer radius) is the fatal "Division by zero".
+  test.correction = toSingle(quotient(-Extended{test.weightedErrorSum}, test.weightSum));
+
+  // Step 9: corrected slopes integrated into heights, and their extremes on the graph's
+  // scale (the centre at 80). Both comparisons are strict and independent.
+  for (int i = 1; i <= n; ++i) {
+    zones(i, CorrectedError) = toSingle(cell(i, ObservedError) + test.correction);
+    zones(i, Slope) = toSingle(cell(i, CorrectedError) * cell(i, SlopeFactor));
+    zones(i, HeightStep) = toSingle(cell(i, Slope) * cell(i, ZoneWidth));
+    test.runningHeight = toSingle(cell(i, HeightStep) + test.runningHeight);
+    zones(i, Height) = test.runningHeight;
+    zones(i, PlotHeight) = toSingle(cell(i, Height) + 80.0f);
+    if (zones(i, PlotHeight) > test.maxPlotHeight) test.maxPlotHeight = zones(i, PlotHeight);
+    if (zones(i, PlotHeight) < test.minPlotHeight) test.minPlotHeight = zones(i, PlotHeight);
+  }
+
+  // Step 10: n of the peak-to-valley surface error 1/n wavelength; a flat profile
+  // leaves it at 0.
+  test.lambdaFraction = toSingle(Extended{test.maxPlotHeight} - test.minPlotHeight);
+  if (test.lambdaFraction != 0.0f) test.lambdaFraction = toSingle(y / test.lambdaFraction);
+
+  // Step 11: rounded half up to 0.01 below 10, to 0.1 from 10 up to and including 15,
+  // to a whole number above 15. A negative value (negative Y) always takes 0.01.
+  test.roundingFactor = 1.0f;
+  if (test.lambdaFraction < 10.0f) {
+    test.roundingFactor = 100.0f;
+  } else if (test.lambdaFraction <= 15.0f) {
+    test.roundingFactor = 10.0f;
+  }
+  const Extended factor = test.roundingFactor;
+  test.lambdaFraction =
+      toSingle(std::floor((0.5f / factor + test.lambdaFraction) * factor) / factor);
+}
+
+}  // namespace cuchilla
