@@ -118,11 +118,16 @@ std::string exponentText(const Decimal& d) {
 std::string fixedText(const Decimal& d) {
   const int count = static_cast<int>(d.digits.size());
   if (d.isZero()) return "0";
-  if (d.point <= 0) return "." + std::string(static_cast<std::size_t>(-d.point), '0') + d.digits;
+  if (d.point <= 0) {
+    std::string text(1, '.');
+    text.append(static_cast<std::size_t>(-d.point), '0');
+    return text + d.digits;
+  }
   if (count <= d.point)
     return d.digits + std::string(static_cast<std::size_t>(d.point - count), '0');
-  return d.digits.substr(0, static_cast<std::size_t>(d.point)) + "." +
-         d.digits.substr(static_cast<std::size_t>(d.point));
+  std::string text = d.digits.substr(0, static_cast<std::size_t>(d.point));
+  text += '.';
+  return text + d.digits.substr(static_cast<std::size_t>(d.point));
 }
 
 // The field of a printUsing pattern: where it starts, how many bytes it spans, its
@@ -185,10 +190,13 @@ std::string fieldText(const Field& field, float value) {
     fraction += (k >= 0 && k < count) ? rounded.digits[static_cast<std::size_t>(k)] : '0';
   }
   // Without a point the integer part must show: 0.3 through "###" is "0".
-  if (integerPart.empty() && !field.hasPoint) integerPart = "0";
+  if (integerPart.empty() && !field.hasPoint) integerPart.push_back('0');
 
   std::string body = integerPart;
-  if (field.hasPoint) body += "." + fraction;
+  if (field.hasPoint) {
+    body += '.';
+    body += fraction;
+  }
   if (negative) body.insert(body.begin(), '-');
 
   const int needed = static_cast<int>(body.size());
