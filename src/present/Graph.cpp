@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "app/Helpers.h"
 #include "common/Single.h"
@@ -21,28 +22,21 @@ void drawHeader(Session& session) {
   const MirrorTest& test = session.test;
   const MirrorSetup& setup = test.setup;
 
-  console.locate(3, 5);
-  console.printText("D = mm.");
-  console.printNumber(setup.diameter);
-  console.lineEnd();
-  console.locate(4, 5);
-  console.printText("F = mm.");
-  console.printNumber(setup.focalLength);
-  console.lineEnd();
-  console.locate(5, 5);
+  // Rows 3 to 7 from column 5, each ended.
+  const auto line = [&](int row, const std::string& label, std::optional<float> value) {
+    console.locate(row, 5);
+    console.printText(label);
+    if (value) console.printNumber(*value);
+    console.lineEnd();
+  };
   // The focal ratio cut down to two decimals.
   const float ratio = toSingle(
       std::floor(quotient(static_cast<Extended>(setup.focalLength) * 100, setup.diameter)) / 100);
-  console.printText("(F/" + trimSpaces(formatNumber(ratio)) + ")");
-  console.lineEnd();
-  console.locate(6, 5);
-  console.printText("Y =");
-  console.printNumber(test.yMagnification);
-  console.lineEnd();
-  console.locate(7, 5);
-  console.printText("b = ");
-  console.printNumber(setup.conicConstant);
-  console.lineEnd();
+  line(3, "D = mm.", setup.diameter);
+  line(4, "F = mm.", setup.focalLength);
+  line(5, "(F/" + trimSpaces(formatNumber(ratio)) + ")", std::nullopt);
+  line(6, "Y =", test.yMagnification);
+  line(7, "b = ", setup.conicConstant);
   console.spaces(6);
   console.printText("= 5600 Å", true);
 
