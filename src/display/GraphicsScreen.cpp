@@ -1,1 +1,529 @@
-// (being written)
+// The graphics screen's rasterising and filling.
+//
+// Coordinates pass from world units to pixels in long double and are rounded to whole
+// pixels, halves to even, only where a pixel is chosen; far off the screen they may exceed
+// every integer type, so no coordinate becomes an integer before it has been clipped.
+//
+// Lines step along their major axis from the end with the smaller x (the top end of a
+// vertical line); the minor coordinate of step i is the exact line's, rounded. Only the
+// steps whose major coordinate lies on the screen are visited, so a line costs at most
+// one screen width whatever its length, and the style phase is the step number, so it is
+// kept by clipping.
+//
+// Ellipses and arcs take one pixel per column where the curve is flatter than the
+// diagonal and one pixel per row where it is steeper, the nearest to the exact curve:
+// a thin 8-connected outline that a 4-connected fill cannot cross, and no pixel more than
+// half a pixel off the curve. An arc keeps the outline pixels whose angle is in
+// its range and adds its two ends, the rounded points at its angles: the pixels a line
+// drawn to the same points lands on. Only the screen's columns and rows are visited.
+//
+// Fills are scanline floods with a visited map: a pixel is filled once, whatever colour
+// it had, so a fill colour equal to colours already present cannot loop.
+#include "display/GraphicsScreen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <utility>
+
+#include "common/Fault.h"
+#include "display/DrawString.h"
+#include "display/TextConsole.h"
+
+namespace cuchilla {
+
+namespace {
+
+constexpr int kGraphicsWidth = 640;
+constexpr int kGraphicsHeight = 480;
+constexpr long double kTwoPi = 2 * std::numbers::pi_v<long double>;
+
+// Beyond this many pixels a line is first cut back to a square of this half-size around
+// the screen, so that the exact stepping below fits in 64-bit integers.
+constexpr long double kFar = 268435456.0L;  // 2^28
+
+[[noreturn]] void illegal() {
+  throw FatalError(Fault::IllegalFunctionCall);
+}
+
+std::int64_t floorDiv(std::int64_t p, std::int64_t q) {  // q > 0
+  return p >= 0 ? p / q : -((-p + q - 1) / q);
+}
+
+// a / n rounded to the nearest integer, halves upwards; n > 0.
+std::int64_t roundDiv(std::int64_t a, std::int64_t n) {
+  return floorDiv(2 * a + n, 2 * n);
+}
+
+struct IntPixel {
+  std::int64_t x = 0, y = 0;
+};
+
+}  // namespace
+
+GraphicsScreen::GraphicsScreen(Framebuffer& frame, const TextConsole& console)
+    : frame_(frame), console_(console), switches_(frame.modeSwitches()) {}
+
+// --- State tied to the mode ----------------------------------------------------------
+
+void GraphicsScreen::forgetStale() {
+  if (!stale()) return;
+  window_.reset();
+  last_ = {kGraphicsWidth / 2, kGraphicsHeight / 2};
+  switches_ = frame_.modeSwitches();
+}
+
+const GraphicsScreen::Window* GraphicsScreen::window() const {
+  return stale() || !window_ ? nullptr : &*window_;
+}
+
+GraphicsScreen::RealPixel GraphicsScreen::lastPixel() const {
+  return stale() ? RealPixel{kGraphicsWidth / 2, kGraphicsHeight / 2} : last_;
+}
+
+void GraphicsScreen::requireGraphics() {
+  forgetStale();
+  if (frame_.mode() != ScreenMode::Graphics) illegal();
+}
+
+std::uint8_t GraphicsScreen::attributeOf(int colour) const {
+  if (colour < -1 || colour > 15) illegal();
+  return static_cast<std::uint8_t>(colour == -1 ? console_.color() : colour);
+}
+
+// --- World window ----------------------------------------------------------------------
+
+void GraphicsScreen::setWindow(float x1, float y1, float x2, float y2, bool screenOriented) {
+  requireGraphics();
+  if (x1 == x2 || y1 == y2) illegal();
+  window_ = Window{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2),
+                   screenOriented};
+}
+
+void GraphicsScreen::resetWindow() {
+  forgetStale();
+  window_.reset();
+}
+
+long double GraphicsScreen::xScale() const {
+  const Window* w = window();
+  return w ? (kGraphicsWidth - 1) / (w->xMax - w->xMin) : 1.0L;
+}
+
+GraphicsScreen::RealPixel GraphicsScreen::toRealPixel(WorldPoint p) const {
+  const Window* w = window();
+  if (!w) return {p.x, p.y};
+  // Multiplied before dividing, so that a point on a half pixel stays exactly on it.
+  const long double x = (p.x - w->xMin) * (kGraphicsWidth - 1) / (w->xMax - w->xMin);
+  const long double fromTop = w->screenOriented ? p.y - w->yMin : w->yMax - p.y;
+  return {x, fromTop * (kGraphicsHeight - 1) / (w->yMax - w->yMin)};
+}
+
+WorldPoint GraphicsScreen::toWorld(RealPixel p) const {
+  const Window* w = window();
+  if (!w) return {static_cast<float>(p.x), static_cast<float>(p.y)};
+  const long double x = w->xMin + p.x * (w->xMax - w->xMin) / (kGraphicsWidth - 1);
+  const long double dy = p.y * (w->yMax - w->yMin) / (kGraphicsHeight - 1);
+  const long double y = w->screenOriented ? w->yMin + dy : w->yMax - dy;
+  return {static_cast<float>(x), static_cast<float>(y)};
+}
+
+GraphicsScreen::Pixel GraphicsScreen::toPixel(WorldPoint p) const {
+  // Saturated far off the screen, where no integer could hold the pixel.
+  constexpr long double kLimit = 1e15L;
+  const RealPixel r = toRealPixel(p);
+  return {static_cast<long>(std::clamp(roundHalfEven(r.x), -kLimit, kLimit)),
+          static_cast<long>(std::clamp(roundHalfEven(r.y), -kLimit, kLimit))};
+}
+
+WorldPoint GraphicsScreen::lastPoint() const {
+  return toWorld(lastPixel());
+}
+
+// --- Lines and boxes -----------------------------------------------------------------
+
+void GraphicsScreen::rasterLine(RealPixel a, RealPixel b, std::uint8_t attribute,
+                                std::uint16_t style) {
+  long double x0 = roundHalfEven(a.x), y0 = roundHalfEven(a.y);
+  long double x1 = roundHalfEven(b.x), y1 = roundHalfEven(b.y);
+  if (x0 > x1 || (x0 == x1 && y0 > y1)) {
+    std::swap(x0, x1);
+    std::swap(y0, y1);
+  }
+
+  long double phase = 0;  // steps cut off before the first one kept
+  if (std::fabs(x0) > kFar || std::fabs(y0) > kFar || std::fabs(x1) > kFar ||
+      std::fabs(y1) > kFar) {
+    // Liang-Barsky against the square |x|, |y| <= kFar, which holds the screen. A cut end
+    // takes the edge's coordinate exactly: computed from the far end it would lose every
+    // digit that matters near the screen.
+    const long double dx = x1 - x0, dy = y1 - y0;
+    struct Cut {
+      long double t;
+      int edge;  // 0: none, 1: an x edge, 2: a y edge
+      long double at;
+    };
+    Cut first{0, 0, 0}, last{1, 0, 0};
+    auto within = [&](long double p, long double q, int edge, long double at) {
+      // keeps the t where p t <= q
+      if (p == 0) return q >= 0;
+      const long double r = q / p;
+      if (p < 0) {
+        if (r > last.t) return false;
+        if (r > first.t) first = {r, edge, at};
+      } else {
+        if (r < first.t) return false;
+        if (r < last.t) last = {r, edge, at};
+      }
+      return true;
+    };
+    if (!within(-dx, x0 + kFar, 1, -kFar) || !within(dx, kFar - x0, 1, kFar) ||
+        !within(-dy, y0 + kFar, 2, -kFar) || !within(dy, kFar - y0, 2, kFar)) {
+      return;
+    }
+    auto point = [&](const Cut& c, long double x, long double y) {
+      if (c.edge == 0) return RealPixel{x, y};
+      auto clampFar = [](long double v) { return std::clamp(roundHalfEven(v), -kFar, kFar); };
+      return RealPixel{c.edge == 1 ? c.at : clampFar(x0 + c.t * dx),
+                       c.edge == 2 ? c.at : clampFar(y0 + c.t * dy)};
+    };
+    const RealPixel c0 = point(first, x0, y0), c1 = point(last, x1, y1);
+    phase = std::fmod(std::fabs(dx) >= std::fabs(dy) ? c0.x - x0 : std::fabs(c0.y - y0), 16.0L);
+    x0 = c0.x, y0 = c0.y, x1 = c1.x, y1 = c1.y;
+  }
+
+  const IntPixel p0{static_cast<std::int64_t>(x0), static_cast<std::int64_t>(y0)};
+  const IntPixel p1{static_cast<std::int64_t>(x1), static_cast<std::int64_t>(y1)};
+  const std::int64_t dx = p1.x - p0.x;  // >= 0
+  const std::int64_t dy = p1.y - p0.y;
+  const int shift = static_cast<int>(phase);
+  auto drawn = [&](std::int64_t i) { return (style >> (15 - (i + shift) % 16)) & 1; };
+
+  const bool xMajor = dx >= std::llabs(dy);
+  const std::int64_t n = xMajor ? dx : std::llabs(dy);
+  if (n == 0) {
+    if (drawn(0) && frame_.contains(static_cast<int>(p0.x), static_cast<int>(p0.y)))
+      frame_.setPixel(static_cast<int>(p0.x), static_cast<int>(p0.y), attribute);
+    return;
+  }
+  // The steps whose major coordinate lies on the screen.
+  const std::int64_t w = frame_.width(), h = frame_.height();
+  std::int64_t lo, hi;
+  if (xMajor) {
+    lo = std::max<std::int64_t>(0, -p0.x), hi = std::min(n, w - 1 - p0.x);
+  } else if (dy > 0) {
+    lo = std::max<std::int64_t>(0, -p0.y), hi = std::min(n, h - 1 - p0.y);
+  } else {
+    lo = std::max<std::int64_t>(0, p0.y - (h - 1)), hi = std::min(n, p0.y);
+  }
+  for (std::int64_t i = lo; i <= hi; ++i) {
+    if (!drawn(i)) continue;
+    const std::int64_t x = xMajor ? p0.x + i : p0.x + roundDiv(i * dx, n);
+    const std::int64_t y = xMajor ? p0.y + roundDiv(i * dy, n) : p0.y + (dy > 0 ? i : -i);
+    if (x >= 0 && x < w && y >= 0 && y < h)
+      frame_.setPixel(static_cast<int>(x), static_cast<int>(y), attribute);
+  }
+}
+
+void GraphicsScreen::rasterBox(RealPixel a, RealPixel b, std::uint8_t attribute,
+                               std::uint16_t style, bool filled) {
+  if (!filled) {
+    rasterLine(a, {b.x, a.y}, attribute, style);
+    rasterLine({a.x, b.y}, b, attribute, style);
+    rasterLine(a, {a.x, b.y}, attribute, style);
+    rasterLine({b.x, a.y}, b, attribute, style);
+    return;
+  }
+  // The rows or columns between two coordinates that lie on the screen; empty when none.
+  auto span = [](long double u, long double v, int size) {
+    const long double first = std::max(std::min(roundHalfEven(u), roundHalfEven(v)), 0.0L);
+    const long double last =
+        std::min(std::max(roundHalfEven(u), roundHalfEven(v)), static_cast<long double>(size - 1));
+    if (first > last) return std::pair<int, int>(1, 0);
+    return std::pair<int, int>(static_cast<int>(first), static_cast<int>(last));
+  };
+  const auto [left, right] = span(a.x, b.x, frame_.width());
+  const auto [top, bottom] = span(a.y, b.y, frame_.height());
+  for (int y = top; y <= bottom; ++y)
+    for (int x = left; x <= right; ++x) frame_.setPixel(x, y, attribute);
+}
+
+void GraphicsScreen::drawLine(WorldPoint from, WorldPoint to, int colour, LineKind kind,
+                              int style) {
+  requireGraphics();
+  line(toRealPixel(from), to, colour, kind, style);
+}
+
+void GraphicsScreen::drawLineTo(WorldPoint to, int colour, LineKind kind, int style) {
+  requireGraphics();
+  line(lastPixel(), to, colour, kind, style);
+}
+
+void GraphicsScreen::line(RealPixel from, WorldPoint to, int colour, LineKind kind, int style) {
+  const std::uint8_t attribute = attributeOf(colour);
+  const RealPixel b = toRealPixel(to);
+  const auto pattern = static_cast<std::uint16_t>(style & 0xFFFF);  // -1: all 16 bits
+  if (kind == LineKind::Line) {
+    rasterLine(from, b, attribute, pattern);
+  } else {
+    rasterBox(from, b, attribute, pattern, kind == LineKind::FilledBox);
+  }
+  last_ = b;
+}
+
+void GraphicsScreen::pset(WorldPoint p) {
+  requireGraphics();
+  const RealPixel r = toRealPixel(p);
+  rasterLine(r, r, attributeOf(-1), 0xFFFF);
+  last_ = r;
+}
+
+// --- Circles, arcs, ellipses ---------------------------------------------------------
+
+void GraphicsScreen::rasterArc(long double cx, long double cy, long double rx, long double ry,
+                               long double start, long double end, std::uint8_t attribute) {
+  rx = std::fabs(rx), ry = std::fabs(ry);
+  const long double w = frame_.width(), h = frame_.height();
+  auto plot = [&](long double x, long double y) {
+    x = roundHalfEven(x), y = roundHalfEven(y);
+    if (x >= 0 && x < w && y >= 0 && y < h)
+      frame_.setPixel(static_cast<int>(x), static_cast<int>(y), attribute);
+  };
+  if (rx == 0 && ry == 0) {
+    plot(cx, cy);
+    return;
+  }
+
+  const long double endAngle = end;
+  if (start > end) end += kTwoPi;
+  const long double sweep = end - start;
+  const bool whole = sweep >= kTwoPi;
+  // Whether the curve's point (u, v) from the centre, v upwards, lies on the arc; its
+  // angle is the parameter t of (rx cos t, ry sin t).
+  auto onArc = [&](long double u, long double v) {
+    if (whole) return true;
+    long double phi = std::fmod(std::atan2(v * rx, u * ry) - start, kTwoPi);
+    if (phi < 0) phi += kTwoPi;
+    return phi <= sweep;
+  };
+  // The curve's height over u and its half-width at height v.
+  auto heightAt = [&](long double u) {
+    const long double a = std::fabs(u);
+    return rx > 0 ? ry * std::sqrt(std::max(0.0L, (rx - a) * (rx + a))) / rx : ry;
+  };
+  auto halfWidthAt = [&](long double v) {
+    const long double a = std::fabs(v);
+    return ry > 0 ? rx * std::sqrt(std::max(0.0L, (ry - a) * (ry + a))) / ry : rx;
+  };
+
+  // Where the slope is 1 the flat part (a pixel per column) meets the steep part (a pixel
+  // per row); each part goes one step past it, so that the two overlap.
+  const long double diagonal = std::sqrt(rx * rx + ry * ry);
+  const long double flatHalf = std::min(std::floor(rx * rx / diagonal) + 1, std::floor(rx));
+  const long double steepHalf = std::min(std::floor(ry * ry / diagonal) + 1, std::floor(ry));
+
+  // Only the columns and rows on the screen are visited, however large the curve.
+  const long double firstColumn = std::max(0.0L, cx - flatHalf);
+  const long double lastColumn = std::min(w - 1, cx + flatHalf);
+  for (long double x = firstColumn; x <= lastColumn; ++x) {
+    const long double u = x - cx, v = heightAt(u);
+    if (onArc(u, v)) plot(x, cy - v);
+    if (onArc(u, -v)) plot(x, cy + v);
+  }
+  const long double firstRow = std::max(0.0L, cy - steepHalf);
+  const long double lastRow = std::min(h - 1, cy + steepHalf);
+  for (long double y = firstRow; y <= lastRow; ++y) {
+    const long double v = cy - y, u = halfWidthAt(v);
+    if (onArc(u, v)) plot(cx + u, y);
+    if (onArc(-u, v)) plot(cx - u, y);
+  }
+  if (!whole) {
+    // The ends exactly where a line to the same points lands, next to the outline.
+    plot(cx + rx * std::cos(start), cy - ry * std::sin(start));
+    plot(cx + rx * std::cos(endAngle), cy - ry * std::sin(endAngle));
+  }
+}
+
+void GraphicsScreen::drawArc(WorldPoint centre, float radius, int colour, float start, float end,
+                             float aspect) {
+  requireGraphics();
+  const std::uint8_t attribute = attributeOf(colour);
+  const RealPixel c = toRealPixel(centre);
+  const long double rx = radius * xScale();
+  rasterArc(roundHalfEven(c.x), roundHalfEven(c.y), rx, rx * aspect, start, end, attribute);
+  last_ = c;
+}
+
+void GraphicsScreen::drawCircle(WorldPoint centre, float radius, int colour) {
+  drawEllipse(centre, radius, colour, 1);
+}
+
+void GraphicsScreen::drawEllipse(WorldPoint centre, float radius, int colour, float aspect) {
+  requireGraphics();
+  const std::uint8_t attribute = attributeOf(colour);
+  const RealPixel c = toRealPixel(centre);
+  const long double rx = radius * xScale();
+  rasterArc(roundHalfEven(c.x), roundHalfEven(c.y), rx, rx * aspect, 0, kTwoPi, attribute);
+  last_ = c;
+}
+
+// --- Fills ----------------------------------------------------------------------------
+
+template <class AttributeAt>
+void GraphicsScreen::flood(long double px, long double py, std::uint8_t border,
+                           AttributeAt attributeAt) {
+  const int w = frame_.width(), h = frame_.height();
+  const long double fx = roundHalfEven(px), fy = roundHalfEven(py);
+  if (!(fx >= 0 && fx < w && fy >= 0 && fy < h)) return;
+  std::vector<std::uint8_t>& pixels = frame_.pixels();
+  visited_.assign(pixels.size(), 0);
+  auto open = [&](std::size_t i) { return !visited_[i] && pixels[i] != border; };
+
+  struct Seed {
+    int x, y;
+  };
+  std::vector<Seed> seeds{{static_cast<int>(fx), static_cast<int>(fy)}};
+  while (!seeds.empty()) {
+    const Seed s = seeds.back();
+    seeds.pop_back();
+    const std::size_t row = static_cast<std::size_t>(s.y) * w;
+    if (!open(row + s.x)) continue;
+    int left = s.x, right = s.x;
+    while (left > 0 && open(row + left - 1)) --left;
+    while (right < w - 1 && open(row + right + 1)) ++right;
+    for (int x = left; x <= right; ++x) {
+      visited_[row + x] = 1;
+      pixels[row + x] = attributeAt(x, s.y);
+    }
+    for (int y : {s.y - 1, s.y + 1}) {
+      if (y < 0 || y >= h) continue;
+      const std::size_t next = static_cast<std::size_t>(y) * w;
+      for (int x = left; x <= right; ++x) {
+        if (open(next + x) && (x == left || !open(next + x - 1))) seeds.push_back({x, y});
+      }
+    }
+  }
+}
+
+void GraphicsScreen::paint(WorldPoint p, int colour, int border) {
+  requireGraphics();
+  const std::uint8_t fill = attributeOf(colour);
+  const std::uint8_t edge = attributeOf(border);
+  const RealPixel r = toRealPixel(p);
+  flood(r.x, r.y, edge, [fill](int, int) { return fill; });
+  last_ = r;
+}
+
+void GraphicsScreen::paintTile(WorldPoint p, const Tile& tile, int border) {
+  requireGraphics();
+  if (tile.empty() || tile.size() % 4 != 0) illegal();
+  const std::uint8_t edge = attributeOf(border);
+  const RealPixel r = toRealPixel(p);
+  const std::size_t rows = tile.size() / 4;
+  flood(r.x, r.y, edge, [&](int x, int y) {
+    const std::uint8_t* bytes = &tile[(static_cast<std::size_t>(y) % rows) * 4];
+    const int bit = 7 - x % 8;
+    std::uint8_t attribute = 0;
+    for (int k = 0; k < 4; ++k) attribute |= ((bytes[k] >> bit) & 1) << k;
+    return attribute;
+  });
+  last_ = r;
+}
+
+// --- Palette and images ----------------------------------------------------------------
+
+void GraphicsScreen::setPalette(int attribute, long value) {
+  if (attribute < 0 || attribute > 15 || value < 0) illegal();
+  const long r = value & 255, g = (value >> 8) & 255, b = value >> 16;
+  if (r > 63 || g > 63 || b > 63) illegal();
+  frame_.palette[attribute] = Rgb6{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                                   static_cast<std::uint8_t>(b)};
+}
+
+namespace {
+
+std::size_t planeBytes(std::size_t width) {
+  return (width + 7) / 8;
+}
+
+}  // namespace
+
+ImageBuffer GraphicsScreen::getImage(WorldPoint corner1, WorldPoint corner2) {
+  requireGraphics();
+  const RealPixel a = toRealPixel(corner1), b = toRealPixel(corner2);
+  const long double xs[] = {roundHalfEven(a.x), roundHalfEven(b.x)};
+  const long double ys[] = {roundHalfEven(a.y), roundHalfEven(b.y)};
+  for (int i = 0; i < 2; ++i) {
+    if (!(xs[i] >= 0 && xs[i] < frame_.width() && ys[i] >= 0 && ys[i] < frame_.height())) illegal();
+  }
+  const int left = static_cast<int>(std::min(xs[0], xs[1]));
+  const int top = static_cast<int>(std::min(ys[0], ys[1]));
+  const int width = static_cast<int>(std::max(xs[0], xs[1])) - left + 1;
+  const int height = static_cast<int>(std::max(ys[0], ys[1])) - top + 1;
+
+  const std::size_t stride = planeBytes(width);
+  ImageBuffer image(4 + 4 * stride * height, 0);
+  image[0] = width & 255, image[1] = width >> 8;
+  image[2] = height & 255, image[3] = height >> 8;
+  std::uint8_t* out = image.data() + 4;
+  for (int y = 0; y < height; ++y, out += 4 * stride) {
+    for (int x = 0; x < width; ++x) {
+      const std::uint8_t attribute = frame_.pixel(left + x, top + y);
+      for (int plane = 0; plane < 4; ++plane) {
+        if ((attribute >> plane) & 1) out[plane * stride + x / 8] |= 0x80 >> (x % 8);
+      }
+    }
+  }
+  last_ = b;
+  return image;
+}
+
+void GraphicsScreen::putImage(WorldPoint p, const ImageBuffer& image) {
+  requireGraphics();
+  if (image.size() < 4) illegal();
+  const int width = image[0] | image[1] << 8;
+  const int height = image[2] | image[3] << 8;
+  const std::size_t stride = planeBytes(width);
+  if (width == 0 || height == 0 || image.size() != 4 + 4 * stride * height) illegal();
+  const RealPixel r = toRealPixel(p);
+  const long double left = roundHalfEven(r.x), top = roundHalfEven(r.y);
+  if (!(left >= 0 && top >= 0 && left + width <= frame_.width() &&
+        top + height <= frame_.height())) {
+    illegal();
+  }
+  const int x0 = static_cast<int>(left), y0 = static_cast<int>(top);
+  const std::uint8_t* in = image.data() + 4;
+  for (int y = 0; y < height; ++y, in += 4 * stride) {
+    for (int x = 0; x < width; ++x) {
+      std::uint8_t attribute = 0;
+      for (int plane = 0; plane < 4; ++plane)
+        attribute |= ((in[plane * stride + x / 8] >> (7 - x % 8)) & 1) << plane;
+      frame_.setPixel(x0 + x, y0 + y, frame_.pixel(x0 + x, y0 + y) ^ attribute);
+    }
+  }
+  last_ = r;
+}
+
+// --- Draw strings ----------------------------------------------------------------------
+
+void GraphicsScreen::drawString(std::string_view commands) {
+  requireGraphics();
+  const DrawString program(commands);
+  // The pen is a whole pixel; one farther off than any string can bring back is held at
+  // a distance that keeps it off the screen.
+  constexpr long double kPenLimit = 9007199254740992.0L;  // 2^53
+  const RealPixel start = lastPixel();
+  const PenPoint pen{
+      static_cast<std::int64_t>(std::clamp(roundHalfEven(start.x), -kPenLimit, kPenLimit)),
+      static_cast<std::int64_t>(std::clamp(roundHalfEven(start.y), -kPenLimit, kPenLimit))};
+  auto asPixel = [](PenPoint p) {
+    return RealPixel{static_cast<long double>(p.x), static_cast<long double>(p.y)};
+  };
+  const PenPoint end = program.run(pen, attributeOf(-1), [&](const DrawStroke& stroke) {
+    rasterLine(asPixel(stroke.from), asPixel(stroke.to), static_cast<std::uint8_t>(stroke.colour),
+               0xFFFF);
+  });
+  last_ = asPixel(end);
+}
+
+}  // namespace cuchilla

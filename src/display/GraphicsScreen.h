@@ -4,12 +4,19 @@
 // restore, and the draw-string language. Pixel y grows downwards. Text printed later
 // replaces whole 8 x 16 cells; graphics drawn later cover text.
 //
-// Every operation updates lastPoint, the point last used. Colour -1 is the default
-// colour: the text foreground of the console (15 after a switch to graphics mode).
-// Drawing that runs off the screen is clipped; an operation that is not allowed (any
-// drawing in text mode, a malformed draw string, a bad palette value or tile, an image
-// rectangle off the screen) is the fatal "Illegal function call".
+// Every operation with a point updates lastPoint, the point last used; it is kept as a
+// pixel, so a later window reads it in its own units. After a real mode switch there is
+// no window and lastPoint is the screen centre, pixel (320, 240). Colour -1 is the
+// default colour: the text foreground of the console (15 after a switch to graphics
+// mode); a colour outside -1..15 is not allowed.
+//
+// Drawing that runs off the screen is clipped, however far off its points lie. An
+// operation that is not allowed is the fatal "Illegal function call": any operation
+// but setPalette, resetWindow and the read-outs in text mode, a window of zero width or
+// height, a malformed draw string, a bad palette attribute or value, a bad tile, an
+// image rectangle not wholly on the screen, a malformed image buffer.
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -48,15 +55,17 @@ class GraphicsScreen {
   void setWindow(float x1, float y1, float x2, float y2, bool screenOriented);
   void resetWindow();
 
-  // The pixel a world point falls on (not clipped).
+  // The pixel a world point falls on (not clipped; held at +-1e15 far off the screen).
   struct Pixel {
     long x = 0, y = 0;
     bool operator==(const Pixel&) const = default;
   };
   Pixel toPixel(WorldPoint p) const;
 
-  // A line, a box outline or a filled box from `from` to `to`. Style kSolid, or a 16-pixel
-  // period read from bit 15 (0 = gap), counted from the end with the smaller x.
+  // A line, a box outline or a filled box from `from` to `to`; lastPoint = to. Style
+  // kSolid, or a 16-pixel period read from bit 15 (0 = gap), counted from the end with the
+  // smaller x (the upper end of a vertical line); a box applies it to each side. A filled
+  // box has no style.
   void drawLine(WorldPoint from, WorldPoint to, int colour = -1, LineKind kind = LineKind::Line,
                 int style = kSolid);
   // The same from lastPoint.
@@ -65,33 +74,85 @@ class GraphicsScreen {
   // One pixel in the default colour.
   void pset(WorldPoint p);
 
-  // A circle, an arc or an ellipse. radius in x units of the window; aspect = height /
-  // width; angles in radians counter-clockwise from 3 o'clock; an arc from start to end,
-  // a start alone ends at 2 pi. No angles: the whole circle.
+  // A circle, an arc or an ellipse around the pixel of `centre`; lastPoint = centre.
+  // radius in x units of the window: the x radius in pixels is radius times the window's
+  // x scale, the y radius that times aspect (height / width). Angles in radians
+  // counter-clockwise from 3 o'clock; an arc runs from start to end, through 0 when start
+  // is greater (5.89 to 0.39); a start alone is an end of 2 pi. An arc's ends are the
+  // pixels a line to the same points lands on, and the outline is 8-connected.
   void drawCircle(WorldPoint centre, float radius, int colour = -1);
   void drawArc(WorldPoint centre, float radius, int colour, float start, float end,
                float aspect = 1);
   void drawEllipse(WorldPoint centre, float radius, int colour, float aspect);
 
-  // Flood fill around p up to pixels of colour `border`.
+  // Fills the 4-connected region around p of the pixels not of colour `border` (-1: the
+  // default colour) with colour, or with the tile's pattern; lastPoint = p. A point off
+  // the screen or on a border pixel fills nothing.
   void paint(WorldPoint p, int colour, int border);
   void paintTile(WorldPoint p, const Tile& tile, int border);
 
-  // value = R + 256 G + 65536 B, each 0..63.
+  // value = R + 256 G + 65536 B, each 0..63; attribute 0..15. Allowed in either mode.
   void setPalette(int attribute, long value);
 
-  // The rectangle between two corners, corners included.
+  // The rectangle between two corners, corners included, which must lie on the screen;
+  // lastPoint = corner2.
   ImageBuffer getImage(WorldPoint corner1, WorldPoint corner2);
-  // Puts an image with its top-left corner at p, combined by exclusive-or.
+  // Puts an image with its top-left corner at p, combined by exclusive-or; it must fit on
+  // the screen. lastPoint = p.
   void putImage(WorldPoint p, const ImageBuffer& image);
 
-  // Runs a draw string (see DrawString.h); the pen starts and ends at lastPoint.
+  // Runs a draw string (see DrawString.h) in pixels, whatever the window; the pen starts
+  // at lastPoint's pixel, strokes start in the default colour, lastPoint ends at the pen.
   void drawString(std::string_view commands);
 
   WorldPoint lastPoint() const;
 
  private:
-  // ... implementation state (window, lastPoint in world and pixel form)
+  struct Window {
+    long double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+    bool screenOriented = true;
+  };
+  // A point in pixels, not rounded; far off the screen it may exceed any integer type.
+  struct RealPixel {
+    long double x = 0, y = 0;
+  };
+
+  // The window and lastPoint belong to the mode they were set in: after a real mode switch
+  // they read as no window and the screen centre, until set again.
+  bool stale() const { return frame_.modeSwitches() != switches_; }
+  void forgetStale();
+  const Window* window() const;
+  RealPixel lastPixel() const;
+  void requireGraphics();
+  std::uint8_t attributeOf(int colour) const;
+
+  RealPixel toRealPixel(WorldPoint p) const;
+  WorldPoint toWorld(RealPixel p) const;
+  // Pixels per x unit of the window (1 without a window).
+  long double xScale() const;
+
+  // drawLine and drawLineTo once `from` is known.
+  void line(RealPixel from, WorldPoint to, int colour, LineKind kind, int style);
+  // The line between two pixels (both rounded to whole pixels), clipped to the screen;
+  // style bit 15 - (i mod 16) decides pixel i counted from the end with the smaller x.
+  void rasterLine(RealPixel a, RealPixel b, std::uint8_t attribute, std::uint16_t style);
+  void rasterBox(RealPixel a, RealPixel b, std::uint8_t attribute, std::uint16_t style,
+                 bool filled);
+  // The arc of the ellipse around the whole pixel (cx, cy) with radii rx, ry in pixels
+  // from angle start counter-clockwise to end (through 0 when start > end); the whole
+  // ellipse when that spans 2 pi.
+  void rasterArc(long double cx, long double cy, long double rx, long double ry, long double start,
+                 long double end, std::uint8_t attribute);
+  // 4-connected flood from (x, y) over every pixel not of attribute border.
+  template <class AttributeAt>
+  void flood(long double x, long double y, std::uint8_t border, AttributeAt attributeAt);
+
+  Framebuffer& frame_;
+  const TextConsole& console_;
+  unsigned switches_ = 0;  // frame_.modeSwitches() when the state below was set
+  std::optional<Window> window_;
+  RealPixel last_{320, 240};
+  std::vector<std::uint8_t> visited_;  // the flood's map, kept between fills
 };
 
 }  // namespace cuchilla
