@@ -1,6 +1,8 @@
 // The worked example typed through the whole program, headless, as the example script does.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 
 #include "support/Run.h"
@@ -15,7 +17,9 @@ using testing::runBinary;
 class WorkedExample : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const auto dir = std::filesystem::path(CUCHILLA_TEST_OUT) / "worked-example";
+    // CTest runs each test in a process of its own, in parallel: one folder per process.
+    const auto dir = std::filesystem::path(CUCHILLA_TEST_OUT) /
+                     ("worked-example-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     run_ = new ScriptRun(runBinary("--headless --keys '" CUCHILLA_SOURCE_DIR
                              "/tests/e2e/worked-example.keys' --out '" + dir.string() + "'",
