@@ -1,0 +1,79 @@
+// The command line and the headless run's contract: arguments, exit statuses, the files
+// written into the output folder.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "support/Run.h"
+
+namespace cuchilla {
+namespace {
+
+using testing::readFile;
+using testing::runBinary;
+using testing::runScript;
+using testing::testOutDir;
+
+struct ArgumentCase {
+  const char* arguments;
+  int status;
+};
+
+class Arguments : public ::testing::TestWithParam<ArgumentCase> {};
+
+TEST_P(Arguments, GiveTheirExitStatus) {
+  const auto dir = testOutDir();
+  EXPECT_EQ(runBinary(GetParam().arguments, dir).status, GetParam().status) << GetParam().arguments;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Arguments,
+                         ::testing::Values(ArgumentCase{"--help", 0}, ArgumentCase{"--version", 0},
+                                           ArgumentCase{"--bogus", 2}, ArgumentCase{"extra", 2},
+                                           ArgumentCase{"--scale", 2}, ArgumentCase{"--scale 0", 2},
+                                           ArgumentCase{"--scale x", 2},
+                                           ArgumentCase{"--headless", 2},
+                                           ArgumentCase{"--headless --keys /nonexistent --out /tmp/x", 2},
+                                           ArgumentCase{"--keys a --out b", 2}));
+
+TEST(HeadlessRun, BadScriptQuotesTheNameAndWritesNothing) {
+  const auto run = runScript("200\n{Foo}\n");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.stderrText.find("{Foo}"), std::string::npos) << run.stderrText;
+  EXPECT_FALSE(std::filesystem::exists(run.dir));
+}
+
+TEST(HeadlessRun, ScriptRunningOutSavesTheLastScreen) {
+  const auto run = runScript("\n200\n");
+  EXPECT_EQ(run.status, 3);
+  const auto lines = run.lines("last.txt");
+  ASSERT_EQ(lines.size(), 30u);  // the graphics screen
+  for (const auto& line : lines) EXPECT_EQ(testing::slice(line, 0, 80), line);
+  EXPECT_EQ(testing::slice(lines[24], 0, 28), "      Distancia focal = mm. ");
+  EXPECT_TRUE(std::filesystem::exists(run.dir / "last.png"));
+  EXPECT_EQ(readFile(run.dir / "tones.txt"), "");
+}
+
+TEST(HeadlessRun, FatalErrorShowsTheMessageAndEndsWithStatusOne) {
+  // A magnification of 1e30 with a reading of 1e20 leaves the single range in the sums.
+  const auto run = runScript("\n200\n1000\n3\n-1\n40\n70\n100\n0\n1e20\n2.6\n1e30\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.stderrText.find("Overflow"), std::string::npos) << run.stderrText;
+  const auto lines = run.lines("last.txt");
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.rfind("Overflow", 0) == 0; }));
+}
+
+TEST(HeadlessRun, KeysCanComeFromStandardInput) {
+  const auto dir = testOutDir();
+  std::filesystem::create_directories(dir.parent_path());
+  const auto keys = dir.string() + ".keys";
+  std::ofstream(keys) << "\n{snap first}";
+  const std::string command = std::string("'") + CUCHILLA_BINARY + "' --headless --keys - --out '" +
+                              dir.string() + "' < '" + keys + "' 2>/dev/null";
+  const int raw = std::system(command.c_str());
+  EXPECT_EQ(WEXITSTATUS(raw), 3);
+  EXPECT_EQ(testing::slice(testing::snapRow(dir, "first", 25), 0, 30), "      Diámetro espejo = mm. ? ");
+}
+
+}  // namespace
+}  // namespace cuchilla
