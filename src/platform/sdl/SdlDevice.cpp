@@ -14,9 +14,10 @@
 // events. Keys go into the device's own keyboard buffer.
 //
 // Sound: tones are square waves queued to an SDL audio device. An open device keeps
-// SDL's audio thread feeding it, silence included, even while paused; so the device is
-// open only while tones play: opened (paused) for the first tone, unpaused once queued,
-// closed when the queue has run dry.
+// SDL's audio thread feeding it, silence included, even while paused, and some audio
+// drivers look for new devices every 100 ms while SDL's audio is initialised at all; so
+// audio is up only while tones play: started with the device paused for the first tone,
+// unpaused once the tone is queued, shut down when the queue has run dry.
 //
 // Waiting sleeps on the event queue. It wakes periodically only to blink the cursor,
 // and once when the queued sound should have played out, to close the audio device.
@@ -207,7 +208,7 @@ struct SdlDevice::State {
   State& operator=(const State&) = delete;
 
   ~State() {
-    if (audio != 0) SDL_CloseAudioDevice(audio);
+    if (audio != 0) closeAudio();
     if (enlarged != nullptr) SDL_DestroyTexture(enlarged);
     if (screen != nullptr) SDL_DestroyTexture(screen);
     if (renderer != nullptr) SDL_DestroyRenderer(renderer);
@@ -225,23 +226,51 @@ struct SdlDevice::State {
     return blinkStart + ((now - blinkStart) / kBlinkMs + 1) * kBlinkMs;
   }
 
-  void drawCursor() {
+  // The pixels the cursor covers: the bottom rows of its cell; empty when it is off the
+  // screen.
+  SDL_Rect cursorRect() const {
     const Framebuffer::Cursor& cursor = frame->cursor;
     if (cursor.row < 1 || cursor.row > frame->rows() || cursor.column < 1 ||
         cursor.column > kColumns) {
-      return;
+      return SDL_Rect{0, 0, 0, 0};
     }
-    const Rgb6 colour = frame->palette[cursor.attribute & 15];
-    const std::uint8_t r = expandComponent(colour.r), g = expandComponent(colour.g),
-                       b = expandComponent(colour.b);
-    for (int y = cursor.row * kCellHeight - kCursorRows; y < cursor.row * kCellHeight; ++y) {
-      for (int x = (cursor.column - 1) * kCellWidth; x < cursor.column * kCellWidth; ++x) {
-        std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * kScreenWidth + x) * 3];
-        p[0] = r;
-        p[1] = g;
-        p[2] = b;
+    return SDL_Rect{(cursor.column - 1) * kCellWidth, cursor.row * kCellHeight - kCursorRows,
+                    kCellWidth, kCursorRows};
+  }
+
+  // Paints the cursor into a converted picture of the frame, or the frame's own pixels
+  // back where it stood.
+  void paintCursor(std::vector<std::uint8_t>& picture, bool on) const {
+    const SDL_Rect area = cursorRect();
+    for (int y = area.y; y < area.y + area.h; ++y) {
+      for (int x = area.x; x < area.x + area.w; ++x) {
+        const Rgb6 colour = frame->palette[on ? frame->cursor.attribute & 15 : frame->pixel(x, y)];
+        std::uint8_t* p = &picture[(static_cast<std::size_t>(y) * kScreenWidth + x) * 3];
+        p[0] = expandComponent(colour.r);
+        p[1] = expandComponent(colour.g);
+        p[2] = expandComponent(colour.b);
       }
     }
+  }
+
+  // Shows or hides the cursor over the picture last drawn. While the program waits the
+  // frame stays as presented, so only the cursor's pixels are converted again.
+  void blink(Uint64 now) {
+    if (screen == nullptr || shownRect.w <= 0 ||
+        shown.size() != static_cast<std::size_t>(frame->width()) * frame->height() * 3) {
+      render(now);
+      return;
+    }
+    cursorShown = cursorOn(now);
+    paintCursor(shown, cursorShown);
+    const SDL_Rect area = cursorRect();
+    if (area.w > 0) {
+      SDL_UpdateTexture(screen, &area,
+                        &shown[(static_cast<std::size_t>(area.y) * kScreenWidth + area.x) * 3],
+                        kScreenWidth * 3);
+    }
+    drawPicture(shownRect);
+    SDL_RenderPresent(renderer);
   }
 
   // Draws the converted frame into dest: directly when dest is a whole multiple of it,
@@ -294,7 +323,7 @@ struct SdlDevice::State {
     }
     rgb.resize(static_cast<std::size_t>(frame->width()) * frame->height() * 3);
     toRgb(*frame, rgb.data());
-    if (cursorShown) drawCursor();
+    if (cursorShown) paintCursor(rgb, true);
     if (!redraw && rgb == shown && SDL_RectEquals(&dest, &shownRect)) return;
 
     if (screen == nullptr || screenHeight != frame->height()) {
@@ -380,10 +409,13 @@ struct SdlDevice::State {
     if (closed) throw ProgramClosed{};
     const Uint64 now = SDL_GetTicks64();
     if (audio != 0 && now >= audioEndsAt + kAudioSlackMs && SDL_GetQueuedAudioSize(audio) == 0) {
-      SDL_CloseAudioDevice(audio);
-      audio = 0;
+      closeAudio();
     }
-    if (redraw || cursorOn(now) != cursorShown) render(now);
+    if (redraw) {
+      render(now);
+    } else if (cursorOn(now) != cursorShown) {
+      blink(now);
+    }
   }
 
   // Ms of the next timed work, kNever when there is none.
@@ -401,9 +433,14 @@ struct SdlDevice::State {
     return key;
   }
 
-  // Opens the audio device, paused; false (the reason on standard error, once) when
-  // none opens.
+  // Starts SDL's audio and opens the device, paused; false (the reason on standard
+  // error, and no sound from then on) when that fails.
   bool openAudio() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      std::fprintf(stderr, "cuchilla: no sound: %s\n", SDL_GetError());
+      sound = false;
+      return false;
+    }
     SDL_AudioSpec wanted{};
     wanted.freq = kSampleRate;
     wanted.format = AUDIO_S16SYS;
@@ -414,22 +451,17 @@ struct SdlDevice::State {
     audio = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
     if (audio == 0) {
       std::fprintf(stderr, "cuchilla: no sound: %s\n", SDL_GetError());
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
       sound = false;
+      return false;
     }
-    return audio != 0;
+    return true;
   }
 
-  // Finds out once, at start, whether there is sound at all.
-  void probeAudio() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      std::fprintf(stderr, "cuchilla: no sound: %s\n", SDL_GetError());
-      return;
-    }
-    sound = true;
-    if (openAudio()) {
-      SDL_CloseAudioDevice(audio);
-      audio = 0;
-    }
+  void closeAudio() {
+    SDL_CloseAudioDevice(audio);
+    audio = 0;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
 };
 
@@ -561,7 +593,9 @@ std::unique_ptr<Device> openWindow(const WindowOptions& options, std::string& er
     state->renderTargets = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
   }
   SDL_StartTextInput();
-  state->probeAudio();
+  // Whether there is sound at all is found out once, at start.
+  state->sound = true;
+  if (state->openAudio()) state->closeAudio();
   state->render(SDL_GetTicks64());
   return std::unique_ptr<Device>(new SdlDevice(std::move(state)));
 }
