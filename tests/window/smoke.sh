@@ -63,7 +63,8 @@ Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display.
 xvfbPid=$!
 displayNumberKnown() { [[ -s $work/display.txt ]]; }
 waitFor "Xvfb to start" displayNumberKnown
-export DISPLAY=":$(head -n1 "$work/display.txt")"
+DISPLAY=":$(head -n1 "$work/display.txt")"
+export DISPLAY
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER
 echo "window_smoke: Xvfb on $DISPLAY"
 
@@ -72,7 +73,7 @@ echo "window_smoke: Xvfb on $DISPLAY"
 programPid=$!
 window=$(timeout "$timeoutSeconds" xdotool search --sync --onlyvisible --name '^cuchilla$' | head -n1)
 [[ -n $window ]] || fail "no window titled cuchilla appeared"
-echo "window_smoke: window $window, $(xdotool getwindowgeometry "$window" | grep Geometry)"
+echo "window_smoke: window $window, $(xdotool getwindowgeometry "$window" | sed -n "s/^ *Geometry: //p")"
 
 # --- the introduction: light green title, yellow credits
 introductionShown() {

@@ -554,8 +554,9 @@ std::unique_ptr<Device> openWindow(const WindowOptions& options, std::string& er
   // The picture is 640 x 480 in 16 colours, drawn again only when it changes or the
   // cursor blinks: drawing it in memory and handing it to the window system costs less
   // than a GPU renderer, whose driver alone holds some 90 MB and a pool of threads
-  // (measured under Xvfb: 19 MB instead of 109 MB, a fifth of the CPU per blink). The
-  // environment variables of the same names still choose otherwise.
+  // (measured under Xvfb: 19 MB instead of 109 MB, a fifth of the CPU per redraw). The
+  // environment variables of the same names still choose otherwise; where the window
+  // system takes no picture drawn in memory, SDL falls back to a GPU renderer.
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
