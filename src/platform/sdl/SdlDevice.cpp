@@ -437,7 +437,7 @@ struct SdlDevice::State {
   // error, and no sound from then on) when that fails.
   bool openAudio() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      std::fprintf(stderr, "cuchilla: no sound: %s\n", SDL_GetError());
+      std::fprintf(stderr, "cuchilla: sin sonido: %s\n", SDL_GetError());
       sound = false;
       return false;
     }
@@ -450,7 +450,7 @@ struct SdlDevice::State {
     // Without allowed changes SDL converts to whatever the hardware takes.
     audio = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
     if (audio == 0) {
-      std::fprintf(stderr, "cuchilla: no sound: %s\n", SDL_GetError());
+      std::fprintf(stderr, "cuchilla: sin sonido: %s\n", SDL_GetError());
       SDL_QuitSubSystem(SDL_INIT_AUDIO);
       sound = false;
       return false;
@@ -536,7 +536,7 @@ std::unique_ptr<Device> openWindow(const WindowOptions& options, std::string& er
   if (variable("SDL_VIDEODRIVER").empty()) {
 #ifdef __unix__
     if (variable("DISPLAY").empty() && variable("WAYLAND_DISPLAY").empty()) {
-      error = "cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+      error = "no se puede abrir la ventana: no hay pantalla (ni DISPLAY ni WAYLAND_DISPLAY están definidas)";
       return nullptr;
     }
 #endif
@@ -561,7 +561,7 @@ std::unique_ptr<Device> openWindow(const WindowOptions& options, std::string& er
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     const std::string display = variable("DISPLAY");
-    error = "cannot open a window" + (display.empty() ? "" : " on display " + display) + ": " +
+    error = "no se puede abrir la ventana" + (display.empty() ? "" : " en la pantalla " + display) + ": " +
             SDL_GetError();
     SDL_Quit();
     return nullptr;
@@ -581,12 +581,12 @@ std::unique_ptr<Device> openWindow(const WindowOptions& options, std::string& er
   state->window = SDL_CreateWindow("cuchilla", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    kPictureWidth * scale, kPictureHeight * scale, flags);
   if (state->window == nullptr) {
-    error = std::string("cannot open a window: ") + SDL_GetError();
+    error = std::string("no se puede abrir la ventana: ") + SDL_GetError();
     return nullptr;
   }
   state->renderer = SDL_CreateRenderer(state->window, -1, 0);
   if (state->renderer == nullptr) {
-    error = std::string("cannot draw in the window: ") + SDL_GetError();
+    error = std::string("no se puede dibujar en la ventana: ") + SDL_GetError();
     return nullptr;
   }
   SDL_RendererInfo info{};
