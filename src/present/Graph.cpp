@@ -103,13 +103,16 @@ void drawHatch(Session& session) {
     const Extended outer = onGraph(zones(i, OuterRadius), test.graphXScale);
     const Extended width = onGraph(zones(i, ZoneWidth), test.graphXScale);
     float x = toSingle(outer - width);
+    // The rise of the level per line, HeightStep / width * 1.998, is the same for every
+    // line of the zone. A zone of width 0 would make it 0 / 0; such a zone ends after its
+    // first line, before the level is used again, so its level is left as it is.
+    const Extended rise = width != 0 ? quotient(zones(i, HeightStep), width) * kHatchStep : 0;
     for (;;) {
-      graphics.drawLine({x, 0}, {x, toSingle(std::floor(static_cast<Extended>(level)))}, 9);
+      // A line left of the screen shows nothing; the level still runs on through it.
+      if (x > -1 && graphics.toPixel({x, 0}).x >= 0)
+        graphics.drawLine({x, 0}, {x, toSingle(std::floor(static_cast<Extended>(level)))}, 9);
       const float next = toSingle(static_cast<Extended>(x) + kHatchStep);
-      // A zone of width 0 meets 0 / 0 here; it ends at once, so its level is left as is.
-      if (width != 0) {
-        level = toSingle(level + quotient(zones(i, HeightStep), width) * kHatchStep);
-      }
+      if (width != 0) level = toSingle(level + rise);
       // Far from the origin a float step of 1.998 no longer moves x: the zone ends there.
       if (next == x) break;
       x = next;

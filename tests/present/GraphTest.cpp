@@ -175,3 +175,19 @@ TEST(Graph, ZoneOfWidthZeroEndsAtOnceWithoutDividing) {
 
 }  // namespace
 }  // namespace cuchilla
+
+namespace cuchilla {
+namespace {
+
+TEST(Graph, InnerRadiusFarLeftOfTheScreenRunsTheLevelThroughToTheVisibleLines) {
+  testing::Harness h("x");
+  prepare(h, {-1e6f, 100}, {0, 0.5f});
+  showGraph(h.session);
+  // Zone 2 runs from x = -2.56e6 to 256: only the lines on the screen are drawn.
+  // Every line starts on y = 0, pixel row 421.
+  EXPECT_GT(hatchColumns(h, 421).size(), 100u);
+  EXPECT_EQ(slice(h.row(2), 0, 8), "-1000000");
+}
+
+}  // namespace
+}  // namespace cuchilla
