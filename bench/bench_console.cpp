@@ -5,22 +5,14 @@
 #include <string>
 
 #include "display/TextConsole.h"
+#include "platform/NullDevice.h"
 
 namespace {
 
 using namespace cuchilla;
 
-// A device that never waits: printing needs none.
-class SilentDevice : public Device {
- public:
-  void present(const Framebuffer&) override {}
-  std::optional<Key> waitKey(int) override { return keys::kEnter; }
-  std::optional<Key> pollKey() override { return std::nullopt; }
-  void queueTone(double, double) override {}
-};
-
 void BM_ScreenfulOfText(benchmark::State& state) {
-  SilentDevice device;
+  NullDevice device;
   Framebuffer frame;
   TextConsole console(frame, device);
   console.setScreenMode(ScreenMode::Graphics);

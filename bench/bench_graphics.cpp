@@ -7,23 +7,15 @@
 #include "display/Framebuffer.h"
 #include "display/GraphicsScreen.h"
 #include "display/TextConsole.h"
-#include "platform/Device.h"
+#include "platform/NullDevice.h"
 
 namespace {
 
 using namespace cuchilla;
 
-class SilentDevice : public Device {
- public:
-  void present(const Framebuffer&) override {}
-  std::optional<Key> waitKey(int) override { return std::nullopt; }
-  std::optional<Key> pollKey() override { return std::nullopt; }
-  void queueTone(double, double) override {}
-};
-
 struct Screen {
   Framebuffer frame;
-  SilentDevice device;
+  NullDevice device;
   TextConsole console{frame, device};
   GraphicsScreen graphics{frame, console};
   Screen() { console.setScreenMode(ScreenMode::Graphics); }

@@ -10,17 +10,11 @@
 #include "display/Framebuffer.h"
 #include "display/GraphicsScreen.h"
 #include "display/TextConsole.h"
-#include "platform/Device.h"
+#include "platform/NullDevice.h"
 
 namespace cuchilla::testing {
 
-class NullDevice : public Device {
- public:
-  void present(const Framebuffer&) override {}
-  std::optional<Key> waitKey(int) override { return std::nullopt; }
-  std::optional<Key> pollKey() override { return std::nullopt; }
-  void queueTone(double, double) override {}
-};
+using cuchilla::NullDevice;
 
 // The smallest rectangle holding every pixel that passes a test; empty when none does.
 struct Bounds {
