@@ -1,0 +1,81 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora of the fuzz targets, fuzz/corpus/<target>/, from the strings
+and numbers the program uses: its draw strings, its number patterns, the numbers of its
+screens and examples, and its key scripts. Run it again after one of those changes."""
+import pathlib
+import struct
+
+here = pathlib.Path(__file__).resolve().parent
+root = here.parent
+
+
+def write(target, name, data):
+    folder = here / "corpus" / target
+    folder.mkdir(parents=True, exist_ok=True)
+    (folder / name).write_bytes(data if isinstance(data, bytes) else data.encode())
+
+
+def f32(value):
+    return struct.pack("<f", value)
+
+
+# Typed lines: the values of the examples, the bounds of the entries, the number syntax.
+lines = [
+    "", "200", "1000", "3", "-1", "40", "70", "100", "0", "1.2", "2.6", "49.9", "50",
+    "1000.5", "20000", "199", "20001", "2.5", "11", "-3", "-0.25", "52.5", "-10", "4",
+    "1e38", "-3e38", "1e-38", "1e-45", "1e39", "3.4028235e38", "3.4028236e38", "7e-46",
+    "  12  ", ".5", "5.", "-.5", "+7", "1d5", "1D-3", "1E+07", "1.5E-08", " .05",
+    "1785.714", "1,2", "--1", "1e", "1 2", "abc", ".", "+", "\t1", "0e99999999",
+    "1" * 255, "9" * 40 + "e-40", "." + "0" * 50 + "1e50",
+]
+for i, line in enumerate(lines):
+    write("number_line", f"line-{i:02d}", line)
+
+# Values through the program's patterns (selectors 0..6) and through patterns of its kind.
+values = [
+    0.0, -0.0, 1.0, 2.0, 3.0, 10.0, 200.0, 1000.0, 2000.0, 1785.714, 44.0, 76.5, 0.635,
+    -0.294, -0.0004, -0.0006, 0.0006, 0.0005, 99.9995, 999.9995, 1000.0, -100.0, 6.66,
+    3.4, 1.7, 0.1, 0.125, 2.5, 1e7, 1.5e-8, 1e-7, 9999999.5, 1e38, -3e38, 1e-38, 1e-45,
+    3.4028234663852886e38, float("inf"), float("-inf"), float("nan"),
+]
+patterns = ["Diámetro ...... #####", ".##", "##.", "###.###", "x", "#", "-##.##-", "%##",
+            "## ## ##", "." * 3 + "#" * 3 + "." * 3]
+for i, v in enumerate(values):
+    write("number_format", f"value-{i:02d}", f32(v) + bytes([i % 7]))
+for i, p in enumerate(patterns):
+    write("number_format", f"pattern-{i:02d}", f32(values[i * 3 % len(values)]) + bytes([7]) + p.encode())
+
+# Draw strings of the program, under its two windows and none, from the pens it uses.
+glyph = "c14 r1 d1 l2 bd1 br2 r1 d3 l1 g3 d1 br6 r1 u1 l1 u2 g1 u3 h2 d1"
+strings = [
+    "B  m100,10 c 10 nr 430 d 170 r430 u170  ",
+    "B m100,275 c10 Nr430 d170 r430 u170",
+    "B m16,16 c10 Nr475 d320 r475 u320",
+    "c14 BM 35,178  E2 L4 F2 U18 G2 R4 H1",
+    "BM 35,114" + glyph, "BM 50,162" + glyph, "BM 190,434" + glyph,
+    "BM 285,434" + glyph, "BM 533,434" + glyph,
+    "M+10,-10", "r32767", "c16", "m1", "x", "",
+]
+headers = [
+    bytes([0]) + f32(0) * 4 + f32(320) + f32(240),
+    bytes([3 | 4]) + f32(0) * 4 + f32(320) + f32(200),
+    bytes([3]) + f32(0) * 4 + f32(0) + f32(80),
+    bytes([1 | 8]) + f32(0) + f32(-50) + f32(640) + f32(430) + f32(469) + f32(200),
+    bytes([2]) + f32(0) + f32(-24) + f32(255) + f32(175) + f32(255) + f32(80),
+    bytes([2]) + f32(-3e38) + f32(-3e38) + f32(3e38) + f32(3e38) + f32(1e38) + f32(0),
+]
+for i, s in enumerate(strings):
+    write("draw_string", f"string-{i:02d}", headers[i % len(headers)] + s.encode())
+
+# Key scripts: the program's examples and the notation's corners.
+for path in [root / "examples" / "worked-example.keys", *sorted((root / "tests" / "e2e").glob("*.keys"))]:
+    write("key_script", path.name, path.read_bytes())
+scripts = [
+    "{F1}{Up}{Esc}{Tab}{Space}{Backspace}{Enter}{F12}{PgDn}{Ins}{Del}{Home}{End}",
+    "1\n{ahead}x{/ahead}2{ahead}{/ahead}{snap menu}5",
+    "{lbrace}}{snap a.b-c_1}", "{ahead}x{/ahead}", "{Foo}", "{snap tones}", "{snap .x}",
+    "a{ahead}b{ahead}", "{unclosed", "\r\n\r\n", "Diámetro ñ Å «»",
+]
+for i, s in enumerate(scripts):
+    write("key_script", f"script-{i:02d}", s)
+write("key_script", "script-bad-utf8", b"1\xff\xfe\n{snap \xc3}")

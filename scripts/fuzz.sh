@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets (the fuzz preset: clang, libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer) and runs each one for a fixed time over a temporary copy of
+# its seed corpus and of the inputs kept from earlier findings, so that nothing new is
+# written into the source tree. Fails when a target finds a crash, a sanitizer report, a
+# broken property or an input slower than 10 s; the input is kept in
+# build/fuzz/findings/<target>/ with the target's log.
+#
+# Usage: scripts/fuzz.sh [SECONDS]   (seconds per target; default FUZZ_SECONDS, else 20)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-${FUZZ_SECONDS:-20}}
+targets="number_line number_format draw_string key_script"
+
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$(nproc)"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+status=0
+for target in $targets; do
+  corpus="$work/$target"
+  findings="build/fuzz/findings/$target"
+  mkdir -p "$corpus" "$findings"
+  cp fuzz/corpus/"$target"/* "$corpus"/
+  if [ -d fuzz/regress/"$target" ]; then cp fuzz/regress/"$target"/* "$corpus"/; fi
+  log="$work/$target.log"
+  if UBSAN_OPTIONS=print_stacktrace=1 build/fuzz/fuzz/fuzz_"$target" \
+      -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+      -artifact_prefix="$findings/" "$corpus" >"$log" 2>&1; then
+    runs=$(awk '/stat::number_of_executed_units/ { print $2 }' "$log")
+    echo "fuzz_$target: $runs executions in $seconds s, nothing found"
+  else
+    cp "$log" "$findings/log"
+    echo "fuzz_$target: FOUND A FAULT (input and log in $findings/)"
+    grep -a -E 'property failed|runtime error|ERROR:|SUMMARY|Test unit written' "$log" || tail -n 30 "$log"
+    status=1
+  fi
+done
+exit "$status"

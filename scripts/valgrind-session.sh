@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Runs one whole scripted session, the worked example and then every menu choice
+# (tests/e2e/every-choice.keys), headless under valgrind's memcheck, and fails on any
+# error: an invalid read or write, a use of an uninitialised value, a leak, or a session
+# that does not end through menu choice 5.
+#
+# Usage: scripts/valgrind-session.sh [path-to-cuchilla]   (default: builds the debug preset)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+if [ $# -ge 1 ]; then
+  bin=$1
+else
+  cmake --preset debug >/dev/null
+  cmake --build --preset debug -j "$(nproc)" --target cuchilla
+  bin=build/debug/src/cuchilla
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+status=0
+valgrind --error-exitcode=1 --leak-check=full --log-file="$work/valgrind.log" \
+  "$bin" --headless --keys tests/e2e/every-choice.keys --out "$work/out" || status=$?
+grep -E 'ERROR SUMMARY|definitely lost|indirectly lost|possibly lost' "$work/valgrind.log" || true
+if [ "$status" -ne 0 ]; then
+  cat "$work/valgrind.log"
+  echo "valgrind session: FAILED (status $status)"
+  exit 1
+fi
+echo "valgrind session: clean"
