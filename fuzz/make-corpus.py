@@ -79,3 +79,33 @@ scripts = [
 for i, s in enumerate(scripts):
     write("key_script", f"script-{i:02d}", s)
 write("key_script", "script-bad-utf8", b"1\xff\xfe\n{snap \xc3}")
+
+# The whole program: the key scripts again, in the target's one byte per key, and sessions
+# that reach the fatal reports and the edges of the entries.
+names = {"{Enter}": b"\n", "{Esc}": b"\x1b", "{Backspace}": b"\x08", "{Tab}": b"\t",
+         "{Space}": b" ", "{lbrace}": b"{", "{F1}": b"\x02", "{Up}": b"\x03", "{ahead}": b"\x01"}
+
+
+def keys(text):
+    import re
+    out = b""
+    for part in re.split(r"(\{[^}]*\})", text):
+        if part.startswith("{"):
+            out += names.get(part, b"")  # snaps and the end of {ahead} are no keys
+        else:
+            out += part.encode("latin-1", "replace")
+    return out
+
+
+for path in [root / "examples" / "worked-example.keys", *sorted((root / "tests" / "e2e").glob("*.keys"))]:
+    write("program", path.stem, keys(path.read_text()))
+sessions = [
+    "\n200\n1000\n3\n-1\n\n\n\n3e38\n-3e38\n3e38\n\nx",
+    "\n200\n1000\n3\n-1\n.001\n.002\n.003\n0\n0\n0\n1e-38\nx",
+    "\n200\n1000\n2\n0\n1e8\n1e-30\n0\n0\n\n2x",
+    "\n1e39\n49.9\n1000.5\n200\n199\n20001\n1000\n11\n-1\n\n\n\n\n\n\n\n\n\n\n"
+    "\n\n\n\n\n\n\n\n\n\n4\x01x9\x021x2x\n3\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n1e38\n5",
+    "\n50\n5000\n0\n1,2\n--1\n\x08\x08-1\n0.5\n100\n0\n0\n-1\n2x0\n5",
+]
+for i, s in enumerate(sessions):
+    write("program", f"session-{i:02d}", s.encode("latin-1"))

@@ -12,6 +12,7 @@
 #include "../../fuzz/KeyScriptCheck.h"
 #include "../../fuzz/NumberFormatCheck.h"
 #include "../../fuzz/NumberLineCheck.h"
+#include "../../fuzz/ProgramCheck.h"
 #include "support/Run.h"
 
 namespace cuchilla {
@@ -43,7 +44,8 @@ INSTANTIATE_TEST_SUITE_P(Targets, FuzzInputs,
                          ::testing::Values(Target{"number_line", fuzz::checkNumberLine},
                                            Target{"number_format", fuzz::checkNumberFormat},
                                            Target{"draw_string", fuzz::checkDrawString},
-                                           Target{"key_script", fuzz::checkKeyScript}),
+                                           Target{"key_script", fuzz::checkKeyScript},
+                                           Target{"program", fuzz::checkProgram}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The checks themselves catch what they are there for.
