@@ -1,8 +1,9 @@
 #pragma once
 // What drawString must do with any text, from any pen position, under any world window,
-// in graphics mode: either draw and leave the pen where the commands put it, or raise the
-// fatal Illegal function call, exactly for the texts the parser refuses and before
-// anything is drawn.
+// in graphics mode: either draw and leave the pen where the commands bring it, or raise
+// the fatal Illegal function call before anything is drawn; nothing else. Which texts are
+// malformed and where the pen ends are read here a second time, from the language as
+// DrawString.h describes it, independently of its parser.
 //
 // Input: 1 byte of choices (bits 0-1: no window, a screen-oriented one or a Cartesian one
 // from the input, or the program's; bit 2: which of the program's; bit 3: the pen set by
@@ -19,7 +20,7 @@
 #include <vector>
 
 #include "common/Fault.h"
-#include "display/DrawString.h"
+#include "display/DrawString.h"  // PenPoint
 #include "display/GraphicsScreen.h"
 #include "display/TextConsole.h"
 #include "platform/NullDevice.h"
@@ -46,6 +47,72 @@ struct Screen {
     return screen;
   }
 };
+
+// Where the pen ends after the text from (x, y), in pixels; nothing for a malformed text.
+// Blanks are invisible, also inside numbers; a number is 0..32767.
+inline std::optional<PenPoint> followPen(std::string_view text, std::int64_t x, std::int64_t y) {
+  std::string s;
+  for (char c : text) {
+    if (c != ' ') s += c;
+  }
+  std::size_t i = 0;
+  bool tooLarge = false;
+  auto number = [&]() -> std::optional<std::int64_t> {
+    if (i >= s.size() || s[i] < '0' || s[i] > '9') return std::nullopt;
+    std::int64_t n = 0;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+      if (n <= 32767) n = n * 10 + (s[i] - '0');
+      if (n > 32767) tooLarge = true;
+    }
+    return n;
+  };
+  auto sign = [&]() -> int {
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) return s[i++] == '-' ? -1 : 1;
+    return 0;
+  };
+  bool penReturns = false;
+  while (i < s.size()) {
+    char c = s[i++];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    std::int64_t tx = x, ty = y;
+    const std::string_view steps = "UDLREFGH";
+    if (c == 'B') continue;  // moves the pen like a drawn move
+    if (c == 'N') {
+      penReturns = true;
+      continue;
+    }
+    if (c == 'C') {
+      const auto colour = number();
+      if (!colour || *colour > 15) return std::nullopt;
+      continue;
+    }
+    if (c == 'M') {
+      const int xSign = sign();
+      const auto mx = number();
+      if (!mx || i >= s.size() || s[i] != ',') return std::nullopt;
+      ++i;
+      const int ySign = sign();
+      const auto my = number();
+      if (!my) return std::nullopt;
+      const std::int64_t vx = xSign < 0 ? -*mx : *mx, vy = ySign < 0 ? -*my : *my;
+      tx = xSign != 0 ? x + vx : vx;
+      ty = xSign != 0 ? y + vy : vy;
+    } else if (c != '\0' && steps.find(c) != std::string_view::npos) {
+      const std::int64_t n = number().value_or(1);
+      const int dx[] = {0, 0, -1, 1, 1, 1, -1, -1}, dy[] = {-1, 1, 0, 0, -1, 1, 1, -1};
+      const std::size_t k = steps.find(c);
+      tx = x + dx[k] * n;
+      ty = y + dy[k] * n;
+    } else {
+      return std::nullopt;
+    }
+    if (tooLarge) return std::nullopt;
+    if (!penReturns) x = tx, y = ty;
+    penReturns = false;
+  }
+  if (tooLarge) return std::nullopt;
+  return PenPoint{x, y};
+}
 
 }  // namespace drawstring
 
@@ -94,45 +161,36 @@ inline std::string checkDrawString(std::string_view data) {
     return where + "setting the pen at a finite point failed";
   }
 
-  bool wellFormed = true;
-  std::optional<DrawString> program;
-  try {
-    program.emplace(text);
-  } catch (const FatalError& error) {
-    if (error.fault() != Fault::IllegalFunctionCall)
-      return where + "parsing raised " + error.what();
-    wellFormed = false;
-  } catch (...) {
-    return where + "parsing threw something else than a fatal error";
-  }
+  // Without a window a pen near the screen is a whole pixel in exact floats: its end can
+  // be followed exactly from the rounded start. Elsewhere only the refusal is compared.
+  const WorldPoint start = graphics.lastPoint();
+  constexpr std::int64_t kExact = 1 << 22;
+  const bool followed =
+      windowKind == 0 && std::fabs(start.x) < kExact && std::fabs(start.y) < kExact;
+  const std::optional<PenPoint> end =
+      followed ? followPen(text, static_cast<std::int64_t>(std::nearbyint(start.x)),
+                           static_cast<std::int64_t>(std::nearbyint(start.y)))
+               : followPen(text, 0, 0);
+  const bool wellFormed = end.has_value();
 
   // A refused text must leave the screen as it was.
   std::vector<std::uint8_t> before;
   if (!wellFormed) before = frame.pixels();
-  const WorldPoint start = graphics.lastPoint();
   try {
     graphics.drawString(text);
   } catch (const FatalError& error) {
     if (error.fault() != Fault::IllegalFunctionCall) return where + "raised " + error.what();
-    if (wellFormed) return where + "refused a text the parser takes";
+    if (wellFormed) return where + "refused a well-formed text";
     if (frame.pixels() != before) return where + "drew before refusing the text";
     return {};
   } catch (...) {
     return where + "threw something else than a fatal error";
   }
-  if (!wellFormed) return where + "drew a text the parser refuses";
-  // Without a window a pen near the screen is a whole pixel in exact floats, so the end
-  // can be followed exactly: where the commands bring it from the rounded start.
-  constexpr std::int64_t kExact = 1 << 22;
-  if (windowKind == 0 && std::fabs(start.x) < kExact && std::fabs(start.y) < kExact) {
-    const PenPoint from{static_cast<std::int64_t>(std::nearbyint(start.x)),
-                        static_cast<std::int64_t>(std::nearbyint(start.y))};
-    const PenPoint end = program->run(from, 15, [](const DrawStroke&) {});
-    const WorldPoint last = graphics.lastPoint();
-    if (std::llabs(end.x) < kExact && std::llabs(end.y) < kExact &&
-        (last.x != static_cast<float>(end.x) || last.y != static_cast<float>(end.y))) {
-      return where + "the pen ends elsewhere than the commands bring it";
-    }
+  if (!wellFormed) return where + "drew a malformed text";
+  const WorldPoint last = graphics.lastPoint();
+  if (followed && std::llabs(end->x) < kExact && std::llabs(end->y) < kExact &&
+      (last.x != static_cast<float>(end->x) || last.y != static_cast<float>(end->y))) {
+    return where + "the pen ends elsewhere than the commands bring it";
   }
   return {};
 }

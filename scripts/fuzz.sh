@@ -25,7 +25,11 @@ for target in $targets; do
   cp fuzz/corpus/"$target"/* "$corpus"/
   if [ -d fuzz/regress/"$target" ]; then cp fuzz/regress/"$target"/* "$corpus"/; fi
   log="$work/$target.log"
-  if UBSAN_OPTIONS=print_stacktrace=1 build/fuzz/fuzz/fuzz_"$target" \
+  options=()
+  # A whole session takes a hundred keys or so: let the program's inputs be that long
+  # from the start.
+  if [ "$target" = program ]; then options=(-len_control=0 -max_len=1024); fi
+  if UBSAN_OPTIONS=print_stacktrace=1 build/fuzz/fuzz/fuzz_"$target" "${options[@]}" \
       -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
       -artifact_prefix="$findings/" "$corpus" >"$log" 2>&1; then
     runs=$(awk '/stat::number_of_executed_units/ { print $2 }' "$log")

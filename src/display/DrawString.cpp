@@ -32,6 +32,12 @@ class Reader {
     while (at_ < text_.size() && text_[at_] == ' ') ++at_;
     return at_ < text_.size() ? text_[at_] : '\0';
   }
+  // Whether only blanks are left. A NUL inside the text is a character like any other,
+  // not its end.
+  bool atEnd() {
+    peek();
+    return at_ == text_.size();
+  }
   void take() { ++at_; }
 
   // An unsigned number, blanks inside it ignored; nothing when no digit follows.
@@ -99,7 +105,8 @@ DrawString::DrawString(std::string_view text) {
     noDraw = penReturns = false;
   };
 
-  for (char c = reader.peek(); c != '\0'; c = reader.peek()) {
+  while (!reader.atEnd()) {
+    const char c = reader.peek();
     reader.take();
     const char letter = upper(c);
     if (letter == 'B') {

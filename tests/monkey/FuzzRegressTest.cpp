@@ -23,6 +23,10 @@ struct Target {
   std::string (*check)(std::string_view);
 };
 
+void PrintTo(const Target& target, std::ostream* os) {
+  *os << target.name;
+}
+
 class FuzzInputs : public ::testing::TestWithParam<Target> {};
 
 TEST_P(FuzzInputs, PassTheTargetsChecks) {
