@@ -112,9 +112,14 @@ class Monkey {
   std::size_t pick(std::size_t n) {
     return std::uniform_int_distribution<std::size_t>(0, n - 1)(random_);
   }
+  using List = std::vector<std::string>;
   template <class T>
   T oneOf(std::initializer_list<T> items) {
     return *(items.begin() + pick(items.size()));
+  }
+  template <class T>
+  T oneOf(const std::vector<T>& items) {
+    return items[pick(items.size())];
   }
   double uniform(double low, double high) {
     return std::uniform_real_distribution<double>(low, high)(random_);
@@ -127,9 +132,11 @@ class Monkey {
     return text;
   }
 
-  // A usual answer, or now and then (often in a wild session) an odd one.
-  std::string usualOr(const std::string& usual, std::initializer_list<std::string> odd) {
-    return chance(wild_ ? 0.5 : 0.1) ? oneOf(odd) : usual;
+  // One of the usual answers, or now and then (often in a wild session) one of the odd
+  // ones. Only the list taken is made, so that a seed always gives the same script.
+  template <class Usual, class Odd>
+  std::string usualOr(Usual usual, Odd odd) {
+    return chance(wild_ ? 0.5 : 0.1) ? oneOf<std::string>(odd()) : oneOf<std::string>(usual());
   }
 
   std::string anyKey() {
@@ -213,25 +220,33 @@ class Monkey {
     MirrorSetup& setup = test_.setup;
     setup.diameter = answer(
         [&] {
-          return usualOr(oneOf<std::string>({"200", "150", number(50, 1000), "50", "1000"}),
-                         {"49.9", "1000.5", "0", "", "-200", number(10, 2000)});
+          return usualOr(
+              [&] {
+                return List{"200", "150", number(50, 1000), "50", "1000"};
+              },
+              [&] { return List{"49.9", "1000.5", "0", "", "-200", number(10, 2000)}; });
         },
         [](float d) { return d >= 50 && d <= 1000; }, "200");
     const float d = setup.diameter;
     const float longest = toSingle(100 * static_cast<Extended>(d));
     setup.focalLength = answer(
         [&] {
-          return usualOr(oneOf<std::string>({exactText(5 * d), number(d, 20 * d)}),
-                         {exactText(d), exactText(longest), exactText(d - 1),
-                          exactText(longest + 1), number(d, longest), ""});
+          return usualOr(
+              [&] {
+                return List{exactText(5 * d), number(d, 20 * d)};
+              },
+              [&] {
+                return List{exactText(d),           exactText(longest), exactText(d - 1),
+                            exactText(longest + 1), number(d, longest), ""};
+              });
         },
         [&](float f) { return f >= d && f <= longest; }, exactText(5 * d));
     const float suggested = suggestedZoneCount(d, setup.focalLength);
     float count = 0;
     answer(
         [&] {
-          return usualOr(oneOf<std::string>({"", "0", "3", "4", "2", "10"}),
-                         {"1", "2.5", "3.5", "9.5", "11", "-3", number(0, 15)});
+          return usualOr([&] { return List{"", "0", "3", "4", "2", "10"}; },
+                         [&] { return List{"1", "2.5", "3.5", "9.5", "11", "-3", number(0, 15)}; });
         },
         [&](float typed) {
           count = typed == 0 ? suggested : typed;
@@ -242,7 +257,13 @@ class Monkey {
     setup.zoneCount = toSingle(roundHalfEven(count));
     setup.conicConstant = answer(
         [&] {
-          return usualOr(oneOf<std::string>({"-1", "0", ""}), {"1", "-2", "0.5", number(-5, 5)});
+          return usualOr(
+              [&] {
+                return List{"-1", "0", ""};
+              },
+              [&] {
+                return List{"1", "-2", "0.5", number(-5, 5)};
+              });
         },
         [](float) { return true; }, "-1");
   }
@@ -254,9 +275,14 @@ class Monkey {
       const float previous = i > 1 ? test_.zones(i - 1, OuterRadius) : 0;
       float radius = answer(
           [&] {
-            return usualOr(oneOf<std::string>({"", number(previous, d / 2)}),
-                           {exactText(previous), exactText(previous - 10), "-10", "0.5", "1e-3",
-                            number(0, d / 2)});
+            return usualOr(
+                [&] {
+                  return List{"", number(previous, d / 2)};
+                },
+                [&] {
+                  return List{exactText(previous), exactText(previous - 10), "-10", "0.5", "1e-3",
+                              number(0, d / 2)};
+                });
           },
           [](float) { return true; }, "");
       if (radius == 0) radius = toSingle(std::floor(suggestedOuterRadius(i, n, d) + 0.5L));
@@ -268,8 +294,13 @@ class Monkey {
     for (int i = 1; i <= test_.zoneCount(); ++i) {
       test_.zones(i, ObservedReading) = answer(
           [&] {
-            return usualOr(oneOf<std::string>({"", number(0, 0.5), number(-0.2, 0.2)}),
-                           {"0", number(-1, 3), "-0.25"});
+            return usualOr(
+                [&] {
+                  return List{"", number(0, 0.5), number(-0.2, 0.2)};
+                },
+                [&] {
+                  return List{"0", number(-1, 3), "-0.25"};
+                });
           },
           [](float) { return true; }, "");
     }
@@ -285,7 +316,13 @@ class Monkey {
     const std::string ahead = chance(0.15) ? oneOf<std::string>({"x", "1", "x9", "{F1}{Esc}"}) : "";
     const float typed = answer(
         [&] {
-          return usualOr(oneOf<std::string>({"", "1", "4", "10"}), {"0", "-1", number(0.1, 100)});
+          return usualOr(
+              [&] {
+                return List{"", "1", "4", "10"};
+              },
+              [&] {
+                return List{"0", "-1", number(0.1, 100)};
+              });
         },
         [](float) { return true; }, "", ahead);
     if (typed != 0) test_.yMagnification = typed;
