@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds cuchilla and runs every check: the tests of the release build (warnings as
 # errors, including the real window under Xvfb), the tests again under AddressSanitizer
-# and UndefinedBehaviorSanitizer, and the benchmarks once, briefly.
+# and UndefinedBehaviorSanitizer, one whole session under valgrind's memcheck, and each
+# fuzz target for a short fixed time (FUZZ_SECONDS, default 20).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -16,5 +17,11 @@ cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --preset sanitize -j "$jobs" -E window_smoke
+
+echo "== valgrind memcheck of a whole session"
+./scripts/valgrind-session.sh build/ci/src/cuchilla
+
+echo "== fuzz targets, ${FUZZ_SECONDS:-20} s each"
+./scripts/fuzz.sh "${FUZZ_SECONDS:-20}"
 
 echo "== all checks passed"
