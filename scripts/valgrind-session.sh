@@ -20,7 +20,7 @@ trap 'rm -rf "$work"' EXIT
 status=0
 valgrind --error-exitcode=1 --leak-check=full --log-file="$work/valgrind.log" \
   "$bin" --headless --keys tests/e2e/every-choice.keys --out "$work/out" || status=$?
-grep -E 'ERROR SUMMARY|definitely lost|indirectly lost|possibly lost' "$work/valgrind.log" || true
+grep -E 'in use at exit|All heap blocks|definitely lost|indirectly lost|possibly lost|ERROR SUMMARY' "$work/valgrind.log" || true
 if [ "$status" -ne 0 ]; then
   cat "$work/valgrind.log"
   echo "valgrind session: FAILED (status $status)"
