@@ -4,7 +4,7 @@
 #include <optional>
 #include <utility>
 
-#include "platform/headless/Utf8Encode.h"
+#include "display/Utf8.h"
 
 namespace cuchilla {
 

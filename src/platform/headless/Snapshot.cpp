@@ -6,7 +6,7 @@
 
 #include "platform/headless/KeyScript.h"
 #include "platform/headless/Png.h"
-#include "platform/headless/Utf8Encode.h"
+#include "display/Utf8.h"
 
 namespace cuchilla {
 
