@@ -1,6 +1,7 @@
 #include "entry/MirrorParameters.h"
 
 #include <cmath>
+#include <functional>
 
 #include "app/Helpers.h"
 #include "common/Single.h"
@@ -18,16 +19,25 @@ constexpr const char* kFocalLengthMessage = "      Debe ser entre ";
 constexpr const char* kZoneCountPrompt = "      Cuántas zonas desea ";
 constexpr const char* kConicPrompt = "      Coef. de deformación  (b) ";
 
-void askDiameter(Session& session) {
+// Asks on the input row until the value typed lies from low to high, both included; a
+// refusal prints an empty line and then the message, which stands on row 27.
+float askWithin(Session& session, const char* prompt, float low, float high,
+                const std::function<void()>& printMessage) {
   TextConsole& console = session.console;
-  MirrorSetup& setup = session.test.setup;
   for (;;) {
     clearInputLine(console, session.test.onGraphScreen);
-    setup.diameter = console.inputNumber(kDiameterPrompt);
-    if (setup.diameter >= 50 && setup.diameter <= 1000) break;
+    const float value = console.inputNumber(prompt);
+    if (value >= low && value <= high) return value;
     console.lineEnd();
-    console.printText(kDiameterMessage, true);
+    printMessage();
   }
+}
+
+void askDiameter(Session& session) {
+  TextConsole& console = session.console;
+  session.test.setup.diameter = askWithin(session, kDiameterPrompt, 50, 1000, [&] {
+    console.printText(kDiameterMessage, true);
+  });
   console.lineEnd();
   console.printText(std::string(35, ' '));  // wipes a diameter message on row 27
 }
@@ -44,18 +54,14 @@ void drawBeam(GraphicsScreen& graphics) {
 void askFocalLength(Session& session) {
   TextConsole& console = session.console;
   MirrorSetup& setup = session.test.setup;
-  for (;;) {
-    clearInputLine(console, session.test.onGraphScreen);
-    setup.focalLength = console.inputNumber(kFocalLengthPrompt);
-    const float longest = toSingle(100 * static_cast<Extended>(setup.diameter));
-    if (setup.focalLength >= setup.diameter && setup.focalLength <= longest) break;
-    console.lineEnd();
+  const float longest = toSingle(100 * static_cast<Extended>(setup.diameter));
+  setup.focalLength = askWithin(session, kFocalLengthPrompt, setup.diameter, longest, [&] {
     console.printText(kFocalLengthMessage);
     console.printNumber(setup.diameter);
     console.printText("y");
     console.printNumber(longest);
     console.lineEnd();
-  }
+  });
 }
 
 void showZoneSuggestion(Session& session) {
