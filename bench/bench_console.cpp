@@ -16,7 +16,8 @@ void BM_ScreenfulOfText(benchmark::State& state) {
   Framebuffer frame;
   TextConsole console(frame, device);
   console.setScreenMode(ScreenMode::Graphics);
-  const std::string line = "        El mismo da la precisión del espejo por Lambda = 5600 Å,      ...";
+  const std::string line =
+      "        El mismo da la precisión del espejo por Lambda = 5600 Å,      ...";
   for (auto _ : state) {
     for (int row = 1; row <= 30; ++row) {
       console.locate(row, 1);

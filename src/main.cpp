@@ -93,7 +93,8 @@ int run(Device& device) {
 }
 
 int runHeadless(const Options& options) {
-  if (!options.keys || !options.out) return usageError("--headless necesita --keys FILE y --out DIR");
+  if (!options.keys || !options.out)
+    return usageError("--headless necesita --keys FILE y --out DIR");
   const std::optional<std::string> text = readScript(*options.keys);
   if (!text) {
     std::cerr << "cuchilla: no se puede leer el guion de teclas " << *options.keys << '\n';

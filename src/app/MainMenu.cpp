@@ -43,8 +43,8 @@ void drawPanel(Session& session) {
 }  // namespace
 
 std::string focalRatioText(float focalLength, float diameter) {
-  const float ratio = toSingle(
-      std::floor(quotient(static_cast<Extended>(focalLength) * 10, diameter) + 0.5f) / 10);
+  const float ratio =
+      toSingle(std::floor(quotient(static_cast<Extended>(focalLength) * 10, diameter) + 0.5f) / 10);
   std::string text = "f/" + formatNumber(ratio).substr(1);
   if (text.size() < 5) text.insert(0, 5 - text.size(), ' ');
   return text;

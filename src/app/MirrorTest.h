@@ -8,8 +8,8 @@
 namespace cuchilla {
 
 struct MirrorTest : FoucaultTest {
-  ImageBuffer titleImage;  // the captured 301 x 301 title picture (45756 bytes)
-  Tile lightCheckerTile;   // fill pattern of the mirror blank's rim, set once
+  ImageBuffer titleImage;      // the captured 301 x 301 title picture (45756 bytes)
+  Tile lightCheckerTile;       // fill pattern of the mirror blank's rim, set once
   bool onGraphScreen = false;  // input row 28 when true, 25 when false
 };
 

@@ -27,6 +27,8 @@ inline Extended quotient(Extended a, Extended b) {
 }
 
 // Nearest integer, halves to the even neighbour (screen rows, columns, pixels, zones).
-inline Extended roundHalfEven(Extended value) { return std::nearbyintl(value); }
+inline Extended roundHalfEven(Extended value) {
+  return std::nearbyintl(value);
+}
 
 }  // namespace cuchilla

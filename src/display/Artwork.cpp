@@ -14,7 +14,9 @@ void setPictureWindow(GraphicsScreen& graphics) {
 }
 
 // A palette value from one grey level: the same component for red, green and blue.
-long grey(long level) { return level + 256 * level + 65536 * level; }
+long grey(long level) {
+  return level + 256 * level + 65536 * level;
+}
 
 }  // namespace
 
@@ -41,11 +43,11 @@ void drawTitleArtwork(TextConsole& console, GraphicsScreen& graphics, ImageBuffe
   graphics.drawArc(centre, 60, -1, 2.17f, 4.1f);
   graphics.drawArc(centre, 60, -1, 5.29f, 0.94f);
 
-  static constexpr WorldPoint kLines[][2] = {
-      {{180, 250}, {200, 250}}, {{460, 150}, {440, 150}}, {{200, 150}, {233, 150}},
-      {{440, 250}, {407, 250}}, {{233, 250}, {287, 250}}, {{407, 150}, {353, 150}},
-      {{170, 200}, {260, 200}}, {{470, 200}, {380, 200}}, {{260, 200}, {353, 250}},
-      {{287, 150}, {380, 200}}};
+  static constexpr WorldPoint kLines[][2] = {{{180, 250}, {200, 250}}, {{460, 150}, {440, 150}},
+                                             {{200, 150}, {233, 150}}, {{440, 250}, {407, 250}},
+                                             {{233, 250}, {287, 250}}, {{407, 150}, {353, 150}},
+                                             {{170, 200}, {260, 200}}, {{470, 200}, {380, 200}},
+                                             {{260, 200}, {353, 250}}, {{287, 150}, {380, 200}}};
   for (const auto& line : kLines) graphics.drawLine(line[0], line[1]);
 
   graphics.paint({320, 100}, 13, 15);
@@ -71,9 +73,9 @@ void drawSetupArtwork(TextConsole& console, GraphicsScreen& graphics,
   console.setColor(15);
   setPictureWindow(graphics);
 
-  graphics.drawEllipse({320, 200}, 150, -1, 0.5f);                // the face
-  graphics.drawArc({320, 230}, 150, -1, 3.141f, kTwoPi, 0.5f);    // the rim's bottom edge
-  graphics.drawLine({169, 200}, {169, 230});                       // the rim's sides
+  graphics.drawEllipse({320, 200}, 150, -1, 0.5f);              // the face
+  graphics.drawArc({320, 230}, 150, -1, 3.141f, kTwoPi, 0.5f);  // the rim's bottom edge
+  graphics.drawLine({169, 200}, {169, 230});                    // the rim's sides
   graphics.drawLine({470, 200}, {470, 230});
 
   const Tile darkCheckerTile = {0, 0, 0, 170, 0, 0, 0, 85};

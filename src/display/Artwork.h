@@ -25,8 +25,7 @@ void drawTitleArtwork(TextConsole& console, GraphicsScreen& graphics, ImageBuffe
 
 // Graphics mode (no switch when already in it), cleared, with the setup picture; the window
 // above; text colour 7.
-void drawSetupArtwork(TextConsole& console, GraphicsScreen& graphics,
-                      const Tile& lightCheckerTile);
+void drawSetupArtwork(TextConsole& console, GraphicsScreen& graphics, const Tile& lightCheckerTile);
 
 // On the cleared graphics screen: attributes 1 to 13 in greys and brown and the title
 // picture put back where it was captured; the window above; text colour 9.

@@ -46,7 +46,8 @@ Font::Font(const std::uint8_t* data, std::size_t size) {
     count = readLe32(data + 16);
     bytesPerGlyph = readLe32(data + 20);
     height = readLe32(data + 24);
-    if (readLe32(data + 28) != kWidth) throw std::runtime_error("console font is not 8 pixels wide");
+    if (readLe32(data + 28) != kWidth)
+      throw std::runtime_error("console font is not 8 pixels wide");
   } else {
     throw std::runtime_error("not a PSF console font");
   }
@@ -105,7 +106,9 @@ const Font::Entry* Font::find(char32_t c) const {
   return it != map_.end() && it->code == c ? &*it : nullptr;
 }
 
-bool Font::has(char32_t c) const { return find(c) != nullptr; }
+bool Font::has(char32_t c) const {
+  return find(c) != nullptr;
+}
 
 const Font::Glyph& Font::glyph(char32_t c) const {
   const Entry* e = find(c);

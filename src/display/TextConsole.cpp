@@ -9,7 +9,9 @@
 namespace cuchilla {
 
 namespace {
-void illegal() { throw FatalError(Fault::IllegalFunctionCall); }
+void illegal() {
+  throw FatalError(Fault::IllegalFunctionCall);
+}
 }  // namespace
 
 TextConsole::TextConsole(Framebuffer& frame, Device& device) : frame_(frame), device_(device) {
@@ -81,7 +83,9 @@ void TextConsole::printText(std::string_view text, bool withLineEnd) {
   if (withLineEnd) lineEnd();
 }
 
-void TextConsole::printNumber(float value) { printText(formatNumber(value) + " "); }
+void TextConsole::printNumber(float value) {
+  printText(formatNumber(value) + " ");
+}
 
 void TextConsole::printCompactNumber(float value) {
   std::string text = formatNumber(value);
@@ -142,7 +146,9 @@ float TextConsole::inputNumber(std::string_view prompt, bool withQuestion) {
   }
 }
 
-void TextConsole::present() { device_.present(frame_); }
+void TextConsole::present() {
+  device_.present(frame_);
+}
 
 std::optional<Key> TextConsole::inkey() {
   present();
@@ -156,7 +162,9 @@ Key TextConsole::readKey() {
   }
 }
 
-void TextConsole::sound(float hz, float ticks) { device_.queueTone(hz, ticks); }
+void TextConsole::sound(float hz, float ticks) {
+  device_.queueTone(hz, ticks);
+}
 
 void TextConsole::reportFatal(Fault fault) {
   const char* message = faultMessage(fault);

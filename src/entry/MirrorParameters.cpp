@@ -35,9 +35,8 @@ float askWithin(Session& session, const char* prompt, float low, float high,
 
 void askDiameter(Session& session) {
   TextConsole& console = session.console;
-  session.test.setup.diameter = askWithin(session, kDiameterPrompt, 50, 1000, [&] {
-    console.printText(kDiameterMessage, true);
-  });
+  session.test.setup.diameter = askWithin(session, kDiameterPrompt, 50, 1000,
+                                          [&] { console.printText(kDiameterMessage, true); });
   console.lineEnd();
   console.printText(std::string(35, ' '));  // wipes a diameter message on row 27
 }
@@ -70,8 +69,8 @@ void showZoneSuggestion(Session& session) {
   console.clearScreen();
   setup.suggestedZones = suggestedZoneCount(setup.diameter, setup.focalLength);
   const Extended z = setup.suggestedZones;
-  const float ratio =
-      toSingle(std::floor(quotient(100 * static_cast<Extended>(setup.focalLength), setup.diameter)) / 100);
+  const float ratio = toSingle(
+      std::floor(quotient(100 * static_cast<Extended>(setup.focalLength), setup.diameter)) / 100);
   const float shown = toSingle(std::floor((100 * z + 50) / 100));
 
   console.setColor(7);

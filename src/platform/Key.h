@@ -6,7 +6,7 @@
 namespace cuchilla {
 
 struct Key {
-  char32_t code = 0;   // the character; 0 for an extended key
+  char32_t code = 0;      // the character; 0 for an extended key
   std::uint8_t scan = 0;  // the scan code of an extended key; 0 for a character
 
   bool extended() const { return code == 0; }

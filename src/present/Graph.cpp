@@ -15,7 +15,9 @@ namespace {
 constexpr float kCentreLevel = 80;  // graph height of the mirror's centre
 constexpr float kHatchStep = 1.998f;
 
-std::string withGlyphAt(const char* move) { return std::string(move) + lambdaGlyph; }
+std::string withGlyphAt(const char* move) {
+  return std::string(move) + lambdaGlyph;
+}
 
 void drawHeader(Session& session) {
   TextConsole& console = session.console;
@@ -141,8 +143,7 @@ void showErrorLine(Session& session) {
   part(14, "(");
   part(15, " wavefront");
   part(14, " error:   /");
-  const Extended wavefront =
-      std::floor(static_cast<Extended>(test.lambdaFraction) * 100 / 2) / 100;
+  const Extended wavefront = std::floor(static_cast<Extended>(test.lambdaFraction) * 100 / 2) / 100;
   console.printNumber(toSingle(std::fabs(wavefront)));
   console.printText(")", true);
 

@@ -35,8 +35,7 @@ void showResultsTable(Session& session) {
       console.printText(columnHeaders[column - 1], true);
       console.setColor(7);
       for (int zone = 1; zone <= shownZones; ++zone) {
-        const float value =
-            column == CorrectionColumn ? test.correction : test.zones(zone, column);
+        const float value = column == CorrectionColumn ? test.correction : test.zones(zone, column);
         console.locate(block.headerRow + 1 + zone, textColumn);
         console.printUsing("###.###", tableValue(value), true);
       }

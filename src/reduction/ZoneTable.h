@@ -46,7 +46,7 @@ class ZoneTable {
 
 // The header texts of columns 1 to 12, in column order (index 0 is column 1).
 inline constexpr std::array<const char*, 12> columnHeaders = {
-    "RAD.EXT.", "RAD.MED.",  "ANCH.ZONA", "  DRT(0)", " DRT(1)",  " DRO(1)",
-    " ERR.OBS.", "  CORR.", "ERR.CORR.", "  < KN >", " PEND.TE", " < DH >"};
+    "RAD.EXT.",  "RAD.MED.", "ANCH.ZONA", "  DRT(0)", " DRT(1)",  " DRO(1)",
+    " ERR.OBS.", "  CORR.",  "ERR.CORR.", "  < KN >", " PEND.TE", " < DH >"};
 
 }  // namespace cuchilla

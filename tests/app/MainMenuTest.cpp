@@ -1,8 +1,7 @@
-#include "app/MainMenu.h"
-
 #include <gtest/gtest.h>
 
 #include "app/Helpers.h"
+#include "app/MainMenu.h"
 #include "support/Harness.h"
 
 namespace cuchilla {
@@ -10,7 +9,8 @@ namespace {
 
 using testing::Harness;
 
-Harness& onMenuScreen(Harness& h, float diameter = 150, float focalLength = 1200, float conic = -1) {
+Harness& onMenuScreen(Harness& h, float diameter = 150, float focalLength = 1200,
+                      float conic = -1) {
   h.console.setScreenMode(ScreenMode::Graphics);
   h.test.setup.diameter = diameter;
   h.test.setup.focalLength = focalLength;
@@ -37,7 +37,8 @@ TEST(MainMenu, EveryOtherKeyGetsTheMessageAndTheTone) {
   for (int i = 0; i < 10; ++i) expected += "500 4\n";
   EXPECT_EQ(h.tones(), expected);
   // One copy of the message, from column 25 of row 17.
-  EXPECT_EQ(h.row(17), std::string(24, ' ') + "(Debe ser un número entre 1 e 5)" + std::string(24, ' '));
+  EXPECT_EQ(h.row(17),
+            std::string(24, ' ') + "(Debe ser un número entre 1 e 5)" + std::string(24, ' '));
   EXPECT_EQ(testing::snapRow(h.dir, "one", 17), h.row(17));
 }
 
@@ -45,7 +46,8 @@ TEST(MainMenu, FramesAroundTheChoicesAndThePanel) {
   Harness h("1");
   onMenuScreen(h);
   mainMenu(h.session);
-  for (auto [x, y] : {std::pair{100, 10}, {530, 10}, {100, 180}, {530, 180}, {100, 275}, {530, 445}})
+  for (auto [x, y] :
+       {std::pair{100, 10}, {530, 10}, {100, 180}, {530, 180}, {100, 275}, {530, 445}})
     EXPECT_EQ(h.frame.pixel(x, y), 10) << x << "," << y;
   EXPECT_EQ(h.frame.pixel(300, 100), 0);
 }
@@ -72,8 +74,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PanelCase{150, 1200, -1, 21, "  150"}, PanelCase{150, 1200, -1, 22, " 1200"},
                       PanelCase{150, 1200, -1, 23, " 2400"}, PanelCase{150, 1200, -1, 24, "  f/8"},
                       PanelCase{100, 645, -1, 24, "f/6.5"}, PanelCase{100, 1000, -1, 24, " f/10"},
-                      PanelCase{150, 1200, -1, 25, "   -1"}, PanelCase{150, 1200, -0.5f, 25, "   -1"},
-                      PanelCase{150, 1200, -0.25f, 25, "   -0"}, PanelCase{150, 1200, 0.3f, 25, "    0"},
+                      PanelCase{150, 1200, -1, 25, "   -1"},
+                      PanelCase{150, 1200, -0.5f, 25, "   -1"},
+                      PanelCase{150, 1200, -0.25f, 25, "   -0"},
+                      PanelCase{150, 1200, 0.3f, 25, "    0"},
                       PanelCase{150, 1200, -1, 26, "    4"}));
 
 TEST(MainMenu, RadiusTooWideForItsFieldShowsWhole) {

@@ -1,8 +1,7 @@
-#include "app/Program.h"
-
 #include <gtest/gtest.h>
 
 #include "app/MainMenu.h"
+#include "app/Program.h"
 #include "app/RunReduction.h"
 #include "entry/Readings.h"
 #include "support/Harness.h"
@@ -10,9 +9,9 @@
 namespace cuchilla {
 namespace {
 
-using testing::slice;
 using testing::Harness;
 using testing::runUntilScriptEnds;
+using testing::slice;
 using testing::snapRow;
 
 TEST(Introduction, FillsTwentyOneLinesAndEndsOnAnyKey) {

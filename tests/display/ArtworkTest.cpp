@@ -1,7 +1,6 @@
-#include "display/Artwork.h"
-
 #include <gtest/gtest.h>
 
+#include "display/Artwork.h"
 #include "support/Harness.h"
 
 namespace cuchilla {
@@ -61,7 +60,8 @@ TEST_F(Pictures, ReadingsPictureKeepsEveryCapturedAttributeAndOnlyRecolours) {
 
   const int greys[] = {2, 8, 12, 16, 20, 25, 29, 33, 37, 41, 46, 50};
   for (int a = 1; a <= 12; ++a) {
-    const Rgb6 grey{static_cast<std::uint8_t>(greys[a - 1]), static_cast<std::uint8_t>(greys[a - 1]),
+    const Rgb6 grey{static_cast<std::uint8_t>(greys[a - 1]),
+                    static_cast<std::uint8_t>(greys[a - 1]),
                     static_cast<std::uint8_t>(greys[a - 1])};
     EXPECT_EQ(h.frame.palette[a], grey) << a;
   }

@@ -1,7 +1,6 @@
-#include "display/TextConsole.h"
-
 #include <gtest/gtest.h>
 
+#include "display/TextConsole.h"
 #include "support/Harness.h"
 
 namespace cuchilla {
@@ -148,15 +147,15 @@ TEST_P(InputNumber, TakesOneNumberOrAsksAgain) {
   EXPECT_EQ(testing::slice(h.row(2), 0, std::string(c.row2).size()), c.row2);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lines, InputNumber,
-    ::testing::Values(LineCase{"\n", 0, ""}, LineCase{"  12.5  \n", 12.5f, ""},
-                      LineCase{"-.5\n", -0.5f, ""}, LineCase{"1E3\n", 1000, ""},
-                      LineCase{"1,2\n7\n", 7, "Redo from start"},
-                      LineCase{"abc\n7\n", 7, "Redo from start"},
-                      LineCase{"1e40\n7\n", 7, "Overflow"},
-                      LineCase{"12{Backspace}{Backspace}3{Left}{F2}\n", 3, ""},
-                      LineCase{"{Backspace}4\n", 4, ""}));
+INSTANTIATE_TEST_SUITE_P(Lines, InputNumber,
+                         ::testing::Values(LineCase{"\n", 0, ""}, LineCase{"  12.5  \n", 12.5f, ""},
+                                           LineCase{"-.5\n", -0.5f, ""},
+                                           LineCase{"1E3\n", 1000, ""},
+                                           LineCase{"1,2\n7\n", 7, "Redo from start"},
+                                           LineCase{"abc\n7\n", 7, "Redo from start"},
+                                           LineCase{"1e40\n7\n", 7, "Overflow"},
+                                           LineCase{"12{Backspace}{Backspace}3{Left}{F2}\n", 3, ""},
+                                           LineCase{"{Backspace}4\n", 4, ""}));
 
 TEST(InputNumberScreen, EchoesPromptAndRedoOnTheRowsBelow) {
   Harness h("1,2\n1e40\n5\n");

@@ -26,14 +26,14 @@ TEST_P(Arguments, GiveTheirExitStatus) {
   EXPECT_EQ(runBinary(GetParam().arguments, dir).status, GetParam().status) << GetParam().arguments;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Arguments,
-                         ::testing::Values(ArgumentCase{"--help", 0}, ArgumentCase{"--version", 0},
-                                           ArgumentCase{"--bogus", 2}, ArgumentCase{"extra", 2},
-                                           ArgumentCase{"--scale", 2}, ArgumentCase{"--scale 0", 2},
-                                           ArgumentCase{"--scale x", 2},
-                                           ArgumentCase{"--headless", 2},
-                                           ArgumentCase{"--headless --keys /nonexistent --out /tmp/x", 2},
-                                           ArgumentCase{"--keys a --out b", 2}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Arguments,
+    ::testing::Values(ArgumentCase{"--help", 0}, ArgumentCase{"--version", 0},
+                      ArgumentCase{"--bogus", 2}, ArgumentCase{"extra", 2},
+                      ArgumentCase{"--scale", 2}, ArgumentCase{"--scale 0", 2},
+                      ArgumentCase{"--scale x", 2}, ArgumentCase{"--headless", 2},
+                      ArgumentCase{"--headless --keys /nonexistent --out /tmp/x", 2},
+                      ArgumentCase{"--keys a --out b", 2}));
 
 TEST(HeadlessRun, BadScriptQuotesTheNameAndWritesNothing) {
   const auto run = runScript("200\n{Foo}\n");
@@ -72,7 +72,8 @@ TEST(HeadlessRun, KeysCanComeFromStandardInput) {
                               dir.string() + "' < '" + keys + "' 2>/dev/null";
   const int raw = std::system(command.c_str());
   EXPECT_EQ(WEXITSTATUS(raw), 3);
-  EXPECT_EQ(testing::slice(testing::snapRow(dir, "first", 25), 0, 30), "      Diámetro espejo = mm. ? ");
+  EXPECT_EQ(testing::slice(testing::snapRow(dir, "first", 25), 0, 30),
+            "      Diámetro espejo = mm. ? ");
 }
 
 }  // namespace

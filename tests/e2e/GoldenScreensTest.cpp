@@ -2,7 +2,6 @@
 // differs is written beside its golden as NAME.actual.png; CUCHILLA_UPDATE_GOLDEN=1 rewrites
 // the goldens from the current program instead.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdlib>
@@ -20,9 +19,10 @@ class GoldenScreens : public ::testing::TestWithParam<const char*> {
   static void SetUpTestSuite() {
     dir_ = std::filesystem::path(CUCHILLA_TEST_OUT) / ("golden-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir_);
-    const auto run = testing::runBinary(
-        "--headless --keys '" + (kGolden / "screens.keys").string() + "' --out '" + dir_.string() + "'",
-        dir_);
+    const auto run =
+        testing::runBinary("--headless --keys '" + (kGolden / "screens.keys").string() +
+                               "' --out '" + dir_.string() + "'",
+                           dir_);
     status_ = run.status;
   }
   static inline std::filesystem::path dir_;

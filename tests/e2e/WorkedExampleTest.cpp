@@ -1,6 +1,5 @@
 // The worked example typed through the whole program, headless, as the example script does.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstring>
@@ -10,20 +9,21 @@
 namespace cuchilla {
 namespace {
 
-using testing::slice;
-using testing::ScriptRun;
 using testing::runBinary;
+using testing::ScriptRun;
+using testing::slice;
 
 class WorkedExample : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     // CTest runs each test in a process of its own, in parallel: one folder per process.
-    const auto dir = std::filesystem::path(CUCHILLA_TEST_OUT) /
-                     ("worked-example-" + std::to_string(::getpid()));
+    const auto dir =
+        std::filesystem::path(CUCHILLA_TEST_OUT) / ("worked-example-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     run_ = new ScriptRun(runBinary("--headless --keys '" CUCHILLA_SOURCE_DIR
-                             "/tests/e2e/worked-example.keys' --out '" + dir.string() + "'",
-                             dir));
+                                   "/tests/e2e/worked-example.keys' --out '" +
+                                       dir.string() + "'",
+                                   dir));
   }
   static void TearDownTestSuite() { delete run_; }
   static ScriptRun* run_;
@@ -42,7 +42,8 @@ TEST_F(WorkedExample, MenuShowsTheChoicesAndTheGeneralData) {
   EXPECT_EQ(slice(result().row("menu", 9), 25, 8), "5 - Exit");
   EXPECT_EQ(slice(result().row("menu", 13), 23, 34), "( Digitar número correspondiente )");
   EXPECT_EQ(slice(result().row("menu", 19), 31, 17), " DATOS GENERALES ");
-  EXPECT_EQ(result().row("menu", 21), std::string(20, ' ') + "   Diámetro del Espejo ......   200" + std::string(25, ' '));
+  EXPECT_EQ(result().row("menu", 21),
+            std::string(20, ' ') + "   Diámetro del Espejo ......   200" + std::string(25, ' '));
   EXPECT_EQ(slice(result().row("menu", 22), 50, 5), " 1000");
   EXPECT_EQ(slice(result().row("menu", 23), 50, 5), " 2000");
   EXPECT_EQ(slice(result().row("menu", 24), 50, 5), "  f/5");

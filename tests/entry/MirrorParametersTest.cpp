@@ -1,15 +1,14 @@
-#include "entry/MirrorParameters.h"
-
 #include <gtest/gtest.h>
 
+#include "entry/MirrorParameters.h"
 #include "support/Harness.h"
 
 namespace cuchilla {
 namespace {
 
-using testing::slice;
 using testing::Harness;
 using testing::runUntilScriptEnds;
+using testing::slice;
 using testing::snapRow;
 
 const std::string kBlank(80, ' ');
@@ -43,7 +42,8 @@ INSTANTIATE_TEST_SUITE_P(
         BoundCase{"50\n", "      Distancia focal = mm. ? ", ""},
         BoundCase{"1000\n", "      Distancia focal = mm. ? ", ""},
         BoundCase{"49.9\n", "      Diámetro espejo = mm. ? ", "      Debe ser entre 50 e 1000 mm"},
-        BoundCase{"1000.5\n", "      Diámetro espejo = mm. ? ", "      Debe ser entre 50 e 1000 mm"},
+        BoundCase{"1000.5\n", "      Diámetro espejo = mm. ? ",
+                  "      Debe ser entre 50 e 1000 mm"},
         BoundCase{"\n", "      Diámetro espejo = mm. ? ", "      Debe ser entre 50 e 1000 mm"},
         // The 35 blanks after a valid diameter wipe the message out.
         BoundCase{"20\n200\n", "      Distancia focal = mm. ? ", ""},
@@ -71,11 +71,12 @@ TEST_P(ZoneSuggestion, IsShownHalfUpAndTakenHalfToEven) {
   EXPECT_EQ(h.test.setup.zoneCount, c.emptyEntryGives);
 }
 
-INSTANTIATE_TEST_SUITE_P(Examples, ZoneSuggestion,
-                         ::testing::Values(SuggestionCase{"200\n1200\n", "abierto a f/ 6  =  4 ", 4},
-                                           SuggestionCase{"50\n5000\n", "abierto a f/ 100  =  2 ", 2},
-                                           SuggestionCase{"1000\n1000\n", "abierto a f/ 1  =  16 ", 10},
-                                           SuggestionCase{"150\n1000\n", "abierto a f/ 6.66  =  3 ", 3}));
+INSTANTIATE_TEST_SUITE_P(
+    Examples, ZoneSuggestion,
+    ::testing::Values(SuggestionCase{"200\n1200\n", "abierto a f/ 6  =  4 ", 4},
+                      SuggestionCase{"50\n5000\n", "abierto a f/ 100  =  2 ", 2},
+                      SuggestionCase{"1000\n1000\n", "abierto a f/ 1  =  16 ", 10},
+                      SuggestionCase{"150\n1000\n", "abierto a f/ 6.66  =  3 ", 3}));
 
 TEST(ZoneSuggestionScreen, ShowsItsBlockOnTheRowsGiven) {
   Harness h("200\n1200\n{snap zones}\n\n");

@@ -1,15 +1,14 @@
-#include "entry/Readings.h"
-
 #include <gtest/gtest.h>
 
+#include "entry/Readings.h"
 #include "platform/headless/Png.h"
 #include "support/Harness.h"
 
 namespace cuchilla {
 namespace {
 
-using testing::slice;
 using testing::Harness;
+using testing::slice;
 using testing::snapRow;
 
 // A session past the mirror parameters: three zones on the graphics screen.
@@ -64,8 +63,10 @@ TEST(Readings, PromptsShowInTheGreyOfTheReadingsPicture) {
   for (int y = 24 * 16; y < 25 * 16; ++y) {
     for (int x = 6 * 8; x < 10 * 8; ++x) {  // "DRO1"
       const std::uint8_t* p = image.at(x, y);
-      if (p[0] == 150 && p[1] == 150 && p[2] == 150) ++grey;
-      else if (p[0] || p[1] || p[2]) ++other;
+      if (p[0] == 150 && p[1] == 150 && p[2] == 150)
+        ++grey;
+      else if (p[0] || p[1] || p[2])
+        ++other;
     }
   }
   EXPECT_GT(grey, 20);
@@ -89,11 +90,11 @@ TEST_P(YMagnification, KeepsThePreviousValueOnZero) {
   EXPECT_EQ(h.test.yMagnification, c.after);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, YMagnification,
-                         ::testing::Values(MagnificationCase{0, "\n", 1}, MagnificationCase{0, "0\n", 1},
-                                           MagnificationCase{1, "4\n", 4}, MagnificationCase{4, "\n", 4},
-                                           MagnificationCase{4, "0\n", 4},
-                                           MagnificationCase{4, "-2.5\n", -2.5f}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, YMagnification,
+    ::testing::Values(MagnificationCase{0, "\n", 1}, MagnificationCase{0, "0\n", 1},
+                      MagnificationCase{1, "4\n", 4}, MagnificationCase{4, "\n", 4},
+                      MagnificationCase{4, "0\n", 4}, MagnificationCase{4, "-2.5\n", -2.5f}));
 
 }  // namespace
 }  // namespace cuchilla

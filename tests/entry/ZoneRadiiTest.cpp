@@ -1,16 +1,15 @@
-#include "entry/ZoneRadii.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "entry/ZoneRadii.h"
 #include "support/Harness.h"
 
 namespace cuchilla {
 namespace {
 
-using testing::slice;
 using testing::Harness;
+using testing::slice;
 using testing::snapRow;
 
 struct RadiiCase {
@@ -41,15 +40,20 @@ TEST_P(SuggestedRadii, AreListedAndTakenOnEnter) {
 
 INSTANTIATE_TEST_SUITE_P(
     Examples, SuggestedRadii,
-    ::testing::Values(
-        RadiiCase{200, 4,
-                  {" Zona  1:  mm. 44", " Zona  2:  mm. 66", " Zona  3:  mm. 84", " Zona  4:  mm.100"},
-                  {44, 66, 84, 100}},
-        RadiiCase{200, 5,
-                  {" Zona  1:  mm. 38", " Zona  2:  mm. 58", " Zona  3:  mm. 74", " Zona  4:  mm. 87",
-                   " Zona  5:  mm.100"},
-                  {38, 58, 74, 87, 100}},
-        RadiiCase{153, 3, {" Zona  1:  mm. 40", " Zona  2:  mm. 60", " Zona  3:  mm. 77"}, {40, 60, 77}}));
+    ::testing::Values(RadiiCase{200,
+                                4,
+                                {" Zona  1:  mm. 44", " Zona  2:  mm. 66", " Zona  3:  mm. 84",
+                                 " Zona  4:  mm.100"},
+                                {44, 66, 84, 100}},
+                      RadiiCase{200,
+                                5,
+                                {" Zona  1:  mm. 38", " Zona  2:  mm. 58", " Zona  3:  mm. 74",
+                                 " Zona  4:  mm. 87", " Zona  5:  mm.100"},
+                                {38, 58, 74, 87, 100}},
+                      RadiiCase{153,
+                                3,
+                                {" Zona  1:  mm. 40", " Zona  2:  mm. 60", " Zona  3:  mm. 77"},
+                                {40, 60, 77}}));
 
 TEST(ZoneRadii, TypedValuesAreStoredAsTyped) {
   Harness h("52.5\n-10\n0\n");

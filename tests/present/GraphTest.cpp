@@ -1,10 +1,9 @@
-#include "present/Graph.h"
-
 #include <gtest/gtest.h>
 
 #include <set>
 
 #include "entry/Readings.h"
+#include "present/Graph.h"
 #include "reduction/Reduction.h"
 #include "support/Harness.h"
 

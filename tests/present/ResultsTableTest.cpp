@@ -1,8 +1,7 @@
-#include "present/ResultsTable.h"
-
 #include <gtest/gtest.h>
 
 #include "display/NumberFormat.h"
+#include "present/ResultsTable.h"
 #include "support/Harness.h"
 
 namespace cuchilla {
@@ -21,13 +20,11 @@ TEST_P(TableValue, RoundsHalfUpOnTheValueBeforeThePattern) {
   EXPECT_EQ(formatUsing("###.###", tableValue(GetParam().value)), GetParam().shown);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TableValue,
-                         ::testing::Values(RoundingCase{-0.0004f, "  0.000"},
-                                           RoundingCase{-0.0006f, " -0.001"},
-                                           RoundingCase{0.0006f, "  0.001"},
-                                           RoundingCase{0.63525f, "  0.635"},
-                                           RoundingCase{1000, "%1000.000"},
-                                           RoundingCase{-100, "%-100.000"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TableValue,
+    ::testing::Values(RoundingCase{-0.0004f, "  0.000"}, RoundingCase{-0.0006f, " -0.001"},
+                      RoundingCase{0.0006f, "  0.001"}, RoundingCase{0.63525f, "  0.635"},
+                      RoundingCase{1000, "%1000.000"}, RoundingCase{-100, "%-100.000"}));
 
 TEST(ResultsTable, TwoZonesFillTwoRowsOfEachBlockUnderAllHeaders) {
   Harness h("x");

@@ -4,9 +4,9 @@
 #include <stdexcept>
 #include <vector>
 
+#include "display/Utf8.h"
 #include "platform/headless/KeyScript.h"
 #include "platform/headless/Png.h"
-#include "display/Utf8.h"
 
 namespace cuchilla {
 

@@ -536,7 +536,9 @@ std::unique_ptr<Device> openWindow(const WindowOptions& options, std::string& er
   if (variable("SDL_VIDEODRIVER").empty()) {
 #ifdef __unix__
     if (variable("DISPLAY").empty() && variable("WAYLAND_DISPLAY").empty()) {
-      error = "no se puede abrir la ventana: no hay pantalla (ni DISPLAY ni WAYLAND_DISPLAY están definidas)";
+      error =
+          "no se puede abrir la ventana: no hay pantalla (ni DISPLAY ni WAYLAND_DISPLAY están "
+          "definidas)";
       return nullptr;
     }
 #endif
@@ -561,8 +563,8 @@ std::unique_ptr<Device> openWindow(const WindowOptions& options, std::string& er
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     const std::string display = variable("DISPLAY");
-    error = "no se puede abrir la ventana" + (display.empty() ? "" : " en la pantalla " + display) + ": " +
-            SDL_GetError();
+    error = "no se puede abrir la ventana" + (display.empty() ? "" : " en la pantalla " + display) +
+            ": " + SDL_GetError();
     SDL_Quit();
     return nullptr;
   }
