@@ -11,7 +11,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev   # libFuzzer with AddressSanitizer and UBSan
   valgrind
-  xvfb xdotool imagemagick x11-utils python3   # the window smoke test under a virtual display
+  xvfb xfonts-base xauth xdotool imagemagick x11-utils python3   # the window smoke test
 )
 
 missing=()
