@@ -1,5 +1,7 @@
 #include "app/Helpers.h"
 
+#include <cmath>
+
 #include "common/Single.h"
 #include "display/Utf8.h"
 
@@ -17,6 +19,10 @@ std::string trimSpaces(std::string_view text) {
   if (first == std::string_view::npos) return {};
   const auto last = text.find_last_not_of(' ');
   return std::string(text.substr(first, last - first + 1));
+}
+
+float focalRatioCut(float focalLength, float diameter) {
+  return toSingle(std::floor(quotient(100 * static_cast<Extended>(focalLength), diameter)) / 100);
 }
 
 int centredColumn(int length) {

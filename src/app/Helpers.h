@@ -17,6 +17,9 @@ void clearInputLine(TextConsole& console, bool onGraphScreen);
 // The text without its leading and trailing blanks (code 32 only; tabs stay).
 std::string trimSpaces(std::string_view text);
 
+// The focal ratio F / D cut down to two decimals: floor(100 F / D) / 100, as a single.
+float focalRatioCut(float focalLength, float diameter);
+
 // Column where printCentered starts a text of `length` characters: 41 - length / 2,
 // rounded to the nearest integer, halves to even.
 int centredColumn(int length);

@@ -45,7 +45,7 @@ void drawPanel(Session& session) {
 std::string focalRatioText(float focalLength, float diameter) {
   const float ratio =
       toSingle(std::floor(quotient(static_cast<Extended>(focalLength) * 10, diameter) + 0.5f) / 10);
-  std::string text = "f/" + formatNumber(ratio).substr(1);
+  std::string text = "f/" + compactNumber(ratio);
   if (text.size() < 5) text.insert(0, 5 - text.size(), ' ');
   return text;
 }

@@ -231,6 +231,12 @@ std::string formatNumber(float value) {
   return sign + (fixed ? fixedText(d) : exponentText(d));
 }
 
+std::string compactNumber(float value) {
+  std::string text = formatNumber(value);
+  if (text.front() == ' ') text.erase(0, 1);
+  return text;
+}
+
 std::string formatUsing(std::string_view pattern, float value) {
   Field field;
   if (!findField(pattern, field)) throw FatalError(Fault::IllegalFunctionCall);

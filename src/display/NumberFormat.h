@@ -15,6 +15,9 @@ namespace cuchilla {
 // zero included, is " 0". An infinity or NaN is the fatal "Overflow".
 std::string formatNumber(float value);
 
+// The free-format text without its sign blank ("-" stays): "40", "-3", ".5", "1E+30".
+std::string compactNumber(float value);
+
 // The whole pattern with its one field replaced by the value. The field is the first run
 // of "#", optionally followed by "." and more "#" ("##", "#####", "###.###"), or a "."
 // directly followed by "#" (".##"); a "." is part of the field only where it touches the

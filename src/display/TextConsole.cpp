@@ -88,9 +88,7 @@ void TextConsole::printNumber(float value) {
 }
 
 void TextConsole::printCompactNumber(float value) {
-  std::string text = formatNumber(value);
-  if (!text.empty() && text.front() == ' ') text.erase(0, 1);
-  printText(text, true);
+  printText(compactNumber(value), true);
 }
 
 void TextConsole::printUsing(std::string_view pattern, float value, bool withLineEnd) {

@@ -69,8 +69,7 @@ void showZoneSuggestion(Session& session) {
   console.clearScreen();
   setup.suggestedZones = suggestedZoneCount(setup.diameter, setup.focalLength);
   const Extended z = setup.suggestedZones;
-  const float ratio = toSingle(
-      std::floor(quotient(100 * static_cast<Extended>(setup.focalLength), setup.diameter)) / 100);
+  const float ratio = focalRatioCut(setup.focalLength, setup.diameter);
   const float shown = toSingle(std::floor((100 * z + 50) / 100));
 
   console.setColor(7);

@@ -31,9 +31,7 @@ void drawHeader(Session& session) {
     if (value) console.printNumber(*value);
     console.lineEnd();
   };
-  // The focal ratio cut down to two decimals.
-  const float ratio = toSingle(
-      std::floor(quotient(static_cast<Extended>(setup.focalLength) * 100, setup.diameter)) / 100);
+  const float ratio = focalRatioCut(setup.focalLength, setup.diameter);
   line(3, "D = mm.", setup.diameter);
   line(4, "F = mm.", setup.focalLength);
   line(5, "(F/" + trimSpaces(formatNumber(ratio)) + ")", std::nullopt);
@@ -159,11 +157,9 @@ int labelColumn(float outerRadius, float graphXScale) {
   const Extended x = onGraph(outerRadius, graphXScale);
   const auto length = static_cast<Extended>(formatNumber(outerRadius).size());
   const Extended wanted = roundHalfEven(x / 3.2f - length + 2);
-  // The label printed is one character shorter than L for a positive radius (no sign
-  // blank); it must stand whole on row 2.
-  std::string label = formatNumber(outerRadius);
-  if (label.front() == ' ') label.erase(0, 1);
-  const Extended lastStart = kColumns + 1 - static_cast<Extended>(label.size());
+  // The label printed (without the sign blank) must stand whole on row 2.
+  const auto labelLength = static_cast<Extended>(compactNumber(outerRadius).size());
+  const Extended lastStart = kColumns + 1 - labelLength;
   return static_cast<int>(std::clamp<Extended>(wanted, 1, lastStart));
 }
 
