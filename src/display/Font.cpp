@@ -1,7 +1,11 @@
 #include "display/Font.h"
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
+#include <string_view>
+
+#include "display/Utf8.h"
 
 namespace cuchilla {
 
@@ -12,20 +16,6 @@ namespace {
 
 std::uint32_t readLe32(const std::uint8_t* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-// Decodes one UTF-8 sequence of a PSF2 Unicode table; returns the bytes used, 0 if bad.
-std::size_t decodeUtf8(const std::uint8_t* p, const std::uint8_t* end, char32_t& out) {
-  const std::uint8_t b = *p;
-  std::size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-  if (n == 0 || static_cast<std::size_t>(end - p) < n) return 0;
-  char32_t c = n == 1 ? b : b & (0x7F >> n);
-  for (std::size_t i = 1; i < n; ++i) {
-    if ((p[i] & 0xC0) != 0x80) return 0;
-    c = (c << 6) | (p[i] & 0x3F);
-  }
-  out = c;
-  return n;
 }
 
 }  // namespace
@@ -73,11 +63,13 @@ Font::Font(const std::uint8_t* data, std::size_t size) {
           ++p;
           continue;
         }
-        char32_t c = 0;
-        const std::size_t n = decodeUtf8(p, end, c);
-        if (n == 0) throw std::runtime_error("console font has a bad Unicode table");
-        if (!inSequence) map_.push_back({c, g});
-        p += n;
+        const std::string_view rest(reinterpret_cast<const char*>(p),
+                                    static_cast<std::size_t>(end - p));
+        std::size_t used = 0;
+        const std::optional<char32_t> c = decodeUtf8At(rest, used);
+        if (!c) throw std::runtime_error("console font has a bad Unicode table");
+        if (!inSequence) map_.push_back({*c, g});
+        p += used;
       }
       ++p;
     } else {

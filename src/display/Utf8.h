@@ -1,9 +1,15 @@
 #pragma once
 // UTF-8 to code points and back, for the texts the console prints and reads.
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace cuchilla {
+
+// Decodes the one UTF-8 sequence at text[pos] and moves pos past it. Nothing, and pos
+// unchanged, for a truncated sequence, a stray continuation byte, an overlong form, a
+// surrogate or a value above U+10FFFF.
+std::optional<char32_t> decodeUtf8At(std::string_view text, std::size_t& pos);
 
 // Decodes UTF-8; a malformed sequence becomes U+FFFD, one per bad byte.
 std::u32string decodeUtf8(std::string_view text);

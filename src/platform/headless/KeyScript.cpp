@@ -53,38 +53,6 @@ std::optional<Key> namedKey(std::string_view name) {
   return std::nullopt;
 }
 
-// Decodes one UTF-8 sequence at text[pos], advancing pos. Refuses truncated sequences,
-// stray continuation bytes, overlong forms, surrogates and values above U+10FFFF.
-std::optional<char32_t> decodeUtf8(std::string_view text, std::size_t& pos) {
-  const auto lead = static_cast<unsigned char>(text[pos]);
-  int length = 0;
-  char32_t value = 0;
-  char32_t minimum = 0;
-  if (lead < 0x80) {
-    ++pos;
-    return lead;
-  } else if ((lead & 0xE0) == 0xC0) {
-    length = 2, value = lead & 0x1F, minimum = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3, value = lead & 0x0F, minimum = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4, value = lead & 0x07, minimum = 0x10000;
-  } else {
-    return std::nullopt;
-  }
-  if (text.size() - pos < static_cast<std::size_t>(length)) return std::nullopt;
-  for (int i = 1; i < length; ++i) {
-    const auto byte = static_cast<unsigned char>(text[pos + i]);
-    if ((byte & 0xC0) != 0x80) return std::nullopt;
-    value = (value << 6) | (byte & 0x3F);
-  }
-  if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-    return std::nullopt;
-  }
-  pos += static_cast<std::size_t>(length);
-  return value;
-}
-
 // NAME.txt would overwrite the tone log; compared without case, for case-blind file systems.
 bool isToneLogName(std::string_view name) {
   constexpr std::string_view kToneLog = "tones";
@@ -106,7 +74,7 @@ class Parser {
 
   KeyScriptResult run() {
     while (pos_ < text_.size()) {
-      const std::optional<char32_t> c = decodeUtf8(text_, pos_);
+      const std::optional<char32_t> c = decodeUtf8At(text_, pos_);
       if (!c) return fail("invalid UTF-8" + atLine(line_));
       if (*c == '\r') continue;
       if (*c == '\n') {
@@ -145,7 +113,7 @@ class Parser {
     std::string name;
     while (true) {
       if (pos_ >= text_.size()) return "unclosed brace" + atLine(line_);
-      const std::optional<char32_t> c = decodeUtf8(text_, pos_);
+      const std::optional<char32_t> c = decodeUtf8At(text_, pos_);
       if (!c) return "invalid UTF-8" + atLine(line_);
       if (*c == '}') break;
       if (*c == '\n') return "unclosed brace" + atLine(line_);
