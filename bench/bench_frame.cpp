@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "display/Framebuffer.h"
+#include "platform/Framebuffer.h"
 
 namespace cuchilla {
 namespace {
@@ -13,7 +13,7 @@ namespace {
 void BM_ToRgbGraphicsFrame(benchmark::State& state) {
   Framebuffer frame;
   frame.reset(ScreenMode::Graphics);
-  // Every attribute in use, in runs of uneven length, so no colour is favoured.
+  // Every attribute in use, in runs of uneven length, so no color is favoured.
   for (int y = 0; y < frame.height(); ++y) {
     for (int x = 0; x < frame.width(); ++x) {
       frame.setPixel(x, y, static_cast<std::uint8_t>((x / 7 + y / 3) & 15));

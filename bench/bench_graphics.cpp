@@ -1,10 +1,10 @@
 // The cost of the flood fill on a whole screen: a cleared graphics screen painted from
-// its centre, every one of the 640 x 480 pixels visited once.
+// its center, every one of the 640 x 480 pixels visited once.
 #include <benchmark/benchmark.h>
 
 #include <optional>
 
-#include "display/Framebuffer.h"
+#include "platform/Framebuffer.h"
 #include "display/GraphicsScreen.h"
 #include "display/TextConsole.h"
 #include "platform/NullDevice.h"

@@ -33,7 +33,7 @@ constexpr std::size_t kHeader = 1 + 6 * sizeof(float);
 
 // One screen for every input, so that a run costs no new screen memory. A real switch to
 // text mode and back gives each input the fresh graphics screen: no window, the pen at
-// the centre, the default colour 15.
+// the center, the default color 15.
 struct Screen {
   NullDevice device;
   Framebuffer frame;
@@ -82,8 +82,8 @@ inline std::optional<PenPoint> followPen(std::string_view text, std::int64_t x, 
       continue;
     }
     if (c == 'C') {
-      const auto colour = number();
-      if (!colour || *colour > 15) return std::nullopt;
+      const auto color = number();
+      if (!color || *color > 15) return std::nullopt;
       continue;
     }
     if (c == 'M') {

@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "display/Utf8.h"
+#include "common/Utf8.h"
 #include "platform/Key.h"
 #include "platform/headless/KeyScript.h"
 

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/MirrorTest.h"
+#include "session/MirrorTest.h"
 #include "app/Program.h"
 #include "common/Fault.h"
 #include "display/GraphicsScreen.h"

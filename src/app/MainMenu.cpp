@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-#include "app/Helpers.h"
+#include "reduction/FocalRatio.h"
+#include "session/CenteredText.h"
 #include "common/Single.h"
 #include "display/NumberFormat.h"
 

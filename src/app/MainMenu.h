@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "app/Session.h"
+#include "session/Session.h"
 
 namespace cuchilla {
 

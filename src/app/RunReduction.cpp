@@ -1,6 +1,6 @@
 #include "app/RunReduction.h"
 
-#include "app/Helpers.h"
+#include "session/InputRow.h"
 #include "reduction/Reduction.h"
 
 namespace cuchilla {

@@ -33,15 +33,15 @@ void drawTitleArtwork(TextConsole& console, GraphicsScreen& graphics, ImageBuffe
     graphics.drawLine({4.0f * k + 267, 150}, {4.0f * k + 271, 250}, k, LineKind::FilledBox);
   }
 
-  const WorldPoint centre{320, 200};
-  graphics.drawArc(centre, 150, 8, 0, 0.34f);
-  graphics.drawArc(centre, 150, -1, 0.34f, 0);
-  graphics.drawArc(centre, 130, -1, 2.75f, 3.53f);
-  graphics.drawArc(centre, 130, -1, 5.89f, 0.39f);
-  graphics.drawArc(centre, 100, -1, 2.62f, 3.66f);
-  graphics.drawArc(centre, 100, -1, 5.76f, 0.52f);
-  graphics.drawArc(centre, 60, -1, 2.17f, 4.1f);
-  graphics.drawArc(centre, 60, -1, 5.29f, 0.94f);
+  const WorldPoint center{320, 200};
+  graphics.drawArc(center, 150, 8, 0, 0.34f);
+  graphics.drawArc(center, 150, -1, 0.34f, 0);
+  graphics.drawArc(center, 130, -1, 2.75f, 3.53f);
+  graphics.drawArc(center, 130, -1, 5.89f, 0.39f);
+  graphics.drawArc(center, 100, -1, 2.62f, 3.66f);
+  graphics.drawArc(center, 100, -1, 5.76f, 0.52f);
+  graphics.drawArc(center, 60, -1, 2.17f, 4.1f);
+  graphics.drawArc(center, 60, -1, 5.29f, 0.94f);
 
   static constexpr WorldPoint kLines[][2] = {{{180, 250}, {200, 250}}, {{460, 150}, {440, 150}},
                                              {{200, 150}, {233, 150}}, {{440, 250}, {407, 250}},
@@ -57,7 +57,7 @@ void drawTitleArtwork(TextConsole& console, GraphicsScreen& graphics, ImageBuffe
   graphics.paint({400, 190}, 12, 15);
   graphics.paint({420, 210}, 6, 15);
 
-  // The vertical line bounds the last fill, then takes the fill's colour.
+  // The vertical line bounds the last fill, then takes the fill's color.
   graphics.drawLine({320, 233}, {320, 168});
   graphics.paint({370, 210}, 12, 15);
   graphics.drawLine({320, 233}, {320, 168}, 12);

@@ -2,7 +2,7 @@
 // The three pictures behind the entry screens.
 //
 // - The title picture, a stylised mirror face with its zones, is drawn once with every
-//   colour it uses mapped to black and captured; it is first seen, in greys, behind the
+//   color it uses mapped to black and captured; it is first seen, in greys, behind the
 //   readings.
 // - The setup picture: a mirror blank seen at an angle (an elliptic face with a dark
 //   checker, the rim below it with a light checker, a yellow line along the face).
@@ -24,11 +24,11 @@ void drawTitleArtwork(TextConsole& console, GraphicsScreen& graphics, ImageBuffe
                       Tile& lightCheckerTile);
 
 // Graphics mode (no switch when already in it), cleared, with the setup picture; the window
-// above; text colour 7.
+// above; text color 7.
 void drawSetupArtwork(TextConsole& console, GraphicsScreen& graphics, const Tile& lightCheckerTile);
 
 // On the cleared graphics screen: attributes 1 to 13 in greys and brown and the title
-// picture put back where it was captured; the window above; text colour 9.
+// picture put back where it was captured; the window above; text color 9.
 void drawReadingsArtwork(TextConsole& console, GraphicsScreen& graphics,
                          const ImageBuffer& titleImage);
 

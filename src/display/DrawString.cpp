@@ -124,27 +124,27 @@ DrawString::DrawString(std::string_view text) {
       const std::int64_t y = reader.signedNumber(ySign);
       addMove(xSign != '\0' ? DrawCommand::Kind::Move : DrawCommand::Kind::MoveTo, x, y);
     } else if (letter == 'C') {
-      const auto colour = reader.number();
-      if (!colour || *colour > 15) malformed();
+      const auto color = reader.number();
+      if (!color || *color > 15) malformed();
       commands_.push_back(
-          {DrawCommand::Kind::Colour, 0, 0, false, false, static_cast<int>(*colour)});
+          {DrawCommand::Kind::Color, 0, 0, false, false, static_cast<int>(*color)});
     } else {
       malformed();
     }
   }
 }
 
-PenPoint DrawString::run(PenPoint pen, int colour,
+PenPoint DrawString::run(PenPoint pen, int color,
                          const std::function<void(const DrawStroke&)>& stroke) const {
   for (const DrawCommand& command : commands_) {
-    if (command.kind == DrawCommand::Kind::Colour) {
-      colour = command.colour;
+    if (command.kind == DrawCommand::Kind::Color) {
+      color = command.color;
       continue;
     }
     const PenPoint end = command.kind == DrawCommand::Kind::MoveTo
                              ? PenPoint{command.x, command.y}
                              : PenPoint{pen.x + command.x, pen.y + command.y};
-    if (command.draw) stroke({pen, end, colour});
+    if (command.draw) stroke({pen, end, color});
     if (!command.penReturns) pen = end;
   }
   return pen;

@@ -8,7 +8,7 @@
 //                from the pen
 //   B            prefix: the next move only moves the pen
 //   N            prefix: the next move draws and the pen comes back
-//   C n          colour 0..15 of the strokes after it
+//   C n          color 0..15 of the strokes after it
 //
 // Letters in either case; blanks are ignored everywhere, also inside numbers ("4 30" is
 // 430); any other character ends a number. n omitted is 1. A number is 0..32767. A move
@@ -33,20 +33,20 @@ struct DrawCommand {
   enum class Kind {
     Move,    // by (x, y) pixels from the pen
     MoveTo,  // to pixel (x, y)
-    Colour,  // strokes after it in `colour`
+    Color,  // strokes after it in `color`
   };
   Kind kind = Kind::Move;
   std::int64_t x = 0, y = 0;
   bool draw = true;         // false after prefix B
   bool penReturns = false;  // true after prefix N
-  int colour = 0;
+  int color = 0;
   bool operator==(const DrawCommand&) const = default;
 };
 
 // A line the string draws, from pen to pen, both ends included.
 struct DrawStroke {
   PenPoint from, to;
-  int colour = 0;
+  int color = 0;
   bool operator==(const DrawStroke&) const = default;
 };
 
@@ -57,9 +57,9 @@ class DrawString {
 
   const std::vector<DrawCommand>& commands() const { return commands_; }
 
-  // Runs the commands from `pen`, strokes first in `colour`; hands every drawn move to
+  // Runs the commands from `pen`, strokes first in `color`; hands every drawn move to
   // `stroke` in order and returns where the pen ends.
-  PenPoint run(PenPoint pen, int colour,
+  PenPoint run(PenPoint pen, int color,
                const std::function<void(const DrawStroke&)>& stroke) const;
 
  private:

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "display/Utf8.h"
+#include "common/Utf8.h"
 
 namespace cuchilla {
 

@@ -17,8 +17,8 @@
 // its range and adds its two ends, the rounded points at its angles: the pixels a line
 // drawn to the same points lands on. Only the screen's columns and rows are visited.
 //
-// Fills are scanline floods with a visited map: a pixel is filled once, whatever colour
-// it had, so a fill colour equal to colours already present cannot loop.
+// Fills are scanline floods with a visited map: a pixel is filled once, whatever color
+// it had, so a fill color equal to colors already present cannot loop.
 #include "display/GraphicsScreen.h"
 
 #include <algorithm>
@@ -86,9 +86,9 @@ void GraphicsScreen::requireGraphics() {
   if (frame_.mode() != ScreenMode::Graphics) illegal();
 }
 
-std::uint8_t GraphicsScreen::attributeOf(int colour) const {
-  if (colour < -1 || colour > 15) illegal();
-  return static_cast<std::uint8_t>(colour == -1 ? console_.color() : colour);
+std::uint8_t GraphicsScreen::attributeOf(int color) const {
+  if (color < -1 || color > 15) illegal();
+  return static_cast<std::uint8_t>(color == -1 ? console_.color() : color);
 }
 
 // --- World window ----------------------------------------------------------------------
@@ -248,19 +248,19 @@ void GraphicsScreen::rasterBox(RealPixel a, RealPixel b, std::uint8_t attribute,
     for (int x = left; x <= right; ++x) frame_.setPixel(x, y, attribute);
 }
 
-void GraphicsScreen::drawLine(WorldPoint from, WorldPoint to, int colour, LineKind kind,
+void GraphicsScreen::drawLine(WorldPoint from, WorldPoint to, int color, LineKind kind,
                               int style) {
   requireGraphics();
-  line(toRealPixel(from), to, colour, kind, style);
+  line(toRealPixel(from), to, color, kind, style);
 }
 
-void GraphicsScreen::drawLineTo(WorldPoint to, int colour, LineKind kind, int style) {
+void GraphicsScreen::drawLineTo(WorldPoint to, int color, LineKind kind, int style) {
   requireGraphics();
-  line(lastPixel(), to, colour, kind, style);
+  line(lastPixel(), to, color, kind, style);
 }
 
-void GraphicsScreen::line(RealPixel from, WorldPoint to, int colour, LineKind kind, int style) {
-  const std::uint8_t attribute = attributeOf(colour);
+void GraphicsScreen::line(RealPixel from, WorldPoint to, int color, LineKind kind, int style) {
+  const std::uint8_t attribute = attributeOf(color);
   const RealPixel b = toRealPixel(to);
   const auto pattern = static_cast<std::uint16_t>(style & 0xFFFF);  // -1: all 16 bits
   if (kind == LineKind::Line) {
@@ -298,7 +298,7 @@ void GraphicsScreen::rasterArc(long double cx, long double cy, long double rx, l
   if (start > end) end += kTwoPi;
   const long double sweep = end - start;
   const bool whole = sweep >= kTwoPi;
-  // Whether the curve's point (u, v) from the centre, v upwards, lies on the arc; its
+  // Whether the curve's point (u, v) from the center, v upwards, lies on the arc; its
   // angle is the parameter t of (rx cos t, ry sin t).
   auto onArc = [&](long double u, long double v) {
     if (whole) return true;
@@ -344,24 +344,24 @@ void GraphicsScreen::rasterArc(long double cx, long double cy, long double rx, l
   }
 }
 
-void GraphicsScreen::drawArc(WorldPoint centre, float radius, int colour, float start, float end,
+void GraphicsScreen::drawArc(WorldPoint center, float radius, int color, float start, float end,
                              float aspect) {
   requireGraphics();
-  const std::uint8_t attribute = attributeOf(colour);
-  const RealPixel c = toRealPixel(centre);
+  const std::uint8_t attribute = attributeOf(color);
+  const RealPixel c = toRealPixel(center);
   const long double rx = radius * xScale();
   rasterArc(roundHalfEven(c.x), roundHalfEven(c.y), rx, rx * aspect, start, end, attribute);
   last_ = c;
 }
 
-void GraphicsScreen::drawCircle(WorldPoint centre, float radius, int colour) {
-  drawEllipse(centre, radius, colour, 1);
+void GraphicsScreen::drawCircle(WorldPoint center, float radius, int color) {
+  drawEllipse(center, radius, color, 1);
 }
 
-void GraphicsScreen::drawEllipse(WorldPoint centre, float radius, int colour, float aspect) {
+void GraphicsScreen::drawEllipse(WorldPoint center, float radius, int color, float aspect) {
   requireGraphics();
-  const std::uint8_t attribute = attributeOf(colour);
-  const RealPixel c = toRealPixel(centre);
+  const std::uint8_t attribute = attributeOf(color);
+  const RealPixel c = toRealPixel(center);
   const long double rx = radius * xScale();
   rasterArc(roundHalfEven(c.x), roundHalfEven(c.y), rx, rx * aspect, 0, kTwoPi, attribute);
   last_ = c;
@@ -405,9 +405,9 @@ void GraphicsScreen::flood(long double px, long double py, std::uint8_t border,
   }
 }
 
-void GraphicsScreen::paint(WorldPoint p, int colour, int border) {
+void GraphicsScreen::paint(WorldPoint p, int color, int border) {
   requireGraphics();
-  const std::uint8_t fill = attributeOf(colour);
+  const std::uint8_t fill = attributeOf(color);
   const std::uint8_t edge = attributeOf(border);
   const RealPixel r = toRealPixel(p);
   flood(r.x, r.y, edge, [fill](int, int) { return fill; });
@@ -520,7 +520,7 @@ void GraphicsScreen::drawString(std::string_view commands) {
     return RealPixel{static_cast<long double>(p.x), static_cast<long double>(p.y)};
   };
   const PenPoint end = program.run(pen, attributeOf(-1), [&](const DrawStroke& stroke) {
-    rasterLine(asPixel(stroke.from), asPixel(stroke.to), static_cast<std::uint8_t>(stroke.colour),
+    rasterLine(asPixel(stroke.from), asPixel(stroke.to), static_cast<std::uint8_t>(stroke.color),
                0xFFFF);
   });
   last_ = asPixel(end);

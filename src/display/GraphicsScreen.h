@@ -6,9 +6,9 @@
 //
 // Every operation with a point updates lastPoint, the point last used; it is kept as a
 // pixel, so a later window reads it in its own units. After a real mode switch there is
-// no window and lastPoint is the screen centre, pixel (320, 240). Colour -1 is the
-// default colour: the text foreground of the console (15 after a switch to graphics
-// mode); a colour outside -1..15 is not allowed.
+// no window and lastPoint is the screen center, pixel (320, 240). Color -1 is the
+// default color: the text foreground of the console (15 after a switch to graphics
+// mode); a color outside -1..15 is not allowed.
 //
 // Drawing that runs off the screen is clipped, however far off its points lie. An
 // operation that is not allowed is the fatal "Illegal function call": any operation
@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "common/Single.h"
-#include "display/Framebuffer.h"
+#include "platform/Framebuffer.h"
 
 namespace cuchilla {
 
@@ -66,29 +66,29 @@ class GraphicsScreen {
   // kSolid, or a 16-pixel period read from bit 15 (0 = gap), counted from the end with the
   // smaller x (the upper end of a vertical line); a box applies it to each side. A filled
   // box has no style.
-  void drawLine(WorldPoint from, WorldPoint to, int colour = -1, LineKind kind = LineKind::Line,
+  void drawLine(WorldPoint from, WorldPoint to, int color = -1, LineKind kind = LineKind::Line,
                 int style = kSolid);
   // The same from lastPoint.
-  void drawLineTo(WorldPoint to, int colour = -1, LineKind kind = LineKind::Line,
+  void drawLineTo(WorldPoint to, int color = -1, LineKind kind = LineKind::Line,
                   int style = kSolid);
-  // One pixel in the default colour.
+  // One pixel in the default color.
   void pset(WorldPoint p);
 
-  // A circle, an arc or an ellipse around the pixel of `centre`; lastPoint = centre.
+  // A circle, an arc or an ellipse around the pixel of `center`; lastPoint = center.
   // radius in x units of the window: the x radius in pixels is radius times the window's
   // x scale, the y radius that times aspect (height / width). Angles in radians
   // counter-clockwise from 3 o'clock; an arc runs from start to end, through 0 when start
   // is greater (5.89 to 0.39); a start alone is an end of 2 pi. An arc's ends are the
   // pixels a line to the same points lands on, and the outline is 8-connected.
-  void drawCircle(WorldPoint centre, float radius, int colour = -1);
-  void drawArc(WorldPoint centre, float radius, int colour, float start, float end,
+  void drawCircle(WorldPoint center, float radius, int color = -1);
+  void drawArc(WorldPoint center, float radius, int color, float start, float end,
                float aspect = 1);
-  void drawEllipse(WorldPoint centre, float radius, int colour, float aspect);
+  void drawEllipse(WorldPoint center, float radius, int color, float aspect);
 
-  // Fills the 4-connected region around p of the pixels not of colour `border` (-1: the
-  // default colour) with colour, or with the tile's pattern; lastPoint = p. A point off
+  // Fills the 4-connected region around p of the pixels not of color `border` (-1: the
+  // default color) with color, or with the tile's pattern; lastPoint = p. A point off
   // the screen or on a border pixel fills nothing.
-  void paint(WorldPoint p, int colour, int border);
+  void paint(WorldPoint p, int color, int border);
   void paintTile(WorldPoint p, const Tile& tile, int border);
 
   // value = R + 256 G + 65536 B, each 0..63; attribute 0..15. Allowed in either mode.
@@ -102,7 +102,7 @@ class GraphicsScreen {
   void putImage(WorldPoint p, const ImageBuffer& image);
 
   // Runs a draw string (see DrawString.h) in pixels, whatever the window; the pen starts
-  // at lastPoint's pixel, strokes start in the default colour, lastPoint ends at the pen.
+  // at lastPoint's pixel, strokes start in the default color, lastPoint ends at the pen.
   void drawString(std::string_view commands);
 
   WorldPoint lastPoint() const;
@@ -118,13 +118,13 @@ class GraphicsScreen {
   };
 
   // The window and lastPoint belong to the mode they were set in: after a real mode switch
-  // they read as no window and the screen centre, until set again.
+  // they read as no window and the screen center, until set again.
   bool stale() const { return frame_.modeSwitches() != switches_; }
   void forgetStale();
   const Window* window() const;
   RealPixel lastPixel() const;
   void requireGraphics();
-  std::uint8_t attributeOf(int colour) const;
+  std::uint8_t attributeOf(int color) const;
 
   RealPixel toRealPixel(WorldPoint p) const;
   WorldPoint toWorld(RealPixel p) const;
@@ -132,7 +132,7 @@ class GraphicsScreen {
   long double xScale() const;
 
   // drawLine and drawLineTo once `from` is known.
-  void line(RealPixel from, WorldPoint to, int colour, LineKind kind, int style);
+  void line(RealPixel from, WorldPoint to, int color, LineKind kind, int style);
   // The line between two pixels (both rounded to whole pixels), clipped to the screen;
   // style bit 15 - (i mod 16) decides pixel i counted from the end with the smaller x.
   void rasterLine(RealPixel a, RealPixel b, std::uint8_t attribute, std::uint16_t style);

@@ -4,7 +4,7 @@
 
 #include "display/Font.h"
 #include "display/NumberFormat.h"
-#include "display/Utf8.h"
+#include "common/Utf8.h"
 
 namespace cuchilla {
 
@@ -15,7 +15,7 @@ void illegal() {
 }  // namespace
 
 TextConsole::TextConsole(Framebuffer& frame, Device& device) : frame_(frame), device_(device) {
-  colour_ = frame_.mode() == ScreenMode::Text ? 7 : 15;
+  color_ = frame_.mode() == ScreenMode::Text ? 7 : 15;
 }
 
 void TextConsole::setScreenMode(ScreenMode mode) {
@@ -23,7 +23,7 @@ void TextConsole::setScreenMode(ScreenMode mode) {
   frame_.reset(mode);
   row_ = 1;
   column_ = 1;
-  colour_ = mode == ScreenMode::Text ? 7 : 15;
+  color_ = mode == ScreenMode::Text ? 7 : 15;
 }
 
 void TextConsole::clearScreen() {
@@ -32,9 +32,9 @@ void TextConsole::clearScreen() {
   column_ = 1;
 }
 
-void TextConsole::setColor(int colour) {
-  if (colour < 0 || colour > 15) illegal();
-  colour_ = colour;
+void TextConsole::setColor(int color) {
+  if (color < 0 || color > 15) illegal();
+  color_ = color;
 }
 
 void TextConsole::locate(std::optional<int> row, std::optional<int> column) {
@@ -49,7 +49,7 @@ void TextConsole::drawGlyph(int row, int column, char32_t c) {
   const Font::Glyph& glyph = Font::embedded().glyph(c);
   const int x0 = (column - 1) * kCellWidth;
   const int y0 = (row - 1) * kCellHeight;
-  const auto ink = static_cast<std::uint8_t>(colour_);
+  const auto ink = static_cast<std::uint8_t>(color_);
   for (int y = 0; y < kCellHeight; ++y) {
     const std::uint8_t bits = glyph[y];
     for (int x = 0; x < kCellWidth; ++x)
@@ -113,7 +113,7 @@ float TextConsole::inputNumber(std::string_view prompt, bool withQuestion) {
 
     std::u32string line;
     for (;;) {
-      frame_.cursor = {true, row_, column(), static_cast<std::uint8_t>(colour_)};
+      frame_.cursor = {true, row_, column(), static_cast<std::uint8_t>(color_)};
       const Key key = readKey();
       if (key == keys::kEnter) break;
       if (key == keys::kBackspace) {
@@ -168,7 +168,7 @@ void TextConsole::reportFatal(Fault fault) {
   const char* message = faultMessage(fault);
   std::cerr << "cuchilla: " << message << '\n';
   frame_.cursor.visible = false;
-  if (colour_ == 0) colour_ = 15;
+  if (color_ == 0) color_ = 15;
   if (column_ != 1) lineEnd();
   printText(message, true);
   waitKey();

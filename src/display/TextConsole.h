@@ -1,9 +1,9 @@
 #pragma once
-// The text console of the emulated screen: two screen modes, the cursor, colours,
+// The text console of the emulated screen: two screen modes, the cursor, colors,
 // printing of texts and numbers, line input of numbers, keys and tones. Rows and
 // columns count from 1: 80 x 25 cells in text mode, 80 x 30 in graphics mode.
 //
-// Printing draws each glyph into its 8 x 16 cell (foreground in the current colour,
+// Printing draws each glyph into its 8 x 16 cell (foreground in the current color,
 // background 0) and records the character in the framebuffer's text grid. A line end
 // on the last row but one (24 in text mode, 29 in graphics mode) scrolls the rows
 // above it; the last row never scrolls.
@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "common/Fault.h"
-#include "display/Framebuffer.h"
+#include "platform/Framebuffer.h"
 #include "platform/Device.h"
 
 namespace cuchilla {
@@ -26,14 +26,14 @@ class TextConsole {
   Device& device() { return device_; }
 
   // A real switch clears the screen, homes the cursor and restores the standard palette
-  // and the mode's default colour (7 in text mode, 15 in graphics mode); switching to the
+  // and the mode's default color (7 in text mode, 15 in graphics mode); switching to the
   // mode already in force changes nothing.
   void setScreenMode(ScreenMode mode);
   // Blanks text and pixels; cursor to row 1, column 1.
   void clearScreen();
 
-  void setColor(int colour);  // 0..15, else fatal "Illegal function call"
-  int color() const { return colour_; }
+  void setColor(int color);  // 0..15, else fatal "Illegal function call"
+  int color() const { return color_; }
 
   // Moves the cursor; an omitted row or column stays. Off the screen: fatal.
   void locate(std::optional<int> row, std::optional<int> column);
@@ -85,7 +85,7 @@ class TextConsole {
 
   Framebuffer& frame_;
   Device& device_;
-  int colour_ = 7;
+  int color_ = 7;
   int row_ = 1;
   int column_ = 1;  // 81 after a character was printed in column 80: the wrap is pending
 };

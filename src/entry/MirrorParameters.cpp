@@ -3,7 +3,9 @@
 #include <cmath>
 #include <functional>
 
-#include "app/Helpers.h"
+#include "reduction/FocalRatio.h"
+#include "session/EntryFrame.h"
+#include "session/InputRow.h"
 #include "common/Single.h"
 #include "display/Artwork.h"
 #include "display/NumberFormat.h"
@@ -140,10 +142,6 @@ float suggestedZoneCount(float diameter, float focalLength) {
   const Extended d = diameter;
   const float z = toSingle(std::pow(quotient(d * d, focalLength), static_cast<Extended>(0.4f)));
   return z < 2 ? 2.0f : z;
-}
-
-void drawEntryFrame(GraphicsScreen& graphics) {
-  graphics.drawString("B m16,16 c10 Nr475 d320 r475 u320");
 }
 
 void enterMirrorParameters(Session& session) {

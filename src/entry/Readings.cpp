@@ -1,6 +1,7 @@
 #include "entry/Readings.h"
 
-#include "app/Helpers.h"
+#include "reduction/Reduction.h"
+#include "session/InputRow.h"
 #include "display/Artwork.h"
 
 namespace cuchilla {
@@ -19,7 +20,7 @@ void enterReadings(Session& session) {
   }
   test.wavesPerMm = kWavesPerMm;
 
-  // A real switch to text mode and back clears the screen and restores the colours.
+  // A real switch to text mode and back clears the screen and restores the colors.
   console.setScreenMode(ScreenMode::Text);
   console.setScreenMode(ScreenMode::Graphics);
   console.setColor(7);

@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-#include "app/Helpers.h"
+#include "session/EntryFrame.h"
+#include "session/InputRow.h"
 #include "common/Single.h"
 #include "entry/MirrorParameters.h"
 

@@ -4,7 +4,8 @@
 #include <cmath>
 #include <optional>
 
-#include "app/Helpers.h"
+#include "reduction/FocalRatio.h"
+#include "session/InputRow.h"
 #include "common/Single.h"
 #include "display/NumberFormat.h"
 
@@ -12,7 +13,7 @@ namespace cuchilla {
 
 namespace {
 
-constexpr float kCentreLevel = 80;  // graph height of the mirror's centre
+constexpr float kCenterLevel = 80;  // graph height of the mirror's center
 constexpr float kHatchStep = 1.998f;
 
 std::string withGlyphAt(const char* move) {
@@ -34,7 +35,7 @@ void drawHeader(Session& session) {
   const float ratio = focalRatioCut(setup.focalLength, setup.diameter);
   line(3, "D = mm.", setup.diameter);
   line(4, "F = mm.", setup.focalLength);
-  line(5, "(F/" + trimSpaces(formatNumber(ratio)) + ")", std::nullopt);
+  line(5, "(F/" + compactNumber(ratio) + ")", std::nullopt);
   line(6, "Y =", test.yMagnification);
   line(7, "b = ", setup.conicConstant);
   console.spaces(6);
@@ -58,7 +59,7 @@ void drawGrid(Session& session) {
   const MirrorTest& test = session.test;
   session.console.setColor(7);
   for (float y = 120; y >= 0; y -= 10) graphics.drawLine({0, y}, {256, y});
-  graphics.drawLine({0, kCentreLevel}, {255, kCentreLevel}, 14);
+  graphics.drawLine({0, kCenterLevel}, {255, kCenterLevel}, 14);
   graphics.drawLine({0, 0}, {0, 160}, 7);
   for (int i = 1; i <= test.zoneCount(); ++i) {
     const float x = toSingle(onGraph(test.zones(i, OuterRadius), test.graphXScale) - 1);
@@ -82,7 +83,7 @@ void drawLabels(Session& session) {
 void drawProfile(Session& session) {
   GraphicsScreen& graphics = session.graphics;
   MirrorTest& test = session.test;
-  graphics.pset({0, kCentreLevel});
+  graphics.pset({0, kCenterLevel});
   session.console.setColor(10);
   for (int i = 1; i <= test.zoneCount(); ++i) {
     const float x = toSingle(onGraph(test.zones(i, OuterRadius), test.graphXScale) - 0.3f);
@@ -99,7 +100,7 @@ void drawHatch(Session& session) {
   session.console.setColor(9);
   for (int i = 1; i <= test.zoneCount(); ++i) {
     float& level = zones(i, PlotHeight);
-    level = i == 1 ? kCentreLevel : toSingle(static_cast<Extended>(zones(i - 1, Height)) + 80);
+    level = i == 1 ? kCenterLevel : toSingle(static_cast<Extended>(zones(i - 1, Height)) + 80);
     const Extended outer = onGraph(zones(i, OuterRadius), test.graphXScale);
     const Extended width = onGraph(zones(i, ZoneWidth), test.graphXScale);
     float x = toSingle(outer - width);
@@ -129,8 +130,8 @@ void showErrorLine(Session& session) {
   if (!(std::fabs(static_cast<Extended>(test.runningHeight) / test.yMagnification) < 0.015f))
     return;
 
-  const auto part = [&](int colour, const char* text) {
-    console.setColor(colour);
+  const auto part = [&](int color, const char* text) {
+    console.setColor(color);
     console.printText(text);
   };
   part(14, "Max.");

@@ -1,18 +1,18 @@
 #pragma once
 #include <string>
 
-#include "app/Session.h"
+#include "session/Session.h"
 
 namespace cuchilla {
 
-// A lambda in colour 14, 8 pixels wide and 10 high, drawn after a move prefix such as
+// A lambda in color 14, 8 pixels wide and 10 high, drawn after a move prefix such as
 // "BM 35,114" that puts the pen where it goes.
 inline constexpr const char* lambdaGlyph =
     "c14 r1 d1 l2 bd1 br2 r1 d3 l1 g3 d1 br6 r1 u1 l1 u2 g1 u3 h2 d1";
-// A vertical double-headed arrow in colour 14 on pixel column 35, rows 160 to 178.
+// A vertical double-headed arrow in color 14 on pixel column 35, rows 160 to 178.
 inline constexpr const char* scaleArrow = "c14 BM 35,178  E2 L4 F2 U18 G2 R4 H1";
 
-// The surface profile from the centre to the edge with its hatch, grid, zone boundaries,
+// The surface profile from the center to the edge with its hatch, grid, zone boundaries,
 // labels, header and error line, the ten tones, then a key. The graph stays on the screen.
 void showGraph(Session& session);
 

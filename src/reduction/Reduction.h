@@ -4,6 +4,9 @@
 
 namespace cuchilla {
 
+// Wavelengths of 5600 A in one millimetre: the unit of the heights, set at the readings.
+inline constexpr float kWavesPerMm = 1785.714f;
+
 // Fills radiusOfCurvature, the derived zone columns 2, 3, 4, 5, 7, 9..14 of zones
 // 1..zoneCount and the result scalars from the outer radii, the readings, the mirror
 // parameters, wavesPerMm and yMagnification. Every assignment is evaluated in extended

@@ -22,7 +22,7 @@ enum ZoneColumn : int {
   SlopeFactor = 10,         // wavelengths per mm of radius per mm of reading, times Y
   Slope = 11,               // wavelengths per mm of radius
   HeightStep = 12,          // wavelengths
-  Height = 13,              // wavelengths, relative to the centre
+  Height = 13,              // wavelengths, relative to the center
   PlotHeight = 14,          // graph units: Height + 80
 };
 
@@ -43,10 +43,5 @@ class ZoneTable {
  private:
   std::array<std::array<float, kColumns>, kZones> cells_{};
 };
-
-// The header texts of columns 1 to 12, in column order (index 0 is column 1).
-inline constexpr std::array<const char*, 12> columnHeaders = {
-    "RAD.EXT.",  "RAD.MED.", "ANCH.ZONA", "  DRT(0)", " DRT(1)",  " DRO(1)",
-    " ERR.OBS.", "  CORR.",  "ERR.CORR.", "  < KN >", " PEND.TE", " < DH >"};
 
 }  // namespace cuchilla

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "app/Helpers.h"
 #include "app/MainMenu.h"
 #include "support/Harness.h"
 
@@ -92,36 +91,6 @@ TEST(FocalRatioText, IsRoundedHalfUpAndPadded) {
   EXPECT_EQ(focalRatioText(645, 100), "f/6.5");
   EXPECT_EQ(focalRatioText(1250, 100), "f/12.5");
   EXPECT_EQ(focalRatioText(1000, 100), " f/10");
-}
-
-TEST(PrintCentered, ColumnsRoundHalvesToEven) {
-  EXPECT_EQ(centredColumn(14), 34);
-  EXPECT_EQ(centredColumn(31), 26);
-  EXPECT_EQ(centredColumn(34), 24);
-  EXPECT_EQ(centredColumn(32), 25);
-  EXPECT_EQ(centredColumn(1), 40);  // 40.5 goes to 40
-}
-
-TEST(TrimSpaces, RemovesOnlyBlanksAtTheEnds) {
-  EXPECT_EQ(trimSpaces(""), "");
-  EXPECT_EQ(trimSpaces("   "), "");
-  EXPECT_EQ(trimSpaces(" 7.5"), "7.5");
-  EXPECT_EQ(trimSpaces("  a b  "), "a b");
-  EXPECT_EQ(trimSpaces("\t5 "), "\t5");
-}
-
-TEST(ClearInputLine, BlanksColumnsOneTo79OfTheInputRow) {
-  for (bool onGraph : {false, true}) {
-    Harness h("");
-    h.console.setScreenMode(ScreenMode::Graphics);
-    const int row = onGraph ? 28 : 25;
-    h.console.locate(row, 1);
-    h.console.printText(std::string(80, 'x'));
-    clearInputLine(h.console, onGraph);
-    EXPECT_EQ(h.row(row), std::string(79, ' ') + "x");
-    EXPECT_EQ(h.console.row(), row);
-    EXPECT_EQ(h.console.column(), 1);
-  }
 }
 
 }  // namespace

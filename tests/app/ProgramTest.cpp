@@ -4,6 +4,7 @@
 #include "app/Program.h"
 #include "app/RunReduction.h"
 #include "entry/Readings.h"
+#include "reduction/Reduction.h"
 #include "support/Harness.h"
 
 namespace cuchilla {
@@ -25,7 +26,7 @@ TEST(Introduction, FillsTwentyOneLinesAndEndsOnAnyKey) {
   EXPECT_EQ(slice(h.row(20), 14, 8), "cuchilla");
   EXPECT_EQ(slice(h.row(21), 19, 9), "reducción");
   EXPECT_EQ(h.console.row(), 22);
-  // Colours: the title light green, the text light grey, the credits yellow.
+  // Colors: the title light green, the text light grey, the credits yellow.
   auto inkOfRow = [&](int row) {
     for (int y = (row - 1) * 16; y < row * 16; ++y)
       for (int x = 0; x < 640; ++x)

@@ -51,7 +51,7 @@ TEST_F(Pictures, SetupPictureIsTheSameOnALaterVisit) {
   EXPECT_EQ(h.frame.pixels(), first);
 }
 
-TEST_F(Pictures, ReadingsPictureKeepsEveryCapturedAttributeAndOnlyRecolours) {
+TEST_F(Pictures, ReadingsPictureKeepsEveryCapturedAttributeAndOnlyRecolors) {
   h.console.setScreenMode(ScreenMode::Graphics);
   drawReadingsArtwork(h.console, h.graphics, h.test.titleImage);
   h.graphics.resetWindow();

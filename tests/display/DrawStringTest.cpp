@@ -14,16 +14,16 @@ struct Outcome {
   PenPoint pen;
 };
 
-Outcome runFrom(std::string_view text, PenPoint pen, int colour = 7) {
+Outcome runFrom(std::string_view text, PenPoint pen, int color = 7) {
   Outcome out;
   out.pen =
-      DrawString(text).run(pen, colour, [&](const DrawStroke& s) { out.strokes.push_back(s); });
+      DrawString(text).run(pen, color, [&](const DrawStroke& s) { out.strokes.push_back(s); });
   return out;
 }
 
 struct RunCase {
   std::string text;
-  std::vector<DrawStroke> strokes;  // from the pen (100, 50), first colour 7
+  std::vector<DrawStroke> strokes;  // from the pen (100, 50), first color 7
   PenPoint pen;
 };
 
@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A prefix holds for one move only.
         RunCase{"BR5R5", {{{105, 50}, {110, 50}, 7}}, {110, 50}},
         RunCase{"NR5D2", {{{100, 50}, {105, 50}, 7}, {{100, 50}, {100, 52}, 7}}, {100, 52}},
-        // ... and waits for it past a colour.
+        // ... and waits for it past a color.
         RunCase{"B C3 R5 R1", {{{105, 50}, {106, 50}, 3}}, {106, 50}}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(MovesTo, DrawStringRuns,
                          [](const auto& info) { return "case" + std::to_string(info.index); });
 
 INSTANTIATE_TEST_SUITE_P(
-    Colours, DrawStringRuns,
+    Colors, DrawStringRuns,
     ::testing::Values(
         RunCase{"C3R1C15R1c0R1",
                 {{{100, 50}, {101, 50}, 3}, {{101, 50}, {102, 50}, 15}, {{102, 50}, {103, 50}, 0}},
@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"c 1 2 r1", {{{100, 50}, {101, 50}, 12}}, {101, 50}}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
-// The frames of the menu and of the entry screens: a move, a colour, then the top edge
+// The frames of the menu and of the entry screens: a move, a color, then the top edge
 // drawn with the pen returning and the other three edges round the rectangle.
 struct FrameCase {
   std::string text;
@@ -96,7 +96,7 @@ struct FrameCase {
 
 class DrawStringFrames : public ::testing::TestWithParam<FrameCase> {};
 
-TEST_P(DrawStringFrames, DrawAColourTenRectangleEndingAtItsTopRightCorner) {
+TEST_P(DrawStringFrames, DrawAColorTenRectangleEndingAtItsTopRightCorner) {
   const FrameCase& c = GetParam();
   const Outcome out = runFrom(c.text, {320, 240}, 15);
   const PenPoint tl = c.topLeft, br = c.bottomRight;
@@ -116,7 +116,7 @@ TEST(DrawString, CommandsOfAParsedString) {
   const DrawString s("BNM+1,2 C4");
   ASSERT_EQ(s.commands().size(), 2u);
   EXPECT_EQ(s.commands()[0], (DrawCommand{DrawCommand::Kind::Move, 1, 2, false, true, 0}));
-  EXPECT_EQ(s.commands()[1], (DrawCommand{DrawCommand::Kind::Colour, 0, 0, false, false, 4}));
+  EXPECT_EQ(s.commands()[1], (DrawCommand{DrawCommand::Kind::Color, 0, 0, false, false, 4}));
 }
 
 class MalformedDrawString : public ::testing::TestWithParam<std::string> {};

@@ -71,7 +71,7 @@ TEST_F(GraphicsTest, AWindowOfNoWidthOrHeightIsIllegal) {
   expectIllegal([&] { graphics.setWindow(0, 3, 10, 3, false); }, "y1 == y2");
 }
 
-TEST_F(GraphicsTest, ARealModeSwitchReturnsToPixelsAndTheScreenCentre) {
+TEST_F(GraphicsTest, ARealModeSwitchReturnsToPixelsAndTheScreenCenter) {
   graphics.setWindow(0, -24, 255, 175, false);
   graphics.pset({10, 10});
   console.setScreenMode(ScreenMode::Graphics);  // no switch: nothing changes
@@ -83,7 +83,7 @@ TEST_F(GraphicsTest, ARealModeSwitchReturnsToPixelsAndTheScreenCentre) {
   EXPECT_EQ(graphics.toPixel({0, 80}), (Pixel{0, 80}));
   EXPECT_EQ(graphics.lastPoint().x, 320);
   EXPECT_EQ(graphics.lastPoint().y, 240);
-  graphics.drawLineTo({330, 240}, 5);  // from the centre
+  graphics.drawLineTo({330, 240}, 5);  // from the center
   for (int x = 320; x <= 330; ++x) EXPECT_EQ(at(x, 240), 5) << x;
 }
 
@@ -147,11 +147,11 @@ TEST_F(GraphicsTest, DrawingInTextModeIsIllegal) {
   for (std::uint8_t p : frame.pixels()) ASSERT_EQ(p, 0);
 }
 
-TEST_F(GraphicsTest, ColoursOutsideMinusOneToFifteenAreIllegal) {
-  expectIllegal([&] { graphics.drawLine({0, 0}, {5, 5}, 16); }, "line colour 16");
-  expectIllegal([&] { graphics.drawLine({0, 0}, {5, 5}, -2); }, "line colour -2");
-  expectIllegal([&] { graphics.drawCircle({50, 50}, 5, 16); }, "circle colour 16");
-  expectIllegal([&] { graphics.paint({5, 5}, 16, 15); }, "paint colour 16");
+TEST_F(GraphicsTest, ColorsOutsideMinusOneToFifteenAreIllegal) {
+  expectIllegal([&] { graphics.drawLine({0, 0}, {5, 5}, 16); }, "line color 16");
+  expectIllegal([&] { graphics.drawLine({0, 0}, {5, 5}, -2); }, "line color -2");
+  expectIllegal([&] { graphics.drawCircle({50, 50}, 5, 16); }, "circle color 16");
+  expectIllegal([&] { graphics.paint({5, 5}, 16, 15); }, "paint color 16");
   expectIllegal([&] { graphics.paint({5, 5}, 3, 16); }, "paint border 16");
   expectIllegal([&] { graphics.paintTile({5, 5}, Tile{1, 0, 0, 0}, -2); }, "tile border -2");
 }
@@ -197,7 +197,7 @@ TEST_F(GraphicsTest, ALineHasTheSamePixelsEitherWayAndEndsLastPointAtTo) {
   }
 }
 
-TEST_F(GraphicsTest, TheDefaultColourIsTheTextColour) {
+TEST_F(GraphicsTest, TheDefaultColorIsTheTextColor) {
   console.setColor(9);
   graphics.drawLine({0, 0}, {3, 0});
   graphics.pset({5, 5});
@@ -402,7 +402,7 @@ TEST_F(GraphicsTest, AnEllipseTakesItsRadiusInXUnitsOfTheWindow) {
 }
 
 TEST_F(GraphicsTest, ACircleFarLargerThanTheScreenIsClippedWithoutGaps) {
-  // Radius 1e7 pixels, centred so that the circle passes through (320, 240) upright.
+  // Radius 1e7 pixels, centered so that the circle passes through (320, 240) upright.
   graphics.drawCircle({320 - 1e7f, 240}, 1e7f, 9);
   EXPECT_EQ(count(9), 480);
   EXPECT_EQ(boundsOf(9), (Bounds{320, 0, 320, 479}));
@@ -432,11 +432,11 @@ class ArcsClosedByLines : public GraphicsTest, public ::testing::WithParamInterf
 
 TEST_P(ArcsClosedByLines, MeetTheLineOnItsEndPixels) {
   const ChordCase& c = GetParam();
-  const WorldPoint centre{320, 240};
-  graphics.drawArc(centre, c.radius, 15, c.start, c.end, c.aspect);
+  const WorldPoint center{320, 240};
+  graphics.drawArc(center, c.radius, 15, c.start, c.end, c.aspect);
   auto endOf = [&](double a, double scale = 1) {
-    return WorldPoint{static_cast<float>(centre.x + scale * c.radius * std::cos(a)),
-                      static_cast<float>(centre.y - scale * c.radius * c.aspect * std::sin(a))};
+    return WorldPoint{static_cast<float>(center.x + scale * c.radius * std::cos(a)),
+                      static_cast<float>(center.y - scale * c.radius * c.aspect * std::sin(a))};
   };
   graphics.drawLine(endOf(c.start), endOf(c.end), 15);
   // Inside: halfway between the middle of the arc and the middle of the line.
@@ -457,7 +457,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- Fills ---------------------------------------------------------------------------
 
-TEST_F(GraphicsTest, PaintFillsUpToTheBorderColourOverEveryOtherColour) {
+TEST_F(GraphicsTest, PaintFillsUpToTheBorderColorOverEveryOtherColor) {
   graphics.drawLine({10, 10}, {60, 40}, 15, LineKind::Box);
   graphics.drawLine({20, 20}, {30, 30}, 6, LineKind::FilledBox);      // inside, not a border
   graphics.drawLine({100, 100}, {110, 110}, 6, LineKind::FilledBox);  // outside
@@ -469,11 +469,11 @@ TEST_F(GraphicsTest, PaintFillsUpToTheBorderColourOverEveryOtherColour) {
   EXPECT_EQ(lastPixel(), (Pixel{40, 25}));
 }
 
-TEST_F(GraphicsTest, PaintStopsWhereItsColourIsAlreadyThereOrIsTheBorder) {
+TEST_F(GraphicsTest, PaintStopsWhereItsColorIsAlreadyThereOrIsTheBorder) {
   graphics.drawLine({10, 10}, {60, 40}, 15, LineKind::Box);
-  graphics.paint({40, 25}, 0, 15);  // the colour the region already has
+  graphics.paint({40, 25}, 0, 15);  // the color the region already has
   EXPECT_EQ(count(15), 160);
-  graphics.paint({40, 25}, 15, 15);  // the border's colour
+  graphics.paint({40, 25}, 15, 15);  // the border's color
   EXPECT_EQ(count(15), 51 * 31);
   EXPECT_EQ(at(5, 5), 0);
 }
@@ -494,7 +494,7 @@ struct TileCase {
 
 class PaintTiles : public GraphicsTest, public ::testing::WithParamInterface<TileCase> {};
 
-TEST_P(PaintTiles, ColourEachPixelFromItsBitsInTheTile) {
+TEST_P(PaintTiles, ColorEachPixelFromItsBitsInTheTile) {
   const TileCase& c = GetParam();
   graphics.drawLine({100, 50}, {300, 250}, 15, LineKind::Box);
   graphics.paintTile({200, 150}, c.tile, 15);
@@ -654,7 +654,7 @@ TEST_F(GraphicsTest, TheScaleArrowSpansRows160To178OnColumn35) {
   EXPECT_EQ(lastPixel(), (Pixel{36, 161}));
 }
 
-TEST_F(GraphicsTest, ThePenStartsAtLastPointInTheDefaultColour) {
+TEST_F(GraphicsTest, ThePenStartsAtLastPointInTheDefaultColor) {
   console.setColor(9);
   graphics.pset({100, 100});
   graphics.drawString("R5 C3 D2");

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "display/Framebuffer.h"
+#include "platform/Framebuffer.h"
 #include "display/GraphicsScreen.h"
 #include "display/TextConsole.h"
 #include "platform/NullDevice.h"

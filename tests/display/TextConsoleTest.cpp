@@ -29,7 +29,7 @@ TEST(TextConsole, StartsOnTheTextScreenAndModeSwitchesResetItsState) {
   EXPECT_EQ(h.console.color(), 7);
 }
 
-TEST(TextConsole, PrintingDrawsGlyphsInTheColourOnBlack) {
+TEST(TextConsole, PrintingDrawsGlyphsInTheColorOnBlack) {
   Harness h("");
   h.console.setScreenMode(ScreenMode::Graphics);
   h.graphics.drawLine({0, 0}, {15, 15}, 12, LineKind::FilledBox);
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                       IllegalCase{"row 26 in text mode", [](TextConsole& c) { c.locate(26, 1); }},
                       IllegalCase{"column 81", [](TextConsole& c) { c.locate(1, 81); }},
                       IllegalCase{"column 0", [](TextConsole& c) { c.locate(std::nullopt, 0); }},
-                      IllegalCase{"colour 16", [](TextConsole& c) { c.setColor(16); }},
+                      IllegalCase{"color 16", [](TextConsole& c) { c.setColor(16); }},
                       IllegalCase{"tab 0", [](TextConsole& c) { c.tabTo(0); }}));
 
 // What a typed line leaves: the value, and the rows the console printed.

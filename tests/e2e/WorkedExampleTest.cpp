@@ -21,7 +21,7 @@ class WorkedExample : public ::testing::Test {
         std::filesystem::path(CUCHILLA_TEST_OUT) / ("worked-example-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     run_ = new ScriptRun(runBinary("--headless --keys '" CUCHILLA_SOURCE_DIR
-                                   "/tests/e2e/worked-example.keys' --out '" +
+                                   "/examples/worked-example.keys' --out '" +
                                        dir.string() + "'",
                                    dir));
   }

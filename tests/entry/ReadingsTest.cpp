@@ -30,7 +30,7 @@ TEST(Readings, AreStoredAsTypedWithZeroForAnEmptyEntry) {
   EXPECT_EQ(h.test.zones(3, ObservedReading), 0);
   EXPECT_EQ(h.test.wavesPerMm, 1785.7139892578125f);
   EXPECT_EQ(slice(snapRow(h.dir, "first", 25), 0, 27), "      DRO1 zona  1 = mm. ? ");
-  // The switch to text mode and back restores the standard colours.
+  // The switch to text mode and back restores the standard colors.
   EXPECT_EQ(h.frame.palette, standardPalette());
   EXPECT_EQ(h.frame.mode(), ScreenMode::Graphics);
   EXPECT_EQ(h.console.color(), 7);
@@ -57,7 +57,7 @@ TEST(Readings, PromptsShowInTheGreyOfTheReadingsPicture) {
   Harness h("{snap picture}\n\n\n\n");
   prepared(h);
   enterReadings(h.session);
-  // The prompt's colour is 9, which the readings picture shows as grey 37 (150 of 255).
+  // The prompt's color is 9, which the readings picture shows as grey 37 (150 of 255).
   const RgbImage image = readPng(h.dir / "picture.png");
   int grey = 0, other = 0;
   for (int y = 24 * 16; y < 25 * 16; ++y) {

@@ -41,7 +41,7 @@
 #include "common/Fault.h"
 #include "common/Single.h"
 #include "display/NumberFormat.h"
-#include "display/Utf8.h"
+#include "common/Utf8.h"
 #include "entry/MirrorParameters.h"
 #include "entry/Readings.h"
 #include "entry/ZoneRadii.h"

@@ -41,7 +41,7 @@ std::set<int> hatchColumns(const Harness& h, int y) {
   return columns;
 }
 
-TEST(Graph, WorkedExampleHatchHas129LinesEndingAtTheCentreLevel) {
+TEST(Graph, WorkedExampleHatchHas129LinesEndingAtTheCenterLevel) {
   Harness h("x");
   prepare(h, {40, 70, 100}, {0, 1.2f, 2.6f});
   showGraph(h.session);

@@ -17,8 +17,6 @@
 namespace cuchilla {
 namespace {
 
-constexpr float kWavesPerMm = 1785.714f;
-
 // A test of zones 1..radii.size() with the given outer radii and readings.
 FoucaultTest makeTest(float focalLength, float conicConstant, float y,
                       const std::vector<float>& radii, const std::vector<float>& readings) {

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <variant>
 
-#include "app/Session.h"
+#include "session/Session.h"
 #include "display/Artwork.h"
-#include "display/Utf8.h"
+#include "common/Utf8.h"
 #include "platform/headless/HeadlessDevice.h"
 #include "platform/headless/KeyScript.h"
 

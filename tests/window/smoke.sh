@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The real window, end to end: starts the program under Xvfb, checks the introduction's
-# colours in a screenshot, ends the introduction with a key, types digits into the first
+# colors in a screenshot, ends the introduction with a key, types digits into the first
 # prompt and sees them appear, closes the window and expects exit status 0.
 #
 # Usage: smoke.sh PROGRAM WORKDIR

@@ -16,7 +16,7 @@
 #include <fstream>
 #include <optional>
 
-#include "display/Framebuffer.h"
+#include "platform/Framebuffer.h"
 #include "platform/Device.h"
 #include "platform/headless/KeyScript.h"
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <utility>
 
-#include "display/Utf8.h"
+#include "common/Utf8.h"
 
 namespace cuchilla {
 

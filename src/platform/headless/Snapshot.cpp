@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "display/Utf8.h"
+#include "common/Utf8.h"
 #include "platform/headless/KeyScript.h"
 #include "platform/headless/Png.h"
 

@@ -5,13 +5,13 @@
 //   .txt  one line per text row (25 in text mode, 30 in graphics mode), each exactly 80
 //         characters in UTF-8: the character last printed in each cell, a blank where none
 //         was; '\n' after every line
-//   .png  8-bit RGB at the mode's size (640 x 400 or 640 x 480, not stretched), colours
+//   .png  8-bit RGB at the mode's size (640 x 400 or 640 x 480, not stretched), colors
 //         through the frame's palette (toRgb)
 #include <filesystem>
 #include <string>
 #include <string_view>
 
-#include "display/Framebuffer.h"
+#include "platform/Framebuffer.h"
 
 namespace cuchilla {
 

@@ -33,7 +33,8 @@
 #include <string_view>
 #include <vector>
 
-#include "display/Framebuffer.h"
+#include "common/Utf8.h"
+#include "platform/Framebuffer.h"
 
 namespace cuchilla {
 
@@ -55,34 +56,15 @@ constexpr Uint64 kAudioSlackMs = 250;
 
 constexpr Uint64 kNever = std::numeric_limits<Uint64>::max();
 
-// The code points of UTF-8 text; a malformed byte is skipped.
+// The code points of the UTF-8 text of a text event; a malformed byte is skipped.
 std::vector<char32_t> codePoints(std::string_view text) {
   std::vector<char32_t> out;
   for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    int length = 0;  // 0 for a byte that starts no sequence
-    if (lead < 0x80) {
-      length = 1;
-    } else if ((lead >> 5) == 0x6) {
-      length = 2;
-    } else if ((lead >> 4) == 0xE) {
-      length = 3;
-    } else if ((lead >> 3) == 0x1E) {
-      length = 4;
-    }
-    if (length == 0 || i + length > text.size()) {
+    if (const auto c = decodeUtf8At(text, i)) {
+      out.push_back(*c);
+    } else {
       ++i;
-      continue;
     }
-    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-    bool valid = true;
-    for (int k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      valid = valid && (next & 0xC0) == 0x80;
-      c = (c << 6) | (next & 0x3F);
-    }
-    if (valid) out.push_back(c);
-    i += valid ? length : 1;
   }
   return out;
 }
@@ -156,7 +138,7 @@ std::optional<Key> controlKey(const SDL_Keysym& keysym) {
   return std::nullopt;
 }
 
-// The largest 4:3 rectangle of whole multiples of 640 x 480 that fits the output, centred;
+// The largest 4:3 rectangle of whole multiples of 640 x 480 that fits the output, centered;
 // the largest 4:3 rectangle when not even 640 x 480 fits.
 SDL_Rect pictureRect(int outputWidth, int outputHeight) {
   const int scale = std::min(outputWidth / kPictureWidth, outputHeight / kPictureHeight);
@@ -244,11 +226,11 @@ struct SdlDevice::State {
     const SDL_Rect area = cursorRect();
     for (int y = area.y; y < area.y + area.h; ++y) {
       for (int x = area.x; x < area.x + area.w; ++x) {
-        const Rgb6 colour = frame->palette[on ? frame->cursor.attribute & 15 : frame->pixel(x, y)];
+        const Rgb6 color = frame->palette[on ? frame->cursor.attribute & 15 : frame->pixel(x, y)];
         std::uint8_t* p = &picture[(static_cast<std::size_t>(y) * kScreenWidth + x) * 3];
-        p[0] = expandComponent(colour.r);
-        p[1] = expandComponent(colour.g);
-        p[2] = expandComponent(colour.b);
+        p[0] = expandComponent(color.r);
+        p[1] = expandComponent(color.g);
+        p[2] = expandComponent(color.b);
       }
     }
   }
@@ -553,7 +535,7 @@ std::unique_ptr<Device> openWindow(const WindowOptions& options, std::string& er
   }
   // A program that waits for the operator should not keep the screen saver away.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  // The picture is 640 x 480 in 16 colours, drawn again only when it changes or the
+  // The picture is 640 x 480 in 16 colors, drawn again only when it changes or the
   // cursor blinks: drawing it in memory and handing it to the window system costs less
   // than a GPU renderer, whose driver alone holds some 90 MB and a pool of threads
   // (measured under Xvfb: 19 MB instead of 109 MB, a fifth of the CPU per redraw). The

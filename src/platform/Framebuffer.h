@@ -19,7 +19,7 @@ struct Rgb6 {
 };
 using Palette = std::array<Rgb6, 16>;
 
-// The standard VGA 16-colour map that a real mode switch restores.
+// The standard VGA 16-color map that a real mode switch restores.
 const Palette& standardPalette();
 
 constexpr int kCellWidth = 8;

@@ -1,4 +1,4 @@
-#include "display/Framebuffer.h"
+#include "platform/Framebuffer.h"
 
 #include <algorithm>
 

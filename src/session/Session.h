@@ -1,6 +1,6 @@
 #pragma once
 // What every phase works on: the one MirrorTest and the screen it draws on.
-#include "app/MirrorTest.h"
+#include "session/MirrorTest.h"
 #include "display/GraphicsScreen.h"
 #include "display/TextConsole.h"
 

@@ -1,4 +1,4 @@
-#include "display/Utf8.h"
+#include "common/Utf8.h"
 
 namespace cuchilla {
 
