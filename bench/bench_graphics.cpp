@@ -4,9 +4,9 @@
 
 #include <optional>
 
-#include "platform/Framebuffer.h"
 #include "display/GraphicsScreen.h"
 #include "display/TextConsole.h"
+#include "platform/Framebuffer.h"
 #include "platform/NullDevice.h"
 
 namespace {

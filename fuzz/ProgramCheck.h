@@ -14,13 +14,13 @@
 #include <string_view>
 #include <vector>
 
-#include "session/MirrorTest.h"
 #include "app/Program.h"
 #include "common/Fault.h"
 #include "display/GraphicsScreen.h"
 #include "display/TextConsole.h"
 #include "platform/Device.h"
 #include "platform/Key.h"
+#include "session/MirrorTest.h"
 
 namespace cuchilla::fuzz {
 

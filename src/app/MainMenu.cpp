@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "reduction/FocalRatio.h"
-#include "session/CenteredText.h"
 #include "common/Single.h"
 #include "display/NumberFormat.h"
+#include "reduction/FocalRatio.h"
+#include "session/CenteredText.h"
 
 namespace cuchilla {
 

@@ -1,7 +1,7 @@
 #include "app/RunReduction.h"
 
-#include "session/InputRow.h"
 #include "reduction/Reduction.h"
+#include "session/InputRow.h"
 
 namespace cuchilla {
 

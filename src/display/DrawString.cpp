@@ -126,8 +126,7 @@ DrawString::DrawString(std::string_view text) {
     } else if (letter == 'C') {
       const auto color = reader.number();
       if (!color || *color > 15) malformed();
-      commands_.push_back(
-          {DrawCommand::Kind::Color, 0, 0, false, false, static_cast<int>(*color)});
+      commands_.push_back({DrawCommand::Kind::Color, 0, 0, false, false, static_cast<int>(*color)});
     } else {
       malformed();
     }

@@ -33,7 +33,7 @@ struct DrawCommand {
   enum class Kind {
     Move,    // by (x, y) pixels from the pen
     MoveTo,  // to pixel (x, y)
-    Color,  // strokes after it in `color`
+    Color,   // strokes after it in `color`
   };
   Kind kind = Kind::Move;
   std::int64_t x = 0, y = 0;
@@ -59,8 +59,7 @@ class DrawString {
 
   // Runs the commands from `pen`, strokes first in `color`; hands every drawn move to
   // `stroke` in order and returns where the pen ends.
-  PenPoint run(PenPoint pen, int color,
-               const std::function<void(const DrawStroke&)>& stroke) const;
+  PenPoint run(PenPoint pen, int color, const std::function<void(const DrawStroke&)>& stroke) const;
 
  private:
   std::vector<DrawCommand> commands_;

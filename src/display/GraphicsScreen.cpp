@@ -248,8 +248,7 @@ void GraphicsScreen::rasterBox(RealPixel a, RealPixel b, std::uint8_t attribute,
     for (int x = left; x <= right; ++x) frame_.setPixel(x, y, attribute);
 }
 
-void GraphicsScreen::drawLine(WorldPoint from, WorldPoint to, int color, LineKind kind,
-                              int style) {
+void GraphicsScreen::drawLine(WorldPoint from, WorldPoint to, int color, LineKind kind, int style) {
   requireGraphics();
   line(toRealPixel(from), to, color, kind, style);
 }

@@ -2,9 +2,9 @@
 
 #include <iostream>
 
+#include "common/Utf8.h"
 #include "display/Font.h"
 #include "display/NumberFormat.h"
-#include "common/Utf8.h"
 
 namespace cuchilla {
 

@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "common/Fault.h"
-#include "platform/Framebuffer.h"
 #include "platform/Device.h"
+#include "platform/Framebuffer.h"
 
 namespace cuchilla {
 

@@ -3,12 +3,12 @@
 #include <cmath>
 #include <functional>
 
-#include "reduction/FocalRatio.h"
-#include "session/EntryFrame.h"
-#include "session/InputRow.h"
 #include "common/Single.h"
 #include "display/Artwork.h"
 #include "display/NumberFormat.h"
+#include "reduction/FocalRatio.h"
+#include "session/EntryFrame.h"
+#include "session/InputRow.h"
 
 namespace cuchilla {
 

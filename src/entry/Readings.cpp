@@ -1,8 +1,8 @@
 #include "entry/Readings.h"
 
+#include "display/Artwork.h"
 #include "reduction/Reduction.h"
 #include "session/InputRow.h"
-#include "display/Artwork.h"
 
 namespace cuchilla {
 

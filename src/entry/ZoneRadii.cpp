@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "session/EntryFrame.h"
-#include "session/InputRow.h"
 #include "common/Single.h"
 #include "entry/MirrorParameters.h"
+#include "session/EntryFrame.h"
+#include "session/InputRow.h"
 
 namespace cuchilla {
 

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <optional>
 
-#include "reduction/FocalRatio.h"
-#include "session/InputRow.h"
 #include "common/Single.h"
 #include "display/NumberFormat.h"
+#include "reduction/FocalRatio.h"
+#include "session/InputRow.h"
 
 namespace cuchilla {
 

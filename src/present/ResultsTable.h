@@ -1,7 +1,7 @@
 #pragma once
-#include "session/Session.h"
-
 #include <array>
+
+#include "session/Session.h"
 
 namespace cuchilla {
 

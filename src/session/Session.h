@@ -1,8 +1,8 @@
 #pragma once
 // What every phase works on: the one MirrorTest and the screen it draws on.
-#include "session/MirrorTest.h"
 #include "display/GraphicsScreen.h"
 #include "display/TextConsole.h"
+#include "session/MirrorTest.h"
 
 namespace cuchilla {
 

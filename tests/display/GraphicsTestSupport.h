@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/Framebuffer.h"
 #include "display/GraphicsScreen.h"
 #include "display/TextConsole.h"
+#include "platform/Framebuffer.h"
 #include "platform/NullDevice.h"
 
 namespace cuchilla::testing {

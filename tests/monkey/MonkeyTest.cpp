@@ -40,8 +40,8 @@
 
 #include "common/Fault.h"
 #include "common/Single.h"
-#include "display/NumberFormat.h"
 #include "common/Utf8.h"
+#include "display/NumberFormat.h"
 #include "entry/MirrorParameters.h"
 #include "entry/Readings.h"
 #include "entry/ZoneRadii.h"

@@ -10,11 +10,11 @@
 #include <string_view>
 #include <variant>
 
-#include "session/Session.h"
-#include "display/Artwork.h"
 #include "common/Utf8.h"
+#include "display/Artwork.h"
 #include "platform/headless/HeadlessDevice.h"
 #include "platform/headless/KeyScript.h"
+#include "session/Session.h"
 
 namespace cuchilla::testing {
 

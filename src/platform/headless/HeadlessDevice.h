@@ -16,8 +16,8 @@
 #include <fstream>
 #include <optional>
 
-#include "platform/Framebuffer.h"
 #include "platform/Device.h"
+#include "platform/Framebuffer.h"
 #include "platform/headless/KeyScript.h"
 
 namespace cuchilla {
