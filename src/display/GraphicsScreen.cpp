@@ -14,8 +14,10 @@
 // diagonal and one pixel per row where it is steeper, the nearest to the exact curve:
 // a thin 8-connected outline that a 4-connected fill cannot cross, and no pixel more than
 // half a pixel off the curve. An arc keeps the outline pixels whose angle is in
-// its range and adds its two ends, the rounded points at its angles: the pixels a line
-// drawn to the same points lands on. Only the screen's columns and rows are visited.
+// its range and adds its two ends, the outline pixels nearest to the curve's points at
+// its angles: an arc stays on the ellipse's raster, 8-connected up to its ends, and its
+// ends touch the pixels a line drawn to the same points lands on, so that lines joining
+// arcs close them. Only the screen's columns and rows are visited.
 //
 // Fills are scanline floods with a visited map: a pixel is filled once, whatever color
 // it had, so a fill color equal to colors already present cannot loop.
@@ -337,9 +339,32 @@ void GraphicsScreen::rasterArc(long double cx, long double cy, long double rx, l
     if (onArc(-u, v)) plot(cx - u, y);
   }
   if (!whole) {
-    // The ends exactly where a line to the same points lands, next to the outline.
-    plot(cx + rx * std::cos(start), cy - ry * std::sin(start));
-    plot(cx + rx * std::cos(endAngle), cy - ry * std::sin(endAngle));
+    // Each end is the outline pixel nearest to the curve's point at its angle: the flat
+    // part's pixel in that point's column or the steep part's in its row, whichever is
+    // nearer. It lies on the ellipse's own raster, next to the last pixel kept and next to
+    // (or on) the pixel a line to the same point lands on, so that the arc closes against
+    // the lines drawn to its ends.
+    auto endPixel = [&](long double angle) {
+      const long double px = cx + rx * std::cos(angle), py = cy - ry * std::sin(angle);
+      long double bestX = roundHalfEven(px), bestY = roundHalfEven(py), best = -1;
+      auto consider = [&](long double x, long double y) {
+        x = roundHalfEven(x), y = roundHalfEven(y);
+        const long double d = (x - px) * (x - px) + (y - py) * (y - py);
+        if (best < 0 || d < best) bestX = x, bestY = y, best = d;
+      };
+      const long double column = roundHalfEven(px), row = roundHalfEven(py);
+      if (std::fabs(column - cx) <= flatHalf) {
+        const long double v = heightAt(column - cx);
+        consider(column, py <= cy ? cy - v : cy + v);
+      }
+      if (std::fabs(cy - row) <= steepHalf) {
+        const long double u = halfWidthAt(cy - row);
+        consider(px >= cx ? cx + u : cx - u, row);
+      }
+      plot(bestX, bestY);
+    };
+    endPixel(start);
+    endPixel(endAngle);
   }
 }
 

@@ -78,8 +78,10 @@ class GraphicsScreen {
   // radius in x units of the window: the x radius in pixels is radius times the window's
   // x scale, the y radius that times aspect (height / width). Angles in radians
   // counter-clockwise from 3 o'clock; an arc runs from start to end, through 0 when start
-  // is greater (5.89 to 0.39); a start alone is an end of 2 pi. An arc's ends are the
-  // pixels a line to the same points lands on, and the outline is 8-connected.
+  // is greater (5.89 to 0.39); a start alone is an end of 2 pi. The outline is
+  // 8-connected, and an arc's pixels are the whole ellipse's: each end is the outline pixel
+  // nearest to the curve's point at its angle, which touches the pixel a line to the same
+  // point lands on.
   void drawCircle(WorldPoint center, float radius, int color = -1);
   void drawArc(WorldPoint center, float radius, int color, float start, float end,
                float aspect = 1);

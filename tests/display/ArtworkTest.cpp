@@ -79,5 +79,33 @@ TEST_F(Pictures, ReadingsPictureKeepsEveryCapturedAttributeAndOnlyRecolors) {
   EXPECT_EQ(h.frame.pixel(100, 100), 0);
 }
 
+// Each fill of the title picture stays in its own region: the arcs end where the short
+// lines on y = 150 and y = 250 meet them, so no fill leaks into a neighbour.
+TEST_F(Pictures, EveryRegionOfTheTitlePictureKeepsItsOwnColor) {
+  h.console.setScreenMode(ScreenMode::Graphics);
+  drawReadingsArtwork(h.console, h.graphics, h.test.titleImage);
+  struct Region {
+    int x, y, attribute;
+  };
+  const Region regions[] = {
+      {320, 100, 13},  // above the picture's middle: dark brown like below
+      {320, 300, 13},  // below
+      {180, 170, 13},  // the outer ring's upper left, open to the region above
+      {180, 210, 12},  // the outer ring's lower left
+      {210, 190, 6},   // the next ring's upper left
+      {400, 190, 12},  // the inner ring's upper right
+      {370, 160, 12},  // the same, below the end of the small circle's right arc
+      {420, 210, 6},   // the next ring's lower right
+      {370, 210, 12},  // inside the small circle, right of the vertical line
+      {460, 170, 0},   // the outer ring's upper right, never filled
+  };
+  for (const Region& r : regions)
+    EXPECT_EQ(h.frame.pixel(r.x, r.y), r.attribute) << r.x << ", " << r.y;
+  // Where the right arc of radius 60 meets the line on y = 150, it closes: (355, 151)
+  // touches the line's (354, 150).
+  EXPECT_EQ(h.frame.pixel(355, 151), 15);
+  EXPECT_EQ(h.frame.pixel(354, 150), 15);
+}
+
 }  // namespace
 }  // namespace cuchilla

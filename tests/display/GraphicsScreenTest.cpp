@@ -414,13 +414,59 @@ TEST_F(GraphicsTest, AnArcFromAStartGreaterThanItsEndWrapsThroughZero) {
   EXPECT_EQ(at(190, 200), 0);   // angle pi is not on it
   EXPECT_EQ(at(320, 70), 0);    // nor pi / 2
   EXPECT_EQ(outlineEnds(frame, 15), 2);
-  // Its ends are the rounded points of the circle at the two angles.
+  // Here its ends are the rounded points of the circle at the two angles.
   for (float a : {5.89f, 0.39f}) {
     const int x = static_cast<int>(std::nearbyint(320 + 130 * std::cos(a)));
     const int y = static_cast<int>(std::nearbyint(200 - 130 * std::sin(a)));
     EXPECT_EQ(at(x, y), 15) << a;
   }
   EXPECT_EQ(boundsOf(15).left, 440);  // cos 0.39 * 130 = 120.2
+}
+
+// An arc's end is the outline pixel nearest to the curve's point at its angle, not that
+// point rounded: radius 60 at 0.94 ends on (355, 151), where the circle's raster passes,
+// rather than on (355, 152) beside it; at 2.17 on (286, 151) rather than (286, 150).
+TEST_F(GraphicsTest, AnArcEndsOnTheCirclesOwnOutline) {
+  graphics.drawArc({320, 200}, 60, 15, 5.29f, 0.94f);
+  EXPECT_EQ(at(355, 151), 15);
+  EXPECT_EQ(at(355, 152), 0);
+  EXPECT_EQ(at(356, 152), 15);
+  graphics.drawArc({320, 200}, 60, 14, 2.17f, 4.1f);
+  EXPECT_EQ(at(286, 151), 14);
+  EXPECT_EQ(at(286, 150), 0);
+}
+
+// Over many radii, aspects and angles: every pixel of an arc is one of the whole
+// ellipse's, and each end touches (8-connected) the pixel a line to the same point lands
+// on, so that lines drawn to an arc's ends close it.
+TEST_F(GraphicsTest, ArcEndsLieOnTheOutlineNextToWhereALineToThemEnds) {
+  const WorldPoint center{320, 240};
+  for (float aspect : {1.0f, 0.5f, 2.0f}) {
+    for (float radius : {1.5f, 2.0f, 3.0f, 5.5f, 13.0f, 37.3f, 60.0f, 100.0f, 150.0f}) {
+      const int half = static_cast<int>(radius * std::max(aspect, 1.0f)) + 3;
+      if (half > 235) continue;  // on the screen only
+      for (float start = 0; start < 6.28f; start += 0.13f) {
+        const float end = std::fmod(start + 0.7f, 6.2831853f);
+        console.clearScreen();
+        graphics.drawArc(center, radius, 2, start, end, aspect);
+        for (float a : {start, end}) {
+          const long double x = 320 + radius * std::cos(static_cast<long double>(a));
+          const long double y = 240 - radius * aspect * std::sin(static_cast<long double>(a));
+          const int px = static_cast<int>(std::nearbyint(x)),
+                    py = static_cast<int>(std::nearbyint(y));
+          int touching = 0;
+          for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) touching += at(px + dx, py + dy) == 2;
+          ASSERT_GT(touching, 0) << radius << " " << aspect << " " << a;
+        }
+        graphics.drawEllipse(center, radius, 1, aspect);
+        for (int y = 240 - half; y <= 240 + half; ++y)
+          for (int x = 320 - half; x <= 320 + half; ++x)
+            ASSERT_NE(at(x, y), 2)
+                << radius << " " << aspect << " " << start << " at " << x << ", " << y;
+      }
+    }
+  }
 }
 
 // An arc and the line between its ends enclose a region; a fill inside must not leak.
