@@ -156,9 +156,11 @@ cairo_surface_t* surfaceOf(const Picture& picture, int widen) {
 }
 
 void writePng(const Picture& picture, int size, const std::filesystem::path& path) {
-  // Widen the lines so that they stay near one icon pixel wide at small sizes.
+  // From 32 to 48 pixels the lines are widened to about three quarters of an icon pixel,
+  // so that the zones' outlines still show; below that there is no room for them and the
+  // icon keeps to its areas of colour.
   const double sourcePerPixel = static_cast<double>(kSide) / size;
-  const int widen = size < 64 ? static_cast<int>(sourcePerPixel * 0.2) : 0;
+  const int widen = size >= 32 && size < 64 ? static_cast<int>(sourcePerPixel * 0.35) : 0;
   cairo_surface_t* source = surfaceOf(picture, widen);
   cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
   cairo_t* cr = cairo_create(target);
