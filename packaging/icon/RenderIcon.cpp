@@ -117,7 +117,8 @@ void writeSvg(const Picture& picture, const std::filesystem::path& path) {
       << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << kSide << "\" height=\"" << kSide
       << "\" viewBox=\"0 0 " << kSide << " " << kSide << "\" shape-rendering=\"crispEdges\">\n"
       << "<title>cuchilla</title>\n";
-  for (const auto& [rgb, d] : paths) out << "<path fill=\"" << hex(rgb) << "\" d=\"" << d << "\"/>\n";
+  for (const auto& [rgb, d] : paths)
+    out << "<path fill=\"" << hex(rgb) << "\" d=\"" << d << "\"/>\n";
   out << "</svg>\n";
   if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
 }

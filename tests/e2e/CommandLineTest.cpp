@@ -87,8 +87,7 @@ TEST(StandardOutput, AFailedWriteIsAnErrorWithAMessage) {
   for (const char* option : {"--help", "--version"}) {
     const Output full = runWithStdout(option, "/dev/full");
     EXPECT_EQ(full.status, 1) << option;
-    EXPECT_NE(full.err.find("cuchilla: error al escribir en la salida estándar"),
-              std::string::npos)
+    EXPECT_NE(full.err.find("cuchilla: error al escribir en la salida estándar"), std::string::npos)
         << option << ": " << full.err;
   }
 }

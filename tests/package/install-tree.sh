@@ -18,7 +18,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 DESTDIR=$dest cmake --install "$build" --prefix "$prefix" >"$work/install.log"
 
 # Nothing outside DESTDIR/prefix.
-outside=$(cd "$dest" && find . -mindepth 1 \( -type f -o -type l \) | grep -v "^\.$prefix/" || true)
+outside=$(cd "$dest" && { find . -mindepth 1 \( -type f -o -type l \) | grep -v "^\.$prefix/" || true; })
 [ -z "$outside" ] || fail "installed outside the prefix: $outside"
 # Every line of the install log names a file under DESTDIR/prefix.
 if grep -E '^-- (Installing|Up-to-date): ' "$work/install.log" | grep -v -- "$dest$prefix/"; then
@@ -44,6 +44,11 @@ expected=(
 )
 for size in 16 22 24 32 48 64 128 256; do
   expected+=("share/icons/hicolor/${size}x${size}/apps/cuchilla.png")
+done
+# Every document of docs/ is installed beside the README: the guide that --help names
+# among them, once it is written.
+for doc in "$(dirname "$0")"/../../docs/*.md; do
+  expected+=("share/doc/cuchilla/$(basename "$doc")")
 done
 for file in "${expected[@]}"; do
   [ -f "$root/$file" ] || fail "missing $file"
