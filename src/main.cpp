@@ -2,7 +2,8 @@
 // headless device driven by a key script), and the exit status.
 //
 //   0  the program ended by itself (menu choice 5) or its window was closed
-//   1  a fatal run-time error (the message is also written to standard error)
+//   1  a fatal run-time error (the message is also written to standard error), or a
+//      failed write of --help or --version to standard output
 //   2  bad arguments, an unreadable key script, or no display for the window
 //   3  (headless) the key script ran out while the program waited for a key
 #include <cerrno>
