@@ -70,7 +70,7 @@ grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" \
   "$root/share/metainfo/$id.metainfo.xml" || fail "metainfo does not launch $id.desktop"
 
 # Icons: each PNG its size, with an alpha channel, clear in the corners and opaque in the
-# middle; the SVG renders to the same picture as the largest PNG.
+# middle; the SVG is the title picture and renders to the same picture as the largest PNG.
 for size in 16 22 24 32 48 64 128 256; do
   png=$root/share/icons/hicolor/${size}x${size}/apps/cuchilla.png
   read -r w h corner middle < <(convert "$png" -format "%w %h %[fx:p{0,0}.a] %[fx:p{w/2,h/2}.a]\n" info:)
@@ -78,6 +78,13 @@ for size in 16 22 24 32 48 64 128 256; do
   [ "$corner" = 0 ] || fail "icon $size: corner alpha $corner"
   [ "$middle" = 1 ] || fail "icon $size: middle alpha $middle"
 done
+# The SVG is the title picture as the readings screen shows it, pixel for pixel: on black
+# it is that screen's golden image from (170, 50), 301 pixels square.
+svg=$root/share/icons/hicolor/scalable/apps/cuchilla.svg
+rsvg-convert -w 301 -h 301 -b black "$svg" -o "$work/svg-301.png" || fail "the SVG icon does not render"
+convert "$(dirname "$0")/../golden/readings.png" -crop 301x301+170+50 +repage "$work/title.png"
+pixels=$(compare -metric AE "$work/svg-301.png" "$work/title.png" null: 2>&1 || true)
+[ "$pixels" = 0 ] || fail "the SVG icon differs from the title picture in $pixels pixels"
 rsvg-convert -w 256 -h 256 "$root/share/icons/hicolor/scalable/apps/cuchilla.svg" -o "$work/svg.png" ||
   fail "the SVG icon does not render"
 difference=$(compare -metric RMSE "$work/svg.png" "$root/share/icons/hicolor/256x256/apps/cuchilla.png" \
