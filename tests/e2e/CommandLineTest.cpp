@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -69,6 +70,13 @@ TEST(Help, GivesUsageEveryOptionBugAddressAndEndsWithTheGuide) {
     EXPECT_NE(help.out.find(std::string("Informar de errores a: <") + kBugReportAddress + ">\n"),
               std::string::npos);
     EXPECT_EQ(lines.back(), std::string("Guía de uso completa: ") + kGuidePath);
+    for (const std::string& line : lines) {
+      // Characters, not bytes: UTF-8 continuation bytes are 10xxxxxx.
+      const auto width = std::count_if(line.begin(), line.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+      });
+      EXPECT_LE(width, 79) << "wider than a terminal: " << line;
+    }
     EXPECT_TRUE(std::string_view(kGuidePath).ends_with("/share/doc/cuchilla/guide.md"))
         << kGuidePath;
   }
