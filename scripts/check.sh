@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds cuchilla and runs every check: the tests of the release build (warnings as
 # errors, including the real window under Xvfb), the tests again under AddressSanitizer
-# and UndefinedBehaviorSanitizer, one whole session under valgrind's memcheck, and each
-# fuzz target for a short fixed time (FUZZ_SECONDS, default 20).
+# and UndefinedBehaviorSanitizer, one whole session under valgrind's memcheck, each
+# fuzz target for a short fixed time (FUZZ_SECONDS, default 20), and the Debian package
+# built, checked, installed, run and removed (as root only; skipped otherwise).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -23,5 +24,10 @@ echo "== valgrind memcheck of a whole session"
 
 echo "== fuzz targets, ${FUZZ_SECONDS:-20} s each"
 ./scripts/fuzz.sh "${FUZZ_SECONDS:-20}"
+
+echo "== the Debian package: build, lintian, dpkg -i, a session, dpkg -r"
+status=0
+./tests/package/deb-roundtrip.sh build/package || status=$?
+if [ "$status" -ne 0 ] && [ "$status" -ne 77 ]; then exit "$status"; fi
 
 echo "== all checks passed"

@@ -12,6 +12,9 @@ packages=(
   clang libclang-rt-14-dev   # libFuzzer with AddressSanitizer and UBSan
   valgrind
   xvfb xfonts-base xauth xdotool imagemagick x11-utils python3   # the window smoke test
+  libcairo2-dev          # the icon, drawn from the title picture at build time
+  pandoc help2man locales   # the man pages (help2man compiles an es_ES locale for itself)
+  dpkg-dev lintian desktop-file-utils appstream librsvg2-bin man-db   # the package's checks
 )
 
 missing=()

@@ -2,10 +2,13 @@
 // headless device driven by a key script), and the exit status.
 //
 //   0  the program ended by itself (menu choice 5) or its window was closed
-//   1  a fatal run-time error (the message is also written to standard error)
+//   1  a fatal run-time error (the message is also written to standard error), or a
+//      failed write of --help or --version to standard output
 //   2  bad arguments, an unreadable key script, or no display for the window
 //   3  (headless) the key script ran out while the program waited for a key
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -28,18 +31,46 @@ namespace {
 
 using namespace cuchilla;
 
+// The help text, as GNU tools give it: usage, what the program does, every option and the
+// exit statuses; helpText adds where to report bugs and, on the last line, where the guide
+// is installed.
 constexpr const char* kUsage =
-    "Uso: cuchilla [--fullscreen] [--scale N]\n"
-    "     cuchilla --headless --keys FILE --out DIR\n"
+    "Modo de empleo: cuchilla [--fullscreen] [--scale N]\n"
+    "  o: cuchilla --headless --keys ARCHIVO --out CARPETA\n"
+    "Reduce las lecturas de la prueba de Foucault de un espejo de telescopio.\n"
+    "Sin opciones abre la ventana del programa.\n"
     "\n"
-    "Reduce las lecturas de la prueba de Foucault de un espejo cóncavo.\n"
+    "Opciones:\n"
+    "      --fullscreen      abre la ventana a pantalla completa (F11 o Alt+Enter\n"
+    "                        la alternan)\n"
+    "      --scale N         amplía la pantalla N veces (entero de 1 a 16)\n"
+    "      --headless        sin ventana ni sonido: toma las teclas de un guion\n"
+    "                        y guarda las capturas y los tonos en una carpeta\n"
+    "      --keys ARCHIVO    el guion de teclas de --headless ('-' es la entrada\n"
+    "                        estándar)\n"
+    "      --out CARPETA     la carpeta de --headless para las capturas\n"
+    "                        ({snap NOMBRE}) y tones.txt; se crea si falta\n"
+    "  -h, --help            muestra esta ayuda y termina\n"
+    "      --version         muestra la versión y termina\n"
     "\n"
-    "  --fullscreen     abre la ventana a pantalla completa (F11 o Alt+Enter la alternan)\n"
-    "  --scale N        amplía la pantalla N veces (entero de 1 a 16)\n"
-    "  --headless       sin ventana ni sonido: las teclas vienen de FILE ('-' es la\n"
-    "                   entrada estándar) y las capturas y tonos se escriben en DIR\n"
-    "  --help           muestra esta ayuda\n"
-    "  --version        muestra la versión\n";
+    "Estado de salida:\n"
+    "  0  el programa terminó (opción 5 del menú) o se cerró la ventana\n"
+    "  1  error fatal durante la ejecución, o no se pudo escribir la salida\n"
+    "     estándar\n"
+    "  2  argumentos incorrectos, guion de teclas ilegible o sin pantalla para\n"
+    "     la ventana\n"
+    "  3  (--headless) el guion se acabó mientras el programa esperaba una tecla\n"
+    "\n";
+
+std::string helpText() {
+  return std::string(kUsage) + "Informar de errores a: <" + kBugReportAddress + ">\n" +
+         "Guía de uso completa: " + kGuidePath + "\n";
+}
+
+// The version text, as GNU tools give it: name and version, then the copyright line.
+std::string versionText() {
+  return std::string("cuchilla ") + kVersion + "\nCopyright (C) " + kCopyright + "\n";
+}
 
 struct Options {
   bool headless = false;
@@ -50,8 +81,22 @@ struct Options {
 };
 
 int usageError(const std::string& message) {
-  std::cerr << "cuchilla: " << message << "\n\n" << kUsage;
+  std::cerr << "cuchilla: " << message << "\n"
+            << "Pruebe 'cuchilla --help' para más información.\n";
   return 2;
+}
+
+// Writes text to standard output and makes sure it got there: a full disk or any other
+// failed write is an error with a message on standard error and status 1, as GNU tools do.
+int printAndExit(const std::string& text) {
+  errno = 0;
+  std::cout << text << std::flush;
+  if (std::cout) return 0;
+  const int error = errno;
+  std::cerr << "cuchilla: error al escribir en la salida estándar";
+  if (error != 0) std::cerr << ": " << std::strerror(error);
+  std::cerr << '\n';
+  return 1;
 }
 
 // Reads the whole key script; "-" is standard input.
@@ -94,7 +139,7 @@ int run(Device& device) {
 
 int runHeadless(const Options& options) {
   if (!options.keys || !options.out)
-    return usageError("--headless necesita --keys FILE y --out DIR");
+    return usageError("--headless necesita --keys ARCHIVO y --out CARPETA");
   const std::optional<std::string> text = readScript(*options.keys);
   if (!text) {
     std::cerr << "cuchilla: no se puede leer el guion de teclas " << *options.keys << '\n';
@@ -142,11 +187,9 @@ int main(int argc, char** argv) {
       return std::string(args[++i]);
     };
     if (arg == "--help" || arg == "-h") {
-      std::cout << kUsage;
-      return 0;
+      return printAndExit(helpText());
     } else if (arg == "--version") {
-      std::cout << "cuchilla " << kVersion << '\n';
-      return 0;
+      return printAndExit(versionText());
     } else if (arg == "--headless") {
       options.headless = true;
     } else if (arg == "--fullscreen") {

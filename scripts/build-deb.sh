@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds the Debian package: build/package/cuchilla_<version>_amd64.deb, installed under
+# /usr, compiled with Debian's hardening flags (dpkg-buildflags), its Depends computed by
+# dpkg-shlibdeps. Prints the package's path on the last line.
+#
+#   scripts/build-deb.sh [BUILD_DIR]      (default build/package)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build/package}
+
+eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
+# CMake reads CFLAGS, CXXFLAGS and LDFLAGS but not CPPFLAGS (_FORTIFY_SOURCE).
+export CFLAGS="$CFLAGS $CPPFLAGS" CXXFLAGS="$CXXFLAGS $CPPFLAGS"
+
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+  -DCUCHILLA_BUILD_TESTS=OFF -DCUCHILLA_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build" -j "${JOBS:-4}"
+rm -f "$build"/cuchilla_*.deb
+(cd "$build" && cpack -G DEB >/dev/null)
+ls "$PWD/$build"/cuchilla_*_amd64.deb

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# The Debian package from end to end, on this machine: builds it (scripts/build-deb.sh),
+# checks it with lintian (no error, no warning), desktop-file-validate and appstreamcli,
+# installs it with dpkg -i, runs /usr/bin/cuchilla --version and a whole headless session
+# from the example installed in /usr/share/doc/cuchilla, finds the man pages with man -w,
+# removes it with dpkg -r and checks that none of its files is left.
+#
+# Needs root (it installs into /usr). Exits with 77 (skipped) and says why when it is not
+# root, or when cuchilla is already installed (removing it would undo someone's install).
+#
+#   deb-roundtrip.sh [BUILD_DIR]     (default build/package)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build=${1:-build/package}
+
+skip() { echo "SKIPPED: $*" >&2; exit 77; }
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+[ "$(id -u)" -eq 0 ] || skip "installing the package needs root (dpkg -i into /usr)"
+if dpkg-query -W -f='${Status}' cuchilla 2>/dev/null | grep -q "ok installed"; then
+  skip "a cuchilla package is already installed; this test would remove it"
+fi
+
+deb=$(./scripts/build-deb.sh "$build" | tail -n 1)
+version=$(dpkg-deb -f "$deb" Version)
+[ "$(basename "$deb")" = "cuchilla_${version}_amd64.deb" ] || fail "package named $(basename "$deb")"
+dpkg-deb -f "$deb" Depends | grep -q "libc6" || fail "Depends was not computed from the libraries"
+
+work=$(mktemp -d)
+installed=no
+cleanup() {
+  rm -rf "$work"
+  if [ "$installed" = yes ]; then dpkg -r cuchilla >/dev/null 2>&1 || true; fi
+}
+trap cleanup EXIT
+echo "== lintian"
+if ! lintian --fail-on error,warning "$deb" >"$work/lintian.txt" 2>&1; then
+  cat "$work/lintian.txt" >&2
+  fail "lintian reports an error or a warning"
+fi
+dpkg-deb -x "$deb" "$work/tree"
+desktop-file-validate "$work"/tree/usr/share/applications/*.desktop || fail "desktop-file-validate"
+appstreamcli validate --no-net "$work"/tree/usr/share/metainfo/*.metainfo.xml || fail "appstreamcli"
+
+echo "== dpkg -i"
+# Minimal images may exclude documentation from every install; this package's own is
+# asked for explicitly, since the test runs its example and reads its man pages.
+installed=yes
+dpkg --path-include='/usr/share/man/*' --path-include='/usr/share/doc/cuchilla/*' -i "$deb"
+files=$(dpkg-query -L cuchilla)
+
+[ "$(/usr/bin/cuchilla --version | head -n 1)" = "cuchilla $version" ] || fail "--version"
+out=$work/session
+keys=/usr/share/doc/cuchilla/examples/worked-example.keys
+[ -f "$keys" ] || fail "the example $keys is not installed"
+status=0
+/usr/bin/cuchilla --headless --keys "$keys" --out "$out" </dev/null || status=$?
+[ "$status" -eq 0 ] || fail "the headless session of $keys ended with status $status"
+# The worked example's third zone, as the results table shows it.
+grep -q "100.000     85.000     30.000      1.806      1.706      2.600" "$out/table.txt" ||
+  fail "the session's results table is not the worked example's"
+[ -s "$out/graph.png" ] || fail "no graph.png"
+man -w cuchilla | grep -qx "/usr/share/man/man1/cuchilla.1.gz" || fail "man -w cuchilla: $(man -w cuchilla)"
+man -w -L es cuchilla | grep -qx "/usr/share/man/es/man1/cuchilla.1.gz" || fail "man -w -L es cuchilla"
+grep -qE '^/usr/share/applications/[^/]+\.desktop$' <<<"$files" || fail "no menu entry installed"
+grep -qE '^/usr/share/metainfo/[^/]+\.metainfo\.xml$' <<<"$files" || fail "no metainfo installed"
+[ -f /usr/share/icons/hicolor/48x48/apps/cuchilla.png ] || fail "no 48-pixel icon installed"
+
+echo "== dpkg -r"
+dpkg -r cuchilla
+installed=no
+if dpkg-query -W -f='${Status}' cuchilla 2>/dev/null | grep -qv "not-installed"; then
+  fail "dpkg still knows cuchilla: $(dpkg-query -W -f='${Status}' cuchilla)"
+fi
+left=()
+while IFS= read -r path; do
+  [ -z "$path" ] && continue
+  [ -d "$path" ] && continue   # shared folders such as /usr/share/man stay
+  [ -e "$path" ] && left+=("$path")
+done <<<"$files"
+[ -d /usr/share/doc/cuchilla ] && left+=(/usr/share/doc/cuchilla)
+[ ${#left[@]} -eq 0 ] || fail "left after dpkg -r: ${left[*]}"
+echo "deb round trip: $(basename "$deb") installed, ran, removed; $(wc -l <<<"$files") paths checked"

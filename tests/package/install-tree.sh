@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# `cmake --install` into a staging folder: every file by the usual layout under the
+# prefix and nothing outside it (DESTDIR honoured), the menu entry and the AppStream
+# description valid, the icons at their sizes (transparent outside the mirror, opaque
+# inside), the man pages readable in both languages.
+#
+#   install-tree.sh BUILD_DIR WORK_DIR
+set -euo pipefail
+build=$1
+work=$2
+rm -rf "$work"
+mkdir -p "$work"
+prefix=/opt/cuchilla-test
+dest=$work/dest
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+DESTDIR=$dest cmake --install "$build" --prefix "$prefix" >"$work/install.log"
+
+# Nothing outside DESTDIR/prefix.
+outside=$(cd "$dest" && { find . -mindepth 1 \( -type f -o -type l \) | grep -v "^\.$prefix/" || true; })
+[ -z "$outside" ] || fail "installed outside the prefix: $outside"
+# Every line of the install log names a file under DESTDIR/prefix.
+if grep -E '^-- (Installing|Up-to-date): ' "$work/install.log" | grep -v -- "$dest$prefix/"; then
+  fail "cmake --install wrote outside DESTDIR/prefix"
+fi
+
+root=$dest$prefix
+app=$(cd "$root/share/applications" && ls ./*.desktop)
+app=${app#./}
+id=${app%.desktop}
+expected=(
+  bin/cuchilla
+  "share/applications/$id.desktop"
+  "share/metainfo/$id.metainfo.xml"
+  share/icons/hicolor/scalable/apps/cuchilla.svg
+  share/man/man1/cuchilla.1.gz
+  share/man/es/man1/cuchilla.1.gz
+  share/doc/cuchilla/README.md
+  share/doc/cuchilla/key-scripts.md
+  share/doc/cuchilla/copyright
+  share/doc/cuchilla/changelog.gz
+  share/doc/cuchilla/examples/worked-example.keys
+)
+for size in 16 22 24 32 48 64 128 256; do
+  expected+=("share/icons/hicolor/${size}x${size}/apps/cuchilla.png")
+done
+# Every document of docs/ is installed beside the README: the guide that --help names
+# among them, once it is written.
+for doc in "$(dirname "$0")"/../../docs/*.md; do
+  expected+=("share/doc/cuchilla/$(basename "$doc")")
+done
+for file in "${expected[@]}"; do
+  [ -f "$root/$file" ] || fail "missing $file"
+done
+[ -x "$root/bin/cuchilla" ] || fail "bin/cuchilla is not executable"
+
+# The menu entry and the AppStream description pass Debian's validators.
+desktop-file-validate "$root/share/applications/$id.desktop" || fail "desktop-file-validate"
+for key in "Name" "Name\[es\]" "Comment" "Comment\[es\]"; do
+  grep -q "^$key=" "$root/share/applications/$id.desktop" || fail "desktop entry lacks $key"
+done
+grep -qx "Terminal=false" "$root/share/applications/$id.desktop" || fail "Terminal=false"
+grep -qx "Categories=Education;Science;Astronomy;" "$root/share/applications/$id.desktop" ||
+  fail "desktop entry categories"
+appstreamcli validate --no-net --pedantic "$root/share/metainfo/$id.metainfo.xml" ||
+  fail "appstreamcli validate"
+grep -q "<screenshot" "$root/share/metainfo/$id.metainfo.xml" || fail "metainfo has no screenshot"
+grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" \
+  "$root/share/metainfo/$id.metainfo.xml" || fail "metainfo does not launch $id.desktop"
+
+# Icons: each PNG its size, with an alpha channel, clear in the corners and opaque in the
+# middle; the SVG is the title picture and renders to the same picture as the largest PNG.
+for size in 16 22 24 32 48 64 128 256; do
+  png=$root/share/icons/hicolor/${size}x${size}/apps/cuchilla.png
+  read -r w h corner middle < <(convert "$png" -format "%w %h %[fx:p{0,0}.a] %[fx:p{w/2,h/2}.a]\n" info:)
+  [ "$w x $h" = "$size x $size" ] || fail "icon $size is $w x $h"
+  [ "$corner" = 0 ] || fail "icon $size: corner alpha $corner"
+  [ "$middle" = 1 ] || fail "icon $size: middle alpha $middle"
+done
+# The SVG is the title picture as the readings screen shows it, pixel for pixel: on black
+# it is that screen's golden image from (170, 50), 301 pixels square.
+svg=$root/share/icons/hicolor/scalable/apps/cuchilla.svg
+rsvg-convert -w 301 -h 301 -b black "$svg" -o "$work/svg-301.png" || fail "the SVG icon does not render"
+convert "$(dirname "$0")/../golden/readings.png" -crop 301x301+170+50 +repage "$work/title.png"
+pixels=$(compare -metric AE "$work/svg-301.png" "$work/title.png" null: 2>&1 || true)
+[ "$pixels" = 0 ] || fail "the SVG icon differs from the title picture in $pixels pixels"
+rsvg-convert -w 256 -h 256 "$root/share/icons/hicolor/scalable/apps/cuchilla.svg" -o "$work/svg.png" ||
+  fail "the SVG icon does not render"
+difference=$(compare -metric RMSE "$work/svg.png" "$root/share/icons/hicolor/256x256/apps/cuchilla.png" \
+  null: 2>&1 | sed 's/.*(\(.*\)).*/\1/' || true)
+python3 -c "import sys; sys.exit(0 if float('$difference') < 0.08 else 1)" ||
+  fail "the SVG icon differs from the 256-pixel PNG (RMSE $difference)"
+
+# The man pages: every option, the sections asked for, in English and Spanish.
+MANWIDTH=100 man -l "$root/share/man/man1/cuchilla.1.gz" >"$work/man-en.txt" 2>/dev/null
+MANWIDTH=100 man -l "$root/share/man/es/man1/cuchilla.1.gz" >"$work/man-es.txt" 2>/dev/null
+for section in NAME SYNOPSIS OPTIONS "EXIT STATUS" "KEY SCRIPTS" FILES ENVIRONMENT; do
+  grep -q "^$section" "$work/man-en.txt" || fail "English man page lacks $section"
+done
+for section in NOMBRE SINOPSIS OPCIONES "ESTADO DE SALIDA" "GUIONES DE TECLAS" FICHEROS ENTORNO; do
+  grep -q "^$section" "$work/man-es.txt" || fail "Spanish man page lacks $section"
+done
+options=$("$root/bin/cuchilla" --help | grep -oE -- '^ +(-h, )?--[a-z]+' | sed 's/.*--/--/')
+[ -n "$options" ] || fail "no option found in --help"
+for option in $options; do
+  grep -q -- "$option" "$work/man-en.txt" || fail "English man page lacks $option"
+  grep -q -- "$option" "$work/man-es.txt" || fail "Spanish man page lacks $option"
+done
+echo "install tree: ${#expected[@]} files checked under $prefix"
