@@ -1,5 +1,6 @@
 #pragma once
 #include "app/Session.h"
+#include "reduction/ZoneSuggestion.h"
 
 namespace cuchilla {
 
@@ -9,8 +10,5 @@ void enterMirrorParameters(Session& session);
 
 // The colour-10 rectangle around the entry lists, pixel corners (16, 16) and (491, 336).
 void drawEntryFrame(GraphicsScreen& graphics);
-
-// (D^2 / F)^0.4, at least 2: the number of zones suggested for the mirror, unrounded.
-float suggestedZoneCount(float diameter, float focalLength);
 
 }  // namespace cuchilla

@@ -3,9 +3,6 @@
 
 namespace cuchilla {
 
-// Wavelengths of 5600 A in one millimetre.
-inline constexpr float kWavesPerMm = 1785.714f;
-
 // One knife-edge reading per zone on the readings picture, then the results window and
 // the Y magnification.
 void enterReadings(Session& session);

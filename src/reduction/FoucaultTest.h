@@ -16,6 +16,9 @@ struct MirrorSetup {
   float conicConstant = 0;      // b: -1 parabola, 0 sphere
 };
 
+// Wavelengths of 5600 A in one millimetre.
+inline constexpr float kWavesPerMm = 1785.714f;
+
 struct FoucaultTest {
   MirrorSetup setup;
   ZoneTable zones;
