@@ -1,0 +1,9 @@
+#include <iostream>
+
+#include "report/Cli.h"
+#include "report/Messages.h"
+
+int main(int argc, char** argv) {
+  cuchilla::report::setUpMessages(argc > 0 ? argv[0] : nullptr);
+  return cuchilla::report::runCli(argc, argv, std::cout, std::cerr);
+}
