@@ -5,7 +5,10 @@
 #include <map>
 
 #include "app/Version.h"
+#include "report/Drawing.h"
+#include "report/Mask.h"
 #include "report/Messages.h"
+#include "report/Plot.h"
 #include "report/Output.h"
 #include "report/Readers.h"
 #include "report/ReportReduction.h"
@@ -37,7 +40,8 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
   int entry = 0;
   Options options;
   std::string format = "text";
-  app.add_option("FILE", file, tr("the test: TOML, or a JSON test record"))->required();
+  std::string plot;
+  app.add_option("FILE", file, tr("the test: TOML, or a JSON test record"));
   app.add_option("--entry", entry, tr("the entry K (1-based) of a test record; the last by default"))
       ->check(CLI::PositiveNumber);
   app.add_option("--zone-radius", options.zoneRadius, tr("the radius of a zone: mid (default) or rms"))
@@ -48,6 +52,28 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
           std::map<std::string, Average>{{"mean", Average::Mean}, {"median", Average::Median}}));
   app.add_option("--format", format, tr("text (default), csv (the zone table) or json"))
       ->check(CLI::IsMember({"text", "csv", "json"}));
+  app.add_option("--plot", plot, tr("also draw the surface error into FILE.svg, FILE.png or FILE.pdf"));
+
+  MaskRequest mask;
+  std::string maskOutput;
+  CLI::App* maskCommand = app.add_subcommand(
+      "mask", tr("Draws a Couder mask to print at true size (A4 or Letter), with a ruler to check the scale."));
+  maskCommand->set_help_flag("-h,--help", tr("show this help and exit"));
+  maskCommand->add_option("--diameter", mask.diameter, tr("the mirror's diameter"))->required();
+  maskCommand->add_option("--focal-length", mask.focalLength, tr("the mirror's focal length"))->required();
+  auto* zonesOption = maskCommand->add_option(
+      "--zones", mask.zoneCount, tr("the number of zones (default: the classic screens' suggestion)"));
+  maskCommand->add_option("--edges", mask.edges, tr("the outer edges r1 ... rN (default: the suggested ones)"))
+      ->delimiter(',')
+      ->excludes(zonesOption);
+  maskCommand->add_option("--inner-edge", mask.innerEdge, tr("where zone 1 starts (default 0)"));
+  maskCommand->add_option("--units", mask.units, tr("mm (default) or in"))
+      ->transform(CLI::CheckedTransformer(
+          std::map<std::string, Units>{{"mm", Units::Millimetres}, {"in", Units::Inches}}));
+  maskCommand->add_option("--paper", mask.paper, tr("a4 (default) or letter"))
+      ->transform(CLI::CheckedTransformer(
+          std::map<std::string, Paper>{{"a4", Paper::A4}, {"letter", Paper::Letter}}, CLI::ignore_case));
+  maskCommand->add_option("--output", maskOutput, tr("the mask's file: FILE.pdf or FILE.svg"))->required();
 
   try {
     app.parse(argc, argv);
@@ -63,14 +89,50 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
     return 2;
   }
 
-  Report report;
-  try {
-    report = reduceReport(readTestFile(file, entry), options);
-  } catch (const InputError& error) {
+  auto usage = [&](const std::string& problem) {
+    err << "cuchilla-report: " << problem << "\n"
+        << tr("Try 'cuchilla-report --help' for more information.") << "\n";
+    return 2;
+  };
+  auto inputError = [&](const InputError& error) {
     err << "cuchilla-report: " << error.file();
     if (error.line() > 0) err << ":" << error.line();
     err << ": " << error.field() << ": " << tr(error.problem().c_str()) << "\n";
     return 2;
+  };
+  DrawingKind kind;
+  if (maskCommand->parsed()) {
+    if (!drawingKind(maskOutput, kind) || kind == DrawingKind::Png) {
+      return usage(maskOutput + ": " + tr("the mask is written as FILE.pdf or FILE.svg"));
+    }
+    try {
+      writeMask(mask, maskOutput);
+    } catch (const InputError& error) {
+      return inputError(error);
+    } catch (const std::runtime_error& error) {
+      err << "cuchilla-report: " << error.what() << "\n";
+      return 1;
+    }
+    return 0;
+  }
+  if (file.empty()) return usage(tr("a test FILE is needed"));
+  if (!plot.empty() && !drawingKind(plot, kind)) {
+    return usage(plot + ": " + tr("the plot is written as FILE.svg, FILE.png or FILE.pdf"));
+  }
+
+  Report report;
+  try {
+    report = reduceReport(readTestFile(file, entry), options);
+  } catch (const InputError& error) {
+    return inputError(error);
+  }
+  if (!plot.empty()) {
+    try {
+      writePlot(report, plot);
+    } catch (const std::runtime_error& error) {
+      err << "cuchilla-report: " << error.what() << "\n";
+      return 1;
+    }
   }
   if (format == "json") {
     writeJson(report, out);
