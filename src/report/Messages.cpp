@@ -39,8 +39,9 @@ void setUpMessages(const char* argv0) {
     const std::string language = requestedLanguage();
     std::setlocale(LC_CTYPE, "C.UTF-8");
     std::setlocale(LC_MESSAGES, "C.UTF-8");
-    if (!language.empty() && language != "C" && language != "POSIX") {
-      setenv("LANGUAGE", language.substr(0, language.find_first_of(".@")).c_str(), 0);
+    const char* chosen = std::getenv("LANGUAGE");
+    if ((!chosen || !*chosen) && !language.empty() && language != "C" && language != "POSIX") {
+      setenv("LANGUAGE", language.substr(0, language.find_first_of(".@")).c_str(), 1);
     }
   }
   const auto folder = programFolder(argv0) / ".." / "share" / "locale";

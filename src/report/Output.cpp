@@ -42,7 +42,7 @@ std::string figureRow(const std::string& name, double surfaceWaves, double nmPer
     row += pad(format("%.1f", waves * nmPerWave), 9) + pad(format("%.4f", waves), 9) +
            pad(reciprocal(waves), 9) + "   ";
   }
-  return row;
+  return row.substr(0, row.find_last_not_of(' ') + 1);
 }
 
 }  // namespace
@@ -73,13 +73,10 @@ void writeText(const Report& report, std::ostream& out) {
     out << line << "\n";
   }
 
-  out << "\n"
-      << pad("", 34) << pad(tr("surface"), -30) << pad(tr("wavefront"), -30) << "\n"
-      << pad("", 34);
+  out << "\n" << pad("", 34) << pad(tr("surface"), -30) << tr("wavefront") << "\n" << pad("", 34);
   for (int i = 0; i < 2; ++i) {
-    out << pad(tr("nm"), 9) << pad(tr("waves"), 9) << pad("1/n", 9) << "   ";
+    out << pad(tr("nm"), 9) << pad(tr("waves"), 9) << pad("1/n", 9) << (i == 0 ? "   " : "\n");
   }
-  out << "\n";
   out << figureRow(tr("P-V about the best parabola"), report.bestParabolaSurfaceWaves, nm) << "\n";
   out << figureRow(tr("RMS about the best focus"), report.rmsSurfaceWaves, nm) << "\n";
   out << figureRow(tr("P-V about the chord (classic)"), report.classicSurfaceWaves, nm) << "\n";
@@ -108,7 +105,7 @@ void writeText(const Report& report, std::ostream& out) {
   for (std::size_t s = 0; s < in.sets.size() && in.sets.size() > 1; ++s) {
     out << pad(tr("set") + std::string(" ") + std::to_string(s + 1), 10);
   }
-  out << pad(tr("reading"), 10) << pad(tr("spread"), 9) << pad(tr("error"), 10)
+  out << pad(tr("reading"), 10) << pad(tr("spread"), 11) << pad(tr("error"), 10)
       << pad(tr("slope"), 10) << pad(tr("height nm"), 11) << pad(tr("waves"), 9) << "\n";
   for (std::size_t i = 0; i < report.zones.size(); ++i) {
     const ZoneRow& z = report.zones[i];
@@ -117,7 +114,7 @@ void writeText(const Report& report, std::ostream& out) {
     for (std::size_t s = 0; s < z.readings.size() && z.readings.size() > 1; ++s) {
       out << pad(format("%.4f", z.readings[s]), 10);
     }
-    out << pad(format("%.4f", z.reading), 10) << pad(format("%.4f", z.spread), 9)
+    out << pad(format("%.4f", z.reading), 10) << pad(format("%.4f", z.spread), 11)
         << pad(format("%.4f", z.error), 10) << pad(format("%.4f", z.slope), 10)
         << pad(format("%.1f", z.height * nm), 11) << pad(format("%.4f", z.height), 9)
         << (z.outlier ? "  !" : "") << "\n";
