@@ -8,8 +8,8 @@
 #include "report/Drawing.h"
 #include "report/Mask.h"
 #include "report/Messages.h"
-#include "report/Plot.h"
 #include "report/Output.h"
+#include "report/Plot.h"
 #include "report/Readers.h"
 #include "report/ReportReduction.h"
 
@@ -32,9 +32,10 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
                "cuchilla-report"};
   app.set_help_flag("-h,--help", tr("show this help and exit"));
   app.set_version_flag("--version", versionText(), tr("show the version and exit"));
-  app.footer(tr("FILE is a TOML test (see examples/) or a JSON test record of cuchilla.\n"
-                "Exit status: 0 done, 1 an output could not be written, 2 bad arguments or "
-                "bad input."));
+  app.footer(
+      tr("FILE is a TOML test (see examples/) or a JSON test record of cuchilla.\n"
+         "Exit status: 0 done, 1 an output could not be written, 2 bad arguments or "
+         "bad input."));
 
   std::string file;
   int entry = 0;
@@ -42,28 +43,37 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
   std::string format = "text";
   std::string plot;
   app.add_option("FILE", file, tr("the test: TOML, or a JSON test record"));
-  app.add_option("--entry", entry, tr("the entry K (1-based) of a test record; the last by default"))
+  app.add_option("--entry", entry,
+                 tr("the entry K (1-based) of a test record; the last by default"))
       ->check(CLI::PositiveNumber);
-  app.add_option("--zone-radius", options.zoneRadius, tr("the radius of a zone: mid (default) or rms"))
-      ->transform(CLI::CheckedTransformer(
-          std::map<std::string, ZoneRadius>{{"mid", ZoneRadius::MidPoint}, {"rms", ZoneRadius::Rms}}));
-  app.add_option("--average", options.average, tr("readings of several sets: mean (default) or median"))
+  app.add_option("--zone-radius", options.zoneRadius,
+                 tr("the radius of a zone: mid (default) or rms"))
+      ->transform(CLI::CheckedTransformer(std::map<std::string, ZoneRadius>{
+          {"mid", ZoneRadius::MidPoint}, {"rms", ZoneRadius::Rms}}));
+  app.add_option("--average", options.average,
+                 tr("readings of several sets: mean (default) or median"))
       ->transform(CLI::CheckedTransformer(
           std::map<std::string, Average>{{"mean", Average::Mean}, {"median", Average::Median}}));
   app.add_option("--format", format, tr("text (default), csv (the zone table) or json"))
       ->check(CLI::IsMember({"text", "csv", "json"}));
-  app.add_option("--plot", plot, tr("also draw the surface error into FILE.svg, FILE.png or FILE.pdf"));
+  app.add_option("--plot", plot,
+                 tr("also draw the surface error into FILE.svg, FILE.png or FILE.pdf"));
 
   MaskRequest mask;
   std::string maskOutput;
-  CLI::App* maskCommand = app.add_subcommand(
-      "mask", tr("Draws a Couder mask to print at true size (A4 or Letter), with a ruler to check the scale."));
+  CLI::App* maskCommand =
+      app.add_subcommand("mask", tr("Draws a Couder mask to print at true size (A4 or Letter), "
+                                    "with a ruler to check the scale."));
   maskCommand->set_help_flag("-h,--help", tr("show this help and exit"));
   maskCommand->add_option("--diameter", mask.diameter, tr("the mirror's diameter"))->required();
-  maskCommand->add_option("--focal-length", mask.focalLength, tr("the mirror's focal length"))->required();
-  auto* zonesOption = maskCommand->add_option(
-      "--zones", mask.zoneCount, tr("the number of zones (default: the classic screens' suggestion)"));
-  maskCommand->add_option("--edges", mask.edges, tr("the outer edges r1 ... rN (default: the suggested ones)"))
+  maskCommand->add_option("--focal-length", mask.focalLength, tr("the mirror's focal length"))
+      ->required();
+  auto* zonesOption =
+      maskCommand->add_option("--zones", mask.zoneCount,
+                              tr("the number of zones (default: the classic screens' suggestion)"));
+  maskCommand
+      ->add_option("--edges", mask.edges,
+                   tr("the outer edges r1 ... rN (default: the suggested ones)"))
       ->delimiter(',')
       ->excludes(zonesOption);
   maskCommand->add_option("--inner-edge", mask.innerEdge, tr("where zone 1 starts (default 0)"));
@@ -72,8 +82,10 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
           std::map<std::string, Units>{{"mm", Units::Millimetres}, {"in", Units::Inches}}));
   maskCommand->add_option("--paper", mask.paper, tr("a4 (default) or letter"))
       ->transform(CLI::CheckedTransformer(
-          std::map<std::string, Paper>{{"a4", Paper::A4}, {"letter", Paper::Letter}}, CLI::ignore_case));
-  maskCommand->add_option("--output", maskOutput, tr("the mask's file: FILE.pdf or FILE.svg"))->required();
+          std::map<std::string, Paper>{{"a4", Paper::A4}, {"letter", Paper::Letter}},
+          CLI::ignore_case));
+  maskCommand->add_option("--output", maskOutput, tr("the mask's file: FILE.pdf or FILE.svg"))
+      ->required();
 
   try {
     app.parse(argc, argv);

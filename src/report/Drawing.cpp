@@ -12,7 +12,8 @@ bool drawingKind(const std::string& path, DrawingKind& kind) {
   const auto dot = path.rfind('.');
   if (dot == std::string::npos) return false;
   std::string ext = path.substr(dot + 1);
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
   if (ext == "pdf") {
     kind = DrawingKind::Pdf;
   } else if (ext == "svg") {

@@ -40,7 +40,8 @@ std::vector<double> maskEdges(const MaskRequest& request) {
 }
 
 void writeMask(const MaskRequest& request, const std::string& path) {
-  if (!(request.diameter > 0) || !std::isfinite(request.diameter)) fail("--diameter", "must be greater than 0");
+  if (!(request.diameter > 0) || !std::isfinite(request.diameter))
+    fail("--diameter", "must be greater than 0");
   if (!(request.focalLength > 0) || !std::isfinite(request.focalLength)) {
     fail("--focal-length", "must be greater than 0");
   }
@@ -48,7 +49,8 @@ void writeMask(const MaskRequest& request, const std::string& path) {
     fail("--zones", "must be from 2 to 64");
   }
   const std::vector<double> edges = maskEdges(request);
-  if (edges.size() < static_cast<std::size_t>(kMinZones) || edges.size() > static_cast<std::size_t>(kMaxZones)) {
+  if (edges.size() < static_cast<std::size_t>(kMinZones) ||
+      edges.size() > static_cast<std::size_t>(kMaxZones)) {
     fail("--edges", "needs from 2 to 64 edges");
   }
   if (!(request.innerEdge >= 0)) fail("--inner-edge", "must not be negative");
@@ -56,11 +58,13 @@ void writeMask(const MaskRequest& request, const std::string& path) {
   for (std::size_t i = 0; i < edges.size(); ++i) {
     if (!(edges[i] > previous) || !std::isfinite(edges[i])) {
       fail("--edges", "edge " + std::to_string(i + 1) +
-                          (i == 0 ? " must be greater than the inner edge" : " must be greater than the one before"));
+                          (i == 0 ? " must be greater than the inner edge"
+                                  : " must be greater than the one before"));
     }
     previous = edges[i];
   }
-  if (edges.back() > request.diameter / 2 * (1 + 1e-12)) fail("--edges", "the last edge lies past the rim");
+  if (edges.back() > request.diameter / 2 * (1 + 1e-12))
+    fail("--edges", "the last edge lies past the rim");
 
   const Units units = request.units;
   const char* unit = unitName(units);

@@ -18,8 +18,8 @@ struct MaskRequest {
   double diameter = 0;
   double focalLength = 0;
   double innerEdge = 0;
-  int zoneCount = 0;           // 0: the count the classic screens suggest
-  std::vector<double> edges;   // empty: the radii the classic screens suggest
+  int zoneCount = 0;          // 0: the count the classic screens suggest
+  std::vector<double> edges;  // empty: the radii the classic screens suggest
   Paper paper = Paper::A4;
 };
 

@@ -49,6 +49,8 @@ void setUpMessages(const char* argv0) {
   bind_textdomain_codeset(kTextDomain, "UTF-8");
 }
 
-const char* tr(const char* msgid) { return dgettext(kTextDomain, msgid); }
+const char* tr(const char* msgid) {
+  return dgettext(kTextDomain, msgid);
+}
 
 }  // namespace cuchilla::report

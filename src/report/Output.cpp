@@ -54,7 +54,8 @@ void writeText(const Report& report, std::ostream& out) {
   char line[512];
 
   out << tr("cuchilla-report") << ": " << in.origin << "\n";
-  std::snprintf(line, sizeof line, tr("Mirror %g %s in diameter, R = %g %s (f/%.2f), target conic %g, %s"),
+  std::snprintf(line, sizeof line,
+                tr("Mirror %g %s in diameter, R = %g %s (f/%.2f), target conic %g, %s"),
                 in.diameter, unit.c_str(), in.radiusOfCurvature, unit.c_str(),
                 in.radiusOfCurvature / 2 / in.diameter, in.conic, sourceName(in.source));
   out << line << "\n";
@@ -81,10 +82,10 @@ void writeText(const Report& report, std::ostream& out) {
   out << figureRow(tr("RMS about the best focus"), report.rmsSurfaceWaves, nm) << "\n";
   out << figureRow(tr("P-V about the chord (classic)"), report.classicSurfaceWaves, nm) << "\n";
   out << "\n";
-  std::snprintf(line, sizeof line, tr("Classic figure: 1/%s of a surface wave (%s)"),
-                format("%g", report.classicOneOverN).c_str(),
-                report.classicScreens ? tr("the classic screens' own reduction")
-                                      : tr("double precision"));
+  std::snprintf(
+      line, sizeof line, tr("Classic figure: 1/%s of a surface wave (%s)"),
+      format("%g", report.classicOneOverN).c_str(),
+      report.classicScreens ? tr("the classic screens' own reduction") : tr("double precision"));
   out << line << "\n";
   std::snprintf(line, sizeof line, tr("Strehl ratio %.4f (Maréchal approximation)"), report.strehl);
   out << line << "\n";
@@ -98,7 +99,8 @@ void writeText(const Report& report, std::ostream& out) {
   out << line << "\n\n";
 
   // The zone table.
-  std::snprintf(line, sizeof line, tr("Zones (lengths and readings in %s, heights about the best parabola)"),
+  std::snprintf(line, sizeof line,
+                tr("Zones (lengths and readings in %s, heights about the best parabola)"),
                 unit.c_str());
   out << line << "\n";
   out << pad(tr("zone"), 5) << pad("h", 10) << pad(tr("width"), 10) << pad("T", 10);
@@ -210,7 +212,8 @@ void writeJson(const Report& report, std::ostream& out) {
                     {"surface_rms_waves", s.surfaceRmsWaves}});
   }
   j["sets"] = sets;
-  out << j.dump(2) << "\n";
+  // A file name that is not UTF-8 is written with U+FFFD, not refused.
+  out << j.dump(2, ' ', false, json::error_handler_t::replace) << "\n";
 }
 
 }  // namespace cuchilla::report

@@ -162,8 +162,8 @@ void writePlot(const Report& report, const std::string& path) {
   cairo_set_font_size(cr, 12);
   const double pv = 2 * report.bestParabolaSurfaceWaves;
   std::snprintf(text, sizeof text,
-                tr("wavefront P-V %.3f waves (1/%.1f), RMS %.3f waves (1/%.1f), Strehl %.3f"),
-                pv, pv > 0 ? 1 / pv : 0.0, 2 * report.rmsSurfaceWaves,
+                tr("wavefront P-V %.3f waves (1/%.1f), RMS %.3f waves (1/%.1f), Strehl %.3f"), pv,
+                pv > 0 ? 1 / pv : 0.0, 2 * report.rmsSurfaceWaves,
                 report.rmsSurfaceWaves > 0 ? 1 / (2 * report.rmsSurfaceWaves) : 0.0, report.strehl);
   drawText(cr, kLeft, 52, text);
   std::string conic = report.bestConic ? number(*report.bestConic, 0.001) : "-";

@@ -20,7 +20,8 @@ using nlohmann::json;
 
 int lineAt(std::string_view text, std::size_t byte) {
   byte = std::min(byte, text.size());
-  return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(byte), '\n'));
+  return 1 +
+         static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(byte), '\n'));
 }
 
 class RecordReader {
@@ -73,7 +74,8 @@ class RecordReader {
     if (inputs.contains("radius_of_curvature")) {
       in.radiusOfCurvature = number(inputs["radius_of_curvature"], path + ".radius_of_curvature");
     } else {
-      in.radiusOfCurvature = 2 * number(member(inputs, path, "focal_length"), path + ".focal_length");
+      in.radiusOfCurvature =
+          2 * number(member(inputs, path, "focal_length"), path + ".focal_length");
     }
     in.conic = number(member(inputs, path, "conic"), path + ".conic");
     in.edges = numbers(member(inputs, path, "outer_radii"), path + ".outer_radii");
@@ -84,8 +86,8 @@ class RecordReader {
     if (inputs.contains("zone_count")) {
       const double zones = number(inputs["zone_count"], path + ".zone_count");
       if (zones != static_cast<double>(in.edges.size())) {
-        fail(path + ".zone_count", "does not match the " + std::to_string(in.edges.size()) +
-                                       " outer radii");
+        fail(path + ".zone_count",
+             "does not match the " + std::to_string(in.edges.size()) + " outer radii");
       }
     }
     // The record's fields, named as the reduction names them.

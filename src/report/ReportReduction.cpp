@@ -31,9 +31,7 @@ class Annulus {
     area_ = (r_.back() * r_.back() - r_.front() * r_.front()) / 2;
   }
 
-  double mean(const Profile& f) const {
-    return integral(f, Profile(f.size(), 1.0)) / area_;
-  }
+  double mean(const Profile& f) const { return integral(f, Profile(f.size(), 1.0)) / area_; }
 
   double covariance(const Profile& f, const Profile& g) const {
     return integral(centred(f), centred(g)) / area_;
@@ -134,6 +132,13 @@ bool classicApplies(const TestInput& in) {
 }
 
 bool classicFigure(const TestInput& in, Report& report) {
+  // Values beyond the single range cannot be typed into the screens.
+  std::vector<double> values{in.diameter, in.radiusOfCurvature, in.conic, in.yMagnification};
+  values.insert(values.end(), in.edges.begin(), in.edges.end());
+  values.insert(values.end(), in.sets[0].values.begin(), in.sets[0].values.end());
+  for (double v : values) {
+    if (!(std::fabs(v) <= std::numeric_limits<float>::max())) return false;
+  }
   FoucaultTest test;
   test.setup.diameter = static_cast<float>(in.diameter);
   test.setup.focalLength = static_cast<float>(in.radiusOfCurvature / 2);
@@ -176,8 +181,12 @@ InputError::InputError(std::string file, int line, std::string field, std::strin
       field_(std::move(field)),
       problem_(std::move(problem)) {}
 
-double unitsPerMm(Units units) { return units == Units::Inches ? 1 / 25.4 : 1.0; }
-const char* unitName(Units units) { return units == Units::Inches ? "in" : "mm"; }
+double unitsPerMm(Units units) {
+  return units == Units::Inches ? 1 / 25.4 : 1.0;
+}
+const char* unitName(Units units) {
+  return units == Units::Inches ? "in" : "mm";
+}
 
 void validate(const TestInput& in, const std::function<int(const std::string&)>& lineOf) {
   auto fail = [&](const std::string& field, const std::string& problem) {
@@ -338,6 +347,31 @@ Report reduceReport(const TestInput& in, const Options& options) {
     figures.surfaceRmsWaves = minimiseRms(annulus, own, bc).value / lambda;
     for (double v : combine(own, ownPv.c, bc)) figures.profile.push_back(v / lambda);
     report.sets.push_back(std::move(figures));
+  }
+
+  // Lengths so far apart in scale that the arithmetic overflows or underflows give no
+  // figure at all, rather than infinities and NaN in the report.
+  std::vector<double> figures{report.classicSurfaceWaves,
+                              report.bestParabolaSurfaceWaves,
+                              report.bestParabolaShift,
+                              report.rmsSurfaceWaves,
+                              report.rmsShift,
+                              report.strehl,
+                              report.bestConicRmsSurfaceWaves,
+                              report.bestConicSurfaceWaves};
+  if (report.bestConic) figures.push_back(*report.bestConic);
+  for (const ZoneRow& row : report.zones) {
+    figures.insert(figures.end(), {row.h, row.theoretical, row.reading, row.spread, row.error,
+                                   row.slope, row.height});
+  }
+  for (const SetFigures& set : report.sets) {
+    figures.insert(figures.end(), {set.bestParabolaSurfaceWaves, set.surfaceRmsWaves});
+  }
+  for (double v : figures) {
+    if (!std::isfinite(v)) {
+      throw InputError(in.origin, 0, "input",
+                       "the lengths and readings are too far apart in scale to be reduced");
+    }
   }
   return report;
 }

@@ -22,14 +22,14 @@ struct Options {
 
 struct ZoneRow {
   double h = 0, width = 0;
-  double theoretical = 0;         // T_i, input units
-  std::vector<double> readings;   // each set's
-  double reading = 0;             // x_i, the mean or median
-  double spread = 0;              // sample standard deviation of the sets' readings
-  double error = 0;               // e_i = (T_i - T_1) - x_i
-  double slope = 0;               // surface slope about the best parabola, waves per unit
-  double height = 0;              // surface at the outer edge about the best parabola, waves
-  bool outlier = false;           // spread > 3 x the median spread
+  double theoretical = 0;        // T_i, input units
+  std::vector<double> readings;  // each set's
+  double reading = 0;            // x_i, the mean or median
+  double spread = 0;             // sample standard deviation of the sets' readings
+  double error = 0;              // e_i = (T_i - T_1) - x_i
+  double slope = 0;              // surface slope about the best parabola, waves per unit
+  double height = 0;             // surface at the outer edge about the best parabola, waves
+  bool outlier = false;          // spread > 3 x the median spread
 };
 
 struct SetFigures {

@@ -1,6 +1,7 @@
 // The TOML input: every key at the top level except the reading sets, [[readings]].
-#include <map>
 #include <toml++/toml.h>
+
+#include <map>
 
 #include "report/Readers.h"
 #include "report/ReportReduction.h"
@@ -23,10 +24,9 @@ class TomlReader {
   TestInput read() {
     TestInput in;
     in.origin = origin_;
-    static const char* const known[] = {"units",        "diameter", "radius_of_curvature",
-                                        "focal_length", "conic",    "source",
-                                        "inner_edge",   "edges",    "wavelength_nm",
-                                        "readings"};
+    static const char* const known[] = {
+        "units",      "diameter", "radius_of_curvature", "focal_length", "conic", "source",
+        "inner_edge", "edges",    "wavelength_nm",       "readings"};
     for (const auto& [key, node] : root_) {
       if (std::find(std::begin(known), std::end(known), key.str()) == std::end(known)) {
         fail(key, std::string(key.str()), "unknown key");
@@ -45,7 +45,8 @@ class TomlReader {
     in.diameter = required("diameter");
     const auto* roc = root_.get("radius_of_curvature");
     const auto* focal = root_.get("focal_length");
-    if (roc && focal) fail(*focal, "focal_length", "give radius_of_curvature or focal_length, not both");
+    if (roc && focal)
+      fail(*focal, "focal_length", "give radius_of_curvature or focal_length, not both");
     if (!roc && !focal) fail(0, "radius_of_curvature", "missing (or focal_length)");
     if (roc) {
       in.radiusOfCurvature = number(*roc, "radius_of_curvature");

@@ -29,14 +29,18 @@ std::string slurp(const fs::path& path) {
   return text.str();
 }
 
-// Runs the program with the arguments (a shell word list) and the environment prefix.
-Outcome run(const std::string& arguments, const std::string& environment = "LANG=C LANGUAGE= LC_ALL=") {
+// Runs the program with the arguments (a shell word list) and the environment prefix; its
+// output goes to files named after the test, as the tests run in parallel.
+Outcome run(const std::string& arguments,
+            const std::string& environment = "LANG=C LANGUAGE= LC_ALL=") {
   const fs::path dir = fs::path(CUCHILLA_TEST_OUT) / "report";
   fs::create_directories(dir);
+  const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  const fs::path out = dir / (name + ".stdout"), err = dir / (name + ".stderr");
   const std::string command = "env " + environment + " " CUCHILLA_REPORT_BINARY " " + arguments +
-                              " >" + (dir / "stdout").string() + " 2>" + (dir / "stderr").string();
+                              " >" + out.string() + " 2>" + err.string();
   const int raw = std::system(command.c_str());
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir / "stdout"), slurp(dir / "stderr")};
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
 }
 
 fs::path output(const std::string& name) {
@@ -64,7 +68,8 @@ TEST(ReportJson, HasTheFieldsScriptsReadInWaves) {
   EXPECT_TRUE(j.at("best_conic").at("conic").is_number());
   EXPECT_TRUE(j.at("best_conic").at("surface_rms_waves").is_number());
   ASSERT_EQ(j.at("zones").size(), 3u);
-  for (const char* key : {"h", "width", "theoretical", "reading", "spread", "error", "slope", "height"}) {
+  for (const char* key :
+       {"h", "width", "theoretical", "reading", "spread", "error", "slope", "height"}) {
     EXPECT_TRUE(j.at("zones")[1].at(key).is_number()) << key;
   }
   EXPECT_EQ(j.at("zones")[2].at("h"), 85.0);
@@ -81,8 +86,9 @@ TEST(ReportCsv, IsTheZoneTableWithOneColumnPerSet) {
   std::istringstream lines(r.out);
   std::string line;
   std::getline(lines, line);
-  EXPECT_EQ(line, "zone,h,width,theoretical,\"first, evening\",\"second\",reading,spread,error,slope,"
-                  "height,outlier\r");
+  EXPECT_EQ(line,
+            "zone,h,width,theoretical,\"first, evening\",\"second\",reading,spread,error,slope,"
+            "height,outlier\r");
   int rows = 0;
   while (std::getline(lines, line)) ++rows;
   EXPECT_EQ(rows, 5);
@@ -103,14 +109,16 @@ TEST(ReportText, SummaryFirstThenZonesAndSets) {
 }
 
 TEST(ReportText, SpanishWhenTheLocaleAsksForIt) {
-  for (const char* environment : {"LANG=es_ES.UTF-8 LANGUAGE= LC_ALL=", "LANG=C LC_ALL= LANGUAGE= LC_MESSAGES=es_AR.UTF-8"}) {
+  for (const char* environment :
+       {"LANG=es_ES.UTF-8 LANGUAGE= LC_ALL=", "LANG=C LC_ALL= LANGUAGE= LC_MESSAGES=es_AR.UTF-8"}) {
     const Outcome r = run(kFixtures + "worked-example.toml", environment);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("superficie"), std::string::npos) << environment << "\n" << r.out;
     EXPECT_NE(r.out.find("Relación de Strehl"), std::string::npos) << environment << "\n" << r.out;
     EXPECT_EQ(r.out.find("Strehl ratio"), std::string::npos) << environment;
   }
-  const Outcome english = run(kFixtures + "worked-example.toml", "LANG=fr_FR.UTF-8 LANGUAGE= LC_ALL=");
+  const Outcome english =
+      run(kFixtures + "worked-example.toml", "LANG=fr_FR.UTF-8 LANGUAGE= LC_ALL=");
   EXPECT_NE(english.out.find("Strehl ratio"), std::string::npos);
 }
 
@@ -125,9 +133,11 @@ TEST(Plot, EachFormatIsWrittenByItsExtension) {
     ASSERT_EQ(r.status, 0) << c.name << ": " << r.err;
     EXPECT_EQ(slurp(file).substr(0, c.signature.size()), c.signature) << c.name;
   }
-  const Outcome bad = run(kFixtures + "two-sets.toml --plot " + output("plot.gif").string());
+  const fs::path gif = output("plot.gif");
+  const Outcome bad = run(kFixtures + "two-sets.toml --plot " + gif.string());
   EXPECT_EQ(bad.status, 2);
-  EXPECT_FALSE(fs::exists(output("plot.gif")));
+  EXPECT_TRUE(bad.out.empty());
+  EXPECT_FALSE(fs::exists(gif));
   const Outcome unwritable = run(kFixtures + "two-sets.toml --plot /nonexistent/dir/plot.png");
   EXPECT_EQ(unwritable.status, 1);
   EXPECT_NE(unwritable.err.find("/nonexistent/dir/plot.png"), std::string::npos);
@@ -157,14 +167,17 @@ TEST(Mask, SuggestedZonesAreTheClassicScreensOnes) {
 
 TEST(Mask, TrueSizePagesAndRefusals) {
   const fs::path pdf = output("mask.pdf");
-  Outcome r = run("mask --diameter 200 --focal-length 1200 --inner-edge 15 --output " + pdf.string());
+  Outcome r =
+      run("mask --diameter 200 --focal-length 1200 --inner-edge 15 --output " + pdf.string());
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string text = slurp(pdf);
   EXPECT_EQ(text.substr(0, 4), "%PDF");
   // A4 landscape in points.
   EXPECT_NE(text.find("/MediaBox [ 0 0 841.889764 595.275591 ]"), std::string::npos);
   const fs::path svg = output("mask.svg");
-  r = run("mask --diameter 6 --focal-length 36 --units in --paper letter --edges 1.2,1.8,2.4,3 --output " +
+  r =
+      run("mask --diameter 6 --focal-length 36 --units in --paper letter --edges 1.2,1.8,2.4,3 "
+          "--output " +
           svg.string());
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(slurp(svg).find("width=\"792pt\" height=\"612pt\""), std::string::npos);
@@ -184,7 +197,8 @@ TEST(Mask, TrueSizePagesAndRefusals) {
   for (const auto& c : refusals) {
     const fs::path out = output("refused.pdf");
     std::string arguments = c.arguments;
-    if (const auto at = arguments.find("OUT"); at != std::string::npos) arguments.replace(at, 3, out.string());
+    if (const auto at = arguments.find("OUT"); at != std::string::npos)
+      arguments.replace(at, 3, out.string());
     const Outcome refused = run(arguments);
     EXPECT_EQ(refused.status, 2) << c.arguments;
     EXPECT_NE(refused.err.find(c.message), std::string::npos) << c.arguments << ": " << refused.err;
@@ -216,15 +230,17 @@ TEST(CommandLine, HelpVersionAndBadInput) {
       {"BAD", "bad-edges.toml:3: edges[2]: edges must increase"},
       {"RECORD --entry 5", "entries"},
   };
-  std::ofstream(output("bad-edges.toml")) << "diameter = 200\nfocal_length = 1000\nedges = [40, 40, 100]\n"
-                                             "[[readings]]\nvalues = [0, 1, 2]\n";
+  std::ofstream(output("bad-edges.toml"))
+      << "diameter = 200\nfocal_length = 1000\nedges = [40, 40, 100]\n"
+         "[[readings]]\nvalues = [0, 1, 2]\n";
   for (const auto& c : failures) {
     std::string arguments = c.arguments;
     for (const auto& [word, path] :
          {std::pair<std::string, std::string>{"FILE", kFixtures + "worked-example.toml"},
           {"BAD", (fs::path(CUCHILLA_TEST_OUT) / "report" / "bad-edges.toml").string()},
           {"RECORD", kFixtures + "record.json"}}) {
-      if (const auto at = arguments.find(word); at != std::string::npos) arguments.replace(at, word.size(), path);
+      if (const auto at = arguments.find(word); at != std::string::npos)
+        arguments.replace(at, word.size(), path);
     }
     r = run(arguments);
     EXPECT_EQ(r.status, 2) << c.arguments;

@@ -83,49 +83,65 @@ TEST_P(BadToml, NamesTheFileTheLineAndTheField) {
 INSTANTIATE_TEST_SUITE_P(
     Table, BadToml,
     ::testing::Values(
-        BadCase{"edges_not_increasing", "diameter = 200\nradius_of_curvature = 2000\nedges = [40, 30, 100]\n" TAIL,
-                3, "edges[2]", "increase"},
-        BadCase{"edge_past_the_rim", "diameter = 200\nradius_of_curvature = 2000\nedges = [40, 70, 101]\n" TAIL,
-                3, "edges[3]", "rim"},
-        BadCase{"wrong_count", "diameter = 200\nradius_of_curvature = 2000\nedges = [40, 70, 100]\n"
+        BadCase{"edges_not_increasing",
+                "diameter = 200\nradius_of_curvature = 2000\nedges = [40, 30, 100]\n" TAIL, 3,
+                "edges[2]", "increase"},
+        BadCase{"edge_past_the_rim",
+                "diameter = 200\nradius_of_curvature = 2000\nedges = [40, 70, 101]\n" TAIL, 3,
+                "edges[3]", "rim"},
+        BadCase{"wrong_count",
+                "diameter = 200\nradius_of_curvature = 2000\nedges = [40, 70, 100]\n"
                 "[[readings]]\nvalues = [0, 1]\n",
                 5, "readings[1].values", "2 readings for 3 zones"},
-        BadCase{"second_set_wrong_count", "diameter = 200\nradius_of_curvature = 2000\nedges = [40, 70, 100]\n"
-                TAIL "[[readings]]\nname = \"b\"\nvalues = [0, 1, 2, 3]\n",
+        BadCase{"second_set_wrong_count",
+                "diameter = 200\nradius_of_curvature = 2000\nedges = [40, 70, 100]\n" TAIL
+                "[[readings]]\nname = \"b\"\nvalues = [0, 1, 2, 3]\n",
                 8, "readings[2].values", "4 readings for 3 zones"},
-        BadCase{"zero_radius", "diameter = 200\nradius_of_curvature = 0\nedges = [40, 70, 100]\n" TAIL,
-                2, "radius_of_curvature", "greater than 0"},
-        BadCase{"negative_focal_length", "diameter = 200\nfocal_length = -5\nedges = [40, 70, 100]\n" TAIL,
-                2, "radius_of_curvature", "greater than 0"},
-        BadCase{"unknown_key", "diameter = 200\nradius_of_curvature = 2000\nedge = [40, 70, 100]\n" TAIL,
-                3, "edge", "unknown key"},
-        BadCase{"unknown_key_in_a_set", "diameter = 200\nradius_of_curvature = 2000\nedges = [40, 70, 100]\n"
+        BadCase{"zero_radius",
+                "diameter = 200\nradius_of_curvature = 0\nedges = [40, 70, 100]\n" TAIL, 2,
+                "radius_of_curvature", "greater than 0"},
+        BadCase{"negative_focal_length",
+                "diameter = 200\nfocal_length = -5\nedges = [40, 70, 100]\n" TAIL, 2,
+                "radius_of_curvature", "greater than 0"},
+        BadCase{"unknown_key",
+                "diameter = 200\nradius_of_curvature = 2000\nedge = [40, 70, 100]\n" TAIL, 3,
+                "edge", "unknown key"},
+        BadCase{"unknown_key_in_a_set",
+                "diameter = 200\nradius_of_curvature = 2000\nedges = [40, 70, 100]\n"
                 "[[readings]]\nvalues = [0, 1, 2]\nnmae = \"x\"\n",
                 6, "readings[1].nmae", "unknown key"},
-        BadCase{"both_lengths", "diameter = 200\nradius_of_curvature = 2000\nfocal_length = 1000\n"
+        BadCase{"both_lengths",
+                "diameter = 200\nradius_of_curvature = 2000\nfocal_length = 1000\n"
                 "edges = [40, 70, 100]\n" TAIL,
                 3, "focal_length", "not both"},
-        BadCase{"no_radius", "diameter = 200\nedges = [40, 70, 100]\n" TAIL, 0, "radius_of_curvature",
-                "missing"},
-        BadCase{"one_zone", "diameter = 200\nradius_of_curvature = 2000\nedges = [100]\n"
+        BadCase{"no_radius", "diameter = 200\nedges = [40, 70, 100]\n" TAIL, 0,
+                "radius_of_curvature", "missing"},
+        BadCase{"one_zone",
+                "diameter = 200\nradius_of_curvature = 2000\nedges = [100]\n"
                 "[[readings]]\nvalues = [0]\n",
                 3, "edges", "from 2 to 64"},
-        BadCase{"inner_edge_past_first", "diameter = 200\nradius_of_curvature = 2000\ninner_edge = 40\n"
+        BadCase{"inner_edge_past_first",
+                "diameter = 200\nradius_of_curvature = 2000\ninner_edge = 40\n"
                 "edges = [40, 70, 100]\n" TAIL,
                 4, "edges[1]", "inner_edge"},
-        BadCase{"a_string_for_a_number", "diameter = \"200\"\nradius_of_curvature = 2000\n", 1, "diameter",
-                "number"},
-        BadCase{"not_a_number", "diameter = nan\nradius_of_curvature = 2000\nedges = [40, 70, 100]\n" TAIL,
-                1, "diameter", "finite"},
+        BadCase{"a_string_for_a_number", "diameter = \"200\"\nradius_of_curvature = 2000\n", 1,
+                "diameter", "number"},
+        BadCase{"not_a_number",
+                "diameter = nan\nradius_of_curvature = 2000\nedges = [40, 70, 100]\n" TAIL, 1,
+                "diameter", "finite"},
         BadCase{"bad_units", "units = \"cm\"\n", 1, "units", "\"mm\" or \"in\""},
-        BadCase{"bad_source", "diameter = 200\nradius_of_curvature = 2000\nsource = \"still\"\n", 3, "source", "moving"},
-        BadCase{"readings_not_tables", "diameter = 200\nradius_of_curvature = 2000\nedges = [40, 70, 100]\n"
+        BadCase{"bad_source", "diameter = 200\nradius_of_curvature = 2000\nsource = \"still\"\n", 3,
+                "source", "moving"},
+        BadCase{"readings_not_tables",
+                "diameter = 200\nradius_of_curvature = 2000\nedges = [40, 70, 100]\n"
                 "readings = [1, 2, 3]\n",
                 4, "readings[1]", "table"},
-        BadCase{"no_readings", "diameter = 200\nradius_of_curvature = 2000\nedges = [40, 70, 100]\n", 0,
+        BadCase{"no_readings",
+                "diameter = 200\nradius_of_curvature = 2000\nedges = [40, 70, 100]\n", 0,
                 "readings", "missing"},
         BadCase{"syntax", "diameter = 200\nradius_of_curvature = = 2000\n", 2, "TOML", ""},
-        BadCase{"zero_wavelength", "diameter = 200\nradius_of_curvature = 2000\nwavelength_nm = 0\n"
+        BadCase{"zero_wavelength",
+                "diameter = 200\nradius_of_curvature = 2000\nwavelength_nm = 0\n"
                 "edges = [40, 70, 100]\n" TAIL,
                 3, "wavelength_nm", "greater than 0"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -178,27 +194,41 @@ TEST_P(BadRecords, NameTheFieldByItsPath) {
 INSTANTIATE_TEST_SUITE_P(
     Table, BadRecords,
     ::testing::Values(
-        BadRecord{"syntax", "{\"format\":\n\"cuchilla-test-record\",\n\"version\": 1,,}", 0, 3, "JSON"},
-        BadRecord{"other_format", R"({"format": "other", "version": 1, "entries": []})", 0, 0, "format"},
-        BadRecord{"other_version", R"({"format": "cuchilla-test-record", "version": 2, "entries": []})", 0,
-                  0, "version"},
-        BadRecord{"no_entries", R"({"format": "cuchilla-test-record", "version": 1, "entries": []})", 0, 0,
+        BadRecord{"syntax", "{\"format\":\n\"cuchilla-test-record\",\n\"version\": 1,,}", 0, 3,
+                  "JSON"},
+        BadRecord{"other_format", R"({"format": "other", "version": 1, "entries": []})", 0, 0,
+                  "format"},
+        BadRecord{"other_version",
+                  R"({"format": "cuchilla-test-record", "version": 2, "entries": []})", 0, 0,
+                  "version"},
+        BadRecord{"no_entries",
+                  R"({"format": "cuchilla-test-record", "version": 1, "entries": []})", 0, 0,
                   "entries"},
-        BadRecord{"entry_past_the_end",
-                  HEAD R"({"diameter": 200, "focal_length": 1000, "conic": -1, "outer_radii": [40, 100], "readings": [0, 1]}}]})",
-                  2, 0, "entries"},
-        BadRecord{"missing_readings",
-                  HEAD R"({"diameter": 200, "focal_length": 1000, "conic": -1, "outer_radii": [40, 100]}}]})", 0,
-                  0, "entries[1].inputs.readings"},
-        BadRecord{"a_reading_not_a_number",
-                  HEAD R"({"diameter": 200, "focal_length": 1000, "conic": -1, "outer_radii": [40, 100], "readings": [0, "x"]}}]})",
-                  0, 0, "entries[1].inputs.readings[2]"},
-        BadRecord{"radii_not_increasing",
-                  HEAD R"({"diameter": 200, "focal_length": 1000, "conic": -1, "outer_radii": [40, 30], "readings": [0, 1]}}]})",
-                  0, 0, "entries[1].inputs.outer_radii[2]"},
-        BadRecord{"zone_count_disagrees",
-                  HEAD R"({"diameter": 200, "focal_length": 1000, "conic": -1, "zone_count": 3, "outer_radii": [40, 100], "readings": [0, 1]}}]})",
-                  0, 0, "entries[1].inputs.zone_count"}),
+        BadRecord{
+            "entry_past_the_end",
+            HEAD
+            R"({"diameter": 200, "focal_length": 1000, "conic": -1, "outer_radii": [40, 100], "readings": [0, 1]}}]})",
+            2, 0, "entries"},
+        BadRecord{
+            "missing_readings",
+            HEAD
+            R"({"diameter": 200, "focal_length": 1000, "conic": -1, "outer_radii": [40, 100]}}]})",
+            0, 0, "entries[1].inputs.readings"},
+        BadRecord{
+            "a_reading_not_a_number",
+            HEAD
+            R"({"diameter": 200, "focal_length": 1000, "conic": -1, "outer_radii": [40, 100], "readings": [0, "x"]}}]})",
+            0, 0, "entries[1].inputs.readings[2]"},
+        BadRecord{
+            "radii_not_increasing",
+            HEAD
+            R"({"diameter": 200, "focal_length": 1000, "conic": -1, "outer_radii": [40, 30], "readings": [0, 1]}}]})",
+            0, 0, "entries[1].inputs.outer_radii[2]"},
+        BadRecord{
+            "zone_count_disagrees",
+            HEAD
+            R"({"diameter": 200, "focal_length": 1000, "conic": -1, "zone_count": 3, "outer_radii": [40, 100], "readings": [0, 1]}}]})",
+            0, 0, "entries[1].inputs.zone_count"}),
     [](const auto& info) { return std::string(info.param.name); });
 #undef HEAD
 

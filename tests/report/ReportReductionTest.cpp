@@ -98,9 +98,11 @@ TEST_P(ExactConic, GivesZeroEverywhereAndTheTargetConic) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ExactConic,
     ::testing::Values(
-        ExactCase{"mm_moving_full", Units::Millimetres, Source::Moving, 0, -1, ZoneRadius::MidPoint},
+        ExactCase{"mm_moving_full", Units::Millimetres, Source::Moving, 0, -1,
+                  ZoneRadius::MidPoint},
         ExactCase{"mm_fixed_full", Units::Millimetres, Source::Fixed, 0, -1, ZoneRadius::MidPoint},
-        ExactCase{"mm_moving_hole", Units::Millimetres, Source::Moving, 20, -1, ZoneRadius::MidPoint},
+        ExactCase{"mm_moving_hole", Units::Millimetres, Source::Moving, 20, -1,
+                  ZoneRadius::MidPoint},
         ExactCase{"mm_fixed_hole", Units::Millimetres, Source::Fixed, 20, -1, ZoneRadius::MidPoint},
         ExactCase{"in_moving_full", Units::Inches, Source::Moving, 0, -1, ZoneRadius::MidPoint},
         ExactCase{"in_fixed_hole", Units::Inches, Source::Fixed, 20, -1, ZoneRadius::MidPoint},
@@ -142,7 +144,8 @@ TestInput randomTest(std::mt19937& random) {
   in.innerEdge = unit(random) < 0.5 ? 0 : in.diameter * 0.1 * unit(random);
   const int n = 2 + static_cast<int>(unit(random) * 9);
   for (int i = 1; i <= n; ++i) {
-    in.edges.push_back(in.innerEdge + (in.diameter / 2 - in.innerEdge) * std::pow(i / double(n), 0.6));
+    in.edges.push_back(in.innerEdge +
+                       (in.diameter / 2 - in.innerEdge) * std::pow(i / double(n), 0.6));
   }
   ReadingSet set{"random", {}};
   double previous = in.innerEdge;
