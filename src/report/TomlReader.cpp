@@ -1,6 +1,8 @@
 // The TOML input: every key at the top level except the reading sets, [[readings]].
 #include <toml++/toml.h>
 
+#include <algorithm>
+#include <cctype>
 #include <map>
 
 #include "report/Readers.h"
@@ -9,6 +11,17 @@
 namespace cuchilla::report {
 
 namespace {
+
+// A key as a field name: as written when bare, else quoted (an empty key is "").
+std::string keyName(std::string_view key) {
+  const bool bare = !key.empty() && std::all_of(key.begin(), key.end(), [](unsigned char c) {
+    return std::isalnum(c) || c == '_' || c == '-';
+  });
+  if (bare) return std::string(key);
+  std::string quoted = "\"";
+  for (char c : key) quoted += c == '"' || c == '\\' ? std::string("\\") + c : std::string(1, c);
+  return quoted + "\"";
+}
 
 class TomlReader {
  public:
@@ -29,7 +42,7 @@ class TomlReader {
         "inner_edge", "edges",    "wavelength_nm",       "readings"};
     for (const auto& [key, node] : root_) {
       if (std::find(std::begin(known), std::end(known), key.str()) == std::end(known)) {
-        fail(key, std::string(key.str()), "unknown key");
+        fail(key, keyName(key.str()), "unknown key");
       }
     }
     if (const auto* node = root_.get("units")) {
@@ -88,7 +101,7 @@ class TomlReader {
         } else if (key.str() == "values") {
           set.values = numbers(node, field + ".values");
         } else {
-          fail(key, field + "." + std::string(key.str()), "unknown key");
+          fail(key, field + "." + keyName(key.str()), "unknown key");
         }
       }
       if (!table->get("values")) fail((*sets)[s], field + ".values", "missing");

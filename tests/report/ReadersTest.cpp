@@ -106,6 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"unknown_key",
                 "diameter = 200\nradius_of_curvature = 2000\nedge = [40, 70, 100]\n" TAIL, 3,
                 "edge", "unknown key"},
+        BadCase{"empty_key", "diameter = 200\n\"\" = 1\n", 2, "\"\"", "unknown key"},
+        BadCase{"quoted_key", "diameter = 200\n\"a b\" = 1\n", 2, "\"a b\"", "unknown key"},
         BadCase{"unknown_key_in_a_set",
                 "diameter = 200\nradius_of_curvature = 2000\nedges = [40, 70, 100]\n"
                 "[[readings]]\nvalues = [0, 1, 2]\nnmae = \"x\"\n",
