@@ -152,6 +152,27 @@ void writePlot(const Report& report, const std::string& path) {
     cairo_fill(cr);
   }
 
+  // The legend, above the frame on the right.
+  cairo_set_font_size(cr, 11);
+  const bool several = report.sets.size() > 1;
+  const double legendY = 52;
+  cairo_set_source_rgb(cr, 0.05, 0.15, 0.55);
+  cairo_set_line_width(cr, 3);
+  cairo_move_to(cr, kRight - 170, legendY - 4);
+  cairo_line_to(cr, kRight - 140, legendY - 4);
+  cairo_stroke(cr);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  drawText(cr, kRight - 132, legendY, several ? tr("the averaged readings") : tr("the readings"));
+  if (several) {
+    cairo_set_source_rgba(cr, 0.2, 0.45, 0.85, 0.6);
+    cairo_set_line_width(cr, 1);
+    cairo_move_to(cr, kRight - 170, legendY + 12);
+    cairo_line_to(cr, kRight - 140, legendY + 12);
+    cairo_stroke(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    drawText(cr, kRight - 132, legendY + 16, tr("each set on its own"));
+  }
+
   // The title: the test and its figures.
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
