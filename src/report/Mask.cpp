@@ -1,5 +1,6 @@
 #include "report/Mask.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -34,8 +35,11 @@ std::vector<double> maskEdges(const MaskRequest& request) {
   const std::vector<float> radii =
       suggestedZoneRadii(static_cast<float>(request.diameter * mmPerUnit),
                          static_cast<float>(request.focalLength * mmPerUnit), request.zoneCount);
+  // Rounded to a whole millimetre, the last radius of a diameter of an odd number of
+  // millimetres (or of most in inches) lies up to half a millimetre past the rim: the mask
+  // ends at the rim.
   std::vector<double> edges;
-  for (float r : radii) edges.push_back(r / mmPerUnit);
+  for (float r : radii) edges.push_back(std::min<double>(r / mmPerUnit, request.diameter / 2));
   return edges;
 }
 

@@ -161,6 +161,15 @@ TEST(Mask, SuggestedZonesAreTheClassicScreensOnes) {
   ASSERT_EQ(edges.size(), 4u);
   EXPECT_NEAR(edges[0], 44 / 25.4, 1e-5);
   EXPECT_NEAR(edges[3], 100 / 25.4, 1e-5);
+  inches.diameter = 8;  // 203.2 mm: the last radius taken, 102 mm, is cut to the rim
+  inches.focalLength = 48;
+  EXPECT_EQ(maskEdges(inches).back(), 4.0);
+  // The screens round the last radius of a 153 mm mirror to 77 mm: the mask ends at the rim.
+  MaskRequest odd;
+  odd.diameter = 153;
+  odd.focalLength = 1000;
+  odd.zoneCount = 3;
+  EXPECT_EQ(maskEdges(odd), (std::vector<double>{40, 60, 76.5}));
   request.edges = {30, 60, 90};
   EXPECT_EQ(maskEdges(request), request.edges);
 }
