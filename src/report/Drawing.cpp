@@ -2,9 +2,12 @@
 
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <stdexcept>
+
+#include "report/Cli.h"
 
 namespace cuchilla::report {
 
@@ -69,6 +72,11 @@ void Drawing::finish() {
   if (status != CAIRO_STATUS_SUCCESS) {
     throw std::runtime_error(path_ + ": " + cairo_status_to_string(status));
   }
+}
+
+void releaseDrawingCaches() {
+  cairo_debug_reset_static_data();
+  FcFini();
 }
 
 void drawText(cairo_t* cr, double x, double y, const std::string& text, double align) {

@@ -15,7 +15,10 @@ namespace {
 std::string format(const char* pattern, double value) {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, pattern, value);
-  return buffer;
+  // A value that rounds to zero prints without its sign.
+  std::string text = buffer;
+  if (text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
+  return text;
 }
 
 // Left-pads (or, with a negative width, right-pads) to a width counted in code points.
@@ -91,8 +94,10 @@ void writeText(const Report& report, std::ostream& out) {
   out << line << "\n";
   if (report.bestConic) {
     std::snprintf(line, sizeof line,
-                  tr("Best-fit conic b* = %.4f: surface RMS %.4f waves, P-V %.4f waves"),
-                  *report.bestConic, report.bestConicRmsSurfaceWaves, report.bestConicSurfaceWaves);
+                  tr("Best-fit conic b* = %s: surface RMS %s waves, P-V %s waves"),
+                  format("%.4f", *report.bestConic).c_str(),
+                  format("%.4f", report.bestConicRmsSurfaceWaves).c_str(),
+                  format("%.4f", report.bestConicSurfaceWaves).c_str());
   } else {
     std::snprintf(line, sizeof line, "%s", tr("Best-fit conic: the zones cannot determine it"));
   }

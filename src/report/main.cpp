@@ -5,5 +5,7 @@
 
 int main(int argc, char** argv) {
   cuchilla::report::setUpMessages(argc > 0 ? argv[0] : nullptr);
-  return cuchilla::report::runCli(argc, argv, std::cout, std::cerr);
+  const int status = cuchilla::report::runCli(argc, argv, std::cout, std::cerr);
+  cuchilla::report::releaseDrawingCaches();
+  return status;
 }
