@@ -23,6 +23,18 @@ std::string versionText() {
             "There is NO WARRANTY, to the extent permitted by law.");
 }
 
+// An option taking one of the names of `choices`, which sets `target` to its value.
+template <class T>
+void addChoice(CLI::App* app, const char* name, T& target, std::map<std::string, T> choices,
+               const char* description) {
+  std::vector<std::string> names;
+  for (const auto& choice : choices) names.push_back(choice.first);
+  app->add_option_function<std::string>(
+         name, [&target, choices](const std::string& value) { target = choices.at(value); },
+         description)
+      ->check(CLI::IsMember(names));
+}
+
 }  // namespace
 
 int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
@@ -46,14 +58,12 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
   app.add_option("--entry", entry,
                  tr("the entry K (1-based) of a test record; the last by default"))
       ->check(CLI::PositiveNumber);
-  app.add_option("--zone-radius", options.zoneRadius,
-                 tr("the radius of a zone: mid (default) or rms"))
-      ->transform(CLI::CheckedTransformer(std::map<std::string, ZoneRadius>{
-          {"mid", ZoneRadius::MidPoint}, {"rms", ZoneRadius::Rms}}));
-  app.add_option("--average", options.average,
-                 tr("readings of several sets: mean (default) or median"))
-      ->transform(CLI::CheckedTransformer(
-          std::map<std::string, Average>{{"mean", Average::Mean}, {"median", Average::Median}}));
+  addChoice(&app, "--zone-radius", options.zoneRadius,
+            {{"mid", ZoneRadius::MidPoint}, {"rms", ZoneRadius::Rms}},
+            tr("the radius of a zone: mid (default) or rms"));
+  addChoice(&app, "--average", options.average,
+            {{"mean", Average::Mean}, {"median", Average::Median}},
+            tr("readings of several sets: mean (default) or median"));
   app.add_option("--format", format, tr("text (default), csv (the zone table) or json"))
       ->check(CLI::IsMember({"text", "csv", "json"}));
   app.add_option("--plot", plot,
@@ -77,13 +87,11 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
       ->delimiter(',')
       ->excludes(zonesOption);
   maskCommand->add_option("--inner-edge", mask.innerEdge, tr("where zone 1 starts (default 0)"));
-  maskCommand->add_option("--units", mask.units, tr("mm (default) or in"))
-      ->transform(CLI::CheckedTransformer(
-          std::map<std::string, Units>{{"mm", Units::Millimetres}, {"in", Units::Inches}}));
-  maskCommand->add_option("--paper", mask.paper, tr("a4 (default) or letter"))
-      ->transform(CLI::CheckedTransformer(
-          std::map<std::string, Paper>{{"a4", Paper::A4}, {"letter", Paper::Letter}},
-          CLI::ignore_case));
+  addChoice(maskCommand, "--units", mask.units, {{"mm", Units::Millimetres}, {"in", Units::Inches}},
+            tr("mm (default) or in"));
+  addChoice(maskCommand, "--paper", mask.paper, {{"a4", Paper::A4}, {"letter", Paper::Letter}},
+            tr("a4 (default) or letter"));
+  maskCommand->footer(tr("The mask is drawn at true size: print it at 100 %."));
   maskCommand->add_option("--output", maskOutput, tr("the mask's file: FILE.pdf or FILE.svg"))
       ->required();
 
@@ -128,6 +136,8 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
     return 0;
   }
   if (file.empty()) return usage(tr("a test FILE is needed"));
+  const bool record = file.size() >= 5 && file.compare(file.size() - 5, 5, ".json") == 0;
+  if (entry != 0 && !record) return usage(tr("--entry applies to a JSON test record only"));
   if (!plot.empty() && !drawingKind(plot, kind)) {
     return usage(plot + ": " + tr("the plot is written as FILE.svg, FILE.png or FILE.pdf"));
   }

@@ -238,6 +238,8 @@ TEST(CommandLine, HelpVersionAndBadInput) {
       {"/nonexistent.toml", "/nonexistent.toml: file: cannot be read"},
       {"BAD", "bad-edges.toml:3: edges[2]: edges must increase"},
       {"RECORD --entry 5", "entries"},
+      {"FILE --entry 1", "--entry"},
+      {"FILE --average mode", "--average"},
   };
   std::ofstream(output("bad-edges.toml"))
       << "diameter = 200\nfocal_length = 1000\nedges = [40, 40, 100]\n"
