@@ -107,7 +107,15 @@ class TomlReader {
       if (!table->get("values")) fail((*sets)[s], field + ".values", "missing");
       in.sets.push_back(std::move(set));
     }
-    validate(in, [this](const std::string& f) { return lineOf(f); });
+    try {
+      validate(in, [this](const std::string& f) { return lineOf(f); });
+    } catch (const InputError& error) {
+      // R given as the focal length is named as the file names it.
+      if (focal && error.field() == "radius_of_curvature") {
+        throw InputError(error.file(), error.line(), "focal_length", error.problem());
+      }
+      throw;
+    }
     return in;
   }
 

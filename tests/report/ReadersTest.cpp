@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "radius_of_curvature", "greater than 0"},
         BadCase{"negative_focal_length",
                 "diameter = 200\nfocal_length = -5\nedges = [40, 70, 100]\n" TAIL, 2,
-                "radius_of_curvature", "greater than 0"},
+                "focal_length", "greater than 0"},
         BadCase{"unknown_key",
                 "diameter = 200\nradius_of_curvature = 2000\nedge = [40, 70, 100]\n" TAIL, 3,
                 "edge", "unknown key"},
