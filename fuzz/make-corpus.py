@@ -109,3 +109,30 @@ sessions = [
 ]
 for i, s in enumerate(sessions):
     write("program", f"session-{i:02d}", s.encode("latin-1"))
+
+# cuchilla-report's TOML input: the examples, the test fixtures, and the edges of each key.
+for path in [*sorted((root / "examples").rglob("*.toml")), *sorted((root / "tests" / "report" / "fixtures").glob("*.toml"))]:
+    write("report_toml", path.stem, path.read_text())
+tail = "[[readings]]\nvalues = [0, 1, 2]\n"
+tomls = [
+    "diameter = 200\nradius_of_curvature = 2000\nedges = [40, 70, 100]\n" + tail,
+    "diameter = 200\nfocal_length = 1000\nedges = [40, 30, 100]\n" + tail,
+    "diameter = 200\nradius_of_curvature = 2000\nedges = [40, 70, 101]\n" + tail,
+    "diameter = 200\nradius_of_curvature = 0\nedges = [40, 70, 100]\n" + tail,
+    "units = \"in\"\nsource = \"fixed\"\ninner_edge = 0.5\ndiameter = 8\nradius_of_curvature = 64\n"
+    "edges = [1, 2, 3, 4]\nwavelength_nm = 632.8\n[[readings]]\nname = \"a\"\nvalues = [0, 0.01, 0.02, 0.04]\n"
+    "[[readings]]\nname = \"b\"\nvalues = [0, 0.011, 0.019, 0.041]\n",
+    "diameter = 1e300\nradius_of_curvature = 1e-300\nedges = [1e-300, 1e299]\n[[readings]]\nvalues = [1e300, -1e300]\n",
+    "diameter = 200\nradius_of_curvature = 2000\nconic = 1e308\nedges = [40, 100]\n[[readings]]\nvalues = [0, 1]\n",
+    "diameter = 200\nradius_of_curvature = 2000\nedges = [" + ", ".join(str(1.5 * i) for i in range(1, 65)) + "]\n"
+    "[[readings]]\nvalues = [" + ", ".join("0" for _ in range(64)) + "]\n",
+    "diameter = 200\nradius_of_curvature = 2000\nedge = [40, 70, 100]\n" + tail,
+    "diameter = \"200\"\n",
+    "diameter = 200\nreadings = 3\n",
+    "[[readings]]\nname = 1\nvalues = [\"x\"]\n",
+    "diameter = 200\nradius_of_curvature = = 2000\n",
+    "diameter = inf\nradius_of_curvature = nan\n",
+    "diameter = 0x10\nradius_of_curvature = 2_000\nedges = [1, 2, 8]\n" + tail,
+]
+for i, s in enumerate(tomls):
+    write("report_toml", f"toml-{i:02d}", s)

@@ -8,6 +8,8 @@ packages=(
   libsdl2-dev            # the window, keyboard and audio
   console-setup-linux    # the 8 x 16 console font embedded at build time
   libpng-dev             # the headless run's screenshots
+  libtomlplusplus-dev nlohmann-json3-dev libcli11-dev   # cuchilla-report's inputs and options
+  libcairo2-dev gettext  # cuchilla-report's plots and masks; its translations (msgfmt)
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev   # libFuzzer with AddressSanitizer and UBSan
   valgrind

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "app/Program.h"
-#include "app/Version.h"
+#include "common/Version.h"
 #include "platform/headless/HeadlessDevice.h"
 #include "platform/headless/KeyScript.h"
 #ifdef CUCHILLA_WITH_SDL

@@ -4,7 +4,7 @@
 
 #include "app/MainMenu.h"
 #include "app/RunReduction.h"
-#include "app/Version.h"
+#include "common/Version.h"
 #include "display/Artwork.h"
 #include "entry/MirrorParameters.h"
 #include "entry/Readings.h"

@@ -108,7 +108,7 @@ void askZoneCount(Session& session) {
     if (count > 10) count = 10;
   } while (count < 2);
   // The suggestion shown was rounded halves up; the count taken rounds halves to even.
-  setup.zoneCount = toSingle(roundHalfEven(count));
+  setup.zoneCount = zoneCountTaken(count);
 }
 
 void askConicConstant(Session& session) {
@@ -137,12 +137,6 @@ void askConicConstant(Session& session) {
 }
 
 }  // namespace
-
-float suggestedZoneCount(float diameter, float focalLength) {
-  const Extended d = diameter;
-  const float z = toSingle(std::pow(quotient(d * d, focalLength), static_cast<Extended>(0.4f)));
-  return z < 2 ? 2.0f : z;
-}
 
 void enterMirrorParameters(Session& session) {
   session.test.onGraphScreen = false;

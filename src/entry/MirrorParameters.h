@@ -1,4 +1,5 @@
 #pragma once
+#include "reduction/ZoneSuggestion.h"
 #include "session/Session.h"
 
 namespace cuchilla {
@@ -7,7 +8,5 @@ namespace cuchilla {
 // and the conic constant, on three screens; sets onGraphScreen false first.
 void enterMirrorParameters(Session& session);
 
-// (D^2 / F)^0.4, at least 2: the number of zones suggested for the mirror, unrounded.
-float suggestedZoneCount(float diameter, float focalLength);
 
 }  // namespace cuchilla

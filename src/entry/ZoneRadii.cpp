@@ -9,11 +9,6 @@
 
 namespace cuchilla {
 
-float suggestedOuterRadius(int zone, int zoneCount, float diameter) {
-  const Extended fraction = quotient(zone, zoneCount);
-  return toSingle(std::pow(fraction, static_cast<Extended>(0.6f)) * diameter / 2);
-}
-
 void enterZoneRadii(Session& session) {
   TextConsole& console = session.console;
   MirrorTest& test = session.test;
@@ -44,7 +39,7 @@ void enterZoneRadii(Session& session) {
     console.printText("= mm. ");
     float& radius = test.zones(i, OuterRadius);
     radius = console.inputNumber("");
-    if (radius == 0) radius = toSingle(std::floor(suggestedOuterRadius(i, count, diameter) + 0.5L));
+    if (radius == 0) radius = suggestedRadiusTaken(i, count, diameter);
   }
 }
 

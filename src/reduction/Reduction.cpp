@@ -92,21 +92,18 @@ void setLambdaFraction(FoucaultTest& test) {
   }
 }
 
-// lambdaFraction rounded half up to 0.01 below 10, to 0.1 from 10 up to and including 15,
-// to a whole number above 15. A negative value (negative Y) always takes 0.01.
-void roundLambdaFraction(FoucaultTest& test) {
-  test.roundingFactor = 1.0f;
-  if (test.lambdaFraction < 10.0f) {
-    test.roundingFactor = 100.0f;
-  } else if (test.lambdaFraction <= 15.0f) {
-    test.roundingFactor = 10.0f;
-  }
-  const Extended factor = test.roundingFactor;
-  test.lambdaFraction =
-      toSingle(std::floor((0.5f / factor + test.lambdaFraction) * factor) / factor);
+}  // namespace
+
+float lambdaRoundingFactor(float n) {
+  if (n < 10.0f) return 100.0f;
+  if (n <= 15.0f) return 10.0f;
+  return 1.0f;
 }
 
-}  // namespace
+float roundLambdaFraction(float n) {
+  const Extended factor = lambdaRoundingFactor(n);
+  return toSingle(std::floor((0.5f / factor + n) * factor) / factor);
+}
 
 void reduce(FoucaultTest& test) {
   const int n = test.zoneCount();
@@ -128,7 +125,9 @@ void reduce(FoucaultTest& test) {
   test.correction = toSingle(quotient(-Extended{test.weightedErrorSum}, test.weightSum));
   integrateHeights(test, n);
   setLambdaFraction(test);
-  roundLambdaFraction(test);
+  // Rounded as every 1/n is shown.
+  test.roundingFactor = lambdaRoundingFactor(test.lambdaFraction);
+  test.lambdaFraction = roundLambdaFraction(test.lambdaFraction);
 }
 
 }  // namespace cuchilla

@@ -14,4 +14,11 @@ inline constexpr float kWavesPerMm = 1785.714f;
 // range is the fatal "Overflow", a division by zero the fatal "Division by zero".
 void reduce(FoucaultTest& test);
 
+// The step of the rounding of n in 1/n wavelength: 100 below 10, 10 from 10 up to and
+// including 15, 1 above 15 (a negative n takes 100).
+float lambdaRoundingFactor(float n);
+
+// n rounded half up to that step: to 0.01, 0.1 or a whole number.
+float roundLambdaFraction(float n);
+
 }  // namespace cuchilla

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/Version.h"
+#include "common/Version.h"
 #include "support/Run.h"
 
 namespace cuchilla {

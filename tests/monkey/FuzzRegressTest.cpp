@@ -13,6 +13,7 @@
 #include "../../fuzz/NumberFormatCheck.h"
 #include "../../fuzz/NumberLineCheck.h"
 #include "../../fuzz/ProgramCheck.h"
+#include "../../fuzz/ReportTomlCheck.h"
 #include "support/Run.h"
 
 namespace cuchilla {
@@ -49,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P(Targets, FuzzInputs,
                                            Target{"number_format", fuzz::checkNumberFormat},
                                            Target{"draw_string", fuzz::checkDrawString},
                                            Target{"key_script", fuzz::checkKeyScript},
-                                           Target{"program", fuzz::checkProgram}),
+                                           Target{"program", fuzz::checkProgram},
+                                           Target{"report_toml", fuzz::checkReportToml}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The checks themselves catch what they are there for.

@@ -1,0 +1,9 @@
+// libFuzzer target: cuchilla-report's TOML input, its reduction and its three printed
+// forms, on any bytes (the properties are in ReportTomlCheck.h).
+#include "ReportTomlCheck.h"
+#include "Verdict.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace cuchilla::fuzz;
+  return verdict(checkReportToml(bytes(data, size)));
+}

@@ -1,0 +1,170 @@
+#include "report/Cli.h"
+
+#include <CLI/CLI.hpp>
+#include <fstream>
+#include <map>
+
+#include "common/Version.h"
+#include "report/Drawing.h"
+#include "report/Mask.h"
+#include "report/Messages.h"
+#include "report/Output.h"
+#include "report/Plot.h"
+#include "report/Readers.h"
+#include "report/ReportReduction.h"
+
+namespace cuchilla::report {
+
+namespace {
+
+std::string versionText() {
+  return std::string("cuchilla-report (cuchilla) ") + kVersion + "\n" +
+         tr("This is free software: you are free to change and redistribute it.\n"
+            "There is NO WARRANTY, to the extent permitted by law.");
+}
+
+// An option taking one of the names of `choices`, which sets `target` to its value.
+template <class T>
+void addChoice(CLI::App* app, const char* name, T& target, std::map<std::string, T> choices,
+               const char* description) {
+  std::vector<std::string> names;
+  for (const auto& choice : choices) names.push_back(choice.first);
+  app->add_option_function<std::string>(
+         name, [&target, choices](const std::string& value) { target = choices.at(value); },
+         description)
+      ->check(CLI::IsMember(names));
+}
+
+}  // namespace
+
+int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
+  CLI::App app{tr("Reduces the readings of a Foucault knife-edge test of a telescope mirror: "
+                  "the figure about the chord and about the best parabola, the RMS and the "
+                  "Strehl ratio, the best-fit conic and every zone."),
+               "cuchilla-report"};
+  app.set_help_flag("-h,--help", tr("show this help and exit"));
+  app.set_version_flag("--version", versionText(), tr("show the version and exit"));
+  app.footer(
+      tr("FILE is a TOML test (see examples/) or a JSON test record of cuchilla.\n"
+         "Exit status: 0 done, 1 an output could not be written, 2 bad arguments or "
+         "bad input."));
+
+  std::string file;
+  int entry = 0;
+  Options options;
+  std::string format = "text";
+  std::string plot;
+  app.add_option("FILE", file, tr("the test: TOML, or a JSON test record"));
+  app.add_option("--entry", entry,
+                 tr("the entry K (1-based) of a test record; the last by default"))
+      ->check(CLI::PositiveNumber);
+  addChoice(&app, "--zone-radius", options.zoneRadius,
+            {{"mid", ZoneRadius::MidPoint}, {"rms", ZoneRadius::Rms}},
+            tr("the radius of a zone: mid (default) or rms"));
+  addChoice(&app, "--average", options.average,
+            {{"mean", Average::Mean}, {"median", Average::Median}},
+            tr("readings of several sets: mean (default) or median"));
+  app.add_option("--format", format, tr("text (default), csv (the zone table) or json"))
+      ->check(CLI::IsMember({"text", "csv", "json"}));
+  app.add_option("--plot", plot,
+                 tr("also draw the surface error into FILE.svg, FILE.png or FILE.pdf"));
+
+  MaskRequest mask;
+  std::string maskOutput;
+  CLI::App* maskCommand =
+      app.add_subcommand("mask", tr("Draws a Couder mask to print at true size (A4 or Letter), "
+                                    "with a ruler to check the scale."));
+  maskCommand->set_help_flag("-h,--help", tr("show this help and exit"));
+  maskCommand->add_option("--diameter", mask.diameter, tr("the mirror's diameter"))->required();
+  maskCommand->add_option("--focal-length", mask.focalLength, tr("the mirror's focal length"))
+      ->required();
+  auto* zonesOption =
+      maskCommand->add_option("--zones", mask.zoneCount,
+                              tr("the number of zones (default: the classic screens' suggestion)"));
+  maskCommand
+      ->add_option("--edges", mask.edges,
+                   tr("the outer edges r1 ... rN (default: the suggested ones)"))
+      ->delimiter(',')
+      ->excludes(zonesOption);
+  maskCommand->add_option("--inner-edge", mask.innerEdge, tr("where zone 1 starts (default 0)"));
+  addChoice(maskCommand, "--units", mask.units, {{"mm", Units::Millimetres}, {"in", Units::Inches}},
+            tr("mm (default) or in"));
+  addChoice(maskCommand, "--paper", mask.paper, {{"a4", Paper::A4}, {"letter", Paper::Letter}},
+            tr("a4 (default) or letter"));
+  maskCommand->footer(tr("The mask is drawn at true size: print it at 100 %."));
+  maskCommand->add_option("--output", maskOutput, tr("the mask's file: FILE.pdf or FILE.svg"))
+      ->required();
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    out << app.help();
+    return 0;
+  } catch (const CLI::CallForVersion&) {
+    out << versionText() << "\n";
+    return 0;
+  } catch (const CLI::ParseError& error) {
+    err << "cuchilla-report: " << error.what() << "\n"
+        << tr("Try 'cuchilla-report --help' for more information.") << "\n";
+    return 2;
+  }
+
+  auto usage = [&](const std::string& problem) {
+    err << "cuchilla-report: " << problem << "\n"
+        << tr("Try 'cuchilla-report --help' for more information.") << "\n";
+    return 2;
+  };
+  auto inputError = [&](const InputError& error) {
+    err << "cuchilla-report: " << error.file();
+    if (error.line() > 0) err << ":" << error.line();
+    err << ": " << error.field() << ": " << tr(error.problem().c_str()) << "\n";
+    return 2;
+  };
+  DrawingKind kind;
+  if (maskCommand->parsed()) {
+    if (!drawingKind(maskOutput, kind) || kind == DrawingKind::Png) {
+      return usage(maskOutput + ": " + tr("the mask is written as FILE.pdf or FILE.svg"));
+    }
+    try {
+      writeMask(mask, maskOutput);
+    } catch (const InputError& error) {
+      return inputError(error);
+    } catch (const std::runtime_error& error) {
+      err << "cuchilla-report: " << error.what() << "\n";
+      return 1;
+    }
+    return 0;
+  }
+  if (file.empty()) return usage(tr("a test FILE is needed"));
+  const bool record = file.size() >= 5 && file.compare(file.size() - 5, 5, ".json") == 0;
+  if (entry != 0 && !record) return usage(tr("--entry applies to a JSON test record only"));
+  if (!plot.empty() && !drawingKind(plot, kind)) {
+    return usage(plot + ": " + tr("the plot is written as FILE.svg, FILE.png or FILE.pdf"));
+  }
+
+  Report report;
+  try {
+    report = reduceReport(readTestFile(file, entry), options);
+  } catch (const InputError& error) {
+    return inputError(error);
+  }
+  if (!plot.empty()) {
+    try {
+      writePlot(report, plot);
+    } catch (const std::runtime_error& error) {
+      err << "cuchilla-report: " << error.what() << "\n";
+      return 1;
+    }
+  }
+  if (format == "json") {
+    writeJson(report, out);
+  } else if (format == "csv") {
+    writeCsv(report, out);
+  } else {
+    writeText(report, out);
+  }
+  out.flush();
+  return out ? 0 : 1;
+}
+
+}  // namespace cuchilla::report

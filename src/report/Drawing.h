@@ -1,0 +1,40 @@
+#pragma once
+// One cairo surface per output file, chosen by the file's extension: .pdf and .svg (sizes
+// in points, so a page prints at true size) or .png (one pixel a point).
+#include <cairo.h>
+
+#include <memory>
+#include <string>
+
+namespace cuchilla::report {
+
+enum class DrawingKind { Pdf, Svg, Png };
+
+// The kind of a file name, or false when the extension is none of .pdf, .svg, .png
+// (any case).
+bool drawingKind(const std::string& path, DrawingKind& kind);
+
+class Drawing {
+ public:
+  // Throws std::runtime_error when the file cannot be created.
+  Drawing(const std::string& path, double widthPoints, double heightPoints);
+  ~Drawing();
+  Drawing(const Drawing&) = delete;
+  Drawing& operator=(const Drawing&) = delete;
+
+  cairo_t* cr() const { return cr_; }
+  // Writes and closes the file; throws std::runtime_error when that fails.
+  void finish();
+
+ private:
+  std::string path_;
+  DrawingKind kind_ = DrawingKind::Pdf;
+  cairo_surface_t* surface_ = nullptr;
+  cairo_t* cr_ = nullptr;
+};
+
+// Text helpers: draws `text` with its reference point at (x, y); align 0 left, 0.5 centred,
+// 1 right.
+void drawText(cairo_t* cr, double x, double y, const std::string& text, double align = 0);
+
+}  // namespace cuchilla::report

@@ -1,0 +1,56 @@
+#pragma once
+// One knife-edge test as cuchilla-report reads it, from a TOML file or from a test record
+// of the interactive program: every length and reading in the input's own unit.
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace cuchilla::report {
+
+enum class Units { Millimetres, Inches };
+enum class Source { Moving, Fixed };  // moving: the source travels with the knife
+
+struct ReadingSet {
+  std::string name;
+  std::vector<double> values;  // one knife position per zone; larger is farther away
+};
+
+struct TestInput {
+  std::string origin;  // the file it came from, for messages
+  Units units = Units::Millimetres;
+  double diameter = 0;
+  double radiusOfCurvature = 0;
+  double conic = -1;  // the target conic constant
+  Source source = Source::Moving;
+  double innerEdge = 0;       // r0, where zone 1 starts
+  std::vector<double> edges;  // r1 < ... < rN
+  double wavelengthNm = 560;
+  std::vector<ReadingSet> sets;
+  double yMagnification = 1;  // only the classic figure uses it (it cancels out)
+};
+
+// Bad input: the file, the line (0 when unknown), the field and what is wrong with it.
+class InputError : public std::runtime_error {
+ public:
+  InputError(std::string file, int line, std::string field, std::string problem);
+  const std::string& file() const { return file_; }
+  int line() const { return line_; }
+  const std::string& field() const { return field_; }
+  const std::string& problem() const { return problem_; }
+
+ private:
+  std::string file_;
+  int line_;
+  std::string field_;
+  std::string problem_;
+};
+
+// The limits on the number of zones.
+inline constexpr int kMinZones = 2;
+inline constexpr int kMaxZones = 64;
+
+// The length of one millimetre in the input's unit.
+double unitsPerMm(Units units);
+const char* unitName(Units units);  // "mm" or "in"
+
+}  // namespace cuchilla::report

@@ -1,0 +1,11 @@
+#include <iostream>
+
+#include "report/Cli.h"
+#include "report/Messages.h"
+
+int main(int argc, char** argv) {
+  cuchilla::report::setUpMessages(argc > 0 ? argv[0] : nullptr);
+  const int status = cuchilla::report::runCli(argc, argv, std::cout, std::cerr);
+  cuchilla::report::releaseDrawingCaches();
+  return status;
+}

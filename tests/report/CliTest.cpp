@@ -1,0 +1,264 @@
+// cuchilla-report as a program: its outputs, files, messages, languages and exit status.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+#include "report/Mask.h"
+
+namespace cuchilla::report {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kFixtures = CUCHILLA_SOURCE_DIR "/tests/report/fixtures/";
+
+struct Outcome {
+  int status;
+  std::string out, err;
+};
+
+std::string slurp(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// Runs the program with the arguments (a shell word list) and the environment prefix; its
+// output goes to files named after the test, as the tests run in parallel.
+Outcome run(const std::string& arguments,
+            const std::string& environment = "LANG=C LANGUAGE= LC_ALL=") {
+  const fs::path dir = fs::path(CUCHILLA_TEST_OUT) / "report";
+  fs::create_directories(dir);
+  const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  const fs::path out = dir / (name + ".stdout"), err = dir / (name + ".stderr");
+  const std::string command = "env " + environment + " " CUCHILLA_REPORT_BINARY " " + arguments +
+                              " >" + out.string() + " 2>" + err.string();
+  const int raw = std::system(command.c_str());
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+}
+
+fs::path output(const std::string& name) {
+  const fs::path dir = fs::path(CUCHILLA_TEST_OUT) / "report";
+  fs::create_directories(dir);
+  fs::remove(dir / name);
+  return dir / name;
+}
+
+TEST(ReportJson, HasTheFieldsScriptsReadInWaves) {
+  const Outcome r = run(kFixtures + "worked-example.toml --format json");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto j = nlohmann::json::parse(r.out);
+  EXPECT_EQ(j.at("format"), "cuchilla-report");
+  EXPECT_EQ(j.at("version"), 1);
+  EXPECT_NEAR(j.at("classic").at("surface_pv_waves").get<double>(), 0.2943, 1e-4);
+  EXPECT_NEAR(j.at("classic").at("one_over_n").get<double>(), 3.4, 1e-6);
+  EXPECT_TRUE(j.at("best_parabola").at("surface_pv_waves").is_number());
+  EXPECT_DOUBLE_EQ(j.at("best_parabola").at("wavefront_pv_waves").get<double>(),
+                   2 * j.at("best_parabola").at("surface_pv_waves").get<double>());
+  EXPECT_DOUBLE_EQ(j.at("rms").at("wavefront_waves").get<double>(),
+                   2 * j.at("rms").at("surface_waves").get<double>());
+  EXPECT_GT(j.at("rms").at("strehl").get<double>(), 0);
+  EXPECT_LE(j.at("rms").at("strehl").get<double>(), 1);
+  EXPECT_TRUE(j.at("best_conic").at("conic").is_number());
+  EXPECT_TRUE(j.at("best_conic").at("surface_rms_waves").is_number());
+  ASSERT_EQ(j.at("zones").size(), 3u);
+  for (const char* key :
+       {"h", "width", "theoretical", "reading", "spread", "error", "slope", "height"}) {
+    EXPECT_TRUE(j.at("zones")[1].at(key).is_number()) << key;
+  }
+  EXPECT_EQ(j.at("zones")[2].at("h"), 85.0);
+  EXPECT_EQ(j.at("zones")[2].at("reading"), 2.6);
+  ASSERT_EQ(j.at("sets").size(), 1u);
+  EXPECT_TRUE(j.at("sets")[0].at("name").is_string());
+  EXPECT_TRUE(j.at("sets")[0].at("best_parabola_surface_pv_waves").is_number());
+  EXPECT_TRUE(j.at("sets")[0].at("surface_rms_waves").is_number());
+}
+
+TEST(ReportCsv, IsTheZoneTableWithOneColumnPerSet) {
+  const Outcome r = run(kFixtures + "two-sets.toml --format csv");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::istringstream lines(r.out);
+  std::string line;
+  std::getline(lines, line);
+  EXPECT_EQ(line,
+            "zone,h,width,theoretical,\"first, evening\",\"second\",reading,spread,error,slope,"
+            "height,outlier\r");
+  int rows = 0;
+  while (std::getline(lines, line)) ++rows;
+  EXPECT_EQ(rows, 5);
+}
+
+TEST(ReportText, SummaryFirstThenZonesAndSets) {
+  const Outcome r = run(kFixtures + "two-sets.toml --average median --zone-radius rms");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto at = [&](const char* text) { return r.out.find(text); };
+  ASSERT_NE(at("P-V about the best parabola"), std::string::npos) << r.out;
+  ASSERT_NE(at("Zones (lengths and readings in in"), std::string::npos) << r.out;
+  ASSERT_NE(at("Each set on its own"), std::string::npos) << r.out;
+  EXPECT_LT(at("Strehl ratio"), at("Zones ("));
+  EXPECT_LT(at("Zones ("), at("Each set on its own"));
+  EXPECT_NE(at("the median of 2 sets"), std::string::npos);
+  EXPECT_NE(at("sqrt((r[i-1]^2 + r[i]^2) / 2)"), std::string::npos);
+  EXPECT_NE(at("first, evening"), std::string::npos);
+}
+
+TEST(ReportText, SpanishWhenTheLocaleAsksForIt) {
+  for (const char* environment :
+       {"LANG=es_ES.UTF-8 LANGUAGE= LC_ALL=", "LANG=C LC_ALL= LANGUAGE= LC_MESSAGES=es_AR.UTF-8"}) {
+    const Outcome r = run(kFixtures + "worked-example.toml", environment);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("superficie"), std::string::npos) << environment << "\n" << r.out;
+    EXPECT_NE(r.out.find("Relación de Strehl"), std::string::npos) << environment << "\n" << r.out;
+    EXPECT_EQ(r.out.find("Strehl ratio"), std::string::npos) << environment;
+  }
+  const Outcome english =
+      run(kFixtures + "worked-example.toml", "LANG=fr_FR.UTF-8 LANGUAGE= LC_ALL=");
+  EXPECT_NE(english.out.find("Strehl ratio"), std::string::npos);
+}
+
+TEST(Plot, EachFormatIsWrittenByItsExtension) {
+  const struct {
+    const char* name;
+    std::string signature;
+  } cases[] = {{"plot.png", "\x89PNG"}, {"plot.svg", "<?xml"}, {"plot.pdf", "%PDF"}};
+  for (const auto& c : cases) {
+    const fs::path file = output(c.name);
+    const Outcome r = run(kFixtures + "two-sets.toml --plot " + file.string());
+    ASSERT_EQ(r.status, 0) << c.name << ": " << r.err;
+    EXPECT_EQ(slurp(file).substr(0, c.signature.size()), c.signature) << c.name;
+  }
+  const fs::path gif = output("plot.gif");
+  const Outcome bad = run(kFixtures + "two-sets.toml --plot " + gif.string());
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_TRUE(bad.out.empty());
+  EXPECT_FALSE(fs::exists(gif));
+  const Outcome unwritable = run(kFixtures + "two-sets.toml --plot /nonexistent/dir/plot.png");
+  EXPECT_EQ(unwritable.status, 1);
+  EXPECT_NE(unwritable.err.find("/nonexistent/dir/plot.png"), std::string::npos);
+}
+
+TEST(Mask, SuggestedZonesAreTheClassicScreensOnes) {
+  // The entry screens offer 4 zones of 44, 66, 84 and 100 mm for D = 200, F = 1200 and
+  // 5 zones of 38, 58, 74, 87, 100 mm when asked for 5.
+  MaskRequest request;
+  request.diameter = 200;
+  request.focalLength = 1200;
+  EXPECT_EQ(maskEdges(request), (std::vector<double>{44, 66, 84, 100}));
+  request.zoneCount = 5;
+  EXPECT_EQ(maskEdges(request), (std::vector<double>{38, 58, 74, 87, 100}));
+  // In inches: the same millimetre suggestion, given in inches.
+  MaskRequest inches;
+  inches.units = Units::Inches;
+  inches.diameter = 200 / 25.4;
+  inches.focalLength = 1200 / 25.4;
+  const std::vector<double> edges = maskEdges(inches);
+  ASSERT_EQ(edges.size(), 4u);
+  EXPECT_NEAR(edges[0], 44 / 25.4, 1e-5);
+  EXPECT_NEAR(edges[3], 100 / 25.4, 1e-5);
+  inches.diameter = 8;  // 203.2 mm: the last radius taken, 102 mm, is cut to the rim
+  inches.focalLength = 48;
+  EXPECT_EQ(maskEdges(inches).back(), 4.0);
+  // The screens round the last radius of a 153 mm mirror to 77 mm: the mask ends at the rim.
+  MaskRequest odd;
+  odd.diameter = 153;
+  odd.focalLength = 1000;
+  odd.zoneCount = 3;
+  EXPECT_EQ(maskEdges(odd), (std::vector<double>{40, 60, 76.5}));
+  request.edges = {30, 60, 90};
+  EXPECT_EQ(maskEdges(request), request.edges);
+}
+
+TEST(Mask, TrueSizePagesAndRefusals) {
+  const fs::path pdf = output("mask.pdf");
+  Outcome r =
+      run("mask --diameter 200 --focal-length 1200 --inner-edge 15 --output " + pdf.string());
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string text = slurp(pdf);
+  EXPECT_EQ(text.substr(0, 4), "%PDF");
+  // A4 landscape in points.
+  EXPECT_NE(text.find("/MediaBox [ 0 0 841.889764 595.275591 ]"), std::string::npos);
+  const fs::path svg = output("mask.svg");
+  r =
+      run("mask --diameter 6 --focal-length 36 --units in --paper letter --edges 1.2,1.8,2.4,3 "
+          "--output " +
+          svg.string());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(slurp(svg).find("width=\"792pt\" height=\"612pt\""), std::string::npos);
+
+  const struct {
+    const char* arguments;
+    const char* message;
+  } refusals[] = {
+      {"mask --diameter 400 --focal-length 2000 --output OUT", "does not fit"},
+      {"mask --diameter 200 --focal-length 1200 --edges 40,30,100 --output OUT", "--edges"},
+      {"mask --diameter 200 --focal-length 1200 --edges 40,70,101 --output OUT", "rim"},
+      {"mask --diameter 200 --focal-length 1200 --zones 1 --output OUT", "--zones"},
+      {"mask --diameter 200 --focal-length 0 --output OUT", "--focal-length"},
+      {"mask --diameter 200 --output OUT", "focal-length"},
+      {"mask --diameter 200 --focal-length 1200 --output mask.png", "FILE.pdf or FILE.svg"},
+  };
+  for (const auto& c : refusals) {
+    const fs::path out = output("refused.pdf");
+    std::string arguments = c.arguments;
+    if (const auto at = arguments.find("OUT"); at != std::string::npos)
+      arguments.replace(at, 3, out.string());
+    const Outcome refused = run(arguments);
+    EXPECT_EQ(refused.status, 2) << c.arguments;
+    EXPECT_NE(refused.err.find(c.message), std::string::npos) << c.arguments << ": " << refused.err;
+    EXPECT_FALSE(fs::exists(out)) << c.arguments;
+  }
+}
+
+TEST(CommandLine, HelpVersionAndBadInput) {
+  Outcome r = run("--help");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("--zone-radius"), std::string::npos);
+  EXPECT_NE(r.out.find("mask"), std::string::npos);
+  r = run("--version");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "cuchilla-report (cuchilla) 1.0.0");
+  r = run("mask --help");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("--focal-length"), std::string::npos);
+
+  const struct {
+    const char* arguments;
+    const char* message;
+  } failures[] = {
+      {"", "FILE"},
+      {"--no-such-option x.toml", "no-such-option"},
+      {"--format xml FILE", "--format"},
+      {"--zone-radius max FILE", "--zone-radius"},
+      {"/nonexistent.toml", "/nonexistent.toml: file: cannot be read"},
+      {"BAD", "bad-edges.toml:3: edges[2]: edges must increase"},
+      {"RECORD --entry 5", "entries"},
+      {"FILE --entry 1", "--entry"},
+      {"FILE --average mode", "--average"},
+  };
+  std::ofstream(output("bad-edges.toml"))
+      << "diameter = 200\nfocal_length = 1000\nedges = [40, 40, 100]\n"
+         "[[readings]]\nvalues = [0, 1, 2]\n";
+  for (const auto& c : failures) {
+    std::string arguments = c.arguments;
+    for (const auto& [word, path] :
+         {std::pair<std::string, std::string>{"FILE", kFixtures + "worked-example.toml"},
+          {"BAD", (fs::path(CUCHILLA_TEST_OUT) / "report" / "bad-edges.toml").string()},
+          {"RECORD", kFixtures + "record.json"}}) {
+      if (const auto at = arguments.find(word); at != std::string::npos)
+        arguments.replace(at, word.size(), path);
+    }
+    r = run(arguments);
+    EXPECT_EQ(r.status, 2) << c.arguments;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.arguments << ": " << r.err;
+    EXPECT_TRUE(r.out.empty()) << c.arguments;
+  }
+}
+
+}  // namespace
+}  // namespace cuchilla::report

@@ -1,0 +1,248 @@
+// cuchilla-report's inputs: the TOML file, the test record, and bad input of either,
+// which must name the file, the line and the field.
+#include <gtest/gtest.h>
+
+#include "report/Readers.h"
+#include "report/ReportReduction.h"
+
+namespace cuchilla::report {
+namespace {
+
+constexpr const char* kRecord = CUCHILLA_SOURCE_DIR "/tests/report/fixtures/record.json";
+
+TEST(TomlInput, EveryKeyIsRead) {
+  const TestInput in = readToml(R"(units = "in"
+diameter = 10.0
+focal_length = 50
+conic = -1.2
+source = "fixed"
+inner_edge = 1.0
+edges = [2.0, 3.0, 3.8, 4.45, 5]
+wavelength_nm = 548.64
+
+[[readings]]
+name = "first evening"
+values = [0.012, 0.034, 0.061, 0.088, 0.121]
+
+[[readings]]
+values = [0.010, 0.030, 0.060, 0.090, 0.120]
+)",
+                                "test.toml");
+  EXPECT_EQ(in.units, Units::Inches);
+  EXPECT_EQ(in.diameter, 10);
+  EXPECT_EQ(in.radiusOfCurvature, 100);
+  EXPECT_EQ(in.conic, -1.2);
+  EXPECT_EQ(in.source, Source::Fixed);
+  EXPECT_EQ(in.innerEdge, 1);
+  EXPECT_EQ(in.edges, (std::vector<double>{2, 3, 3.8, 4.45, 5}));
+  EXPECT_EQ(in.wavelengthNm, 548.64);
+  ASSERT_EQ(in.sets.size(), 2u);
+  EXPECT_EQ(in.sets[0].name, "first evening");
+  EXPECT_EQ(in.sets[1].name, "set 2");
+  EXPECT_EQ(in.sets[1].values[4], 0.12);
+}
+
+TEST(TomlInput, DefaultsAreMillimetresMovingSourceFullDiscParaboloidAt560nm) {
+  const TestInput in = readToml(
+      "diameter = 200\nradius_of_curvature = 2000\nedges = [40, 70, 100]\n"
+      "[[readings]]\nvalues = [0, 1.2, 2.6]\n",
+      "d.toml");
+  EXPECT_EQ(in.units, Units::Millimetres);
+  EXPECT_EQ(in.source, Source::Moving);
+  EXPECT_EQ(in.innerEdge, 0);
+  EXPECT_EQ(in.conic, -1);
+  EXPECT_EQ(in.wavelengthNm, 560);
+  EXPECT_EQ(in.sets.size(), 1u);
+}
+
+struct BadCase {
+  const char* name;
+  const char* text;
+  int line;
+  const char* field;
+  const char* problem;  // a part of the message
+};
+
+class BadToml : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadToml, NamesTheFileTheLineAndTheField) {
+  const BadCase& c = GetParam();
+  try {
+    readToml(c.text, "bad.toml");
+    ADD_FAILURE() << "accepted";
+  } catch (const InputError& error) {
+    EXPECT_EQ(error.file(), "bad.toml");
+    EXPECT_EQ(error.line(), c.line) << error.what();
+    EXPECT_EQ(error.field(), c.field) << error.what();
+    EXPECT_NE(error.problem().find(c.problem), std::string::npos) << error.what();
+    EXPECT_EQ(std::string(error.what()).rfind("bad.toml:", 0), 0u) << error.what();
+  }
+}
+
+#define TAIL "[[readings]]\nvalues = [0, 1, 2]\n"
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadToml,
+    ::testing::Values(
+        BadCase{"edges_not_increasing",
+                "diameter = 200\nradius_of_curvature = 2000\nedges = [40, 30, 100]\n" TAIL, 3,
+                "edges[2]", "increase"},
+        BadCase{"edge_past_the_rim",
+                "diameter = 200\nradius_of_curvature = 2000\nedges = [40, 70, 101]\n" TAIL, 3,
+                "edges[3]", "rim"},
+        BadCase{"wrong_count",
+                "diameter = 200\nradius_of_curvature = 2000\nedges = [40, 70, 100]\n"
+                "[[readings]]\nvalues = [0, 1]\n",
+                5, "readings[1].values", "2 readings for 3 zones"},
+        BadCase{"second_set_wrong_count",
+                "diameter = 200\nradius_of_curvature = 2000\nedges = [40, 70, 100]\n" TAIL
+                "[[readings]]\nname = \"b\"\nvalues = [0, 1, 2, 3]\n",
+                8, "readings[2].values", "4 readings for 3 zones"},
+        BadCase{"zero_radius",
+                "diameter = 200\nradius_of_curvature = 0\nedges = [40, 70, 100]\n" TAIL, 2,
+                "radius_of_curvature", "greater than 0"},
+        BadCase{"negative_focal_length",
+                "diameter = 200\nfocal_length = -5\nedges = [40, 70, 100]\n" TAIL, 2,
+                "focal_length", "greater than 0"},
+        BadCase{"unknown_key",
+                "diameter = 200\nradius_of_curvature = 2000\nedge = [40, 70, 100]\n" TAIL, 3,
+                "edge", "unknown key"},
+        BadCase{"empty_key", "diameter = 200\n\"\" = 1\n", 2, "\"\"", "unknown key"},
+        BadCase{"quoted_key", "diameter = 200\n\"a b\" = 1\n", 2, "\"a b\"", "unknown key"},
+        BadCase{"unknown_key_in_a_set",
+                "diameter = 200\nradius_of_curvature = 2000\nedges = [40, 70, 100]\n"
+                "[[readings]]\nvalues = [0, 1, 2]\nnmae = \"x\"\n",
+                6, "readings[1].nmae", "unknown key"},
+        BadCase{"both_lengths",
+                "diameter = 200\nradius_of_curvature = 2000\nfocal_length = 1000\n"
+                "edges = [40, 70, 100]\n" TAIL,
+                3, "focal_length", "not both"},
+        BadCase{"no_radius", "diameter = 200\nedges = [40, 70, 100]\n" TAIL, 0,
+                "radius_of_curvature", "missing"},
+        BadCase{"one_zone",
+                "diameter = 200\nradius_of_curvature = 2000\nedges = [100]\n"
+                "[[readings]]\nvalues = [0]\n",
+                3, "edges", "from 2 to 64"},
+        BadCase{"inner_edge_past_first",
+                "diameter = 200\nradius_of_curvature = 2000\ninner_edge = 40\n"
+                "edges = [40, 70, 100]\n" TAIL,
+                4, "edges[1]", "inner_edge"},
+        BadCase{"a_string_for_a_number", "diameter = \"200\"\nradius_of_curvature = 2000\n", 1,
+                "diameter", "number"},
+        BadCase{"not_a_number",
+                "diameter = nan\nradius_of_curvature = 2000\nedges = [40, 70, 100]\n" TAIL, 1,
+                "diameter", "finite"},
+        BadCase{"bad_units", "units = \"cm\"\n", 1, "units", "\"mm\" or \"in\""},
+        BadCase{"bad_source", "diameter = 200\nradius_of_curvature = 2000\nsource = \"still\"\n", 3,
+                "source", "moving"},
+        BadCase{"readings_not_tables",
+                "diameter = 200\nradius_of_curvature = 2000\nedges = [40, 70, 100]\n"
+                "readings = [1, 2, 3]\n",
+                4, "readings[1]", "table"},
+        BadCase{"no_readings",
+                "diameter = 200\nradius_of_curvature = 2000\nedges = [40, 70, 100]\n", 0,
+                "readings", "missing"},
+        BadCase{"syntax", "diameter = 200\nradius_of_curvature = = 2000\n", 2, "TOML", ""},
+        BadCase{"zero_wavelength",
+                "diameter = 200\nradius_of_curvature = 2000\nwavelength_nm = 0\n"
+                "edges = [40, 70, 100]\n" TAIL,
+                3, "wavelength_nm", "greater than 0"}),
+    [](const auto& info) { return std::string(info.param.name); });
+#undef TAIL
+
+TEST(TestRecord, TheLastEntryByDefaultAndAnotherByNumber) {
+  const TestInput last = readTestFile(kRecord);
+  EXPECT_EQ(last.diameter, 150);
+  EXPECT_EQ(last.radiusOfCurvature, 1800);
+  EXPECT_EQ(last.conic, 0);
+  EXPECT_EQ(last.yMagnification, 2);
+  EXPECT_EQ(last.edges.size(), 4u);
+  const TestInput first = readTestFile(kRecord, 1);
+  EXPECT_EQ(first.units, Units::Millimetres);
+  EXPECT_EQ(first.source, Source::Moving);
+  EXPECT_EQ(first.innerEdge, 0);
+  EXPECT_EQ(first.wavelengthNm, 560);
+  EXPECT_EQ(first.edges, (std::vector<double>{40, 70, 100}));
+  ASSERT_EQ(first.sets.size(), 1u);
+  EXPECT_EQ(first.sets[0].values, (std::vector<double>{0, 1.2, 2.6}));
+  // The worked example, as the interactive program saved it, gives the screens' figure.
+  const Report report = reduceReport(first);
+  EXPECT_TRUE(report.classicScreens);
+  EXPECT_EQ(report.classicOneOverN, 3.4f);
+}
+
+struct BadRecord {
+  const char* name;
+  const char* text;
+  int entry;
+  int line;
+  const char* field;
+};
+
+class BadRecords : public ::testing::TestWithParam<BadRecord> {};
+
+TEST_P(BadRecords, NameTheFieldByItsPath) {
+  const BadRecord& c = GetParam();
+  try {
+    readRecord(c.text, "r.json", c.entry);
+    ADD_FAILURE() << "accepted";
+  } catch (const InputError& error) {
+    EXPECT_EQ(error.file(), "r.json");
+    EXPECT_EQ(error.line(), c.line) << error.what();
+    EXPECT_EQ(error.field(), c.field) << error.what();
+  }
+}
+
+#define HEAD R"({"format": "cuchilla-test-record", "version": 1, "entries": [{"inputs": )"
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadRecords,
+    ::testing::Values(
+        BadRecord{"syntax", "{\"format\":\n\"cuchilla-test-record\",\n\"version\": 1,,}", 0, 3,
+                  "JSON"},
+        BadRecord{"other_format", R"({"format": "other", "version": 1, "entries": []})", 0, 0,
+                  "format"},
+        BadRecord{"other_version",
+                  R"({"format": "cuchilla-test-record", "version": 2, "entries": []})", 0, 0,
+                  "version"},
+        BadRecord{"no_entries",
+                  R"({"format": "cuchilla-test-record", "version": 1, "entries": []})", 0, 0,
+                  "entries"},
+        BadRecord{
+            "entry_past_the_end",
+            HEAD
+            R"({"diameter": 200, "focal_length": 1000, "conic": -1, "outer_radii": [40, 100], "readings": [0, 1]}}]})",
+            2, 0, "entries"},
+        BadRecord{
+            "missing_readings",
+            HEAD
+            R"({"diameter": 200, "focal_length": 1000, "conic": -1, "outer_radii": [40, 100]}}]})",
+            0, 0, "entries[1].inputs.readings"},
+        BadRecord{
+            "a_reading_not_a_number",
+            HEAD
+            R"({"diameter": 200, "focal_length": 1000, "conic": -1, "outer_radii": [40, 100], "readings": [0, "x"]}}]})",
+            0, 0, "entries[1].inputs.readings[2]"},
+        BadRecord{
+            "radii_not_increasing",
+            HEAD
+            R"({"diameter": 200, "focal_length": 1000, "conic": -1, "outer_radii": [40, 30], "readings": [0, 1]}}]})",
+            0, 0, "entries[1].inputs.outer_radii[2]"},
+        BadRecord{
+            "zone_count_disagrees",
+            HEAD
+            R"({"diameter": 200, "focal_length": 1000, "conic": -1, "zone_count": 3, "outer_radii": [40, 100], "readings": [0, 1]}}]})",
+            0, 0, "entries[1].inputs.zone_count"}),
+    [](const auto& info) { return std::string(info.param.name); });
+#undef HEAD
+
+TEST(TestFile, AMissingFileIsBadInput) {
+  try {
+    readTestFile("/nonexistent/test.toml");
+    ADD_FAILURE() << "accepted";
+  } catch (const InputError& error) {
+    EXPECT_EQ(error.file(), "/nonexistent/test.toml");
+    EXPECT_EQ(error.field(), "file");
+  }
+}
+
+}  // namespace
+}  // namespace cuchilla::report
