@@ -2,21 +2,34 @@
 
 #include <png.h>
 
+#include <new>
 #include <stdexcept>
 #include <string>
 
+#include "platform/headless/OutputFolder.h"
+
 namespace cuchilla {
 
-void writePng(const std::filesystem::path& path, int width, int height, const std::uint8_t* rgb) {
+std::string encodePng(int width, int height, const std::uint8_t* rgb) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   image.width = static_cast<png_uint_32>(width);
   image.height = static_cast<png_uint_32>(height);
   image.format = PNG_FORMAT_RGB;
-  const int ok = png_image_write_to_file(&image, path.c_str(), 0, rgb, width * 3, nullptr);
-  const std::string message = image.message;
+  std::string bytes(PNG_IMAGE_PNG_SIZE_MAX(image), '\0');
+  png_alloc_size_t size = bytes.size();
+  const int ok =
+      png_image_write_to_memory(&image, bytes.data(), &size, 0, rgb, width * 3, nullptr);
   png_image_free(&image);
-  if (!ok) throw std::runtime_error("cannot write " + path.string() + ": " + message);
+  // Given room for the largest file the image can make, the encoder fails only for want of
+  // memory.
+  if (!ok) throw std::bad_alloc();
+  bytes.resize(size);
+  return bytes;
+}
+
+void writePng(const std::filesystem::path& path, int width, int height, const std::uint8_t* rgb) {
+  replaceFile(path, encodePng(width, height, rgb));
 }
 
 RgbImage readPng(const std::filesystem::path& path) {
