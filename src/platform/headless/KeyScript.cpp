@@ -112,7 +112,8 @@ std::string atLine(int line) {
 
 class Parser {
  public:
-  explicit Parser(std::string_view text) : text_(text) {}
+  // Most scripts pack into no more bytes than their text (KeyScript.h).
+  explicit Parser(std::string_view text) : text_(text) { script_.reserve(text.size()); }
 
   KeyScriptResult run() {
     while (pos_ < text_.size()) {

@@ -52,6 +52,8 @@ class KeyScript {
   void type(Key key) { append(key, false); }
   void typeAhead(Key key) { append(key, true); }
   void snap(std::string_view name);
+  // Room for bytes of packed script, so that a long one is not copied as it grows.
+  void reserve(std::size_t bytes) { bytes_.reserve(bytes); }
 
   // Walks the deliveries one after another over the packed script, unpacking nothing
   // ahead of time: its whole state is a few positions.

@@ -164,7 +164,12 @@ void OutputFolder::release() noexcept {
 }
 
 void OutputFolder::appendTone(std::string_view line) {
-  if (const int error = writeAll(tonesFd_, line)) {
+  // A log removed under the run (its folder deleted) would take the lines and lose them.
+  struct stat log {};
+  const int error = ::fstat(tonesFd_, &log) != 0 ? errno
+                    : log.st_nlink == 0          ? ENOENT
+                                                 : writeAll(tonesFd_, line);
+  if (error != 0) {
     throw WriteError("no se puede escribir " + (dir_ / kToneLog).string() + ": " + reason(error));
   }
 }
