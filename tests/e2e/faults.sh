@@ -11,8 +11,10 @@
 set -euo pipefail
 set -m  # background runs in their own process group, with SIGINT not ignored
 
+self=$(realpath "$0")
 bin=$(realpath "$1")
-work=$2
+mkdir -p "$2"
+top=$(realpath "$2")
 case=$3
 sanitized=${4:-0}
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
@@ -28,8 +30,7 @@ skip() {
   exit 77
 }
 
-mkdir -p "$work"
-work=$(realpath "$work")/$case
+work=$top/$case
 rm -rf "$work"
 mkdir -p "$work"
 cd "$work"
@@ -274,7 +275,7 @@ full-disk)
     for prefix in "unshare --mount" "unshare --user --map-root-user --mount"; do
       if $prefix sh -c "mount -t tmpfs -o size=64k tmpfs '$work'" 2>/dev/null; then
         export CUCHILLA_IN_NAMESPACE=1
-        exec $prefix "$0" "$@"
+        exec $prefix "$self" "$bin" "$top" "$case" "$sanitized"
       fi
     done
     skip "no tmpfs can be mounted here (neither unshare --mount nor a user namespace works)"
