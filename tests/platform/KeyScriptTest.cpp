@@ -153,6 +153,12 @@ TEST(KeyScript, RefusesABadScriptWithAMessage) {
        "el nombre de captura {snap tones} en la línea 1 sobrescribiría el registro de tonos"},
       {"{snap TONES}",
        "el nombre de captura {snap TONES} en la línea 1 sobrescribiría el registro de tonos"},
+      // A long name is quoted cut short, on a character's boundary, with its length.
+      {"{" + std::string(59, 'k') + "\xC3\xA1" + std::string(100, 'k') + "}",
+       "nombre de tecla desconocido {" + std::string(59, 'k') + "…} (161 bytes) en la línea 1"},
+      {"{snap " + std::string(64, 'a') + "/}",
+       "nombre de captura no válido {snap " + std::string(55, 'a') +
+           "…} (70 bytes) en la línea 1: use letras, cifras, '-', '_' y '.', sin '.' al principio"},
       // NAME.png must fit the 255 bytes of a file name: 251 bytes at most.
       {"x\n{snap " + std::string(252, 'n') + "}",
        "nombre de captura demasiado largo en la línea 2: 252 bytes, y el máximo es 251 "

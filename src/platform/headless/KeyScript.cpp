@@ -106,6 +106,19 @@ bool hasSnapNameCharacters(std::string_view name) {
   return true;
 }
 
+// The name in braces as a message quotes it: whole up to 64 bytes, a longer one cut to its
+// first 60 bytes (on a character's boundary) and its length, so that a name that runs on
+// for megabytes still gives a message of one short line.
+std::string inBraces(std::string_view name) {
+  constexpr std::size_t kWhole = 64;
+  constexpr std::size_t kShown = 60;
+  if (name.size() <= kWhole) return "{" + std::string(name) + "}";
+  std::size_t cut = kShown;
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  return "{" + std::string(name.substr(0, cut)) + "…} (" + std::to_string(name.size()) +
+         " bytes)";
+}
+
 std::string atLine(int line) {
   return " en la línea " + std::to_string(line);
 }
@@ -178,11 +191,11 @@ class Parser {
       const std::string snap = name.size() > kSnap.size() ? name.substr(kSnap.size() + 1) : "";
       if (snap.empty()) return "nombre de captura vacío" + atLine(line_);
       if (isToneLogName(snap)) {
-        return "el nombre de captura {" + name + "}" + atLine(line_) +
+        return "el nombre de captura " + inBraces(name) + atLine(line_) +
                " sobrescribiría el registro de tonos";
       }
       if (!hasSnapNameCharacters(snap)) {
-        return "nombre de captura no válido {" + name + "}" + atLine(line_) +
+        return "nombre de captura no válido " + inBraces(name) + atLine(line_) +
                ": use letras, cifras, '-', '_' y '.', sin '.' al principio";
       }
       if (snap.size() > kMaxSnapNameBytes) {
@@ -197,7 +210,7 @@ class Parser {
       type(*key);
       return std::nullopt;
     }
-    return "nombre de tecla desconocido {" + name + "}" + atLine(line_);
+    return "nombre de tecla desconocido " + inBraces(name) + atLine(line_);
   }
 
   std::string_view text_;
