@@ -148,6 +148,30 @@ TEST_F(HeadlessTest, SnapshotLaysOutTheTextGridAndThePixels) {
   }
 }
 
+TEST_F(HeadlessTest, PngFilesReadBackAsWritten) {
+  // A screen compresses to a few kilobytes; noise makes a file far larger than that.
+  for (const bool noisy : {false, true}) {
+    SCOPED_TRACE(noisy);
+    const int width = 640;
+    const int height = 480;
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
+    std::uint32_t state = 12345;
+    for (std::size_t i = 0; i < rgb.size(); ++i) {
+      state = state * 1664525u + 1013904223u;
+      rgb[i] = noisy ? static_cast<std::uint8_t>(state >> 24) : static_cast<std::uint8_t>(i / 3 % 7);
+    }
+    fs::create_directories(dir);
+    writePng(dir / "image.png", width, height, rgb.data());
+    if (noisy) {
+      EXPECT_GT(fs::file_size(dir / "image.png"), 256u * 1024);
+    }
+    const RgbImage image = readPng(dir / "image.png");
+    EXPECT_EQ(image.width, width);
+    EXPECT_EQ(image.height, height);
+    EXPECT_TRUE(image.rgb == rgb);
+  }
+}
+
 TEST_F(HeadlessTest, SnapshotRefusesANameThatLeavesTheFolder) {
   const Framebuffer frame;
   fs::create_directories(dir / "inner");
