@@ -71,8 +71,8 @@ TEST(HeadlessRun, UnreadableScriptsAndFoldersEndWithStatusTwoAndWriteNothing) {
   };
   for (const auto& c : cases) {
     const auto dir = testOutDir();
-    const auto run = runBinary("--headless --keys " + c.keys + " --out '" + dir.string() + "'",
-                               dir, c.input);
+    const auto run =
+        runBinary("--headless --keys " + c.keys + " --out '" + dir.string() + "'", dir, c.input);
     EXPECT_EQ(run.status, 2) << c.keys << ' ' << c.input;
     EXPECT_EQ(run.stderrText, "cuchilla: " + c.message) << c.keys << ' ' << c.input;
     EXPECT_FALSE(std::filesystem::exists(dir)) << c.keys << ' ' << c.input;

@@ -158,7 +158,8 @@ TEST_F(HeadlessTest, PngFilesReadBackAsWritten) {
     std::uint32_t state = 12345;
     for (std::size_t i = 0; i < rgb.size(); ++i) {
       state = state * 1664525u + 1013904223u;
-      rgb[i] = noisy ? static_cast<std::uint8_t>(state >> 24) : static_cast<std::uint8_t>(i / 3 % 7);
+      rgb[i] =
+          noisy ? static_cast<std::uint8_t>(state >> 24) : static_cast<std::uint8_t>(i / 3 % 7);
     }
     fs::create_directories(dir);
     writePng(dir / "image.png", width, height, rgb.data());
@@ -284,9 +285,26 @@ TEST_F(HeadlessTest, AFailedWriteNamesTheFileAndTheReasonAndLeavesNoTemporary) {
     device.queueTone(500, 4);
     ADD_FAILURE() << "a tone was logged into a removed file";
   } catch (const WriteError& e) {
-    EXPECT_EQ(std::string(e.what()), "no se puede escribir " + (dir / "gone" / "tones.txt").string() +
+    EXPECT_EQ(std::string(e.what()), "no se puede escribir " +
+                                         (dir / "gone" / "tones.txt").string() +
                                          ": No such file or directory");
   }
+}
+
+TEST_F(HeadlessTest, ASnapshotReplacesALinkInItsPlaceInsteadOfWritingThroughIt) {
+  fs::create_directories(dir / "out");
+  std::ofstream(dir / "outside.txt") << "not the program's";
+  fs::create_symlink(dir / "outside.txt", dir / "out" / "s.txt");
+  fs::create_symlink("/dev/full", dir / "out" / "s.png");
+  {
+    HeadlessDevice device(script("{snap s}x"), dir / "out");
+    EXPECT_EQ(device.waitKey(), Key::character('x'));
+  }
+  EXPECT_EQ(readFile(dir / "outside.txt"), "not the program's");
+  EXPECT_FALSE(fs::is_symlink(dir / "out" / "s.txt"));
+  EXPECT_FALSE(fs::is_symlink(dir / "out" / "s.png"));
+  EXPECT_EQ(lines(readFile(dir / "out" / "s.txt")).size(), 25u);
+  EXPECT_EQ(readPng(dir / "out" / "s.png").height, 400);
 }
 
 TEST_F(HeadlessTest, OneRunAtATimeHoldsTheFolder) {
@@ -305,7 +323,8 @@ TEST_F(HeadlessTest, OneRunAtATimeHoldsTheFolder) {
   // free for the next run.
   EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"s.png", "s.txt", "tones.txt"}));
   HeadlessDevice next(script(""), dir);
-  EXPECT_EQ(namesIn(dir), (std::vector<std::string>{".cuchilla.lock", "s.png", "s.txt", "tones.txt"}));
+  EXPECT_EQ(namesIn(dir),
+            (std::vector<std::string>{".cuchilla.lock", "s.png", "s.txt", "tones.txt"}));
 }
 
 }  // namespace

@@ -115,8 +115,7 @@ std::string inBraces(std::string_view name) {
   if (name.size() <= kWhole) return "{" + std::string(name) + "}";
   std::size_t cut = kShown;
   while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
-  return "{" + std::string(name.substr(0, cut)) + "…} (" + std::to_string(name.size()) +
-         " bytes)";
+  return "{" + std::string(name.substr(0, cut)) + "…} (" + std::to_string(name.size()) + " bytes)";
 }
 
 std::string atLine(int line) {

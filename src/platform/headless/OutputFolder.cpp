@@ -59,9 +59,9 @@ int writeAll(int fd, std::string_view bytes) {
 int createTemporary(const std::filesystem::path& dir, std::string& tempPath) {
   static unsigned counter = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    tempPath = (dir / (".cuchilla-tmp-" + std::to_string(::getpid()) + "-" +
-                       std::to_string(counter++)))
-                   .string();
+    tempPath =
+        (dir / (".cuchilla-tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++)))
+            .string();
     const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
