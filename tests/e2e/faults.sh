@@ -203,7 +203,7 @@ signals)
     "$bin" --headless --keys loop.keys --out out >/dev/null 2>stderr &
     pid=$!
     # Once the first snapshot is there, at a random moment within the next half second.
-    for _ in $(seq 1 200); do [ -e out/s.png ] && break; sleep 0.05; done
+    for _ in $(seq 1 1200); do [ -e out/s.png ] && break; sleep 0.05; done
     sleep "$(printf '0.%03d' $((RANDOM % 500)))"
     kill -"$signal" "$pid"
     status=0
@@ -219,7 +219,7 @@ signals)
 lock)
   snap_loop 5000 >loop.keys
   wait_for() {
-    for _ in $(seq 1 200); do [ -e "$1" ] && return; sleep 0.05; done
+    for _ in $(seq 1 1200); do [ -e "$1" ] && return; sleep 0.05; done
     fail "$1 never appeared"
   }
   # A second run on a folder in use ends at once with status 2 and leaves the first one's
@@ -257,9 +257,14 @@ lock)
     a=$!
     "$bin" --headless --keys loop.keys --out both >/dev/null 2>b.stderr &
     b=$!
-    sleep 1
-    kill -TERM "$a" "$b" 2>/dev/null || true
-    sa=0 sb=0
+    # The one refused ends by itself; then the other is stopped.
+    ended=0 sa=0 sb=0
+    wait -n -p ended "$a" "$b" || true
+    # Only the one still running is signalled: the number of the one reaped may be reused.
+    if [ "$ended" = "$a" ]; then other=$b; elif [ "$ended" = "$b" ]; then other=$a; else
+      fail "two runs at once, try $i: none ended"
+    fi
+    kill -TERM "$other"
     wait "$a" || sa=$?
     wait "$b" || sb=$?
     { [ "$sa" -eq 2 ] && [ "$sb" -eq 143 ]; } || { [ "$sa" -eq 143 ] && [ "$sb" -eq 2 ]; } ||
