@@ -3,7 +3,8 @@
 // never fail otherwise; refuse exactly the bad scripts and read the good ones as the
 // notation of KeyScript.h says (read here a second time, independently of the parser).
 // A script holds only keys the notation can name and snap names that stay plain files in
-// the output folder, and written back in the notation it parses to the same script.
+// the output folder, takes at most two bytes per byte of its text, and written back in the
+// notation it parses to the same script.
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -92,9 +93,10 @@ inline std::optional<char32_t> codePoint(std::string_view text, std::size_t& i) 
 }
 
 // A file name of the output folder: letters, digits, '-', '_' and '.', not starting with
-// '.', and not the tone log's name in any case.
+// '.', short enough for NAME.png to be one file name of 255 bytes, and not the tone log's
+// name in any case.
 inline bool plainSnapName(std::string_view name) {
-  if (name.empty() || name[0] == '.') return false;
+  if (name.empty() || name[0] == '.' || name.size() + 4 > 255) return false;
   std::string lower;
   for (char c : name) {
     const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
@@ -105,9 +107,15 @@ inline bool plainSnapName(std::string_view name) {
   return lower != "tones";
 }
 
+// A script as the notation reads it: every delivery, then the snaps after the last one.
+struct Reading {
+  std::vector<ScriptStep> steps;
+  std::vector<std::string> finalSnaps;
+};
+
 // The script as the notation reads, a second time; nothing for a bad script.
-inline std::optional<KeyScript> readScript(std::string_view text) {
-  KeyScript script;
+inline std::optional<Reading> readScript(std::string_view text) {
+  Reading script;
   std::vector<std::string> snaps;
   bool ahead = false;
   auto type = [&](const Key& key) {
@@ -170,15 +178,18 @@ inline std::string checkKeyScript(std::string_view text) {
   } catch (...) {
     return "parseKeyScript threw";
   }
-  const std::optional<KeyScript> expected = keyscript::readScript(text);
+  const std::optional<keyscript::Reading> expected = keyscript::readScript(text);
   if (const auto* error = std::get_if<KeyScriptError>(&parsed)) {
     if (error->message.empty()) return "an error without a message";
     if (expected) return "a good script refused: " + error->message;
     return {};
   }
-  const KeyScript& script = std::get<KeyScript>(parsed);
+  const KeyScript& packed = std::get<KeyScript>(parsed);
   if (!expected) return "a bad script taken";
-  if (script != *expected) return "the script reads otherwise than the notation says";
+  const keyscript::Reading script{packed.steps(), packed.finalSnaps()};
+  if (script.steps != expected->steps || script.finalSnaps != expected->finalSnaps)
+    return "the script reads otherwise than the notation says";
+  if (packed.packedSize() > 2 * text.size()) return "the script takes more than twice its text";
 
   std::string written;
   auto writeSnaps = [&](const std::vector<std::string>& snaps) {
@@ -212,7 +223,7 @@ inline std::string checkKeyScript(std::string_view text) {
   if (const auto* error = std::get_if<KeyScriptError>(&again)) {
     return "written back as \"" + written + "\" it is refused: " + error->message;
   }
-  if (std::get<KeyScript>(again) != script) {
+  if (std::get<KeyScript>(again) != packed) {
     return "written back as \"" + written + "\" it parses to another script";
   }
   return {};

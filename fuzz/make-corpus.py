@@ -75,6 +75,8 @@ scripts = [
     "1\n{ahead}x{/ahead}2{ahead}{/ahead}{snap menu}5",
     "{lbrace}}{snap a.b-c_1}", "{ahead}x{/ahead}", "{Foo}", "{snap tones}", "{snap .x}",
     "a{ahead}b{ahead}", "{unclosed", "\r\n\r\n", "Diámetro ñ Å «»",
+    # The longest snap name a file name holds, and one byte more.
+    "{snap " + "n" * 251 + "}x", "x{snap " + "n" * 252 + "}",
 ]
 for i, s in enumerate(scripts):
     write("key_script", f"script-{i:02d}", s)

@@ -6,15 +6,14 @@
 //      failed write of --help or --version to standard output
 //   2  bad arguments, an unreadable key script, or no display for the window
 //   3  (headless) the key script ran out while the program waited for a key
+//   4, 5, 130, 143  (headless) a file not written, memory exhausted, SIGINT, SIGTERM
+//      (platform/headless/HeadlessRun.h)
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,7 +21,7 @@
 #include "app/Program.h"
 #include "common/Version.h"
 #include "platform/headless/HeadlessDevice.h"
-#include "platform/headless/KeyScript.h"
+#include "platform/headless/HeadlessRun.h"
 #ifdef CUCHILLA_WITH_SDL
 #include "platform/sdl/SdlDevice.h"
 #endif
@@ -99,20 +98,6 @@ int printAndExit(const std::string& text) {
   return 1;
 }
 
-// Reads the whole key script; "-" is standard input.
-std::optional<std::string> readScript(const std::string& path) {
-  std::ostringstream text;
-  if (path == "-") {
-    text << std::cin.rdbuf();
-    return text.str();
-  }
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return std::nullopt;
-  text << file.rdbuf();
-  if (file.bad()) return std::nullopt;
-  return text.str();
-}
-
 // Runs the program on the device and turns the way it ended into the exit status.
 int run(Device& device) {
   Framebuffer frame;
@@ -140,23 +125,7 @@ int run(Device& device) {
 int runHeadless(const Options& options) {
   if (!options.keys || !options.out)
     return usageError("--headless necesita --keys ARCHIVO y --out CARPETA");
-  const std::optional<std::string> text = readScript(*options.keys);
-  if (!text) {
-    std::cerr << "cuchilla: no se puede leer el guion de teclas " << *options.keys << '\n';
-    return 2;
-  }
-  KeyScriptResult parsed = parseKeyScript(*text);
-  if (const auto* error = std::get_if<KeyScriptError>(&parsed)) {
-    std::cerr << "cuchilla: guion de teclas " << *options.keys << ": " << error->message << '\n';
-    return 2;
-  }
-  try {
-    HeadlessDevice device(std::move(std::get<KeyScript>(parsed)), *options.out);
-    return run(device);
-  } catch (const std::exception& error) {
-    std::cerr << "cuchilla: " << error.what() << '\n';
-    return 2;
-  }
+  return cuchilla::runHeadless(*options.keys, *options.out, run);
 }
 
 int runWindow(const Options& options) {

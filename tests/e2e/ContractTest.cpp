@@ -38,8 +38,50 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HeadlessRun, BadScriptQuotesTheNameAndWritesNothing) {
   const auto run = runScript("200\n{Foo}\n");
   EXPECT_EQ(run.status, 2);
-  EXPECT_NE(run.stderrText.find("{Foo}"), std::string::npos) << run.stderrText;
+  EXPECT_NE(run.stderrText.find(": nombre de tecla desconocido {Foo} en la línea 2\n"),
+            std::string::npos)
+      << run.stderrText;
   EXPECT_FALSE(std::filesystem::exists(run.dir));
+}
+
+TEST(HeadlessRun, ASnapNameNoFileCanHoldIsRefusedBeforeAnythingRuns) {
+  // Snaps of good names before it would be written first if the parser let it through.
+  const auto run = runScript("{snap a}\n{snap b}\n{snap " + std::string(252, 'n') + "}x");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.stderrText.find("nombre de captura demasiado largo en la línea 3: 252 bytes"),
+            std::string::npos)
+      << run.stderrText;
+  EXPECT_FALSE(std::filesystem::exists(run.dir));
+}
+
+TEST(HeadlessRun, UnreadableScriptsAndFoldersEndWithStatusTwoAndWriteNothing) {
+  const std::string keys = std::string(CUCHILLA_SOURCE_DIR) + "/examples/worked-example.keys";
+  const struct {
+    std::string keys;
+    std::string input;
+    std::string message;
+  } cases[] = {
+      {"/tmp", "</dev/null", "no se puede leer el guion de teclas /tmp: es una carpeta\n"},
+      {"-", "<&-",
+       "no se puede leer el guion de teclas (la entrada estándar): la entrada estándar está "
+       "cerrada\n"},
+      {"-", "</tmp", "no se puede leer el guion de teclas (la entrada estándar): es una carpeta\n"},
+      {"/nonexistent", "</dev/null",
+       "no se puede leer el guion de teclas /nonexistent: No such file or directory\n"},
+  };
+  for (const auto& c : cases) {
+    const auto dir = testOutDir();
+    const auto run =
+        runBinary("--headless --keys " + c.keys + " --out '" + dir.string() + "'", dir, c.input);
+    EXPECT_EQ(run.status, 2) << c.keys << ' ' << c.input;
+    EXPECT_EQ(run.stderrText, "cuchilla: " + c.message) << c.keys << ' ' << c.input;
+    EXPECT_FALSE(std::filesystem::exists(dir)) << c.keys << ' ' << c.input;
+  }
+  // An output folder that cannot be made is a bad argument too, said in Spanish.
+  const auto run = runBinary("--headless --keys '" + keys + "' --out /dev/null/out", testOutDir());
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.stderrText,
+            "cuchilla: no se puede crear la carpeta de salida /dev/null/out: Not a directory\n");
 }
 
 TEST(HeadlessRun, ScriptRunningOutSavesTheLastScreen) {

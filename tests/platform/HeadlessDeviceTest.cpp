@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -145,6 +148,31 @@ TEST_F(HeadlessTest, SnapshotLaysOutTheTextGridAndThePixels) {
   }
 }
 
+TEST_F(HeadlessTest, PngFilesReadBackAsWritten) {
+  // A screen compresses to a few kilobytes; noise makes a file far larger than that.
+  for (const bool noisy : {false, true}) {
+    SCOPED_TRACE(noisy);
+    const int width = 640;
+    const int height = 480;
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
+    std::uint32_t state = 12345;
+    for (std::size_t i = 0; i < rgb.size(); ++i) {
+      state = state * 1664525u + 1013904223u;
+      rgb[i] =
+          noisy ? static_cast<std::uint8_t>(state >> 24) : static_cast<std::uint8_t>(i / 3 % 7);
+    }
+    fs::create_directories(dir);
+    writePng(dir / "image.png", width, height, rgb.data());
+    if (noisy) {
+      EXPECT_GT(fs::file_size(dir / "image.png"), 256u * 1024);
+    }
+    const RgbImage image = readPng(dir / "image.png");
+    EXPECT_EQ(image.width, width);
+    EXPECT_EQ(image.height, height);
+    EXPECT_TRUE(image.rgb == rgb);
+  }
+}
+
 TEST_F(HeadlessTest, SnapshotRefusesANameThatLeavesTheFolder) {
   const Framebuffer frame;
   fs::create_directories(dir / "inner");
@@ -210,6 +238,93 @@ TEST_F(HeadlessTest, WriteFailuresNameThePath) {
     EXPECT_NE(std::string(e.what()).find("s.txt"), std::string::npos) << e.what();
   }
   EXPECT_THROW(readPng(dir / "out" / "missing.png"), std::runtime_error);
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> namesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(HeadlessTest, AFailedWriteNamesTheFileAndTheReasonAndLeavesNoTemporary) {
+  const struct {
+    const char* what;
+    std::function<void(const fs::path&)> spoil;  // done to the folder once the run is on
+    std::string file;
+    std::string reason;
+  } cases[] = {
+      {"a folder in the way", [](const fs::path& out) { fs::create_directories(out / "s.png"); },
+       "s.png", "Is a directory"},
+      {"the folder removed", [](const fs::path& out) { fs::remove_all(out); }, "s.txt",
+       "No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path out = dir / c.what;
+    HeadlessDevice device(script("{snap s}x"), out);
+    c.spoil(out);
+    try {
+      device.waitKey();
+      ADD_FAILURE() << "the snapshot could not be written, yet the wait went on";
+    } catch (const WriteError& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "no se puede escribir " + (out / c.file).string() + ": " + c.reason);
+    }
+    if (fs::exists(out)) {
+      for (const std::string& name : namesIn(out)) {
+        EXPECT_EQ(name.find(".cuchilla-tmp"), std::string::npos) << name;
+      }
+    }
+  }
+  // A tone whose log went with its folder is not lost without a word.
+  HeadlessDevice device(script(""), dir / "gone");
+  fs::remove_all(dir / "gone");
+  try {
+    device.queueTone(500, 4);
+    ADD_FAILURE() << "a tone was logged into a removed file";
+  } catch (const WriteError& e) {
+    EXPECT_EQ(std::string(e.what()), "no se puede escribir " +
+                                         (dir / "gone" / "tones.txt").string() +
+                                         ": No such file or directory");
+  }
+}
+
+TEST_F(HeadlessTest, ASnapshotReplacesALinkInItsPlaceInsteadOfWritingThroughIt) {
+  fs::create_directories(dir / "out");
+  std::ofstream(dir / "outside.txt") << "not the program's";
+  fs::create_symlink(dir / "outside.txt", dir / "out" / "s.txt");
+  fs::create_symlink("/dev/full", dir / "out" / "s.png");
+  {
+    HeadlessDevice device(script("{snap s}x"), dir / "out");
+    EXPECT_EQ(device.waitKey(), Key::character('x'));
+  }
+  EXPECT_EQ(readFile(dir / "outside.txt"), "not the program's");
+  EXPECT_FALSE(fs::is_symlink(dir / "out" / "s.txt"));
+  EXPECT_FALSE(fs::is_symlink(dir / "out" / "s.png"));
+  EXPECT_EQ(lines(readFile(dir / "out" / "s.txt")).size(), 25u);
+  EXPECT_EQ(readPng(dir / "out" / "s.png").height, 400);
+}
+
+TEST_F(HeadlessTest, OneRunAtATimeHoldsTheFolder) {
+  std::optional<HeadlessDevice> first(std::in_place, script("{snap s}x"), dir);
+  EXPECT_EQ(namesIn(dir), (std::vector<std::string>{".cuchilla.lock", "tones.txt"}));
+  try {
+    HeadlessDevice second(script(""), dir);
+    ADD_FAILURE() << "a second run took a folder in use";
+  } catch (const FolderError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "la carpeta de salida " + dir.string() + " está en uso por otra ejecución");
+  }
+  EXPECT_EQ(first->waitKey(), Key::character('x'));
+  first.reset();
+  // The first run's files stay, its lock and nothing temporary is left, and the folder is
+  // free for the next run.
+  EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"s.png", "s.txt", "tones.txt"}));
+  HeadlessDevice next(script(""), dir);
+  EXPECT_EQ(namesIn(dir),
+            (std::vector<std::string>{".cuchilla.lock", "s.png", "s.txt", "tones.txt"}));
 }
 
 }  // namespace

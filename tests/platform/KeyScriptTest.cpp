@@ -38,7 +38,7 @@ std::string keyText(Key key) {
 std::string describe(const KeyScript& script) {
   std::string out;
   auto token = [&out](const std::string& t) { out += (out.empty() ? "" : " ") + t; };
-  for (const ScriptStep& step : script.steps) {
+  for (const ScriptStep& step : script.steps()) {
     for (const std::string& snap : step.snaps) token("@" + snap);
     std::string text = keyText(step.key);
     if (!step.ahead.empty()) {
@@ -50,7 +50,7 @@ std::string describe(const KeyScript& script) {
     }
     token(text);
   }
-  for (const std::string& snap : script.finalSnaps) token("@" + snap);
+  for (const std::string& snap : script.finalSnaps()) token("@" + snap);
   return out;
 }
 
@@ -117,39 +117,55 @@ TEST(KeyScript, EveryNamedKeyHasItsCode) {
     const KeyScriptResult result = parseKeyScript("{" + c.name + "}");
     const auto* script = std::get_if<KeyScript>(&result);
     ASSERT_NE(script, nullptr) << c.name;
-    ASSERT_EQ(script->steps.size(), 1u) << c.name;
-    EXPECT_EQ(script->steps[0].key, c.key) << c.name;
-    EXPECT_TRUE(script->steps[0].snaps.empty() && script->steps[0].ahead.empty()) << c.name;
+    const std::vector<ScriptStep> steps = script->steps();
+    ASSERT_EQ(steps.size(), 1u) << c.name;
+    EXPECT_EQ(steps[0].key, c.key) << c.name;
+    EXPECT_TRUE(steps[0].snaps.empty() && steps[0].ahead.empty()) << c.name;
   }
 }
 
 TEST(KeyScript, RefusesABadScriptWithAMessage) {
   const ParseCase cases[] = {
-      {"ab\n{Foo}", "unknown key name {Foo} at line 2"},
-      {"{enter}", "unknown key name {enter} at line 1"},
-      {"{F13}", "unknown key name {F13} at line 1"},
-      {"{}", "unknown key name {} at line 1"},
-      {"{snapshot}", "unknown key name {snapshot} at line 1"},
-      {"\n\nx{Enter", "unclosed brace at line 3"},
-      {"{Enter\n}", "unclosed brace at line 1"},
-      {"\xC3", "invalid UTF-8 at line 1"},
-      {"a\n\xC3\xA1\xFF", "invalid UTF-8 at line 2"},
-      {"\x80", "invalid UTF-8 at line 1"},
-      {"\xC0\xAF", "invalid UTF-8 at line 1"},          // overlong '/'
-      {"\xED\xA0\x80", "invalid UTF-8 at line 1"},      // a surrogate
-      {"\xF4\x90\x80\x80", "invalid UTF-8 at line 1"},  // above U+10FFFF
-      {"{snap \xC3}", "invalid UTF-8 at line 1"},
-      {"a\0b"s, "a NUL character cannot be typed at line 1"},
-      {"{ahead}a{/ahead}", "{ahead} with no key before it at line 1"},
-      {"{snap s}{ahead}a{/ahead}", "{ahead} with no key before it at line 1"},
-      {"a{ahead}b{ahead}", "nested {ahead} at line 1"},
-      {"a{ahead}b\nc", "unclosed {ahead} from line 1"},
-      {"a\n{/ahead}", "{/ahead} without {ahead} at line 2"},
-      {"a{ahead}b{/ahead}{/ahead}", "{/ahead} without {ahead} at line 1"},
-      {"{snap}", "empty snap name at line 1"},
-      {"{snap }", "empty snap name at line 1"},
-      {"{snap tones}", "snap name {snap tones} at line 1 would overwrite the tone log"},
-      {"{snap TONES}", "snap name {snap TONES} at line 1 would overwrite the tone log"},
+      {"ab\n{Foo}", "nombre de tecla desconocido {Foo} en la línea 2"},
+      {"{enter}", "nombre de tecla desconocido {enter} en la línea 1"},
+      {"{F13}", "nombre de tecla desconocido {F13} en la línea 1"},
+      {"{}", "nombre de tecla desconocido {} en la línea 1"},
+      {"{snapshot}", "nombre de tecla desconocido {snapshot} en la línea 1"},
+      {"\n\nx{Enter", "llave sin cerrar en la línea 3"},
+      {"{Enter\n}", "llave sin cerrar en la línea 1"},
+      {"\xC3", "UTF-8 no válido en la línea 1"},
+      {"a\n\xC3\xA1\xFF", "UTF-8 no válido en la línea 2"},
+      {"\x80", "UTF-8 no válido en la línea 1"},
+      {"\xC0\xAF", "UTF-8 no válido en la línea 1"},          // overlong '/'
+      {"\xED\xA0\x80", "UTF-8 no válido en la línea 1"},      // a surrogate
+      {"\xF4\x90\x80\x80", "UTF-8 no válido en la línea 1"},  // above U+10FFFF
+      {"{snap \xC3}", "UTF-8 no válido en la línea 1"},
+      {"a\0b"s, "un carácter NUL no se puede teclear en la línea 1"},
+      {"{ahead}a{/ahead}", "{ahead} sin una tecla antes en la línea 1"},
+      {"{snap s}{ahead}a{/ahead}", "{ahead} sin una tecla antes en la línea 1"},
+      {"a{ahead}b{ahead}", "{ahead} dentro de otro {ahead} en la línea 1"},
+      {"a{ahead}b\nc", "{ahead} sin cerrar desde la línea 1"},
+      {"a\n{/ahead}", "{/ahead} sin {ahead} en la línea 2"},
+      {"a{ahead}b{/ahead}{/ahead}", "{/ahead} sin {ahead} en la línea 1"},
+      {"{snap}", "nombre de captura vacío en la línea 1"},
+      {"{snap }", "nombre de captura vacío en la línea 1"},
+      {"{snap tones}",
+       "el nombre de captura {snap tones} en la línea 1 sobrescribiría el registro de tonos"},
+      {"{snap TONES}",
+       "el nombre de captura {snap TONES} en la línea 1 sobrescribiría el registro de tonos"},
+      // A long name is quoted cut short, on a character's boundary, with its length.
+      {"{" + std::string(59, 'k') + "\xC3\xA1" + std::string(100, 'k') + "}",
+       "nombre de tecla desconocido {" + std::string(59, 'k') + "…} (161 bytes) en la línea 1"},
+      {"{snap " + std::string(64, 'a') + "/}",
+       "nombre de captura no válido {snap " + std::string(55, 'a') +
+           "…} (70 bytes) en la línea 1: use letras, cifras, '-', '_' y '.', sin '.' al principio"},
+      // NAME.png must fit the 255 bytes of a file name: 251 bytes at most.
+      {"x\n{snap " + std::string(252, 'n') + "}",
+       "nombre de captura demasiado largo en la línea 2: 252 bytes, y el máximo es 251 "
+       "(NOMBRE.png en 255 bytes)"},
+      {"{snap " + std::string(4000, 'n') + "}",
+       "nombre de captura demasiado largo en la línea 1: 4000 bytes, y el máximo es 251 "
+       "(NOMBRE.png en 255 bytes)"},
   };
   for (const ParseCase& c : cases) {
     const KeyScriptResult result = parseKeyScript(c.input);
@@ -167,13 +183,46 @@ TEST(KeyScript, RefusesSnapNamesThatCouldLeaveTheOutputFolder) {
     const KeyScriptResult result = parseKeyScript("{snap " + name + "}x");
     const auto* error = std::get_if<KeyScriptError>(&result);
     ASSERT_NE(error, nullptr) << name;
-    EXPECT_EQ(error->message, "invalid snap name {snap " + name +
-                                  "} at line 1: use letters, digits, '-', '_' and '.', "
-                                  "not starting with '.'");
+    EXPECT_EQ(error->message, "nombre de captura no válido {snap " + name +
+                                  "} en la línea 1: use letras, cifras, '-', '_' y '.', "
+                                  "sin '.' al principio");
   }
   for (const std::string name : {"a", "graph-prompt", "menu_2", "v1.2", "a..b", "Z9"}) {
     EXPECT_TRUE(isValidSnapName(name)) << name;
   }
+  // The longest name whose NAME.png is one file name, and one byte more.
+  EXPECT_TRUE(isValidSnapName(std::string(251, 'a')));
+  EXPECT_FALSE(isValidSnapName(std::string(252, 'a')));
+  const KeyScriptResult longest = parseKeyScript("{snap " + std::string(251, 'a') + "}x");
+  ASSERT_TRUE(std::holds_alternative<KeyScript>(longest));
+  EXPECT_EQ(std::get<KeyScript>(longest).steps()[0].snaps[0], std::string(251, 'a'));
+}
+
+TEST(KeyScript, TakesAByteOrTwoPerKey) {
+  const struct {
+    std::string input;
+    std::size_t bytes;
+  } cases[] = {
+      {"", 0},
+      {"abc\n", 4},                 // characters and Enter: a byte each
+      {"\xC3\xA1\xE2\x82\xAC", 5},  // other characters: their UTF-8 bytes
+      {"{Enter}{Esc}{lbrace}", 3},
+      {"{F1}{Up}{F12}", 6},          // extended keys: a marker and the scan code
+      {"a{ahead}b{F1}{/ahead}", 6},  // typed ahead: a marker more
+      {"{snap menu}x", 7},           // a snap: a marker, the length, the name
+  };
+  for (const auto& c : cases) {
+    const KeyScriptResult result = parseKeyScript(c.input);
+    ASSERT_TRUE(std::holds_alternative<KeyScript>(result)) << c.input;
+    EXPECT_EQ(std::get<KeyScript>(result).packedSize(), c.bytes) << c.input;
+  }
+  // A script of a million keys costs its text, not a million records.
+  std::string text;
+  for (int i = 0; i < 100000; ++i) text += "123.45{F1}\n";
+  const KeyScriptResult big = parseKeyScript(text);
+  ASSERT_TRUE(std::holds_alternative<KeyScript>(big));
+  EXPECT_EQ(std::get<KeyScript>(big).packedSize(), 100000u * 9);  // 8 keys, {F1} two bytes
+  EXPECT_EQ(std::get<KeyScript>(big).steps().size(), 100000u * 8);
 }
 
 TEST(KeyScript, ParsesTheWorkedExample) {

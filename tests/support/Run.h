@@ -35,14 +35,16 @@ inline std::string readFile(const std::filesystem::path& path) {
   return text.str();
 }
 
-// Runs `cuchilla <arguments>` with a shell; arguments are test-controlled constants.
-inline ScriptRun runBinary(const std::string& arguments, const std::filesystem::path& dir) {
+// Runs `cuchilla <arguments>` with a shell, standard input redirected as input says;
+// arguments are test-controlled constants.
+inline ScriptRun runBinary(const std::string& arguments, const std::filesystem::path& dir,
+                           const std::string& input = "</dev/null") {
   ScriptRun run;
   run.dir = dir;
   std::filesystem::create_directories(dir.parent_path());
   const auto err = dir.string() + ".stderr";
   const std::string command = std::string("'") + CUCHILLA_BINARY + "' " + arguments + " 2>'" + err +
-                              "' </dev/null >/dev/null";
+                              "' " + input + " >/dev/null";
   const int raw = std::system(command.c_str());
   run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   run.stderrText = readFile(err);

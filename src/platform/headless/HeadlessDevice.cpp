@@ -1,8 +1,6 @@
 #include "platform/headless/HeadlessDevice.h"
 
 #include <charconv>
-#include <stdexcept>
-#include <system_error>
 #include <utility>
 
 #include "platform/headless/Snapshot.h"
@@ -21,51 +19,35 @@ std::string shortest(double value) {
 }  // namespace
 
 HeadlessDevice::HeadlessDevice(KeyScript script, std::filesystem::path outDir)
-    : script_(std::move(script)), outDir_(std::move(outDir)) {
-  std::error_code error;
-  std::filesystem::create_directories(outDir_, error);
-  if (error || !std::filesystem::is_directory(outDir_)) {
-    throw std::runtime_error("cannot create the output folder " + outDir_.string() +
-                             (error ? ": " + error.message() : ""));
-  }
-  const std::filesystem::path tonesPath = outDir_ / "tones.txt";
-  tones_.open(tonesPath, std::ios::binary | std::ios::trunc);
-  if (!tones_) throw std::runtime_error("cannot write " + tonesPath.string());
-}
+    : script_(std::move(script)), folder_(std::move(outDir)) {}
 
 std::optional<Key> HeadlessDevice::waitKey(int /*timeoutMs*/) {
-  if (buffer_.empty()) {
-    if (nextStep_ == script_.steps.size()) {
-      if (!finalSnapsSaved_) {
-        for (const std::string& name : script_.finalSnaps) saveScreen(name);
-        finalSnapsSaved_ = true;
-      }
-      saveScreen("last");
-      throw ScriptExhausted{};
+  if (std::optional<Key> key = pollKey()) return key;
+  if (exhausted_ || !reader_.next()) {
+    // After the script's last delivery: its final snaps once, then the last screen.
+    if (!exhausted_) {
+      while (const auto name = reader_.nextSnap()) saveScreen(*name);
+      exhausted_ = true;
     }
-    const ScriptStep& step = script_.steps[nextStep_++];
-    for (const std::string& name : step.snaps) saveScreen(name);
-    buffer_.push_back(step.key);
-    buffer_.insert(buffer_.end(), step.ahead.begin(), step.ahead.end());
+    saveScreen("last");
+    throw ScriptExhausted{};
   }
+  while (const auto name = reader_.nextSnap()) saveScreen(*name);
+  delivered_ = reader_.key();
   return pollKey();
 }
 
 std::optional<Key> HeadlessDevice::pollKey() {
-  if (buffer_.empty()) return std::nullopt;
-  const Key key = buffer_.front();
-  buffer_.pop_front();
-  return key;
+  if (delivered_) return std::exchange(delivered_, std::nullopt);
+  return reader_.nextAhead();
 }
 
 void HeadlessDevice::queueTone(double hz, double ticks) {
-  tones_ << shortest(hz) << ' ' << shortest(ticks) << '\n';
-  tones_.flush();
-  if (!tones_) throw std::runtime_error("cannot write " + (outDir_ / "tones.txt").string());
+  folder_.appendTone(shortest(hz) + ' ' + shortest(ticks) + '\n');
 }
 
 void HeadlessDevice::saveScreen(std::string_view name) const {
-  saveSnapshot(frame_ ? *frame_ : blank_, outDir_, name);
+  saveSnapshot(frame_ ? *frame_ : blank_, folder_.path(), name);
 }
 
 }  // namespace cuchilla

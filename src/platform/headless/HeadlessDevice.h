@@ -7,18 +7,21 @@
 //   last.txt, last.png  the screen when the script ran out while the program waited
 //   tones.txt           one line "HZ TICKS" per tone, in order; empty when none sounded
 //
+// Each file is written whole under a temporary name and renamed into place, and the folder
+// is locked against a second run while the device lives (OutputFolder.h).
+//
 // Timing: a key reaches the keyboard buffer only when the program waits for a key and the
 // buffer is empty. Then the snaps due are saved (the screen as last presented) and the
 // next key of the script enters the buffer, with the keys typed ahead with it. A poll
-// takes only what is already in the buffer; it never advances the script.
-#include <deque>
+// takes only what is already in the buffer; it never advances the script. The buffer is
+// the script's own delivery, read in place.
 #include <filesystem>
-#include <fstream>
 #include <optional>
 
 #include "platform/Device.h"
 #include "platform/Framebuffer.h"
 #include "platform/headless/KeyScript.h"
+#include "platform/headless/OutputFolder.h"
 
 namespace cuchilla {
 
@@ -27,30 +30,31 @@ struct ScriptExhausted {};
 
 class HeadlessDevice : public Device {
  public:
-  // Creates outDir if missing and an empty outDir/tones.txt. Throws std::runtime_error
-  // naming the path when either cannot be made.
+  // Creates outDir if missing, locks it and starts an empty outDir/tones.txt. Throws
+  // FolderError when the folder cannot be made or another run holds it, WriteError when
+  // the tone log cannot be made.
   HeadlessDevice(KeyScript script, std::filesystem::path outDir);
 
   void present(const Framebuffer& frame) override { frame_ = &frame; }
   // The time-out is not waited for: the script's next key is there at once. When the script
-  // has run out, any wait saves last.txt and last.png and throws ScriptExhausted.
+  // has run out, any wait saves last.txt and last.png and throws ScriptExhausted. A file
+  // that cannot be written is WriteError.
   std::optional<Key> waitKey(int timeoutMs = -1) override;
   std::optional<Key> pollKey() override;
   void queueTone(double hz, double ticks) override;
 
-  const std::filesystem::path& outDir() const { return outDir_; }
+  const std::filesystem::path& outDir() const { return folder_.path(); }
 
  private:
   void saveScreen(std::string_view name) const;
 
   KeyScript script_;
-  std::filesystem::path outDir_;
-  std::size_t nextStep_ = 0;
-  bool finalSnapsSaved_ = false;
-  std::deque<Key> buffer_;
+  KeyScript::Reader reader_{script_};
+  OutputFolder folder_;
+  std::optional<Key> delivered_;  // the delivery's own key, until taken; then reader_'s ahead
+  bool exhausted_ = false;
   const Framebuffer* frame_ = nullptr;
   Framebuffer blank_;  // shown before the program presents its first frame
-  std::ofstream tones_;
 };
 
 }  // namespace cuchilla

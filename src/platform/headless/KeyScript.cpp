@@ -2,6 +2,7 @@
 
 #include <array>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 #include "common/Utf8.h"
@@ -53,6 +54,36 @@ std::optional<Key> namedKey(std::string_view name) {
   return std::nullopt;
 }
 
+// The markers of the packed script: bytes that never occur in UTF-8.
+constexpr char kExtendedMark = static_cast<char>(0xF8);  // then the scan code
+constexpr char kAheadMark = static_cast<char>(0xF9);     // then the key typed ahead
+constexpr char kSnapMark = static_cast<char>(0xFB);      // then the length and the name
+
+enum class ItemKind { Key, AheadKey, Snap };
+
+struct Item {
+  ItemKind kind;
+  Key key;
+  std::string_view snap;
+  std::size_t end;  // just past the item
+};
+
+// The packed item at bytes[pos]; the bytes were written by KeyScript, so they are whole.
+Item itemAt(std::string_view bytes, std::size_t pos) {
+  if (bytes[pos] == kSnapMark) {
+    const auto length = static_cast<unsigned char>(bytes[pos + 1]);
+    return {ItemKind::Snap, {}, bytes.substr(pos + 2, length), pos + 2 + length};
+  }
+  const bool ahead = bytes[pos] == kAheadMark;
+  if (ahead) ++pos;
+  const ItemKind kind = ahead ? ItemKind::AheadKey : ItemKind::Key;
+  if (bytes[pos] == kExtendedMark) {
+    return {kind, Key::extendedKey(static_cast<std::uint8_t>(bytes[pos + 1])), {}, pos + 2};
+  }
+  const std::optional<char32_t> c = decodeUtf8At(bytes, pos);  // moves pos past it
+  return {kind, Key::character(c.value_or(0xFFFD)), {}, pos};
+}
+
 // NAME.txt would overwrite the tone log; compared without case, for case-blind file systems.
 bool isToneLogName(std::string_view name) {
   constexpr std::string_view kToneLog = "tones";
@@ -64,33 +95,56 @@ bool isToneLogName(std::string_view name) {
   return true;
 }
 
+// Letters, digits, '-', '_' and '.', not starting with '.': a plain file of the folder.
+bool hasSnapNameCharacters(std::string_view name) {
+  if (name.empty() || name.front() == '.') return false;
+  for (char c : name) {
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    const bool digit = c >= '0' && c <= '9';
+    if (!letter && !digit && c != '-' && c != '_' && c != '.') return false;
+  }
+  return true;
+}
+
+// The name in braces as a message quotes it: whole up to 64 bytes, a longer one cut to its
+// first 60 bytes (on a character's boundary) and its length, so that a name that runs on
+// for megabytes still gives a message of one short line.
+std::string inBraces(std::string_view name) {
+  constexpr std::size_t kWhole = 64;
+  constexpr std::size_t kShown = 60;
+  if (name.size() <= kWhole) return "{" + std::string(name) + "}";
+  std::size_t cut = kShown;
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  return "{" + std::string(name.substr(0, cut)) + "…} (" + std::to_string(name.size()) + " bytes)";
+}
+
 std::string atLine(int line) {
-  return " at line " + std::to_string(line);
+  return " en la línea " + std::to_string(line);
 }
 
 class Parser {
  public:
-  explicit Parser(std::string_view text) : text_(text) {}
+  // Most scripts pack into no more bytes than their text (KeyScript.h).
+  explicit Parser(std::string_view text) : text_(text) { script_.reserve(text.size()); }
 
   KeyScriptResult run() {
     while (pos_ < text_.size()) {
       const std::optional<char32_t> c = decodeUtf8At(text_, pos_);
-      if (!c) return fail("invalid UTF-8" + atLine(line_));
+      if (!c) return fail("UTF-8 no válido" + atLine(line_));
       if (*c == '\r') continue;
       if (*c == '\n') {
         type(keys::kEnter);
         ++line_;
         continue;
       }
-      if (*c == 0) return fail("a NUL character cannot be typed" + atLine(line_));
+      if (*c == 0) return fail("un carácter NUL no se puede teclear" + atLine(line_));
       if (*c == '{') {
         if (auto error = braces()) return KeyScriptError{std::move(*error)};
         continue;
       }
       type(Key::character(*c));
     }
-    if (aheadLine_) return fail("unclosed {ahead} from line " + std::to_string(*aheadLine_));
-    script_.finalSnaps = std::move(pendingSnaps_);
+    if (aheadLine_) return fail("{ahead} sin cerrar desde la línea " + std::to_string(*aheadLine_));
     return std::move(script_);
   }
 
@@ -98,12 +152,12 @@ class Parser {
   static KeyScriptResult fail(std::string message) { return KeyScriptError{std::move(message)}; }
 
   void type(Key key) {
+    // Only typed ahead with a key to join: {ahead} refuses to open without one.
     if (aheadLine_) {
-      // Only reachable with a step to join: {ahead} refuses to open without one.
-      script_.steps.back().ahead.push_back(key);
+      script_.typeAhead(key);
     } else {
-      script_.steps.push_back(ScriptStep{std::move(pendingSnaps_), key, {}});
-      pendingSnaps_.clear();
+      script_.type(key);
+      anyKey_ = true;
     }
   }
 
@@ -112,64 +166,140 @@ class Parser {
   std::optional<std::string> braces() {
     std::string name;
     while (true) {
-      if (pos_ >= text_.size()) return "unclosed brace" + atLine(line_);
+      if (pos_ >= text_.size()) return "llave sin cerrar" + atLine(line_);
       const std::optional<char32_t> c = decodeUtf8At(text_, pos_);
-      if (!c) return "invalid UTF-8" + atLine(line_);
+      if (!c) return "UTF-8 no válido" + atLine(line_);
       if (*c == '}') break;
-      if (*c == '\n') return "unclosed brace" + atLine(line_);
+      if (*c == '\n') return "llave sin cerrar" + atLine(line_);
       appendUtf8(name, *c);
     }
 
     if (name == "ahead") {
-      if (aheadLine_) return "nested {ahead}" + atLine(line_);
-      if (script_.steps.empty()) return "{ahead} with no key before it" + atLine(line_);
+      if (aheadLine_) return "{ahead} dentro de otro {ahead}" + atLine(line_);
+      if (!anyKey_) return "{ahead} sin una tecla antes" + atLine(line_);
       aheadLine_ = line_;
       return std::nullopt;
     }
     if (name == "/ahead") {
-      if (!aheadLine_) return "{/ahead} without {ahead}" + atLine(line_);
+      if (!aheadLine_) return "{/ahead} sin {ahead}" + atLine(line_);
       aheadLine_.reset();
       return std::nullopt;
     }
     constexpr std::string_view kSnap = "snap";
     if (name == kSnap || name.starts_with("snap ")) {
       const std::string snap = name.size() > kSnap.size() ? name.substr(kSnap.size() + 1) : "";
-      if (snap.empty()) return "empty snap name" + atLine(line_);
+      if (snap.empty()) return "nombre de captura vacío" + atLine(line_);
       if (isToneLogName(snap)) {
-        return "snap name {" + name + "}" + atLine(line_) + " would overwrite the tone log";
+        return "el nombre de captura " + inBraces(name) + atLine(line_) +
+               " sobrescribiría el registro de tonos";
       }
-      if (!isValidSnapName(snap)) {
-        return "invalid snap name {" + name + "}" + atLine(line_) +
-               ": use letters, digits, '-', '_' and '.', not starting with '.'";
+      if (!hasSnapNameCharacters(snap)) {
+        return "nombre de captura no válido " + inBraces(name) + atLine(line_) +
+               ": use letras, cifras, '-', '_' y '.', sin '.' al principio";
       }
-      pendingSnaps_.push_back(snap);
+      if (snap.size() > kMaxSnapNameBytes) {
+        return "nombre de captura demasiado largo" + atLine(line_) + ": " +
+               std::to_string(snap.size()) + " bytes, y el máximo es " +
+               std::to_string(kMaxSnapNameBytes) + " (NOMBRE.png en 255 bytes)";
+      }
+      script_.snap(snap);
       return std::nullopt;
     }
     if (const std::optional<Key> key = namedKey(name)) {
       type(*key);
       return std::nullopt;
     }
-    return "unknown key name {" + name + "}" + atLine(line_);
+    return "nombre de tecla desconocido " + inBraces(name) + atLine(line_);
   }
 
   std::string_view text_;
   std::size_t pos_ = 0;
   int line_ = 1;
   std::optional<int> aheadLine_;  // the line of the open {ahead}, if one is open
-  std::vector<std::string> pendingSnaps_;
+  bool anyKey_ = false;           // a key was typed on its own: {ahead} may open
   KeyScript script_;
 };
 
 }  // namespace
 
 bool isValidSnapName(std::string_view name) {
-  if (name.empty() || name.front() == '.') return false;
-  for (char c : name) {
-    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    const bool digit = c >= '0' && c <= '9';
-    if (!letter && !digit && c != '-' && c != '_' && c != '.') return false;
+  return hasSnapNameCharacters(name) && name.size() <= kMaxSnapNameBytes && !isToneLogName(name);
+}
+
+void KeyScript::append(Key key, bool ahead) {
+  if (ahead) bytes_ += kAheadMark;
+  if (key.extended()) {
+    bytes_ += kExtendedMark;
+    bytes_ += static_cast<char>(key.scan);
+  } else if (key.code > 0x10FFFF || (key.code >= 0xD800 && key.code <= 0xDFFF)) {
+    throw std::invalid_argument("a key script holds code points only");
+  } else {
+    appendUtf8(bytes_, key.code);
   }
-  return !isToneLogName(name);
+}
+
+void KeyScript::snap(std::string_view name) {
+  if (name.size() > kMaxSnapNameBytes) throw std::invalid_argument("snap name too long");
+  bytes_ += kSnapMark;
+  bytes_ += static_cast<char>(name.size());
+  bytes_ += name;
+}
+
+bool KeyScript::Reader::next() {
+  started_ = true;
+  snapPos_ = afterKey_;
+  for (std::size_t pos = afterKey_; pos < bytes_.size();) {
+    const Item item = itemAt(bytes_, pos);
+    if (item.kind == ItemKind::Key) {
+      keyPos_ = pos;
+      key_ = item.key;
+      aheadPos_ = afterKey_ = item.end;
+      return true;
+    }
+    pos = item.end;
+  }
+  keyPos_ = aheadPos_ = afterKey_ = bytes_.size();
+  return false;
+}
+
+std::optional<std::string_view> KeyScript::Reader::nextSnap() {
+  while (snapPos_ < keyPos_) {
+    const Item item = itemAt(bytes_, snapPos_);
+    snapPos_ = item.end;
+    if (item.kind == ItemKind::Snap) return item.snap;
+  }
+  return std::nullopt;
+}
+
+std::optional<Key> KeyScript::Reader::nextAhead() {
+  while (started_ && aheadPos_ < bytes_.size()) {
+    const Item item = itemAt(bytes_, aheadPos_);
+    if (item.kind == ItemKind::Key) break;
+    aheadPos_ = item.end;
+    if (item.kind == ItemKind::AheadKey) return item.key;
+  }
+  return std::nullopt;
+}
+
+std::vector<ScriptStep> KeyScript::steps() const {
+  std::vector<ScriptStep> steps;
+  Reader reader(*this);
+  while (reader.next()) {
+    ScriptStep step{{}, reader.key(), {}};
+    while (const auto snap = reader.nextSnap()) step.snaps.emplace_back(*snap);
+    while (const auto key = reader.nextAhead()) step.ahead.push_back(*key);
+    steps.push_back(std::move(step));
+  }
+  return steps;
+}
+
+std::vector<std::string> KeyScript::finalSnaps() const {
+  std::vector<std::string> snaps;
+  Reader reader(*this);
+  while (reader.next()) {
+  }
+  while (const auto snap = reader.nextSnap()) snaps.emplace_back(*snap);
+  return snaps;
 }
 
 KeyScriptResult parseKeyScript(std::string_view text) {

@@ -11,7 +11,16 @@
 //                                           buffer together with the key before {ahead}
 //
 // Names are spelled exactly as above. A snap name is letters, digits, '-', '_' and '.',
-// not starting with '.', so that it always names a file inside the output folder.
+// not starting with '.', so that it always names a file inside the output folder, and at
+// most kMaxSnapNameBytes long, so that NAME.png fits in one file name (255 bytes).
+//
+// A parsed script is compact: a byte or two per key (its UTF-8 bytes, or a marker and the
+// scan code of an extended key, one byte more for a key typed ahead) and a snap's name,
+// never more than twice the bytes of its text, so that a script of millions of keys costs
+// about what its text costs.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -20,6 +29,9 @@
 #include "platform/Key.h"
 
 namespace cuchilla {
+
+// The longest snap name: NAME.png within the 255 bytes of a file name.
+constexpr std::size_t kMaxSnapNameBytes = 255 - 4;
 
 // One delivery to the keyboard buffer: the snaps due before it, the key, and the keys
 // typed ahead with it.
@@ -31,17 +43,68 @@ struct ScriptStep {
   bool operator==(const ScriptStep&) const = default;
 };
 
-struct KeyScript {
-  std::vector<ScriptStep> steps;
-  // Snaps written after the last key (or inside the last {ahead} group): saved when the
-  // program waits once the script has run out.
-  std::vector<std::string> finalSnaps;
+class KeyScript {
+ public:
+  // Building, in the order of the text (the parser does this). A snap is due before the
+  // next key typed on its own; a key typed ahead joins the delivery of the key before it,
+  // so one must exist. A key is a character (a code point other than 0, no surrogate) or
+  // an extended key.
+  void type(Key key) { append(key, false); }
+  void typeAhead(Key key) { append(key, true); }
+  void snap(std::string_view name);
+  // Room for bytes of packed script, so that a long one is not copied as it grows.
+  void reserve(std::size_t bytes) { bytes_.reserve(bytes); }
 
-  bool operator==(const KeyScript&) const = default;
+  // Walks the deliveries one after another over the packed script, unpacking nothing
+  // ahead of time: its whole state is a few positions.
+  class Reader {
+   public:
+    explicit Reader(const KeyScript& script) : bytes_(script.bytes_) {}
+    // Moves to the next delivery; false when the script has run out.
+    bool next();
+    // The snaps due before the current delivery's key, one per call, in the order of the
+    // text; once next() has returned false, the snaps after the last key. Nothing when all
+    // of them were taken. The view stays valid while the script lives.
+    std::optional<std::string_view> nextSnap();
+    // The current delivery's key.
+    Key key() const { return key_; }
+    // The keys typed ahead with the current key, one per call; nothing when all of them
+    // were taken, and before the first delivery.
+    std::optional<Key> nextAhead();
+
+   private:
+    std::string_view bytes_;
+    std::size_t afterKey_ = 0;  // just past the current key: where the next search starts
+    std::size_t snapPos_ = 0;   // the snaps of the current delivery lie in [snapPos_, keyPos_)
+    std::size_t keyPos_ = 0;
+    std::size_t aheadPos_ = 0;  // the keys typed ahead lie from here to the next key's own
+    bool started_ = false;
+    bool ended_ = false;
+    Key key_;
+  };
+
+  // The whole script unpacked, for tests and checks: every delivery, then the final snaps.
+  std::vector<ScriptStep> steps() const;
+  std::vector<std::string> finalSnaps() const;
+  // The bytes the script takes.
+  std::size_t packedSize() const { return bytes_.size(); }
+
+  bool operator==(const KeyScript& other) const {
+    return steps() == other.steps() && finalSnaps() == other.finalSnaps();
+  }
+
+ private:
+  void append(Key key, bool ahead);
+
+  // The packed keys and snaps in the order of the text: a character as its UTF-8 bytes, an
+  // extended key as a marker byte and its scan code, a key typed ahead after a marker, a
+  // snap as a marker, its length in one byte and its name. The markers are bytes that
+  // UTF-8 never uses (KeyScript.cpp).
+  std::string bytes_;
 };
 
 struct KeyScriptError {
-  std::string message;  // e.g. "unknown key name {Foo} at line 3"
+  std::string message;  // e.g. "nombre de tecla desconocido {Foo} en la línea 3"
 };
 
 using KeyScriptResult = std::variant<KeyScript, KeyScriptError>;
@@ -49,8 +112,8 @@ using KeyScriptResult = std::variant<KeyScript, KeyScriptError>;
 // Parses the text of a key script. A bad script yields the error and no script.
 KeyScriptResult parseKeyScript(std::string_view text);
 
-// Whether name may follow "snap ": it must stay a plain file name in the output folder and
-// must not be the tone log's.
+// Whether name may follow "snap ": it must stay a plain file name in the output folder, fit
+// one file name with its extension, and must not be the tone log's.
 bool isValidSnapName(std::string_view name);
 
 }  // namespace cuchilla

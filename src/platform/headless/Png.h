@@ -3,6 +3,7 @@
 // saved screens back with readPng.
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace cuchilla {
@@ -18,8 +19,13 @@ struct RgbImage {
   }
 };
 
-// Writes rgb (width x height pixels, 3 bytes each) as an 8-bit RGB PNG. Throws
-// std::runtime_error naming the path when the file cannot be written.
+// The bytes of an 8-bit RGB PNG file of rgb (width x height pixels, 3 bytes each).
+// std::bad_alloc when memory runs out.
+std::string encodePng(int width, int height, const std::uint8_t* rgb);
+
+// Writes rgb as an 8-bit RGB PNG file, replacing an earlier file at path only once the new
+// one is whole (replaceFile). Throws WriteError naming the path and the reason when the
+// file cannot be written.
 void writePng(const std::filesystem::path& path, int width, int height, const std::uint8_t* rgb);
 
 // Reads any PNG and converts it to 8-bit RGB. Throws std::runtime_error naming the path when

@@ -18,9 +18,10 @@ namespace cuchilla {
 // The .txt text of the frame's text grid.
 std::string textSnapshot(const Framebuffer& frame);
 
-// Writes dir/NAME.txt and dir/NAME.png, replacing earlier files of that name. name must
-// be a valid snap name (isValidSnapName), so that the files stay inside dir; anything else
-// is std::invalid_argument. A file that cannot be written is std::runtime_error naming it.
+// Writes dir/NAME.txt and dir/NAME.png, each replacing an earlier file of that name only
+// once it is whole (replaceFile). name must be a valid snap name (isValidSnapName), so that
+// the files stay inside dir; anything else is std::invalid_argument. A file that cannot be
+// written is WriteError naming it and the reason.
 void saveSnapshot(const Framebuffer& frame, const std::filesystem::path& dir,
                   std::string_view name);
 
