@@ -2,9 +2,7 @@
 // Saved screens of a headless run: NAME.txt holds the text grid, NAME.png the pixels as
 // the operator sees them.
 //
-//   .txt  one line per text row (25 in text mode, 30 in graphics mode), each exactly 80
-//         characters in UTF-8: the character last printed in each cell, a blank where none
-//         was; '\n' after every line
+//   .txt  the text grid (textSnapshot, display/ScreenText.h)
 //   .png  8-bit RGB at the mode's size (640 x 400 or 640 x 480, not stretched), colours
 //         through the frame's palette (toRgb)
 #include <filesystem>
@@ -12,11 +10,9 @@
 #include <string_view>
 
 #include "display/Framebuffer.h"
+#include "display/ScreenText.h"
 
 namespace cuchilla {
-
-// The .txt text of the frame's text grid.
-std::string textSnapshot(const Framebuffer& frame);
 
 // Writes dir/NAME.txt and dir/NAME.png, replacing earlier files of that name. name must
 // be a valid snap name (isValidSnapName), so that the files stay inside dir; anything else
