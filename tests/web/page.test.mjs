@@ -1,0 +1,253 @@
+// The web page in Debian's Chromium, typed into with the real keyboard API. For each key
+// script the headless program first saves the screen at every wait and its tone log; the
+// page must then show, at every wait, exactly those pixels on its canvas and send exactly
+// those tones to Web Audio (recorded by wrapping the page's AudioContext).
+//
+//   node tests/web/page.test.mjs        (after `cmake --build --preset wasm` and the ci build)
+import assert from 'node:assert/strict';
+import {existsSync, mkdtempSync, readFileSync, rmSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import {join} from 'node:path';
+import {after, before, describe, test} from 'node:test';
+
+import {
+  launch, parseKeyScript, readScreenPng, root, runHeadless, serve, sha256, writeRgbaPng,
+} from './support.mjs';
+
+const TICKS_PER_SECOND = 18.2;
+const WAIT_TIMEOUT_MS = 60000;  // generous: a slow machine, a cold browser
+const scratch = mkdtempSync(join(tmpdir(), 'cuchilla-web-'));
+
+let server;
+let browser;
+before(async () => {
+  server = await serve();
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+  rmSync(scratch, {recursive: true, force: true});
+});
+
+// Records every oscillator the page starts: its type, frequency and start and stop times.
+function recordTones() {
+  window.recordedTones = [];
+  const Original = window.AudioContext;
+  window.AudioContext = class extends Original {
+    createOscillator() {
+      const oscillator = super.createOscillator();
+      const start = oscillator.start.bind(oscillator);
+      const stop = oscillator.stop.bind(oscillator);
+      const tone = {};
+      oscillator.start = (when) => {
+        Object.assign(tone, {type: oscillator.type, hz: oscillator.frequency.value, start: when});
+        start(when);
+      };
+      oscillator.stop = (when) => {
+        tone.stop = when;
+        window.recordedTones.push(tone);
+        stop(when);
+      };
+      return oscillator;
+    }
+  };
+  // Which keys the page kept from the browser: this listener runs after the page's own.
+  window.keysPrevented = [];
+  window.addEventListener('keydown', (event) => {
+    window.keysPrevented.push({key: event.key, prevented: event.defaultPrevented});
+  });
+}
+
+// A fresh page with the tone recorder, clipboard access and a log of console errors.
+async function openPage() {
+  const context = await browser.newContext({viewport: {width: 1280, height: 900}});
+  await context.grantPermissions(['clipboard-read', 'clipboard-write'], {origin: server.url});
+  const page = await context.newPage();
+  const errors = [];
+  page.on('console', (message) => {
+    if (message.type() === 'error') errors.push(message.text());
+  });
+  page.on('pageerror', (error) => errors.push(String(error)));
+  await page.addInitScript(recordTones);
+  await page.goto(server.url);
+  const historyAtLoad = await page.evaluate(() => history.length);
+  return {page, errors, historyAtLoad, close: () => context.close()};
+}
+
+// Resolves once the program waits for a key for the nth time (from 1).
+async function waitForWait(page, n) {
+  await page.waitForFunction(
+      (count) => Module.page.waits >= count &&
+                 document.getElementById('screen').dataset.state === 'waiting',
+      n, {timeout: WAIT_TIMEOUT_MS, polling: 20});
+}
+
+async function canvasPixels(page, withData) {
+  return page.evaluate(async (withData) => {
+    const canvas = document.getElementById('screen');
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', data));
+    return {
+      width: canvas.width,
+      height: canvas.height,
+      hash: Array.from(digest, (b) => b.toString(16).padStart(2, '0')).join(''),
+      data: withData ? Array.from(data) : null,
+    };
+  }, withData);
+}
+
+// The canvas equals the headless PNG pixel for pixel; on a difference the canvas is saved
+// beside the reference as .actual.png and the first differing pixel is named.
+async function expectCanvas(page, pngFile, what) {
+  const expected = readScreenPng(pngFile);
+  const shown = await canvasPixels(page, false);
+  assert.deepEqual([shown.width, shown.height], [expected.width, expected.height],
+                   `${what}: canvas size`);
+  if (shown.hash === expected.hash) return;
+  const {data} = await canvasPixels(page, true);
+  const actualFile = pngFile.replace(/\.png$/, '.actual.png');
+  writeRgbaPng(actualFile, shown.width, shown.height, data);
+  let index = 0;
+  while (index < data.length && data[index] === expected.rgba[index]) ++index;
+  const pixel = Math.floor(index / 4);
+  assert.fail(`${what}: canvas differs from ${pngFile} first at x=${pixel % shown.width}, ` +
+              `y=${Math.floor(pixel / shown.width)}; the canvas is in ${actualFile}`);
+}
+
+async function copiedScreenText(page) {
+  await page.click('#copy-text');
+  await page.waitForFunction(() => document.getElementById('copy-status').textContent !== '',
+                             null, {timeout: WAIT_TIMEOUT_MS});
+  const text = await page.evaluate(() => navigator.clipboard.readText());
+  await page.evaluate(() => { document.getElementById('copy-status').textContent = ''; });
+  return text;
+}
+
+// The headless tone log as [{hz, seconds}].
+function headlessTones(outDir) {
+  return readFileSync(join(outDir, 'tones.txt'), 'utf8').split('\n').filter(Boolean).map((line) => {
+    const [hz, ticks] = line.split(' ').map(Number);
+    return {hz, seconds: ticks / TICKS_PER_SECOND};
+  });
+}
+
+function expectTones(recorded, expected, what) {
+  assert.equal(recorded.length, expected.length, `${what}: number of tones`);
+  let end = -Infinity;
+  recorded.forEach((tone, i) => {
+    assert.equal(tone.type, 'square', `${what}: tone ${i} wave`);
+    assert.ok(Math.abs(tone.hz - expected[i].hz) < 1e-3, `${what}: tone ${i} at ${tone.hz} Hz`);
+    assert.ok(Math.abs(tone.stop - tone.start - expected[i].seconds) < 1e-6,
+              `${what}: tone ${i} lasts ${tone.stop - tone.start} s`);
+    assert.ok(tone.start >= end - 1e-9, `${what}: tone ${i} starts before the one before ends`);
+    end = tone.stop;
+  });
+}
+
+// Types a whole key script into the page, checking the canvas at every wait against the
+// headless run of the same script, and the clipboard text at the script's snaps. Returns
+// the page, still open, after the last key.
+async function replay(scriptFile, {copyAt = () => false} = {}) {
+  const {steps} = parseKeyScript(readFileSync(join(root, scriptFile), 'utf8'));
+  const outDir = mkdtempSync(join(scratch, 'headless-'));
+  const status = runHeadless(steps, outDir);
+  assert.equal(status, 0, `${scriptFile}: the headless run ends by itself`);
+  // Keys after the program's end (the line end after choice 5) are never waited for.
+  let waits = 0;
+  while (existsSync(join(outDir, `wait-${waits}.png`))) ++waits;
+  assert.ok(waits > 0 && waits <= steps.length);
+
+  const opened = await openPage();
+  const {page} = opened;
+  for (let n = 0; n < waits; ++n) {
+    const step = steps[n];
+    const what = `${scriptFile}, wait ${n}${step.snaps.length ? ` ({snap ${step.snaps}})` : ''}`;
+    await waitForWait(page, n + 1);
+    await expectCanvas(page, join(outDir, `wait-${n}.png`), what);
+    if (copyAt(n, step)) {
+      assert.equal(await copiedScreenText(page),
+                   readFileSync(join(outDir, `wait-${n}.txt`), 'utf8'), `${what}: copied text`);
+    }
+    await page.keyboard.press(step.key);
+  }
+  await page.waitForFunction(() => document.getElementById('screen').dataset.state === 'ended',
+                             null, {timeout: WAIT_TIMEOUT_MS});
+  const tones = await page.evaluate(() => window.recordedTones);
+  expectTones(tones, headlessTones(outDir), scriptFile);
+  const prevented = await page.evaluate(() => window.keysPrevented);
+  assert.deepEqual(prevented.filter((k) => !k.prevented), [], `${scriptFile}: keys let through`);
+  return {...opened, outDir, waits, tones};
+}
+
+describe('the web page', () => {
+  test('the worked example: every screen, the copied text at each snap, the graph tones',
+       async () => {
+    const run = await replay('examples/worked-example.keys',
+                             {copyAt: (n, step) => n === 0 || step.snaps.length > 0});
+    // The ten tones of the graph: 1000 to 3000 Hz in steps of 500, twice, a tick each.
+    const hz = run.tones.map((t) => t.hz);
+    assert.deepEqual(hz, [1000, 1500, 2000, 2500, 3000, 1000, 1500, 2000, 2500, 3000]);
+    assert.deepEqual(run.errors, []);
+    await run.close();
+  });
+
+  test('every menu choice, then "Start again" runs the program anew', async () => {
+    const run = await replay('tests/e2e/every-choice.keys');
+    const {page} = run;
+    assert.ok(await page.isVisible('#start-again'), '"Start again" shows after the end');
+    await page.click('#start-again');
+    await waitForWait(page, run.waits + 1);
+    await expectCanvas(page, join(run.outDir, 'wait-0.png'), 'after "Start again"');
+    assert.equal(await page.isVisible('#start-again'), false);
+    assert.deepEqual(run.errors, []);
+    await run.close();
+  });
+
+  test('Backspace edits a number without leaving the page; a wrong menu key sounds',
+       async () => {
+    const run = await replay('tests/web/edits.keys', {copyAt: (n, step) => step.snaps.length > 0});
+    const {page} = run;
+    
+    assert.equal(new URL(page.url()).pathname, '/', 'still on the page');
+    assert.equal(await page.evaluate(() => history.length), run.historyAtLoad, 'no navigation');
+    assert.deepEqual(run.tones.map((t) => [t.hz, t.stop - t.start]),
+                     [[500, 4 / TICKS_PER_SECOND]], 'the wrong-key tone');
+    assert.deepEqual(run.errors, []);
+    await run.close();
+  });
+
+  test('the page: a 4:3 canvas scaled by whole factors, the help, no tone before a key',
+       async () => {
+    const {page, errors, close} = await openPage();
+    await waitForWait(page, 1);
+    const box = await page.locator('#screen').boundingBox();
+    assert.equal(box.width * 3, box.height * 4, 'text mode is shown at 4:3');
+    assert.equal(box.width % 640, 0, 'a whole scale');
+    assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('screen'))
+                                               .imageRendering), 'pixelated');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'screen', 'focused');
+    assert.ok(await page.isVisible('#help'));
+    // No audio exists before the first key, so a tone then is dropped, not played late.
+    await page.evaluate(() => Module.page.tone(440, 1));
+    await page.keyboard.press('Enter');
+    await waitForWait(page, 2);
+    assert.deepEqual(await page.evaluate(() => window.recordedTones), []);
+    assert.deepEqual(errors, []);
+    await close();
+  });
+
+  test('the help speaks the browser\'s language', async () => {
+    for (const [locale, lang, guide] of [['es-AR', 'es', 'docs/guide.md'],
+                                         ['en-GB', 'en', 'docs/guide.en.md'],
+                                         ['de-DE', 'en', 'docs/guide.en.md']]) {
+      const context = await browser.newContext({locale});
+      const page = await context.newPage();
+      await page.goto(server.url);
+      assert.equal(await page.evaluate(() => document.documentElement.lang), lang, locale);
+      const help = await page.locator('#help').innerText();
+      assert.ok(help.includes(guide), `${locale}: the help names ${guide}`);
+      await context.close();
+    }
+  });
+});
