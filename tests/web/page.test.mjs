@@ -5,8 +5,7 @@
 //
 //   node tests/web/page.test.mjs        (after `cmake --build --preset wasm` and the ci build)
 import assert from 'node:assert/strict';
-import {existsSync, mkdtempSync, readFileSync, rmSync} from 'node:fs';
-import {tmpdir} from 'node:os';
+import {existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync} from 'node:fs';
 import {join} from 'node:path';
 import {after, before, describe, test} from 'node:test';
 
@@ -16,7 +15,10 @@ import {
 
 const TICKS_PER_SECOND = 18.2;
 const WAIT_TIMEOUT_MS = 60000;  // generous: a slow machine, a cold browser
-const scratch = mkdtempSync(join(tmpdir(), 'cuchilla-web-'));
+// The headless runs and, on a failure, the canvas as .actual.png: kept for a look.
+const scratch = join(root, 'build/web-test');
+rmSync(scratch, {recursive: true, force: true});
+mkdirSync(scratch, {recursive: true});
 
 let server;
 let browser;
@@ -27,7 +29,6 @@ before(async () => {
 after(async () => {
   await browser?.close();
   await server?.close();
-  rmSync(scratch, {recursive: true, force: true});
 });
 
 // Records every oscillator the page starts: its type, frequency and start and stop times.
@@ -148,11 +149,11 @@ function expectTones(recorded, expected, what) {
 // Types a whole key script into the page, checking the canvas at every wait against the
 // headless run of the same script, and the clipboard text at the script's snaps. Returns
 // the page, still open, after the last key.
-async function replay(scriptFile, {copyAt = () => false} = {}) {
+async function replay(scriptFile, {copyAt = () => false, status: expectedStatus = 0} = {}) {
   const {steps} = parseKeyScript(readFileSync(join(root, scriptFile), 'utf8'));
   const outDir = mkdtempSync(join(scratch, 'headless-'));
   const status = runHeadless(steps, outDir);
-  assert.equal(status, 0, `${scriptFile}: the headless run ends by itself`);
+  assert.equal(status, expectedStatus, `${scriptFile}: the headless run's exit status`);
   // Keys after the program's end (the line end after choice 5) are never waited for.
   let waits = 0;
   while (existsSync(join(outDir, `wait-${waits}.png`))) ++waits;
@@ -217,6 +218,14 @@ describe('the web page', () => {
     await run.close();
   });
 
+  test('a fatal error shows its message and ends the program', async () => {
+    const run = await replay('tests/web/fatal.keys', {status: 1});
+    assert.ok(await run.page.isVisible('#start-again'));
+    // The message also goes to the console, as to standard error, not as a page error.
+    assert.deepEqual(run.errors, []);
+    await run.close();
+  });
+
   test('the page: a 4:3 canvas scaled by whole factors, the help, no tone before a key',
        async () => {
     const {page, errors, close} = await openPage();
@@ -233,6 +242,25 @@ describe('the web page', () => {
     await page.keyboard.press('Enter');
     await waitForWait(page, 2);
     assert.deepEqual(await page.evaluate(() => window.recordedTones), []);
+
+    // The diameter prompt: the cursor element blinks over the bottom rows of the cell
+    // after the prompt (the canvas itself equals the headless screen, cursor-free).
+    const prompt = 'Diámetro espejo = mm. ? ';
+    const rows = (await page.evaluate(() => Module.page.screenText())).split('\n');
+    const row = rows.findIndex((line) => line.includes(prompt)) + 1;
+    const column = rows[row - 1].indexOf(prompt) + prompt.length + 1;
+    assert.ok(row > 0);
+    const screen = await page.locator('#screen').boundingBox();
+    const cursor = await page.locator('#cursor').boundingBox();
+    const scale = screen.width / 640;  // graphics mode: square pixels
+    assert.ok(Math.abs(cursor.x - (screen.x + (column - 1) * 8 * scale)) < 0.5, 'cursor column');
+    assert.ok(Math.abs(cursor.y - (screen.y + (row * 16 - 2) * scale)) < 0.5, 'cursor row');
+    assert.ok(Math.abs(cursor.width - 8 * scale) < 0.5 && Math.abs(cursor.height - 2 * scale) < 0.5);
+    assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('cursor'))
+                                               .animationName), 'blink');
+    await page.keyboard.press('Enter');  // an empty diameter: asked again, the cursor stays
+    await waitForWait(page, 3);
+    assert.ok(await page.isVisible('#cursor'));
     assert.deepEqual(errors, []);
     await close();
   });

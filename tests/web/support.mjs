@@ -110,7 +110,7 @@ export function parseKeyScript(text) {
 export function runHeadless(steps, outDir) {
   const script = steps.map((step, n) => `{snap wait-${n}}${step.notation}`).join('');
   try {
-    execFileSync(cuchilla, ['--headless', '--keys', '-', '--out', outDir], {input: script});
+    execFileSync(cuchilla, ['--headless', '--keys', '-', '--out', outDir], {input: script, stdio: 'pipe'});
     return 0;
   } catch (error) {
     if (typeof error.status !== 'number') throw error;
