@@ -205,7 +205,10 @@ describe('the web page', () => {
     await run.close();
   });
 
-  test('Backspace edits a number without leaving the page; a wrong menu key sounds',
+  // edits.keys: at the diameter prompt a number beyond the float range ("Overflow"), one
+  // that underflows to 0 and a subnormal one (both too small a diameter), then 200 typed
+  // with Backspace corrections; the worked example up to the menu, a wrong key, choice 5.
+  test('numbers at the float range\'s ends, Backspace editing a number, a wrong menu key',
        async () => {
     const run = await replay('tests/web/edits.keys', {copyAt: (n, step) => step.snaps.length > 0});
     const {page} = run;
