@@ -50,13 +50,20 @@ async function firstFrames(browser, url) {
 }
 
 // The renderer's main-thread task time (Chromium's TaskDuration metric) and script time
-// over idleSeconds while the program waits at the introduction, as a share of one core.
-async function idleCpu(browser, url) {
+// over idleSeconds while the program waits, as a share of one core: at the introduction,
+// or after the keys given (the first of them starts the page's audio).
+async function idleCpu(browser, url, where, keys = []) {
   const context = await browser.newContext();
   const page = await context.newPage();
   await page.goto(url);
-  await page.waitForFunction(() => document.getElementById('screen').dataset.state === 'waiting',
-                             null, {timeout: 60000});
+  const waiting = (count) => page.waitForFunction(
+      (n) => Module.page.waits >= n && document.getElementById('screen').dataset.state === 'waiting',
+      count, {timeout: 60000});
+  await waiting(1);
+  for (const [n, key] of keys.entries()) {
+    await page.keyboard.press(key);
+    await waiting(n + 2);
+  }
   const session = await context.newCDPSession(page);
   await session.send('Performance.enable');
   const metric = async () => Object.fromEntries(
@@ -65,7 +72,7 @@ async function idleCpu(browser, url) {
   await new Promise((done) => setTimeout(done, idleSeconds * 1000));
   const after = await metric();
   const share = (name) => ((after[name] - before[name]) / idleSeconds * 100).toFixed(3);
-  console.log(`idle at the introduction over ${idleSeconds} s: main-thread tasks ${share('TaskDuration')} %` +
+  console.log(`idle ${where} over ${idleSeconds} s: main-thread tasks ${share('TaskDuration')} %` +
               ` of a core, scripts ${share('ScriptDuration')} %, layouts ` +
               `${after.LayoutCount - before.LayoutCount} (budget 1 %)`);
   await context.close();
@@ -76,7 +83,9 @@ const server = await serve();
 const browser = await launch();
 try {
   await firstFrames(browser, server.url);
-  await idleCpu(browser, server.url);
+  await idleCpu(browser, server.url, 'at the introduction');
+  await idleCpu(browser, server.url, 'at the diameter prompt (cursor blinking, audio started)',
+                ['Enter', '2']);
 } finally {
   await browser.close();
   await server.close();

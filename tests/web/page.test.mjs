@@ -52,7 +52,13 @@ function recordTones() {
       };
       return oscillator;
     }
+    createGain() {
+      const gain = super.createGain();
+      window.recordedGains.push(gain);
+      return gain;
+    }
   };
+  window.recordedGains = [];
   // Which keys the page kept from the browser: this listener runs after the page's own.
   window.keysPrevented = [];
   window.addEventListener('keydown', (event) => {
@@ -264,6 +270,33 @@ describe('the web page', () => {
     await page.keyboard.press('Enter');  // an empty diameter: asked again, the cursor stays
     await waitForWait(page, 3);
     assert.ok(await page.isVisible('#cursor'));
+
+    // Mute silences the tones' volume and gives it back; the audio exists since the first key.
+    const volume = () => page.evaluate(() => window.recordedGains.map((g) => g.gain.value));
+    const audible = await volume();
+    assert.equal(audible.length, 1);
+    assert.ok(audible[0] > 0);
+    await page.click('#mute');
+    assert.deepEqual(await volume(), [0]);
+    assert.equal(await page.getAttribute('#mute', 'aria-pressed'), 'true');
+    await page.click('#mute');
+    assert.deepEqual(await volume(), audible);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'screen', 'focus back');
+
+    // Full screen shows the screen alone, at the largest whole scale the screen allows.
+    await page.click('#full-screen');
+    await page.waitForFunction(() => document.fullscreenElement?.id === 'screen-box');
+    const full = await page.evaluate(() => [innerWidth, innerHeight]);
+    const fullBox = await page.locator('#screen').boundingBox();
+    const fullScale = Math.floor(Math.min(full[0] / 640, full[1] / 480));
+    assert.deepEqual([fullBox.width, fullBox.height], [640 * fullScale, 480 * fullScale]);
+    await page.keyboard.press('F11');  // as in the window, F11 toggles full screen
+    await page.waitForFunction(() => document.fullscreenElement === null);
+    await page.keyboard.press('Alt+Enter');
+    await page.waitForFunction(() => document.fullscreenElement?.id === 'screen-box');
+    await page.keyboard.press('F11');
+    await page.waitForFunction(() => document.fullscreenElement === null);
+    assert.equal(await page.evaluate(() => Module.page.waits), 3, 'none of these keys was typed');
     assert.deepEqual(errors, []);
     await close();
   });

@@ -17,11 +17,13 @@ Module.page = (function () {
   const CELL_WIDTH = 8, CELL_HEIGHT = 16, COLUMNS = 80;
   const PICTURE_WIDTH = 640, PICTURE_HEIGHT = 480;  // both modes are shown as 4:3
   const TONE_GAIN = 0.15;
+  const AUDIO_SLACK_MS = 250;  // after the last tone's end, before the audio is suspended
 
   const canvas = document.getElementById('screen');
   const context = canvas.getContext('2d', {alpha: false});
   const cursor = document.getElementById('cursor');
   const box = document.getElementById('screen-box');
+  const main = document.getElementById('main');
   const stage = document.getElementById('stage');
   const startAgainButton = document.getElementById('start-again');
   const muteButton = document.getElementById('mute');
@@ -104,7 +106,7 @@ Module.page = (function () {
   // multiple of 640 x 480 that fits, or the largest 4:3 size when not even that fits.
   function layout() {
     const full = document.fullscreenElement === box;
-    const availableWidth = full ? window.innerWidth : box.clientWidth;
+    const availableWidth = full ? window.innerWidth : main.clientWidth;
     const availableHeight = full ? window.innerHeight
                                  : Math.max(window.innerHeight - box.getBoundingClientRect().top - 64,
                                             PICTURE_HEIGHT / 2);
@@ -210,26 +212,43 @@ Module.page = (function () {
   let volume = null;
   let nextToneAt = 0; // audio time when the tones queued so far have played
   let muted = false;
+  let suspendTimer = null;
 
   function startAudio() {
-    if (audio !== null) {
-      if (audio.state === 'suspended') audio.resume();
-      return;
-    }
+    if (audio !== null) return;
     const AudioContextClass = window.AudioContext || window.webkitAudioContext;
     if (!AudioContextClass) return;
     audio = new AudioContextClass();
     volume = audio.createGain();
     volume.gain.value = muted ? 0 : TONE_GAIN;
     volume.connect(audio.destination);
+    suspendWhenPlayedOut();
+  }
+
+  // A running audio context keeps the browser's audio thread busy, silence included: it is
+  // suspended once the queued tones have played (one timer, no polling) and resumed for
+  // the next tone, as the window closes its audio device.
+  function suspendWhenPlayedOut() {
+    if (suspendTimer !== null) clearTimeout(suspendTimer);
+    const delayMs = Math.max(nextToneAt - audio.currentTime, 0) * 1000 + AUDIO_SLACK_MS;
+    suspendTimer = setTimeout(function () {
+      suspendTimer = null;
+      if (audio.currentTime < nextToneAt) {
+        suspendWhenPlayedOut();
+      } else if (audio.state === 'running') {
+        audio.suspend();
+      }
+    }, delayMs);
   }
 
   // A square wave of hz for seconds after the tones before it, each in full; hz 0 is a
   // pause. Before the first key there is no audio, and the tone is dropped.
   page.tone = function (hz, seconds) {
     if (audio === null) return;
+    if (audio.state === 'suspended') audio.resume();
     const start = Math.max(audio.currentTime, nextToneAt);
     nextToneAt = start + seconds;
+    suspendWhenPlayedOut();
     if (!(hz > 0)) return;
     const oscillator = audio.createOscillator();
     oscillator.type = 'square';
