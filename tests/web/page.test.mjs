@@ -221,8 +221,9 @@ describe('the web page', () => {
     
     assert.equal(new URL(page.url()).pathname, '/', 'still on the page');
     assert.equal(await page.evaluate(() => history.length), run.historyAtLoad, 'no navigation');
-    assert.deepEqual(run.tones.map((t) => [t.hz, t.stop - t.start]),
-                     [[500, 4 / TICKS_PER_SECOND]], 'the wrong-key tone');
+    assert.deepEqual(run.tones.map((t) => t.hz), [500], 'the wrong-key tone');
+    assert.ok(Math.abs(run.tones[0].stop - run.tones[0].start - 4 / TICKS_PER_SECOND) < 1e-6,
+              'the wrong-key tone lasts 4 ticks');
     assert.deepEqual(run.errors, []);
     await run.close();
   });

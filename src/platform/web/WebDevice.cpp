@@ -19,7 +19,8 @@ constexpr int kExtendedBase = 0x110000;
 
 std::optional<Key> decodeKey(int packed) {
   if (packed < 0) return std::nullopt;
-  if (packed >= kExtendedBase) return Key::extendedKey(static_cast<std::uint8_t>(packed - kExtendedBase));
+  if (packed >= kExtendedBase)
+    return Key::extendedKey(static_cast<std::uint8_t>(packed - kExtendedBase));
   return Key::character(static_cast<char32_t>(packed));
 }
 
@@ -53,8 +54,8 @@ void WebDevice::present(const Framebuffer& frame) {
   std::vector<std::uint8_t> rgb(static_cast<std::size_t>(frame.width()) * frame.height() * 3);
   toRgb(frame, rgb.data());
   const Rgb6 ink = frame.palette[frame.cursor.attribute & 15];
-  const int inkRgb = expandComponent(ink.r) << 16 | expandComponent(ink.g) << 8 |
-                     expandComponent(ink.b);
+  const int inkRgb =
+      expandComponent(ink.r) << 16 | expandComponent(ink.g) << 8 | expandComponent(ink.b);
   pagePresent(rgb.data(), frame.width(), frame.height(), frame.cursor.visible ? 1 : 0,
               frame.cursor.row, frame.cursor.column, inkRgb);
 }
