@@ -152,6 +152,20 @@ function expectTones(recorded, expected, what) {
   });
 }
 
+// Presses one key. A letter the US layout lacks (ñ, á) is sent as a Spanish keyboard
+// sends it, one key event with that character, through Chromium's own input events.
+const cdpSessions = new WeakMap();
+async function pressKey(page, key) {
+  if (key.length > 1 || key.charCodeAt(0) < 0x80) {
+    await page.keyboard.press(key);
+    return;
+  }
+  if (!cdpSessions.has(page)) cdpSessions.set(page, await page.context().newCDPSession(page));
+  const cdp = cdpSessions.get(page);
+  await cdp.send('Input.dispatchKeyEvent', {type: 'keyDown', key, text: key, unmodifiedText: key});
+  await cdp.send('Input.dispatchKeyEvent', {type: 'keyUp', key});
+}
+
 // Types a whole key script into the page, checking the canvas at every wait against the
 // headless run of the same script, and the clipboard text at the script's snaps. Returns
 // the page, still open, after the last key.
@@ -176,7 +190,7 @@ async function replay(scriptFile, {copyAt = () => false, status: expectedStatus 
       assert.equal(await copiedScreenText(page),
                    readFileSync(join(outDir, `wait-${n}.txt`), 'utf8'), `${what}: copied text`);
     }
-    await page.keyboard.press(step.key);
+    await pressKey(page, step.key);
   }
   await page.waitForFunction(() => document.getElementById('screen').dataset.state === 'ended',
                              null, {timeout: WAIT_TIMEOUT_MS});
@@ -211,10 +225,11 @@ describe('the web page', () => {
     await run.close();
   });
 
-  // edits.keys: at the diameter prompt a number beyond the float range ("Overflow"), one
+  // edits.keys: at the diameter prompt letters typed on a Spanish keyboard ("Redo from
+  // start"), a number beyond the float range ("Overflow"), one
   // that underflows to 0 and a subnormal one (both too small a diameter), then 200 typed
   // with Backspace corrections; the worked example up to the menu, a wrong key, choice 5.
-  test('numbers at the float range\'s ends, Backspace editing a number, a wrong menu key',
+  test('Spanish letters, numbers at the float range\'s ends, Backspace, a wrong menu key',
        async () => {
     const run = await replay('tests/web/edits.keys', {copyAt: (n, step) => step.snaps.length > 0});
     const {page} = run;

@@ -53,8 +53,9 @@ export function launch() {
   return chromium.launch({
     executablePath: chromiumPath,
     headless: true,
-    // Root (as in CI containers) cannot use Chromium's sandbox; the page is our own.
-    args: ['--no-sandbox', '--autoplay-policy=user-gesture-required'],
+    // Root (as in CI containers) cannot use Chromium's sandbox, the page being our own;
+    // containers often have a small /dev/shm.
+    args: ['--no-sandbox', '--disable-dev-shm-usage', '--autoplay-policy=user-gesture-required'],
   });
 }
 
