@@ -47,5 +47,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* cuchilla_screen_text() {
 
 int main() {
   WebDevice device;
+  // Each pass is one run from the introduction. A run resumed from a journal of the keys
+  // typed, kept in browser storage, would start here instead.
   for (;;) runOnce(device);
 }

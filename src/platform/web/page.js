@@ -297,9 +297,23 @@ Module.page = (function () {
     return UTF8ToString(Module['_cuchilla_screen_text']());
   };
 
+  // The clipboard API exists only in secure contexts (https, or a page from 127.0.0.1); a
+  // page served over plain http copies through a selected text area instead.
+  function copyText(text) {
+    if (navigator.clipboard && window.isSecureContext) return navigator.clipboard.writeText(text);
+    const area = document.createElement('textarea');
+    area.value = text;
+    area.style.position = 'fixed';
+    area.style.opacity = '0';
+    document.body.appendChild(area);
+    area.select();
+    const copied = document.execCommand('copy');
+    area.remove();
+    return copied ? Promise.resolve() : Promise.reject(new Error('copy refused'));
+  }
+
   copyButton.addEventListener('click', function () {
-    const text = page.screenText();
-    navigator.clipboard.writeText(text).then(function () {
+    copyText(page.screenText()).then(function () {
       copyStatus.textContent = LABELS.copied;
     }, function () {
       copyStatus.textContent = LABELS.notCopied;
