@@ -251,7 +251,7 @@ describe('the web page', () => {
     await run.close();
   });
 
-  test('the page: a 4:3 canvas scaled by whole factors, the help, no tone before a key',
+  test('the page: a 4:3 canvas at whole scales, the cursor, mute, full screen, repeats, no early tone',
        async () => {
     const {page, errors, close} = await openPage();
     await waitForWait(page, 1);
@@ -313,6 +313,17 @@ describe('the web page', () => {
     await page.keyboard.press('F11');
     await page.waitForFunction(() => document.fullscreenElement === null);
     assert.equal(await page.evaluate(() => Module.page.waits), 3, 'none of these keys was typed');
+
+    // A held key repeats: each repeat is a key.
+    const cdp = await page.context().newCDPSession(page);
+    await page.keyboard.down('7');
+    for (let i = 0; i < 2; ++i) {
+      await cdp.send('Input.dispatchKeyEvent', {type: 'keyDown', key: '7', code: 'Digit7', text: '7',
+                                                windowsVirtualKeyCode: 55, autoRepeat: true});
+    }
+    await page.keyboard.up('7');
+    await waitForWait(page, 6);
+    assert.ok((await page.evaluate(() => Module.page.screenText())).includes(prompt + '777 '));
     assert.deepEqual(errors, []);
     await close();
   });
