@@ -76,6 +76,12 @@ async function openPage() {
     if (message.type() === 'error') errors.push(message.text());
   });
   page.on('pageerror', (error) => errors.push(String(error)));
+  // The page is self-contained: every request goes to the page's own server.
+  page.on('request', (request) => {
+    if (!request.url().startsWith(server.url) && !request.url().startsWith('data:')) {
+      errors.push(`request to ${request.url()}`);
+    }
+  });
   await page.addInitScript(recordTones);
   await page.goto(server.url);
   const historyAtLoad = await page.evaluate(() => history.length);
@@ -326,6 +332,30 @@ describe('the web page', () => {
     assert.ok((await page.evaluate(() => Module.page.screenText())).includes(prompt + '777 '));
     assert.deepEqual(errors, []);
     await close();
+  });
+
+  test('"Copy screen text" from a page served over plain http, without the clipboard API',
+       async () => {
+    const plain = await launch(['--host-resolver-rules=MAP cuchilla.test 127.0.0.1']);
+    try {
+      const context = await plain.newContext();
+      const url = server.url.replace('127.0.0.1', 'cuchilla.test');
+      await context.grantPermissions(['clipboard-read', 'clipboard-write'], {origin: server.url});
+      const page = await context.newPage();
+      await page.goto(url);
+      assert.equal(await page.evaluate(() => window.isSecureContext), false);
+      await page.waitForFunction(() => Module.page.waits >= 1, null, {timeout: WAIT_TIMEOUT_MS});
+      const expected = await page.evaluate(() => Module.page.screenText());
+      assert.equal(expected.split('\n').length, 26, '25 rows of text mode and the last line end');
+      await page.click('#copy-text');
+      await page.waitForFunction(() => document.getElementById('copy-status').textContent !== '');
+      const reader = await context.newPage();  // reads the clipboard from a secure origin
+      await reader.goto(server.url);
+      assert.equal(await reader.evaluate(() => navigator.clipboard.readText()), expected);
+      await context.close();
+    } finally {
+      await plain.close();
+    }
   });
 
   test('the help speaks the browser\'s language', async () => {

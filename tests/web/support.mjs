@@ -49,13 +49,14 @@ export function serve() {
   });
 }
 
-export function launch() {
+export function launch(extraArgs = []) {
   return chromium.launch({
     executablePath: chromiumPath,
     headless: true,
     // Root (as in CI containers) cannot use Chromium's sandbox, the page being our own;
     // containers often have a small /dev/shm.
-    args: ['--no-sandbox', '--disable-dev-shm-usage', '--autoplay-policy=user-gesture-required'],
+    args: ['--no-sandbox', '--disable-dev-shm-usage', '--autoplay-policy=user-gesture-required',
+           ...extraArgs],
   });
 }
 
