@@ -11,8 +11,6 @@ namespace cuchilla {
 
 namespace {
 
-constexpr double kTicksPerSecond = 18.2;
-
 // Keys cross to the page as one number: a character is its code point, an extended key is
 // kExtendedBase plus its scan code, and -1 is no key.
 constexpr int kExtendedBase = 0x110000;

@@ -2,9 +2,9 @@
 // Emscripten's glue. It owns the canvas, the cursor element over it, the keyboard buffer,
 // the Web Audio tones and the page's buttons.
 //
-// Nothing here runs while the program waits: no timer, no animation frame loop. A wait
-// is a promise that a key event (or the wait's time-out) resolves; the blinking cursor is
-// a CSS animation.
+// Nothing here runs while the program waits: no periodic timer, no animation frame loop.
+// A wait is a promise that a key event (or the wait's time-out) resolves; the blinking
+// cursor is a CSS animation; one timer suspends the audio after the last tone.
 //
 // The canvas carries data-state: "running" while the program computes, "waiting" while
 // it waits for a key, "ended" after it has ended (until "Start again").
