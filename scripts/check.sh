@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds cuchilla and runs every check: the tests of the release build (warnings as
-# errors, including the real window under Xvfb), the tests again under AddressSanitizer
-# and UndefinedBehaviorSanitizer, one whole session under valgrind's memcheck, each
-# fuzz target for a short fixed time (FUZZ_SECONDS, default 20), and the Debian package
-# built, checked, installed, run and removed (as root only; skipped otherwise).
+# errors, including the real window under Xvfb), the web page built with Emscripten and
+# tested in headless Chromium against the headless run, the tests again under
+# AddressSanitizer and UndefinedBehaviorSanitizer, one whole session under valgrind's
+# memcheck, each fuzz target for a short fixed time (FUZZ_SECONDS, default 20), and the
+# Debian package built, checked, installed, run and removed (as root only; skipped
+# otherwise).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -12,6 +14,14 @@ echo "== release build, warnings as errors"
 cmake --preset ci >/dev/null
 cmake --build --preset ci -j "$jobs"
 ctest --preset ci -j "$jobs"
+
+echo "== web page: the wasm build, then the page test in Chromium"
+# Emscripten builds its system libraries into build/wasm/ the first time (about a minute
+# on 4 cores); later builds take seconds.
+cmake --preset wasm >/dev/null
+cmake --build --preset wasm
+[ -d tests/web/node_modules ] || npm ci --prefix tests/web --no-audit --no-fund --loglevel=error
+CUCHILLA=build/ci/src/cuchilla node tests/web/page.test.mjs
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 cmake --preset sanitize >/dev/null

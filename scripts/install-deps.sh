@@ -17,7 +17,20 @@ packages=(
   libcairo2-dev          # the icon, drawn from the title picture at build time
   pandoc help2man locales   # the man pages (help2man compiles an es_ES locale for itself)
   dpkg-dev lintian desktop-file-utils appstream librsvg2-bin man-db   # the package's checks
+  emscripten             # the web page (the wasm preset)
+  chromium               # the page test drives it headless
 )
+# Node and npm (the page test, Emscripten's tools) may come from elsewhere than Debian,
+# and Debian's npm then conflicts with them: the packages only when the commands are
+# missing.
+command -v node >/dev/null 2>&1 || packages+=(nodejs)
+command -v npm >/dev/null 2>&1 || packages+=(npm)
+
+# The page test's npm packages, exactly as package-lock.json has them.
+install_npm_packages() {
+  echo "install-deps: npm ci in tests/web"
+  npm ci --prefix "$(dirname "$0")/../tests/web" --no-audit --no-fund --loglevel=error
+}
 
 missing=()
 for p in "${packages[@]}"; do
@@ -28,6 +41,7 @@ done
 
 if [ ${#missing[@]} -eq 0 ]; then
   echo "install-deps: every package is installed"
+  install_npm_packages
   exit 0
 fi
 
@@ -37,3 +51,4 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+install_npm_packages

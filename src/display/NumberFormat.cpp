@@ -15,6 +15,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <system_error>
 
 #include "common/Fault.h"
@@ -22,6 +24,26 @@
 namespace cuchilla {
 
 namespace {
+
+// The float nearest to a clean decimal text (an optional '-', digits, an optional point
+// and digits, 'e' and an exponent); nothing when it lies outside the float range: beyond
+// the largest float, or a nonzero value that rounds to zero. Subnormal values are values.
+std::optional<float> parseCleanFloat(const std::string& clean) {
+#if defined(__cpp_lib_to_chars)
+  float value = 0;
+  const auto result = std::from_chars(clean.data(), clean.data() + clean.size(), value);
+  if (result.ec == std::errc()) return value;
+  return std::nullopt;
+#else
+  // A standard library without floating-point from_chars (libc++ before 17, in the web
+  // build): strtof rounds correctly too, and the text holds no character a locale could
+  // read otherwise. Its range errors are told apart the way from_chars reports them.
+  const float value = std::strtof(clean.c_str(), nullptr);
+  if (std::isinf(value)) return std::nullopt;
+  if (value == 0 && clean.find_first_of("123456789") < clean.find('e')) return std::nullopt;
+  return value;
+#endif
+}
 
 struct Decimal {
   std::string digits;
@@ -302,9 +324,9 @@ ParsedLine parseNumberLine(std::string_view line) {
   clean += 'e';
   clean += std::to_string(exponent);
 
-  float value = 0;
-  const auto result = std::from_chars(clean.data(), clean.data() + clean.size(), value);
-  if (result.ec == std::errc()) return {ParsedLine::Status::Number, value};
+  if (const std::optional<float> value = parseCleanFloat(clean)) {
+    return {ParsedLine::Status::Number, *value};
+  }
 
   // Out of range: overflow or underflow. Which one follows from the decimal magnitude
   // (the power of ten of the first nonzero digit); the float range lies far inside

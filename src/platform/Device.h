@@ -11,6 +11,9 @@ namespace cuchilla {
 
 class Framebuffer;
 
+// The clock ticks that measure a tone's duration.
+constexpr double kTicksPerSecond = 18.2;
+
 // Thrown out of a wait when the operator closes the window: the program ends with status 0.
 struct ProgramClosed {};
 

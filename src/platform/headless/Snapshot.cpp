@@ -3,25 +3,11 @@
 #include <stdexcept>
 #include <vector>
 
-#include "common/Utf8.h"
 #include "platform/headless/KeyScript.h"
 #include "platform/headless/OutputFolder.h"
 #include "platform/headless/Png.h"
 
 namespace cuchilla {
-
-std::string textSnapshot(const Framebuffer& frame) {
-  std::string text;
-  text.reserve(static_cast<std::size_t>(frame.rows()) * (kColumns + 1));
-  for (int row = 1; row <= frame.rows(); ++row) {
-    for (int column = 1; column <= kColumns; ++column) {
-      const char32_t c = frame.cell(row, column);
-      appendUtf8(text, c == 0 ? U' ' : c);
-    }
-    text += '\n';
-  }
-  return text;
-}
 
 void saveSnapshot(const Framebuffer& frame, const std::filesystem::path& dir,
                   std::string_view name) {

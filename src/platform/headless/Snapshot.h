@@ -2,9 +2,7 @@
 // Saved screens of a headless run: NAME.txt holds the text grid, NAME.png the pixels as
 // the operator sees them.
 //
-//   .txt  one line per text row (25 in text mode, 30 in graphics mode), each exactly 80
-//         characters in UTF-8: the character last printed in each cell, a blank where none
-//         was; '\n' after every line
+//   .txt  the text grid (textSnapshot, platform/ScreenText.h)
 //   .png  8-bit RGB at the mode's size (640 x 400 or 640 x 480, not stretched), colors
 //         through the frame's palette (toRgb)
 #include <filesystem>
@@ -12,11 +10,9 @@
 #include <string_view>
 
 #include "platform/Framebuffer.h"
+#include "platform/ScreenText.h"
 
 namespace cuchilla {
-
-// The .txt text of the frame's text grid.
-std::string textSnapshot(const Framebuffer& frame);
 
 // Writes dir/NAME.txt and dir/NAME.png, each replacing an earlier file of that name only
 // once it is whole (replaceFile). name must be a valid snap name (isValidSnapName), so that

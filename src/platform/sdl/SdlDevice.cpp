@@ -49,7 +49,6 @@ constexpr int kCursorRows = 2;    // the bottom pixel rows of the cell
 constexpr int kSampleRate = 44100;
 constexpr Uint16 kAudioBufferSamples = 512;
 constexpr Sint16 kToneAmplitude = 6000;  // of 32767: audible, not loud
-constexpr double kTicksPerSecond = 18.2;
 // Time after the expected end of the queued sound before the audio device is closed:
 // enough for the device's own buffer to play out.
 constexpr Uint64 kAudioSlackMs = 250;

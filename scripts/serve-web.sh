@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Serves the web page (build/wasm/web/, made by `cmake --build --preset wasm`) on
+# 127.0.0.1 and prints its address; Ctrl+C stops it.
+#   scripts/serve-web.sh [PORT]     (default 8080)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+port="${1:-8080}"
+dir=build/wasm/web
+if [ ! -f "$dir/index.html" ]; then
+  echo "serve-web: $dir/index.html is missing; build it first:" >&2
+  echo "  cmake --preset wasm && cmake --build --preset wasm" >&2
+  exit 2
+fi
+echo "serve-web: http://127.0.0.1:$port/  (Ctrl+C stops it)"
+# Python's static server, with the WebAssembly type that streaming compilation needs
+# whatever the machine's MIME table holds.
+exec python3 - "$port" "$dir" <<'PY'
+import functools, http.server, sys
+port, root = int(sys.argv[1]), sys.argv[2]
+http.server.SimpleHTTPRequestHandler.extensions_map[".wasm"] = "application/wasm"
+handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=root)
+http.server.ThreadingHTTPServer(("127.0.0.1", port), handler).serve_forever()
+PY

@@ -1,0 +1,30 @@
+#pragma once
+// The browser device: the emulated screen on the page's canvas, the keyboard read from
+// the page's key events, the speaker as Web Audio square waves. The page's side lives in
+// page.js (bundled into the JavaScript glue); this class only hands it frames and tones
+// and takes its keys.
+//
+// A blocking wait suspends the program (Emscripten's Asyncify) until the page has a key or
+// the time-out has passed: nothing runs in the page while the program waits.
+#include <optional>
+
+#include "platform/Device.h"
+
+namespace cuchilla {
+
+class WebDevice final : public Device {
+ public:
+  // Draws the frame on the canvas at once (its backing store sized to the mode) and moves
+  // the page's cursor element to the frame's line-input cursor.
+  void present(const Framebuffer& frame) override;
+  std::optional<Key> waitKey(int timeoutMs = -1) override;
+  std::optional<Key> pollKey() override;
+  // Dropped until the operator's first key has started the page's audio.
+  void queueTone(double hz, double ticks) override;
+
+  // Marks the program ended (the canvas keeps the last screen) and suspends until the
+  // operator asks the page to start again; the page's keys typed meanwhile are dropped.
+  void waitForStartAgain();
+};
+
+}  // namespace cuchilla

@@ -1,0 +1,374 @@
+// The web page in Debian's Chromium, typed into with the real keyboard API. For each key
+// script the headless program first saves the screen at every wait and its tone log; the
+// page must then show, at every wait, exactly those pixels on its canvas and send exactly
+// those tones to Web Audio (recorded by wrapping the page's AudioContext).
+//
+//   node tests/web/page.test.mjs        (after `cmake --build --preset wasm` and the ci build)
+import assert from 'node:assert/strict';
+import {existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync} from 'node:fs';
+import {join} from 'node:path';
+import {after, before, describe, test} from 'node:test';
+
+import {
+  launch, parseKeyScript, readScreenPng, root, runHeadless, serve, sha256, writeRgbaPng,
+} from './support.mjs';
+
+const TICKS_PER_SECOND = 18.2;
+const WAIT_TIMEOUT_MS = 60000;  // generous: a slow machine, a cold browser
+// The headless runs and, on a failure, the canvas as .actual.png: kept for a look.
+const scratch = join(root, 'build/web-test');
+rmSync(scratch, {recursive: true, force: true});
+mkdirSync(scratch, {recursive: true});
+
+let server;
+let browser;
+before(async () => {
+  server = await serve();
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+// Records every oscillator the page starts: its type, frequency and start and stop times.
+function recordTones() {
+  window.recordedTones = [];
+  const Original = window.AudioContext;
+  window.AudioContext = class extends Original {
+    createOscillator() {
+      const oscillator = super.createOscillator();
+      const start = oscillator.start.bind(oscillator);
+      const stop = oscillator.stop.bind(oscillator);
+      const tone = {};
+      oscillator.start = (when) => {
+        Object.assign(tone, {type: oscillator.type, hz: oscillator.frequency.value, start: when});
+        start(when);
+      };
+      oscillator.stop = (when) => {
+        tone.stop = when;
+        window.recordedTones.push(tone);
+        stop(when);
+      };
+      return oscillator;
+    }
+    createGain() {
+      const gain = super.createGain();
+      window.recordedGains.push(gain);
+      return gain;
+    }
+  };
+  window.recordedGains = [];
+  // Which keys the page kept from the browser: this listener runs after the page's own.
+  window.keysPrevented = [];
+  window.addEventListener('keydown', (event) => {
+    window.keysPrevented.push({key: event.key, prevented: event.defaultPrevented});
+  });
+}
+
+// A fresh page with the tone recorder, clipboard access and a log of console errors.
+async function openPage() {
+  const context = await browser.newContext({viewport: {width: 1280, height: 900}});
+  await context.grantPermissions(['clipboard-read', 'clipboard-write'], {origin: server.url});
+  const page = await context.newPage();
+  const errors = [];
+  page.on('console', (message) => {
+    if (message.type() === 'error') errors.push(message.text());
+  });
+  page.on('pageerror', (error) => errors.push(String(error)));
+  // The page is self-contained: every request goes to the page's own server.
+  page.on('request', (request) => {
+    if (!request.url().startsWith(server.url) && !request.url().startsWith('data:')) {
+      errors.push(`request to ${request.url()}`);
+    }
+  });
+  await page.addInitScript(recordTones);
+  await page.goto(server.url);
+  const historyAtLoad = await page.evaluate(() => history.length);
+  return {page, errors, historyAtLoad, close: () => context.close()};
+}
+
+// Resolves once the program waits for a key for the nth time (from 1).
+async function waitForWait(page, n) {
+  await page.waitForFunction(
+      (count) => Module.page.waits >= count &&
+                 document.getElementById('screen').dataset.state === 'waiting',
+      n, {timeout: WAIT_TIMEOUT_MS, polling: 20});
+}
+
+async function canvasPixels(page, withData) {
+  return page.evaluate(async (withData) => {
+    const canvas = document.getElementById('screen');
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', data));
+    return {
+      width: canvas.width,
+      height: canvas.height,
+      hash: Array.from(digest, (b) => b.toString(16).padStart(2, '0')).join(''),
+      data: withData ? Array.from(data) : null,
+    };
+  }, withData);
+}
+
+// The canvas equals the headless PNG pixel for pixel; on a difference the canvas is saved
+// beside the reference as .actual.png and the first differing pixel is named.
+async function expectCanvas(page, pngFile, what) {
+  const expected = readScreenPng(pngFile);
+  const shown = await canvasPixels(page, false);
+  assert.deepEqual([shown.width, shown.height], [expected.width, expected.height],
+                   `${what}: canvas size`);
+  if (shown.hash === expected.hash) return;
+  const {data} = await canvasPixels(page, true);
+  const actualFile = pngFile.replace(/\.png$/, '.actual.png');
+  writeRgbaPng(actualFile, shown.width, shown.height, data);
+  let index = 0;
+  while (index < data.length && data[index] === expected.rgba[index]) ++index;
+  const pixel = Math.floor(index / 4);
+  assert.fail(`${what}: canvas differs from ${pngFile} first at x=${pixel % shown.width}, ` +
+              `y=${Math.floor(pixel / shown.width)}; the canvas is in ${actualFile}`);
+}
+
+async function copiedScreenText(page) {
+  await page.click('#copy-text');
+  await page.waitForFunction(() => document.getElementById('copy-status').textContent !== '',
+                             null, {timeout: WAIT_TIMEOUT_MS});
+  const text = await page.evaluate(() => navigator.clipboard.readText());
+  await page.evaluate(() => { document.getElementById('copy-status').textContent = ''; });
+  return text;
+}
+
+// The headless tone log as [{hz, seconds}].
+function headlessTones(outDir) {
+  return readFileSync(join(outDir, 'tones.txt'), 'utf8').split('\n').filter(Boolean).map((line) => {
+    const [hz, ticks] = line.split(' ').map(Number);
+    return {hz, seconds: ticks / TICKS_PER_SECOND};
+  });
+}
+
+function expectTones(recorded, expected, what) {
+  assert.equal(recorded.length, expected.length, `${what}: number of tones`);
+  let end = -Infinity;
+  recorded.forEach((tone, i) => {
+    assert.equal(tone.type, 'square', `${what}: tone ${i} wave`);
+    assert.ok(Math.abs(tone.hz - expected[i].hz) < 1e-3, `${what}: tone ${i} at ${tone.hz} Hz`);
+    assert.ok(Math.abs(tone.stop - tone.start - expected[i].seconds) < 1e-6,
+              `${what}: tone ${i} lasts ${tone.stop - tone.start} s`);
+    assert.ok(tone.start >= end - 1e-9, `${what}: tone ${i} starts before the one before ends`);
+    end = tone.stop;
+  });
+}
+
+// Presses one key. A letter the US layout lacks (ñ, á) is sent as a Spanish keyboard
+// sends it, one key event with that character, through Chromium's own input events.
+const cdpSessions = new WeakMap();
+async function pressKey(page, key) {
+  if (key.length > 1 || key.charCodeAt(0) < 0x80) {
+    await page.keyboard.press(key);
+    return;
+  }
+  if (!cdpSessions.has(page)) cdpSessions.set(page, await page.context().newCDPSession(page));
+  const cdp = cdpSessions.get(page);
+  await cdp.send('Input.dispatchKeyEvent', {type: 'keyDown', key, text: key, unmodifiedText: key});
+  await cdp.send('Input.dispatchKeyEvent', {type: 'keyUp', key});
+}
+
+// Types a whole key script into the page, checking the canvas at every wait against the
+// headless run of the same script, and the clipboard text at the script's snaps. Returns
+// the page, still open, after the last key.
+async function replay(scriptFile, {copyAt = () => false, status: expectedStatus = 0} = {}) {
+  const {steps} = parseKeyScript(readFileSync(join(root, scriptFile), 'utf8'));
+  const outDir = mkdtempSync(join(scratch, 'headless-'));
+  const status = runHeadless(steps, outDir);
+  assert.equal(status, expectedStatus, `${scriptFile}: the headless run's exit status`);
+  // Keys after the program's end (the line end after choice 5) are never waited for.
+  let waits = 0;
+  while (existsSync(join(outDir, `wait-${waits}.png`))) ++waits;
+  assert.ok(waits > 0 && waits <= steps.length);
+
+  const opened = await openPage();
+  const {page} = opened;
+  for (let n = 0; n < waits; ++n) {
+    const step = steps[n];
+    const what = `${scriptFile}, wait ${n}${step.snaps.length ? ` ({snap ${step.snaps}})` : ''}`;
+    await waitForWait(page, n + 1);
+    await expectCanvas(page, join(outDir, `wait-${n}.png`), what);
+    if (copyAt(n, step)) {
+      assert.equal(await copiedScreenText(page),
+                   readFileSync(join(outDir, `wait-${n}.txt`), 'utf8'), `${what}: copied text`);
+    }
+    await pressKey(page, step.key);
+  }
+  await page.waitForFunction(() => document.getElementById('screen').dataset.state === 'ended',
+                             null, {timeout: WAIT_TIMEOUT_MS});
+  const tones = await page.evaluate(() => window.recordedTones);
+  expectTones(tones, headlessTones(outDir), scriptFile);
+  const prevented = await page.evaluate(() => window.keysPrevented);
+  assert.deepEqual(prevented.filter((k) => !k.prevented), [], `${scriptFile}: keys let through`);
+  return {...opened, outDir, waits, tones};
+}
+
+describe('the web page', () => {
+  test('the worked example: every screen, the copied text at each snap, the graph tones',
+       async () => {
+    const run = await replay('examples/worked-example.keys',
+                             {copyAt: (n, step) => n === 0 || step.snaps.length > 0});
+    // The ten tones of the graph: 1000 to 3000 Hz in steps of 500, twice, a tick each.
+    const hz = run.tones.map((t) => t.hz);
+    assert.deepEqual(hz, [1000, 1500, 2000, 2500, 3000, 1000, 1500, 2000, 2500, 3000]);
+    assert.deepEqual(run.errors, []);
+    await run.close();
+  });
+
+  test('every menu choice, then "Start again" runs the program anew', async () => {
+    const run = await replay('tests/e2e/every-choice.keys');
+    const {page} = run;
+    assert.ok(await page.isVisible('#start-again'), '"Start again" shows after the end');
+    await page.click('#start-again');
+    await waitForWait(page, run.waits + 1);
+    await expectCanvas(page, join(run.outDir, 'wait-0.png'), 'after "Start again"');
+    assert.equal(await page.isVisible('#start-again'), false);
+    assert.deepEqual(run.errors, []);
+    await run.close();
+  });
+
+  // edits.keys: at the diameter prompt letters typed on a Spanish keyboard ("Redo from
+  // start"), a number beyond the float range ("Overflow"), one
+  // that underflows to 0 and a subnormal one (both too small a diameter), then 200 typed
+  // with Backspace corrections; the worked example up to the menu, a wrong key, choice 5.
+  test('Spanish letters, numbers at the float range\'s ends, Backspace, a wrong menu key',
+       async () => {
+    const run = await replay('tests/web/edits.keys', {copyAt: (n, step) => step.snaps.length > 0});
+    const {page} = run;
+    
+    assert.equal(new URL(page.url()).pathname, '/', 'still on the page');
+    assert.equal(await page.evaluate(() => history.length), run.historyAtLoad, 'no navigation');
+    assert.deepEqual(run.tones.map((t) => t.hz), [500], 'the wrong-key tone');
+    assert.ok(Math.abs(run.tones[0].stop - run.tones[0].start - 4 / TICKS_PER_SECOND) < 1e-6,
+              'the wrong-key tone lasts 4 ticks');
+    assert.deepEqual(run.errors, []);
+    await run.close();
+  });
+
+  test('a fatal error shows its message and ends the program', async () => {
+    const run = await replay('tests/web/fatal.keys', {status: 1});
+    assert.ok(await run.page.isVisible('#start-again'));
+    // The message also goes to the console, as to standard error, not as a page error.
+    assert.deepEqual(run.errors, []);
+    await run.close();
+  });
+
+  test('the page: a 4:3 canvas at whole scales, the cursor, mute, full screen, repeats, no early tone',
+       async () => {
+    const {page, errors, close} = await openPage();
+    await waitForWait(page, 1);
+    const box = await page.locator('#screen').boundingBox();
+    assert.equal(box.width * 3, box.height * 4, 'text mode is shown at 4:3');
+    assert.equal(box.width % 640, 0, 'a whole scale');
+    assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('screen'))
+                                               .imageRendering), 'pixelated');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'screen', 'focused');
+    assert.ok(await page.isVisible('#help'));
+    // No audio exists before the first key, so a tone then is dropped, not played late.
+    await page.evaluate(() => Module.page.tone(440, 1));
+    await page.keyboard.press('Enter');
+    await waitForWait(page, 2);
+    assert.deepEqual(await page.evaluate(() => window.recordedTones), []);
+
+    // The diameter prompt: the cursor element blinks over the bottom rows of the cell
+    // after the prompt (the canvas itself equals the headless screen, cursor-free).
+    const prompt = 'Diámetro espejo = mm. ? ';
+    const rows = (await page.evaluate(() => Module.page.screenText())).split('\n');
+    const row = rows.findIndex((line) => line.includes(prompt)) + 1;
+    const column = rows[row - 1].indexOf(prompt) + prompt.length + 1;
+    assert.ok(row > 0);
+    const screen = await page.locator('#screen').boundingBox();
+    const cursor = await page.locator('#cursor').boundingBox();
+    const scale = screen.width / 640;  // graphics mode: square pixels
+    assert.ok(Math.abs(cursor.x - (screen.x + (column - 1) * 8 * scale)) < 0.5, 'cursor column');
+    assert.ok(Math.abs(cursor.y - (screen.y + (row * 16 - 2) * scale)) < 0.5, 'cursor row');
+    assert.ok(Math.abs(cursor.width - 8 * scale) < 0.5 && Math.abs(cursor.height - 2 * scale) < 0.5);
+    assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('cursor'))
+                                               .animationName), 'blink');
+    await page.keyboard.press('Enter');  // an empty diameter: asked again, the cursor stays
+    await waitForWait(page, 3);
+    assert.ok(await page.isVisible('#cursor'));
+
+    // Mute silences the tones' volume and gives it back; the audio exists since the first key.
+    const volume = () => page.evaluate(() => window.recordedGains.map((g) => g.gain.value));
+    const audible = await volume();
+    assert.equal(audible.length, 1);
+    assert.ok(audible[0] > 0);
+    await page.click('#mute');
+    assert.deepEqual(await volume(), [0]);
+    assert.equal(await page.getAttribute('#mute', 'aria-pressed'), 'true');
+    await page.click('#mute');
+    assert.deepEqual(await volume(), audible);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'screen', 'focus back');
+
+    // Full screen shows the screen alone, at the largest whole scale the screen allows.
+    await page.click('#full-screen');
+    await page.waitForFunction(() => document.fullscreenElement?.id === 'screen-box');
+    const full = await page.evaluate(() => [innerWidth, innerHeight]);
+    const fullBox = await page.locator('#screen').boundingBox();
+    const fullScale = Math.floor(Math.min(full[0] / 640, full[1] / 480));
+    assert.deepEqual([fullBox.width, fullBox.height], [640 * fullScale, 480 * fullScale]);
+    await page.keyboard.press('F11');  // as in the window, F11 toggles full screen
+    await page.waitForFunction(() => document.fullscreenElement === null);
+    await page.keyboard.press('Alt+Enter');
+    await page.waitForFunction(() => document.fullscreenElement?.id === 'screen-box');
+    await page.keyboard.press('F11');
+    await page.waitForFunction(() => document.fullscreenElement === null);
+    assert.equal(await page.evaluate(() => Module.page.waits), 3, 'none of these keys was typed');
+
+    // A held key repeats: each repeat is a key.
+    const cdp = await page.context().newCDPSession(page);
+    await page.keyboard.down('7');
+    for (let i = 0; i < 2; ++i) {
+      await cdp.send('Input.dispatchKeyEvent', {type: 'keyDown', key: '7', code: 'Digit7', text: '7',
+                                                windowsVirtualKeyCode: 55, autoRepeat: true});
+    }
+    await page.keyboard.up('7');
+    await waitForWait(page, 6);
+    assert.ok((await page.evaluate(() => Module.page.screenText())).includes(prompt + '777 '));
+    assert.deepEqual(errors, []);
+    await close();
+  });
+
+  test('"Copy screen text" from a page served over plain http, without the clipboard API',
+       async () => {
+    const plain = await launch(['--host-resolver-rules=MAP cuchilla.test 127.0.0.1']);
+    try {
+      const context = await plain.newContext();
+      const url = server.url.replace('127.0.0.1', 'cuchilla.test');
+      await context.grantPermissions(['clipboard-read', 'clipboard-write'], {origin: server.url});
+      const page = await context.newPage();
+      await page.goto(url);
+      assert.equal(await page.evaluate(() => window.isSecureContext), false);
+      await page.waitForFunction(() => Module.page.waits >= 1, null, {timeout: WAIT_TIMEOUT_MS});
+      const expected = await page.evaluate(() => Module.page.screenText());
+      assert.equal(expected.split('\n').length, 26, '25 rows of text mode and the last line end');
+      await page.click('#copy-text');
+      await page.waitForFunction(() => document.getElementById('copy-status').textContent !== '');
+      const reader = await context.newPage();  // reads the clipboard from a secure origin
+      await reader.goto(server.url);
+      assert.equal(await reader.evaluate(() => navigator.clipboard.readText()), expected);
+      await context.close();
+    } finally {
+      await plain.close();
+    }
+  });
+
+  test('the help speaks the browser\'s language', async () => {
+    for (const [locale, lang, guide] of [['es-AR', 'es', 'docs/guide.md'],
+                                         ['en-GB', 'en', 'docs/guide.en.md'],
+                                         ['de-DE', 'en', 'docs/guide.en.md']]) {
+      const context = await browser.newContext({locale});
+      const page = await context.newPage();
+      await page.goto(server.url);
+      assert.equal(await page.evaluate(() => document.documentElement.lang), lang, locale);
+      const help = await page.locator('#help').innerText();
+      assert.ok(help.includes(guide), `${locale}: the help names ${guide}`);
+      await context.close();
+    }
+  });
+});
