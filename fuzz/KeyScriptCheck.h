@@ -13,7 +13,7 @@
 
 #include "common/Utf8.h"
 #include "platform/Key.h"
-#include "platform/headless/KeyScript.h"
+#include "platform/KeyScript.h"
 
 namespace cuchilla::fuzz {
 

@@ -19,7 +19,7 @@
 #include "app/Program.h"
 #include "app/Version.h"
 #include "platform/headless/HeadlessDevice.h"
-#include "platform/headless/KeyScript.h"
+#include "platform/KeyScript.h"
 #ifdef CUCHILLA_WITH_SDL
 #include "platform/sdl/SdlDevice.h"
 #endif

@@ -9,10 +9,11 @@ import pathlib
 import re
 import sys
 
-DEVICE = {"platform", "common"}
+DEVICE = {"platform", "platform/snapshot", "common"}
 ALLOWED = {
     "common": set(),
     "platform": {"common"},
+    "platform/snapshot": {"platform", "common"},
     "platform/headless": DEVICE,
     "platform/sdl": DEVICE,
     "platform/web": DEVICE,

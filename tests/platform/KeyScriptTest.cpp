@@ -4,7 +4,7 @@
 #include <string>
 #include <variant>
 
-#include "platform/headless/KeyScript.h"
+#include "platform/KeyScript.h"
 
 namespace cuchilla {
 namespace {

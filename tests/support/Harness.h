@@ -14,7 +14,7 @@
 #include "display/Artwork.h"
 #include "common/Utf8.h"
 #include "platform/headless/HeadlessDevice.h"
-#include "platform/headless/KeyScript.h"
+#include "platform/KeyScript.h"
 
 namespace cuchilla::testing {
 

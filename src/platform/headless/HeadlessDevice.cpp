@@ -5,7 +5,7 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/headless/Snapshot.h"
+#include "platform/snapshot/Snapshot.h"
 
 namespace cuchilla {
 

@@ -18,7 +18,7 @@
 
 #include "platform/Framebuffer.h"
 #include "platform/Device.h"
-#include "platform/headless/KeyScript.h"
+#include "platform/KeyScript.h"
 
 namespace cuchilla {
 

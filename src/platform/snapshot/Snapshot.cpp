@@ -1,12 +1,12 @@
-#include "platform/headless/Snapshot.h"
+#include "platform/snapshot/Snapshot.h"
 
 #include <fstream>
 #include <stdexcept>
 #include <vector>
 
 #include "common/Utf8.h"
-#include "platform/headless/KeyScript.h"
-#include "platform/headless/Png.h"
+#include "platform/KeyScript.h"
+#include "platform/snapshot/Png.h"
 
 namespace cuchilla {
 

@@ -1,4 +1,4 @@
-#include "platform/headless/KeyScript.h"
+#include "platform/KeyScript.h"
 
 #include <array>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "platform/headless/Png.h"
+#include "platform/snapshot/Png.h"
 
 #include <png.h>
 
