@@ -5,7 +5,10 @@
 //   1  a fatal run-time error (the message is also written to standard error)
 //   2  bad arguments, an unreadable key script, or no display for the window
 //   3  (headless) the key script ran out while the program waited for a key
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -18,8 +21,12 @@
 
 #include "app/Program.h"
 #include "app/Version.h"
-#include "platform/headless/HeadlessDevice.h"
+#include "journal/JournalFolder.h"
+#include "journal/JournalList.h"
+#include "journal/JournalRun.h"
 #include "platform/KeyScript.h"
+#include "platform/headless/HeadlessDevice.h"
+#include "platform/snapshot/ScreenCapture.h"
 #ifdef CUCHILLA_WITH_SDL
 #include "platform/sdl/SdlDevice.h"
 #endif
@@ -29,8 +36,9 @@ namespace {
 using namespace cuchilla;
 
 constexpr const char* kUsage =
-    "Uso: cuchilla [--fullscreen] [--scale N]\n"
-    "     cuchilla --headless --keys FILE --out DIR\n"
+    "Uso: cuchilla [--fullscreen] [--scale N] [--keys FILE] [--resume [FILE]]\n"
+    "     cuchilla --headless --keys FILE --out DIR [--journal FILE | --resume FILE]\n"
+    "     cuchilla --journals\n"
     "\n"
     "Reduce las lecturas de la prueba de Foucault de un espejo cóncavo.\n"
     "\n"
@@ -38,6 +46,10 @@ constexpr const char* kUsage =
     "  --scale N        amplía la pantalla N veces (entero de 1 a 16)\n"
     "  --headless       sin ventana ni sonido: las teclas vienen de FILE ('-' es la\n"
     "                   entrada estándar) y las capturas y tonos se escriben en DIR\n"
+    "  --keys FILE      (ventana) teclea el guion FILE y después deja el teclado\n"
+    "  --resume [FILE]  reanuda el último diario (o FILE) donde quedó y lo continúa\n"
+    "  --journal FILE   (--headless) guarda las teclas en FILE y el registro en FILE.json\n"
+    "  --journals       lista los diarios, el último primero, con su espejo y su 1/n\n"
     "  --help           muestra esta ayuda\n"
     "  --version        muestra la versión\n";
 
@@ -47,6 +59,10 @@ struct Options {
   int scale = 0;
   std::optional<std::string> keys;
   std::optional<std::string> out;
+  std::optional<std::string> journal;
+  bool resume = false;
+  std::optional<std::string> resumeFile;
+  bool listJournals = false;
 };
 
 int usageError(const std::string& message) {
@@ -68,13 +84,28 @@ std::optional<std::string> readScript(const std::string& path) {
   return text.str();
 }
 
+// Reads and parses a key script, with a clear message when it cannot.
+std::optional<KeyScript> loadScript(const std::string& path) {
+  const std::optional<std::string> text = readScript(path);
+  if (!text) {
+    std::cerr << "cuchilla: no se puede leer el guion de teclas " << path << '\n';
+    return std::nullopt;
+  }
+  KeyScriptResult parsed = parseKeyScript(*text);
+  if (const auto* error = std::get_if<KeyScriptError>(&parsed)) {
+    std::cerr << "cuchilla: guion de teclas " << path << ": " << error->message << '\n';
+    return std::nullopt;
+  }
+  return std::move(std::get<KeyScript>(parsed));
+}
+
 // Runs the program on the device and turns the way it ended into the exit status.
-int run(Device& device) {
+int run(Device& device, std::function<void(const FoucaultTest&)> reduced = {}) {
   Framebuffer frame;
   TextConsole console(frame, device);
   GraphicsScreen graphics(frame, console);
   auto test = std::make_unique<MirrorTest>();
-  Session session{*test, console, graphics};
+  Session session{*test, console, graphics, std::move(reduced)};
   try {
     runProgram(session);
     return 0;
@@ -92,22 +123,40 @@ int run(Device& device) {
   }
 }
 
+// Runs the program on the device with the journal the options ask for (see JournalRun).
+int runJournaled(Device& device, const Options& options, bool window,
+                 std::optional<KeyScript> typed) {
+  JournalRequest request;
+  request.window = window;
+  if (options.journal) request.journal = *options.journal;
+  request.resume = options.resume;
+  if (options.resumeFile) request.resumeFile = *options.resumeFile;
+  request.typed = std::move(typed);
+  try {
+    JournalRun journal(device, planJournal(std::move(request), std::chrono::system_clock::now(),
+                                           std::cerr),
+                       std::cerr);
+    const int status = run(journal.device(), journal.reductionListener());
+    journal.reportReplayEnded();
+    return status;
+  } catch (const JournalUnreadable& error) {
+    std::cerr << "cuchilla: " << error.what() << '\n';
+    return 2;
+  }
+}
+
 int runHeadless(const Options& options) {
   if (!options.keys || !options.out)
     return usageError("--headless necesita --keys FILE y --out DIR");
-  const std::optional<std::string> text = readScript(*options.keys);
-  if (!text) {
-    std::cerr << "cuchilla: no se puede leer el guion de teclas " << *options.keys << '\n';
-    return 2;
-  }
-  KeyScriptResult parsed = parseKeyScript(*text);
-  if (const auto* error = std::get_if<KeyScriptError>(&parsed)) {
-    std::cerr << "cuchilla: guion de teclas " << *options.keys << ": " << error->message << '\n';
-    return 2;
-  }
+  if (options.resume && !options.resumeFile)
+    return usageError("--headless --resume necesita el diario FILE");
+  if (options.resume && options.journal)
+    return usageError("--resume FILE ya continúa su diario: sin --journal");
+  std::optional<KeyScript> script = loadScript(*options.keys);
+  if (!script) return 2;
   try {
-    HeadlessDevice device(std::move(std::get<KeyScript>(parsed)), *options.out);
-    return run(device);
+    HeadlessDevice device(std::move(*script), *options.out);
+    return runJournaled(device, options, false, std::nullopt);
   } catch (const std::exception& error) {
     std::cerr << "cuchilla: " << error.what() << '\n';
     return 2;
@@ -116,13 +165,16 @@ int runHeadless(const Options& options) {
 
 int runWindow(const Options& options) {
 #ifdef CUCHILLA_WITH_SDL
+  std::optional<KeyScript> typed;
+  if (options.keys && !(typed = loadScript(*options.keys))) return 2;
   std::string error;
   std::unique_ptr<Device> device = openWindow({options.fullscreen, options.scale}, error);
   if (!device) {
     std::cerr << "cuchilla: " << error << '\n';
     return 2;
   }
-  return run(*device);
+  ScreenCapture capture(*device, picturesFolder(), std::cerr);
+  return runJournaled(capture, options, true, std::move(typed));
 #else
   (void)options;
   std::cerr << "cuchilla: esta versión no tiene ventana; use --headless\n";
@@ -162,11 +214,24 @@ int main(int argc, char** argv) {
       if (!(options.keys = value())) return usageError("--keys necesita un archivo");
     } else if (arg == "--out") {
       if (!(options.out = value())) return usageError("--out necesita una carpeta");
+    } else if (arg == "--journal") {
+      if (!(options.journal = value())) return usageError("--journal necesita un archivo");
+    } else if (arg == "--resume") {
+      options.resume = true;
+      if (i + 1 < args.size() && !args[i + 1].starts_with("--")) options.resumeFile = value();
+    } else if (arg == "--journals") {
+      options.listJournals = true;
     } else {
       return usageError("argumento desconocido: " + std::string(arg));
     }
   }
+  if (options.listJournals) {
+    const std::optional<std::filesystem::path> data = dataFolder();
+    if (!data) return usageError("no hay carpeta de datos (ni XDG_DATA_HOME ni HOME)");
+    listJournals(journalFolder(*data), std::cout);
+    return 0;
+  }
   if (options.headless) return runHeadless(options);
-  if (options.keys || options.out) return usageError("--keys y --out van con --headless");
+  if (options.out || options.journal) return usageError("--out y --journal van con --headless");
   return runWindow(options);
 }

@@ -46,9 +46,28 @@ constexpr std::array<NamedKey, 28> kNamedKeys = {{
     {"lbrace", Key::character('{')},
 }};
 
+// The number after "scan " or "char " of a name such as {scan 55}: decimal, no sign.
+std::optional<unsigned long> numberAfter(std::string_view name, std::string_view prefix) {
+  if (!name.starts_with(prefix) || name.size() == prefix.size() || name.size() > prefix.size() + 7)
+    return std::nullopt;
+  unsigned long value = 0;
+  for (char c : name.substr(prefix.size())) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<unsigned long>(c - '0');
+  }
+  return value;
+}
+
 std::optional<Key> namedKey(std::string_view name) {
   for (const NamedKey& entry : kNamedKeys) {
     if (entry.name == name) return entry.key;
+  }
+  if (const auto scan = numberAfter(name, "scan ")) {
+    if (*scan >= 1 && *scan <= 255) return Key::extendedKey(static_cast<std::uint8_t>(*scan));
+  }
+  if (const auto code = numberAfter(name, "char ")) {
+    if (*code >= 1 && *code <= 0x10FFFF)
+      return Key::character(static_cast<char32_t>(*code));
   }
   return std::nullopt;
 }
@@ -74,6 +93,9 @@ class Parser {
 
   KeyScriptResult run() {
     while (pos_ < text_.size()) {
+      // Everything before pos_ is complete: a damaged rest is cut here.
+      goodBytes_ = pos_;
+      aheadOpenAtGood_ = aheadLine_.has_value();
       const std::optional<char32_t> c = decodeUtf8At(text_, pos_);
       if (!c) return fail("invalid UTF-8" + atLine(line_));
       if (*c == '\r') continue;
@@ -89,10 +111,16 @@ class Parser {
       }
       type(Key::character(*c));
     }
+    goodBytes_ = pos_;
+    aheadOpenAtGood_ = aheadLine_.has_value();
     if (aheadLine_) return fail("unclosed {ahead} from line " + std::to_string(*aheadLine_));
     script_.finalSnaps = std::move(pendingSnaps_);
     return std::move(script_);
   }
+
+  // Where the text was last complete, and whether an {ahead} was open there.
+  std::size_t goodBytes() const { return goodBytes_; }
+  bool aheadOpenAtGood() const { return aheadOpenAtGood_; }
 
  private:
   static KeyScriptResult fail(std::string message) { return KeyScriptError{std::move(message)}; }
@@ -154,6 +182,8 @@ class Parser {
 
   std::string_view text_;
   std::size_t pos_ = 0;
+  std::size_t goodBytes_ = 0;
+  bool aheadOpenAtGood_ = false;
   int line_ = 1;
   std::optional<int> aheadLine_;  // the line of the open {ahead}, if one is open
   std::vector<std::string> pendingSnaps_;
@@ -174,6 +204,40 @@ bool isValidSnapName(std::string_view name) {
 
 KeyScriptResult parseKeyScript(std::string_view text) {
   return Parser(text).run();
+}
+
+KeyScriptPrefix parseKeyScriptPrefix(std::string_view text) {
+  Parser parser(text);
+  KeyScriptResult whole = parser.run();
+  if (auto* script = std::get_if<KeyScript>(&whole)) {
+    return KeyScriptPrefix{std::move(*script), std::string(text), std::nullopt};
+  }
+  KeyScriptPrefix prefix;
+  prefix.damage = std::get<KeyScriptError>(std::move(whole));
+  prefix.validText = std::string(text.substr(0, parser.goodBytes()));
+  if (parser.aheadOpenAtGood()) prefix.validText += "{/ahead}";
+  KeyScriptResult cut = parseKeyScript(prefix.validText);
+  // The cut text parsed whole before; only a fault of the parser could make it fail now.
+  if (auto* script = std::get_if<KeyScript>(&cut)) prefix.script = std::move(*script);
+  return prefix;
+}
+
+std::string keyNotation(Key key) {
+  if (key == keys::kEnter) return "\n";
+  if (key == keys::kSpace) return " ";
+  for (const NamedKey& entry : kNamedKeys) {
+    if (entry.key == key) return "{" + std::string(entry.name) + "}";
+  }
+  if (key.extended()) return "{scan " + std::to_string(key.scan) + "}";
+  // Characters that the notation reads otherwise: control characters (a line feed, a
+  // carriage return) and code points that are no character.
+  if (key.code < 0x20 || key.code == 0x7F || key.code > 0x10FFFF ||
+      (key.code >= 0xD800 && key.code <= 0xDFFF)) {
+    return "{char " + std::to_string(static_cast<unsigned long>(key.code)) + "}";
+  }
+  std::string text;
+  appendUtf8(text, key.code);
+  return text;
 }
 
 }  // namespace cuchilla

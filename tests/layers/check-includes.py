@@ -24,6 +24,7 @@ ALLOWED = {
     "present": {"session", "display", "reduction", "platform", "common"},
     "app": {"entry", "present", "session", "display", "reduction", "platform", "common"},
     "report": {"reduction", "common"},
+    "journal": {"app", "entry", "present", "session", "display", "reduction", "platform", "common"},
 }
 
 src = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else "src")
