@@ -241,3 +241,22 @@ std::string keyNotation(Key key) {
 }
 
 }  // namespace cuchilla
+
+namespace cuchilla {
+
+std::string formatKeyScript(const KeyScript& script) {
+  std::string text;
+  for (const ScriptStep& step : script.steps) {
+    for (const std::string& snap : step.snaps) text += "{snap " + snap + "}";
+    text += keyNotation(step.key);
+    if (!step.ahead.empty()) {
+      text += "{ahead}";
+      for (const Key key : step.ahead) text += keyNotation(key);
+      text += "{/ahead}";
+    }
+  }
+  for (const std::string& snap : script.finalSnaps) text += "{snap " + snap + "}";
+  return text;
+}
+
+}  // namespace cuchilla

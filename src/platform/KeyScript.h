@@ -67,6 +67,9 @@ KeyScriptPrefix parseKeyScriptPrefix(std::string_view text);
 // else the name in braces ({Esc}, {F5}, {lbrace}, {Space} is written as ' ').
 std::string keyNotation(Key key);
 
+// The text of a whole script, snaps and keys typed ahead included, that parses back to it.
+std::string formatKeyScript(const KeyScript& script);
+
 // Whether name may follow "snap ": it must stay a plain file name in the output folder and
 // must not be the tone log's.
 bool isValidSnapName(std::string_view name);

@@ -150,6 +150,13 @@ TEST(KeyScript, RefusesABadScriptWithAMessage) {
       {"{snap }", "empty snap name at line 1"},
       {"{snap tones}", "snap name {snap tones} at line 1 would overwrite the tone log"},
       {"{snap TONES}", "snap name {snap TONES} at line 1 would overwrite the tone log"},
+      {"{scan 0}", "unknown key name {scan 0} at line 1"},
+      {"{scan 256}", "unknown key name {scan 256} at line 1"},
+      {"{scan -1}", "unknown key name {scan -1} at line 1"},
+      {"{scan }", "unknown key name {scan } at line 1"},
+      {"{char 0}", "unknown key name {char 0} at line 1"},
+      {"{char 1114112}", "unknown key name {char 1114112} at line 1"},
+      {"{char 12345678}", "unknown key name {char 12345678} at line 1"},
   };
   for (const ParseCase& c : cases) {
     const KeyScriptResult result = parseKeyScript(c.input);
@@ -173,6 +180,85 @@ TEST(KeyScript, RefusesSnapNamesThatCouldLeaveTheOutputFolder) {
   }
   for (const std::string name : {"a", "graph-prompt", "menu_2", "v1.2", "a..b", "Z9"}) {
     EXPECT_TRUE(isValidSnapName(name)) << name;
+  }
+}
+
+// The journal writes each key in the notation; every key a keyboard gives must read back
+// as itself.
+TEST(KeyScript, EveryKeyIsWrittenInTheNotationAndReadsBack) {
+  struct NotationCase {
+    Key key;
+    std::string text;
+  };
+  const NotationCase cases[] = {
+      {Key::character('5'), "5"},
+      {Key::character(U'é'), "é"},
+      {Key::character(U'Å'), "Å"},
+      {keys::kSpace, " "},
+      {keys::kEnter, "\n"},
+      {keys::kEsc, "{Esc}"},
+      {keys::kBackspace, "{Backspace}"},
+      {keys::kTab, "{Tab}"},
+      {Key::character('{'), "{lbrace}"},
+      {Key::character('}'), "}"},
+      {Key::extendedKey(keys::kScanUp), "{Up}"},
+      {keys::functionKey(11), "{F11}"},
+      {Key::extendedKey(keys::kScanPrintScreen), "{scan 55}"},
+      {Key::extendedKey(255), "{scan 255}"},
+      {Key::character(1), "{char 1}"},
+      {Key::character(10), "{char 10}"},  // a line feed is not Enter
+      {Key::character(0x7F), "{char 127}"},
+  };
+  for (const NotationCase& c : cases) {
+    EXPECT_EQ(keyNotation(c.key), c.text);
+    const KeyScriptResult result = parseKeyScript(c.text);
+    const auto* script = std::get_if<KeyScript>(&result);
+    ASSERT_NE(script, nullptr) << c.text;
+    ASSERT_EQ(script->steps.size(), 1u) << c.text;
+    EXPECT_EQ(script->steps[0].key, c.key) << c.text;
+  }
+}
+
+TEST(KeyScript, AWholeScriptIsWrittenSoThatItParsesBackTheSame) {
+  for (const std::string text :
+       {"\n200\n{snap a}1{ahead}x{Esc}{/ahead}{snap b}{snap c}{F5}{lbrace}é{snap end}",
+        "{snap only}", "", "a{ahead}{/ahead}b"}) {
+    const KeyScriptResult parsed = parseKeyScript(text);
+    const auto* script = std::get_if<KeyScript>(&parsed);
+    ASSERT_NE(script, nullptr) << text;
+    const KeyScriptResult again = parseKeyScript(formatKeyScript(*script));
+    const auto* reparsed = std::get_if<KeyScript>(&again);
+    ASSERT_NE(reparsed, nullptr) << formatKeyScript(*script);
+    EXPECT_EQ(*reparsed, *script) << formatKeyScript(*script);
+  }
+}
+
+// A journal cut by a crash or damaged on the disk is read up to its last complete key.
+TEST(KeyScript, ADamagedScriptIsReadUpToItsLastCompleteKey) {
+  struct PrefixCase {
+    std::string input;
+    std::string validText;
+    std::string keys;    // describe() of the script read
+    std::string damage;  // empty: none
+  };
+  const PrefixCase cases[] = {
+      {"12\n3", "12\n3", "1 2 Enter 3", ""},
+      {"12\n{Back", "12\n", "1 2 Enter", "unclosed brace at line 2"},
+      {"12{Backspace}3{Ent", "12{Backspace}3", "1 2 BS 3", "unclosed brace at line 1"},
+      {"1\n\xC3", "1\n", "1 Enter", "invalid UTF-8 at line 2"},
+      {"1\n\xFF\xFE" "2\n", "1\n", "1 Enter", "invalid UTF-8 at line 2"},
+      {"3\n{ahead}x{/ah", "3\n{ahead}x{/ahead}", "3 Enter(x)", "unclosed brace at line 2"},
+      {"3\n{ahead}x", "3\n{ahead}x{/ahead}", "3 Enter(x)", "unclosed {ahead} from line 2"},
+      {"3\n{aheÅ", "3\n", "3 Enter", "unclosed brace at line 2"},
+      {"{Fo", "", "", "unclosed brace at line 1"},
+  };
+  for (const PrefixCase& c : cases) {
+    const KeyScriptPrefix prefix = parseKeyScriptPrefix(c.input);
+    EXPECT_EQ(prefix.validText, c.validText) << c.input;
+    EXPECT_EQ(describe(prefix.script), c.keys) << c.input;
+    EXPECT_EQ(prefix.damage ? prefix.damage->message : "", c.damage) << c.input;
+    // The text kept is itself a whole script.
+    EXPECT_TRUE(std::holds_alternative<KeyScript>(parseKeyScript(prefix.validText))) << c.input;
   }
 }
 
