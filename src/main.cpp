@@ -123,9 +123,10 @@ int run(Device& device, std::function<void(const FoucaultTest&)> reduced = {}) {
   }
 }
 
-// Runs the program on the device with the journal the options ask for (see JournalRun).
-int runJournaled(Device& device, const Options& options, bool window,
-                 std::optional<KeyScript> typed) {
+// The journal the options ask for (see JournalRun); nothing, after a message, when a journal
+// to resume cannot be found.
+std::optional<JournalPlan> planFor(const Options& options, bool window,
+                                   std::optional<KeyScript> typed) {
   JournalRequest request;
   request.window = window;
   if (options.journal) request.journal = *options.journal;
@@ -133,9 +134,17 @@ int runJournaled(Device& device, const Options& options, bool window,
   if (options.resumeFile) request.resumeFile = *options.resumeFile;
   request.typed = std::move(typed);
   try {
-    JournalRun journal(device, planJournal(std::move(request), std::chrono::system_clock::now(),
-                                           std::cerr),
-                       std::cerr);
+    return planJournal(std::move(request), std::chrono::system_clock::now(), std::cerr);
+  } catch (const JournalUnreadable& error) {
+    std::cerr << "cuchilla: " << error.what() << '\n';
+    return std::nullopt;
+  }
+}
+
+// Runs the program on the device with its journal.
+int runJournaled(Device& device, JournalPlan plan) {
+  try {
+    JournalRun journal(device, std::move(plan), std::cerr);
     const int status = run(journal.device(), journal.reductionListener());
     journal.reportReplayEnded();
     return status;
@@ -154,9 +163,11 @@ int runHeadless(const Options& options) {
     return usageError("--resume FILE ya continúa su diario: sin --journal");
   std::optional<KeyScript> script = loadScript(*options.keys);
   if (!script) return 2;
+  std::optional<JournalPlan> plan = planFor(options, false, std::nullopt);
+  if (!plan) return 2;
   try {
     HeadlessDevice device(std::move(*script), *options.out);
-    return runJournaled(device, options, false, std::nullopt);
+    return runJournaled(device, std::move(*plan));
   } catch (const std::exception& error) {
     std::cerr << "cuchilla: " << error.what() << '\n';
     return 2;
@@ -167,14 +178,18 @@ int runWindow(const Options& options) {
 #ifdef CUCHILLA_WITH_SDL
   std::optional<KeyScript> typed;
   if (options.keys && !(typed = loadScript(*options.keys))) return 2;
+  // The journal to resume is found before the window opens; a new one is made once it is open.
+  std::optional<JournalPlan> plan;
+  if (options.resume && !(plan = planFor(options, true, std::move(typed)))) return 2;
   std::string error;
   std::unique_ptr<Device> device = openWindow({options.fullscreen, options.scale}, error);
   if (!device) {
     std::cerr << "cuchilla: " << error << '\n';
     return 2;
   }
+  if (!plan && !(plan = planFor(options, true, std::move(typed)))) return 2;
   ScreenCapture capture(*device, picturesFolder(), std::cerr);
-  return runJournaled(capture, options, true, std::move(typed));
+  return runJournaled(capture, std::move(*plan));
 #else
   (void)options;
   std::cerr << "cuchilla: esta versión no tiene ventana; use --headless\n";
