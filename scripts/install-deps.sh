@@ -12,6 +12,9 @@ packages=(
   clang libclang-rt-14-dev   # libFuzzer with AddressSanitizer and UBSan
   valgrind
   xvfb xfonts-base xauth xdotool imagemagick x11-utils python3   # the window smoke test
+  nlohmann-json3-dev     # the test record
+  python3-jsonschema     # the records checked against their schema
+  util-linux             # unshare and mount for the full-disk and read-only checks
 )
 
 missing=()
