@@ -271,6 +271,34 @@ TEST(Journal, TheRecordHoldsEveryReductionBitExact) {
   EXPECT_EQ(record["entries"][3]["inputs"]["y_magnification"], 4.0);
 }
 
+// --journals: the data folder's journals, the last written first, with the mirror each holds
+// and its last 1/n (a dash before the first reduction).
+TEST(Journal, TheListShowsEachJournalsMirrorNewestFirst) {
+  const auto dir = testOutDir();
+  const auto folder = std::filesystem::path(dir.string() + ".home") / "data/cuchilla/journal";
+  std::filesystem::create_directories(folder);
+  const auto write = [&](const std::string& name, const std::string& text, int hoursAgo) {
+    std::ofstream(folder / name, std::ios::binary) << text;
+    std::filesystem::last_write_time(
+        folder / name, std::filesystem::file_time_type::clock::now() - std::chrono::hours(hoursAgo));
+  };
+  write("2026-12-20T20-00-00.keys", readFile(kSource / "examples/worked-example.keys"), 3);
+  write("2026-12-21T20-00-00.keys", "\n150\n1200\n4\n0\n30\n", 1);
+  write("2026-12-22T20-00-00.keys", "\n200\n{Bo", 2);
+  std::ofstream(folder / "notes.txt") << "not a journal";
+
+  const ScriptRun list = runBinary("--journals", dir);
+  EXPECT_EQ(list.status, 0) << list.stderrText;
+  const std::string expected =
+      "diario                   diámetro     focal  zonas      1/n\n"
+      "2026-12-21T20-00-00           150      1200      4        -\n"
+      "2026-12-22T20-00-00           200         -      -        -  (dañado)\n"
+      "2026-12-20T20-00-00           200      1000      3      3.4\n";
+  EXPECT_EQ(readFile(dir.string() + ".stdout"), expected);
+  // Listing changes nothing.
+  EXPECT_EQ(readFile(folder / "2026-12-22T20-00-00.keys"), "\n200\n{Bo");
+}
+
 TEST(Journal, ARecordIsReplacedWholeThroughATemporaryFile) {
   const auto dir = testOutDir();
   std::ostringstream messages;
