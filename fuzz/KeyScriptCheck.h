@@ -64,7 +64,8 @@ inline std::string notation(const Key& key) {
   if (key.extended()) return key.scan == 0 ? "" : "{scan " + std::to_string(key.scan) + "}";
   if (key.scan != 0 || key.code > 0x10FFFF) return {};
   // A character: itself, unless it is one no script text can hold as itself.
-  if (key.code == '\r' || key.code == '\n' || key.code < 0x20 || (key.code >= 0xD800 && key.code <= 0xDFFF))
+  if (key.code == '\r' || key.code == '\n' || key.code < 0x20 ||
+      (key.code >= 0xD800 && key.code <= 0xDFFF))
     return "{char " + std::to_string(static_cast<unsigned long>(key.code)) + "}";
   std::string text;
   appendUtf8(text, key.code);
@@ -263,10 +264,12 @@ inline std::string checkKeyScriptPrefix(std::string_view text) {
   const KeyScriptResult whole = parseKeyScript(text);
   if (const auto* script = std::get_if<KeyScript>(&whole)) {
     if (prefix.damage) return "a whole script read as damaged";
-    if (prefix.validText != text || prefix.script != *script) return "a whole script read otherwise";
+    if (prefix.validText != text || prefix.script != *script)
+      return "a whole script read otherwise";
     return {};
   }
-  if (!prefix.damage || prefix.damage->message.empty()) return "a damaged script without its damage";
+  if (!prefix.damage || prefix.damage->message.empty())
+    return "a damaged script without its damage";
   std::string_view kept = prefix.validText;
   if (kept.size() > text.size() || text.substr(0, kept.size()) != kept) {
     constexpr std::string_view kClose = "{/ahead}";

@@ -103,8 +103,8 @@ void FileJournalStore::journalFailed(const std::string& reason) {
 
 void FileJournalStore::recordFailed(const std::string& reason) {
   if (!recordFailed_) {
-    messages_ << "cuchilla: no se puede escribir el registro " << record_.string() << ": "
-              << reason << "; el programa sigue sin guardarlo\n";
+    messages_ << "cuchilla: no se puede escribir el registro " << record_.string() << ": " << reason
+              << "; el programa sigue sin guardarlo\n";
     messages_.flush();
   }
   recordFailed_ = true;

@@ -48,8 +48,9 @@ std::optional<JournalSummary> summarizeJournal(const std::filesystem::path& jour
   TextConsole console(frame, feed);
   GraphicsScreen graphics(frame, console);
   auto test = std::make_unique<MirrorTest>();
-  Session session{*test, console, graphics,
-                  [&](const FoucaultTest& reduced) { summary.lambdaFraction = reduced.lambdaFraction; }};
+  Session session{*test, console, graphics, [&](const FoucaultTest& reduced) {
+                    summary.lambdaFraction = reduced.lambdaFraction;
+                  }};
   try {
     runProgram(session);
   } catch (const JournalEnded&) {
@@ -74,12 +75,13 @@ void listJournals(const std::filesystem::path& folder, std::ostream& out) {
   for (const std::filesystem::path& journal : journals) {
     const std::optional<JournalSummary> s = summarizeJournal(journal);
     if (!s) continue;
-    std::snprintf(line, sizeof line, "%-24s %8s %9s %6s %8s%s\n", s->name.c_str(),
-                  numberOrDash(s->diameter != 0, s->diameter).c_str(),
-                  numberOrDash(s->focalLength != 0, s->focalLength).c_str(),
-                  numberOrDash(s->zoneCount != 0, static_cast<float>(s->zoneCount)).c_str(),
-                  numberOrDash(s->lambdaFraction.has_value(), s->lambdaFraction.value_or(0)).c_str(),
-                  s->damaged ? "  (dañado)" : "");
+    std::snprintf(
+        line, sizeof line, "%-24s %8s %9s %6s %8s%s\n", s->name.c_str(),
+        numberOrDash(s->diameter != 0, s->diameter).c_str(),
+        numberOrDash(s->focalLength != 0, s->focalLength).c_str(),
+        numberOrDash(s->zoneCount != 0, static_cast<float>(s->zoneCount)).c_str(),
+        numberOrDash(s->lambdaFraction.has_value(), s->lambdaFraction.value_or(0)).c_str(),
+        s->damaged ? "  (dañado)" : "");
     out << line;
   }
 }

@@ -38,7 +38,7 @@ struct JournalUnreadable : std::runtime_error {
 
 // What the command line asks for.
 struct JournalRequest {
-  bool window = false;                     // the window always keeps a journal
+  bool window = false;                           // the window always keeps a journal
   std::optional<std::filesystem::path> journal;  // headless: keep one in this file
   bool resume = false;
   std::optional<std::filesystem::path> resumeFile;  // nothing: the last written journal

@@ -11,10 +11,11 @@ namespace cuchilla {
 
 namespace {
 
-// JSON whose keys keep the order they are written in and whose numbers are single precision, so that dump() writes each value of the program
-// in the fewest digits that read back as the same single.
-using Json = nlohmann::basic_json<nlohmann::ordered_map, std::vector, std::string, bool, std::int64_t,
-                                  std::uint64_t, float>;
+// JSON whose keys keep the order they are written in and whose numbers are single precision, so
+// that dump() writes each value of the program in the fewest digits that read back as the same
+// single.
+using Json = nlohmann::basic_json<nlohmann::ordered_map, std::vector, std::string, bool,
+                                  std::int64_t, std::uint64_t, float>;
 
 struct ColumnName {
   ZoneColumn column;

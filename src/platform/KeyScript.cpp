@@ -66,8 +66,7 @@ std::optional<Key> namedKey(std::string_view name) {
     if (*scan >= 1 && *scan <= 255) return Key::extendedKey(static_cast<std::uint8_t>(*scan));
   }
   if (const auto code = numberAfter(name, "char ")) {
-    if (*code >= 1 && *code <= 0x10FFFF)
-      return Key::character(static_cast<char32_t>(*code));
+    if (*code >= 1 && *code <= 0x10FFFF) return Key::character(static_cast<char32_t>(*code));
   }
   return std::nullopt;
 }

@@ -2,9 +2,9 @@
 // What every phase works on: the one MirrorTest and the screen it draws on.
 #include <functional>
 
-#include "session/MirrorTest.h"
 #include "display/GraphicsScreen.h"
 #include "display/TextConsole.h"
+#include "session/MirrorTest.h"
 
 namespace cuchilla {
 

@@ -140,7 +140,7 @@ TEST(ScreenCapture, PrintScreenSavesTheScreenAndNeverReachesTheProgram) {
   EXPECT_EQ(saved[0].extension(), ".png");
   EXPECT_EQ(saved[1].extension(), ".txt");
   EXPECT_EQ(readFile(saved[1]), textSnapshot(frame));  // the headless snapshot's text
-  EXPECT_NE(saved[0].stem(), saved[2].stem());  // a name of its own for each capture
+  EXPECT_NE(saved[0].stem(), saved[2].stem());         // a name of its own for each capture
   const std::string text = messages.str();
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
   EXPECT_NE(text.find("pantalla guardada en " + (dir / "pictures").string()), std::string::npos);

@@ -121,7 +121,8 @@ TEST(Journal, KeysTypedAheadAreWrittenAsTyped) {
   const auto journal = dir / "journal.keys";
   headless(keys, dir / "out", "--journal '" + journal.string() + "'");
   // The reduction's poll takes 'z' and drops it; the table's wait takes the 'x' typed ahead.
-  EXPECT_EQ(readFile(journal), "\n200\n1000\n3\n-1\n40\n70\n100\n0\n1.2\n2.6\n\n{ahead}z{/ahead}1x2x\n");
+  EXPECT_EQ(readFile(journal),
+            "\n200\n1000\n3\n-1\n40\n70\n100\n0\n1.2\n2.6\n\n{ahead}z{/ahead}1x2x\n");
 }
 
 // A run cut in the middle of the readings (the script runs out as a closed window would
@@ -137,7 +138,8 @@ TEST(Journal, AResumeArrivesWhereTheJournalStoppedAndGoesOnAppending) {
   std::ofstream(dir / "whole.keys", std::ios::binary) << first + rest;
   const auto journal = dir / "journal.keys";
 
-  const ScriptRun cut = headless(dir / "first.keys", dir / "cut", "--journal '" + journal.string() + "'");
+  const ScriptRun cut =
+      headless(dir / "first.keys", dir / "cut", "--journal '" + journal.string() + "'");
   EXPECT_EQ(cut.status, 3);
   EXPECT_EQ(readFile(journal), first);
 
@@ -196,6 +198,20 @@ TEST(Journal, ADamagedJournalResumesToItsLastCompleteKey) {
   }
 }
 
+TEST(Journal, AJournalThatEndsWithTheProgramHasNothingToResume) {
+  const auto dir = testOutDir();
+  std::filesystem::create_directories(dir);
+  const auto journal = dir / "ended.keys";
+  std::ofstream(journal, std::ios::binary) << readFile(kSource / "examples/worked-example.keys");
+  std::ofstream(dir / "none.keys") << "";
+  const ScriptRun resumed =
+      headless(dir / "none.keys", dir / "resumed", "--resume '" + journal.string() + "'");
+  EXPECT_EQ(resumed.status, 0);
+  EXPECT_EQ(resumed.stderrText, "cuchilla: el diario " + journal.string() +
+                                    " termina con el fin del programa (opción 5): no queda nada "
+                                    "que reanudar\n");
+}
+
 // Each reduction adds an entry holding the test as it then stood, every number reading back
 // as the very single the program held.
 TEST(Journal, TheRecordHoldsEveryReductionBitExact) {
@@ -252,12 +268,18 @@ TEST(Journal, TheRecordHoldsEveryReductionBitExact) {
       EXPECT_TRUE(same(inputs["readings"][zone - 1], t.zones(zone, ObservedReading)));
       EXPECT_EQ(row["zone"], zone);
       const std::pair<const char*, ZoneColumn> columns[] = {
-          {"outer_radius", OuterRadius},       {"mean_radius", MeanRadius},
-          {"zone_width", ZoneWidth},           {"theoretical_reading", TheoreticalReading},
-          {"theoretical_relative", TheoreticalRelative}, {"observed_reading", ObservedReading},
-          {"observed_error", ObservedError},   {"corrected_error", CorrectedError},
-          {"slope_factor", SlopeFactor},       {"slope", Slope},
-          {"height_step", HeightStep},         {"height", Height},
+          {"outer_radius", OuterRadius},
+          {"mean_radius", MeanRadius},
+          {"zone_width", ZoneWidth},
+          {"theoretical_reading", TheoreticalReading},
+          {"theoretical_relative", TheoreticalRelative},
+          {"observed_reading", ObservedReading},
+          {"observed_error", ObservedError},
+          {"corrected_error", CorrectedError},
+          {"slope_factor", SlopeFactor},
+          {"slope", Slope},
+          {"height_step", HeightStep},
+          {"height", Height},
           {"plot_height", PlotHeight}};
       for (const auto& [name, column] : columns) {
         EXPECT_TRUE(same(row[name], t.zones(zone, column))) << name << " of zone " << zone;
@@ -279,8 +301,8 @@ TEST(Journal, TheListShowsEachJournalsMirrorNewestFirst) {
   std::filesystem::create_directories(folder);
   const auto write = [&](const std::string& name, const std::string& text, int hoursAgo) {
     std::ofstream(folder / name, std::ios::binary) << text;
-    std::filesystem::last_write_time(
-        folder / name, std::filesystem::file_time_type::clock::now() - std::chrono::hours(hoursAgo));
+    std::filesystem::last_write_time(folder / name, std::filesystem::file_time_type::clock::now() -
+                                                        std::chrono::hours(hoursAgo));
   };
   write("2026-12-20T20-00-00.keys", readFile(kSource / "examples/worked-example.keys"), 3);
   write("2026-12-21T20-00-00.keys", "\n150\n1200\n4\n0\n30\n", 1);

@@ -246,7 +246,9 @@ TEST(KeyScript, ADamagedScriptIsReadUpToItsLastCompleteKey) {
       {"12\n{Back", "12\n", "1 2 Enter", "unclosed brace at line 2"},
       {"12{Backspace}3{Ent", "12{Backspace}3", "1 2 BS 3", "unclosed brace at line 1"},
       {"1\n\xC3", "1\n", "1 Enter", "invalid UTF-8 at line 2"},
-      {"1\n\xFF\xFE" "2\n", "1\n", "1 Enter", "invalid UTF-8 at line 2"},
+      {"1\n\xFF\xFE"
+       "2\n",
+       "1\n", "1 Enter", "invalid UTF-8 at line 2"},
       {"3\n{ahead}x{/ah", "3\n{ahead}x{/ahead}", "3 Enter(x)", "unclosed brace at line 2"},
       {"3\n{ahead}x", "3\n{ahead}x{/ahead}", "3 Enter(x)", "unclosed {ahead} from line 2"},
       {"3\n{aheÅ", "3\n", "3 Enter", "unclosed brace at line 2"},
