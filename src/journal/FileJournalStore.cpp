@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <system_error>
 #include <utility>
 
@@ -60,7 +62,9 @@ std::string replaceFileDurably(const std::filesystem::path& path, std::string_vi
 
 FileJournalStore::FileJournalStore(std::filesystem::path journal, std::filesystem::path record,
                                    std::ostream& messages)
-    : journal_(std::move(journal)), record_(std::move(record)), messages_(messages) {
+    : journal_(std::move(journal)), record_(std::move(record)), messages_(messages) {}
+
+void FileJournalStore::openJournal() {
   if (std::string reason = makeFolderOf(journal_); !reason.empty()) {
     journalFailed(reason);
     return;
@@ -69,11 +73,37 @@ FileJournalStore::FileJournalStore(std::filesystem::path journal, std::filesyste
   if (fd_ < 0) journalFailed(systemReason(errno));
 }
 
+std::optional<std::string> FileJournalStore::readKeys() {
+  std::ifstream file(journal_, std::ios::binary);
+  if (!file) return std::nullopt;
+  std::ostringstream text;
+  text << file.rdbuf();
+  if (file.bad()) return std::nullopt;
+  return text.str();
+}
+
+std::optional<std::string> FileJournalStore::repairKeys(std::string_view text) {
+  const std::optional<std::string> damaged = readKeys();
+  std::filesystem::path aside = journal_;
+  aside += ".damaged";
+  std::string reason = damaged ? replaceFileDurably(aside, *damaged) : "cannot be read";
+  if (reason.empty()) reason = replaceFileDurably(journal_, text);
+  if (!reason.empty()) {
+    journalFailed(reason);
+    return std::nullopt;
+  }
+  // A descriptor open on the replaced file would append to it: the next key opens the new one.
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  return aside.string();
+}
+
 FileJournalStore::~FileJournalStore() {
   if (fd_ >= 0) ::close(fd_);
 }
 
 void FileJournalStore::appendKeys(std::string_view text, bool durable) {
+  if (fd_ < 0 && !journalFailed_) openJournal();
   if (fd_ < 0) return;
   if (const int error = writeAll(fd_, text); error != 0) {
     journalFailed(systemReason(error));

@@ -12,15 +12,21 @@ namespace cuchilla {
 
 class FileJournalStore final : public JournalStore {
  public:
-  // Opens journal for appending, creating it and its folder when missing. The record's folder
-  // is made when the first record is saved.
+  // Nothing is opened or made yet: the journal (and its folder) when the first key is
+  // appended, the record's folder when the first record is saved. A journal to resume is
+  // read first, and is not made when it is missing.
   FileJournalStore(std::filesystem::path journal, std::filesystem::path record,
                    std::ostream& messages);
   ~FileJournalStore() override;
   FileJournalStore(const FileJournalStore&) = delete;
   FileJournalStore& operator=(const FileJournalStore&) = delete;
 
+  std::string name() const override { return journal_.string(); }
+  std::optional<std::string> readKeys() override;
   void appendKeys(std::string_view text, bool durable) override;
+  // Keeps the damaged text as JOURNAL.damaged, then replaces the journal through a temporary
+  // file and goes on appending to the new one.
+  std::optional<std::string> repairKeys(std::string_view text) override;
   // Writes a temporary file beside the record, flushes it to the disk and renames it into
   // place.
   void saveRecord(std::string_view json) override;
@@ -29,6 +35,7 @@ class FileJournalStore final : public JournalStore {
   const std::filesystem::path& record() const { return record_; }
 
  private:
+  void openJournal();
   void journalFailed(const std::string& reason);
   void recordFailed(const std::string& reason);
 

@@ -1,26 +1,11 @@
 #include "journal/JournalRun.h"
 
-#include <fstream>
-#include <sstream>
 #include <utility>
 #include <vector>
 
 #include "journal/JournalFolder.h"
 
 namespace cuchilla {
-
-namespace {
-
-std::optional<std::string> readWhole(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return std::nullopt;
-  std::ostringstream text;
-  text << file.rdbuf();
-  if (file.bad()) return std::nullopt;
-  return text.str();
-}
-
-}  // namespace
 
 JournalPlan planJournal(JournalRequest request, std::chrono::system_clock::time_point now,
                         std::ostream& messages) {
@@ -53,42 +38,40 @@ JournalPlan planJournal(JournalRequest request, std::chrono::system_clock::time_
 }
 
 JournalRun::JournalRun(Device& device, JournalPlan plan, std::ostream& messages)
-    : messages_(messages), top_(&device) {
+    : JournalRun(device,
+                 plan.journal
+                     ? std::make_unique<FileJournalStore>(*plan.journal, plan.record, messages)
+                     : nullptr,
+                 plan.journal ? plan.journal->stem().string() : "", plan.resume,
+                 std::move(plan.typed), messages) {}
+
+JournalRun::JournalRun(Device& device, std::unique_ptr<JournalStore> store, std::string recordName,
+                       bool resume, std::optional<KeyScript> typed, std::ostream& messages)
+    : messages_(messages), store_(std::move(store)), top_(&device) {
   std::optional<KeyScript> replay;
-  bool keepJournal = plan.journal.has_value();
-  if (plan.resume && plan.journal) {
-    journalPath_ = *plan.journal;
-    const std::optional<std::string> text = readWhole(journalPath_);
-    if (!text) throw JournalUnreadable("no se puede leer el diario " + journalPath_.string());
+  if (resume && store_) {
+    const std::optional<std::string> text = store_->readKeys();
+    if (!text) throw JournalUnreadable("no se puede leer el diario " + store_->name());
     KeyScriptPrefix prefix = parseKeyScriptPrefix(*text);
     if (prefix.damage) {
-      std::filesystem::path damaged = journalPath_;
-      damaged += ".damaged";
-      messages_ << "cuchilla: el diario " << journalPath_.string() << " está dañado ("
+      messages_ << "cuchilla: el diario " << store_->name() << " está dañado ("
                 << prefix.damage->message << "); se reanuda hasta su última tecla completa";
       // The journal goes on from its last complete key; the damaged text is kept aside.
-      const std::string keptAside = replaceFileDurably(damaged, *text);
-      const std::string repaired =
-          keptAside.empty() ? replaceFileDurably(journalPath_, prefix.validText) : keptAside;
-      if (repaired.empty()) {
-        messages_ << " y el texto dañado se guarda en " << damaged.string() << '\n';
+      if (const std::optional<std::string> aside = store_->repairKeys(prefix.validText)) {
+        messages_ << " y el texto dañado se guarda en " << *aside << '\n';
       } else {
-        messages_ << ", pero no se puede reparar (" << repaired
-                  << "): las teclas de ahora no se guardan\n";
-        keepJournal = false;
+        messages_ << '\n';  // the store has said why it cannot
       }
     }
     replay = std::move(prefix.script);
   }
 
-  if (plan.typed) {
-    typed_.emplace(*top_, std::move(*plan.typed), false);
+  if (typed) {
+    typed_.emplace(*top_, std::move(*typed), false);
     top_ = &*typed_;
   }
-  if (keepJournal) {
-    journalPath_ = *plan.journal;
-    store_ = std::make_unique<FileJournalStore>(journalPath_, plan.record, messages_);
-    record_.emplace(journalPath_.stem().string());
+  if (store_) {
+    record_.emplace(std::move(recordName));
     journaling_.emplace(*top_, *store_, replay && !replay->steps.empty());
     top_ = &*journaling_;
   }
@@ -108,7 +91,7 @@ std::function<void(const FoucaultTest&)> JournalRun::reductionListener() {
 
 bool JournalRun::reportReplayEnded() {
   if (!resume_ || resume_->handedOver()) return false;
-  messages_ << "cuchilla: el diario " << journalPath_.string()
+  messages_ << "cuchilla: el diario " << store_->name()
             << " termina con el fin del programa (opción 5): no queda nada que reanudar\n";
   return true;
 }

@@ -53,9 +53,13 @@ JournalPlan planJournal(JournalRequest request, std::chrono::system_clock::time_
 
 class JournalRun {
  public:
-  // Reads and replays plan.journal when resuming (a damaged one up to its last complete key,
-  // with one message; the damaged text is kept as FILE.damaged). Throws JournalUnreadable.
+  // The journal in files as planned: the plan's journal and record (FileJournalStore).
   JournalRun(Device& device, JournalPlan plan, std::ostream& messages);
+  // The journal in any store (nothing: no journal). When resuming, the store's journal is
+  // read and replayed, a damaged one up to its last complete key, with one message; a
+  // journal that cannot be read throws JournalUnreadable.
+  JournalRun(Device& device, std::unique_ptr<JournalStore> store, std::string recordName,
+             bool resume, std::optional<KeyScript> typed, std::ostream& messages);
 
   // The device the program runs on.
   Device& device() { return *top_; }
@@ -67,9 +71,8 @@ class JournalRun {
   bool reportReplayEnded();
 
  private:
-  std::filesystem::path journalPath_;
   std::ostream& messages_;
-  std::unique_ptr<FileJournalStore> store_;
+  std::unique_ptr<JournalStore> store_;
   std::optional<TestRecord> record_;
   std::optional<ScriptFeed> typed_;
   std::optional<JournalingDevice> journaling_;

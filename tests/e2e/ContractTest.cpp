@@ -35,7 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"--headless --keys /nonexistent --out /tmp/x", 2},
         ArgumentCase{"--keys a --out b", 2}, ArgumentCase{"--journal j.keys", 2},
         ArgumentCase{"--headless --resume --keys /dev/null --out /tmp/x", 2},
-        ArgumentCase{"--headless --keys /dev/null --out /tmp/x --resume /nonexistent", 2},
+        ArgumentCase{"--headless --keys /dev/null --out /tmp/x --resume /proc/nonexistent", 2},
         ArgumentCase{"--headless --keys /dev/null --out /tmp/x --resume a --journal b", 2},
         ArgumentCase{"--resume", 2}));  // no journal in an empty data folder
 

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/Program.h"
+#include "journal/JournalRun.h"
 #include "journal/JournalingDevice.h"
 #include "journal/ScriptFeed.h"
 #include "platform/snapshot/ScreenCapture.h"
@@ -27,8 +30,10 @@ class RecordingDevice final : public Device {
     log.push_back("present");
     presented = &frame;
   }
+  // Once its keys are out a wait would never end: refused, as NullDevice does.
   std::optional<Key> waitKey(int) override {
     log.push_back("wait");
+    if (keys_.empty()) throw std::logic_error("no key will ever come");
     return take();
   }
   std::optional<Key> pollKey() override {
@@ -50,14 +55,24 @@ class RecordingDevice final : public Device {
   std::deque<Key> keys_;
 };
 
+// A store in memory, as a browser's storage would be one.
 class RecordingStore final : public JournalStore {
  public:
+  explicit RecordingStore(std::string text = "") : keys(std::move(text)) {}
+  std::string name() const override { return "memory"; }
+  std::optional<std::string> readKeys() override { return keys; }
   void appendKeys(std::string_view text, bool durable) override {
     keys += text;
     allDurable = allDurable && durable;
   }
+  std::optional<std::string> repairKeys(std::string_view text) override {
+    damaged = keys;
+    keys = text;
+    return "memory.damaged";
+  }
   void saveRecord(std::string_view json) override { record = json; }
   std::string keys;
+  std::string damaged;
   std::string record;
   bool allDurable = true;
 };
@@ -120,6 +135,35 @@ TEST(JournalingDevice, AKeyPolledBeforeAnyOtherIsAKeyOfItsOwn) {
   JournalingDevice(again, resumed, true).pollKey();
   EXPECT_EQ(fresh.keys, "z");
   EXPECT_EQ(resumed.keys, "{ahead}z{/ahead}");
+}
+
+// The journal in a store of another kind: resumed from it (repaired, as it was damaged),
+// appended to, and its record saved into it at the reduction.
+TEST(JournalRun, KeepsTheJournalInAnyStore) {
+  auto owned = std::make_unique<RecordingStore>("\n200\n1000\n3\n-1\n40\n70\n100\n0\n1.2\n{Ba");
+  RecordingStore& store = *owned;
+  RecordingDevice below(
+      {Key::character('2'), Key::character('.'), Key::character('6'), keys::kEnter, keys::kEnter});
+  std::ostringstream messages;
+  JournalRun journal(below, std::move(owned), "evening", true, std::nullopt, messages);
+  EXPECT_EQ(messages.str(),
+            "cuchilla: el diario memory está dañado (unclosed brace at line 11); se reanuda hasta "
+            "su última tecla completa y el texto dañado se guarda en memory.damaged\n");
+  Framebuffer frame;
+  TextConsole console(frame, journal.device());
+  GraphicsScreen graphics(frame, console);
+  auto test = std::make_unique<MirrorTest>();
+  Session session{*test, console, graphics, journal.reductionListener()};
+  EXPECT_THROW(runProgram(session), std::logic_error);  // the device's keys have run out
+  EXPECT_EQ(store.damaged, "\n200\n1000\n3\n-1\n40\n70\n100\n0\n1.2\n{Ba");
+  EXPECT_EQ(store.keys, "\n200\n1000\n3\n-1\n40\n70\n100\n0\n1.2\n2.6\n\n");
+  const auto record = nlohmann::json::parse(store.record);
+  EXPECT_EQ(record["journal"], "evening");
+  ASSERT_EQ(record["entries"].size(), 1u);
+  const auto& readings = record["entries"][0]["inputs"]["readings"];
+  ASSERT_EQ(readings.size(), 3u);
+  EXPECT_EQ(static_cast<float>(readings[1].get<double>()), 1.2f);
+  EXPECT_EQ(static_cast<float>(readings[2].get<double>()), 2.6f);
 }
 
 TEST(ScreenCapture, PrintScreenSavesTheScreenAndNeverReachesTheProgram) {

@@ -198,6 +198,19 @@ TEST(Journal, ADamagedJournalResumesToItsLastCompleteKey) {
   }
 }
 
+TEST(Journal, AMissingJournalIsNotResumedNorMade) {
+  const auto dir = testOutDir();
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "none.keys") << "";
+  const auto missing = dir / "missing.keys";
+  const ScriptRun run =
+      headless(dir / "none.keys", dir / "out", "--resume '" + missing.string() + "'");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.stderrText, "cuchilla: no se puede leer el diario " + missing.string() + "\n");
+  EXPECT_FALSE(std::filesystem::exists(missing));
+  EXPECT_FALSE(std::filesystem::exists(missing.string() + ".json"));
+}
+
 TEST(Journal, AJournalThatEndsWithTheProgramHasNothingToResume) {
   const auto dir = testOutDir();
   std::filesystem::create_directories(dir);
