@@ -225,12 +225,16 @@ TEST(Journal, AJournalThatEndsWithTheProgramHasNothingToResume) {
                                     "que reanudar\n");
 }
 
-// Each reduction adds an entry holding the test as it then stood, every number reading back
-// as the very single the program held.
-TEST(Journal, TheRecordHoldsEveryReductionBitExact) {
-  const auto dir = testOutDir();
+// A script run in this process with its journal and record in dir: the test as each
+// reduction left it, and the record as saved.
+struct RecordedRun {
+  std::vector<FoucaultTest> reductions;
+  nlohmann::json record;
+};
+
+RecordedRun runRecorded(const std::filesystem::path& script, const std::filesystem::path& dir) {
   std::filesystem::create_directories(dir);
-  HeadlessDevice device(parsed(readFile(kSource / "tests/e2e/every-choice.keys")), dir / "out");
+  HeadlessDevice device(parsed(readFile(script)), dir / "out");
   JournalPlan plan;
   plan.journal = dir / "journal.keys";
   plan.record = dir / "record.json";
@@ -240,29 +244,32 @@ TEST(Journal, TheRecordHoldsEveryReductionBitExact) {
   TextConsole console(frame, journal.device());
   GraphicsScreen graphics(frame, console);
   auto test = std::make_unique<MirrorTest>();
-  std::vector<FoucaultTest> reductions;
+  RecordedRun run;
   const auto listener = journal.reductionListener();
   Session session{*test, console, graphics, [&](const FoucaultTest& t) {
-                    reductions.push_back(t);
+                    run.reductions.push_back(t);
                     listener(t);
                   }};
   runProgram(session);
   EXPECT_EQ(messages.str(), "");
+  run.record = nlohmann::json::parse(readFile(dir / "record.json"));
+  return run;
+}
 
-  const auto record = nlohmann::json::parse(readFile(dir / "record.json"));
+// Every number of every entry reads back as the very single the program held.
+void expectBitExact(const RecordedRun& run) {
+  const nlohmann::json& record = run.record;
   EXPECT_EQ(record["format"], "cuchilla-test-record");
   EXPECT_EQ(record["version"], 1);
   EXPECT_EQ(record["journal"], "journal");
-  ASSERT_EQ(record["entries"].size(), reductions.size());
-  // The first, after the graph, new readings, new parameters, after the graph again.
-  ASSERT_EQ(reductions.size(), 5u);
+  ASSERT_EQ(record["entries"].size(), run.reductions.size());
   const auto same = [](const nlohmann::json& value, float expected) {
     const float read = static_cast<float>(value.get<double>());
     return std::memcmp(&read, &expected, sizeof read) == 0;
   };
-  for (std::size_t e = 0; e < reductions.size(); ++e) {
+  for (std::size_t e = 0; e < run.reductions.size(); ++e) {
     SCOPED_TRACE("entry " + std::to_string(e));
-    const FoucaultTest& t = reductions[e];
+    const FoucaultTest& t = run.reductions[e];
     const auto& inputs = record["entries"][e]["inputs"];
     const auto& results = record["entries"][e]["results"];
     EXPECT_TRUE(same(inputs["diameter"], t.setup.diameter));
@@ -300,10 +307,31 @@ TEST(Journal, TheRecordHoldsEveryReductionBitExact) {
       EXPECT_TRUE(same(row["correction"], t.correction));
     }
   }
-  // The readings changed between the second and third entries, the mirror and Y at the fourth.
-  EXPECT_NE(record["entries"][1]["inputs"]["readings"], record["entries"][2]["inputs"]["readings"]);
-  EXPECT_EQ(record["entries"][3]["inputs"]["diameter"], 150.0);
-  EXPECT_EQ(record["entries"][3]["inputs"]["y_magnification"], 4.0);
+}
+
+TEST(Journal, TheWorkedExamplesRecordReadsBackBitExact) {
+  const RecordedRun run = runRecorded(kSource / "examples/worked-example.keys", testOutDir());
+  ASSERT_EQ(run.reductions.size(), 2u);  // the first, and again after the graph's Y
+  expectBitExact(run);
+  EXPECT_EQ(run.record["entries"][0]["inputs"],
+            nlohmann::json::parse(R"({"diameter": 200.0, "focal_length": 1000.0,
+              "radius_of_curvature": 2000.0, "zone_count": 3, "conic": -1.0,
+              "outer_radii": [40.0, 70.0, 100.0], "readings": [0.0, 1.2, 2.6],
+              "y_magnification": 1.0})"));
+  EXPECT_EQ(run.record["entries"][0]["results"]["lambdaFraction"], 3.4);
+}
+
+// Each reduction adds an entry holding the test as it then stood: the record is the history
+// of the run.
+TEST(Journal, ARecordKeepsEveryReductionOfTheRunBitExact) {
+  const RecordedRun run = runRecorded(kSource / "tests/e2e/every-choice.keys", testOutDir());
+  // The first, after the graph, new readings, new parameters, after the graph again.
+  ASSERT_EQ(run.reductions.size(), 5u);
+  expectBitExact(run);
+  const auto& entries = run.record["entries"];
+  EXPECT_NE(entries[1]["inputs"]["readings"], entries[2]["inputs"]["readings"]);
+  EXPECT_EQ(entries[3]["inputs"]["diameter"], 150.0);
+  EXPECT_EQ(entries[3]["inputs"]["y_magnification"], 4.0);
 }
 
 // --journals: the data folder's journals, the last written first, with the mirror each holds
