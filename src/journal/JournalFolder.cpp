@@ -77,7 +77,10 @@ std::vector<std::filesystem::path> journalsNewestFirst(const std::filesystem::pa
   std::vector<Found> found;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-    if (entry.path().extension() != ".keys" || !entry.is_regular_file(error)) continue;
+    // An empty journal is a run that took no key: nothing to list or resume.
+    if (entry.path().extension() != ".keys" || !entry.is_regular_file(error) ||
+        entry.file_size(error) == 0)
+      continue;
     found.push_back({entry.path(), entry.last_write_time(error)});
   }
   std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {

@@ -35,7 +35,9 @@ std::filesystem::path newJournal(const std::filesystem::path& folder,
 std::filesystem::path recordPathFor(const std::filesystem::path& journal,
                                     const std::optional<std::filesystem::path>& data);
 
-// The journals (*.keys) of folder, the last written first; none when the folder is missing.
+// The journals (*.keys) of folder that hold keys, the last written first; none when the
+// folder is missing. (A run closed before its first key leaves an empty journal: a resume
+// goes past it to the evening's.)
 std::vector<std::filesystem::path> journalsNewestFirst(const std::filesystem::path& folder);
 
 }  // namespace cuchilla

@@ -348,6 +348,7 @@ TEST(Journal, TheListShowsEachJournalsMirrorNewestFirst) {
   write("2026-12-20T20-00-00.keys", readFile(kSource / "examples/worked-example.keys"), 3);
   write("2026-12-21T20-00-00.keys", "\n150\n1200\n4\n0\n30\n", 1);
   write("2026-12-22T20-00-00.keys", "\n200\n{Bo", 2);
+  write("2026-12-23T20-00-00.keys", "", 0);  // a run closed before its first key
   std::ofstream(folder / "notes.txt") << "not a journal";
 
   const ScriptRun list = runBinary("--journals", dir);

@@ -109,13 +109,16 @@ programPid=
 journalHolds $'\n200\n1000\n3\n-1\n40\n70\n100\n0\n1.2\n2' || fail "the journal lost keys: $(cat "$(journal)")"
 echo "window_resume: killed with the journal $(basename "$(journal)") holding every key"
 
-# --- the resume: the same prompt with the same digits. The line-input cursor blinks, so the
+# --- the resume: the same prompt with the same digits, past a newer journal of a run that
+# took no key.
+touch -d '+1 minute' "$journals/2099-01-01T00-00-00.keys" The line-input cursor blinks, so the
 # two screenshots may differ by the cursor's pixels (8 x 2 screen pixels, scaled).
 start resumed --resume
 sleep 1
 import -window "$window" "$work/after-resume.png"
 scale=$(($(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p') / 640))
 ((scale >= 1)) || scale=1
+rm "$journals/2099-01-01T00-00-00.keys"
 differing=$(compare -metric AE "$work/before-kill.png" "$work/after-resume.png" null: 2>&1)
 echo "window_resume: $differing pixels differ between the screen killed and the screen resumed"
 [[ $differing =~ ^[0-9]+$ ]] || fail "cannot compare the screenshots: $differing"
