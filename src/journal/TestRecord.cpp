@@ -84,13 +84,22 @@ void TestRecord::add(const FoucaultTest& test) {
 }
 
 std::string TestRecord::json() const {
-  Json record = {{"format", kFormat},
-                 {"version", kFormatVersion},
-                 {"program", std::string("cuchilla ") + kVersion},
-                 {"journal", journalName_},
-                 {"entries", Json::array()}};
-  for (const std::string& entry : entries_) record["entries"].push_back(Json::parse(entry));
-  return record.dump(2) + "\n";
+  // The header's fields indented, then one entry a line as each was written when it was
+  // added: a long evening's record is rewritten without taking its entries apart again.
+  const Json header = {{"format", kFormat},
+                       {"version", kFormatVersion},
+                       {"program", std::string("cuchilla ") + kVersion},
+                       {"journal", journalName_}};
+  std::string text = "{\n";
+  for (const auto& [key, value] : header.items()) {
+    text += "  " + Json(key).dump() + ": " + value.dump() + ",\n";
+  }
+  text += "  \"entries\": [";
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    text += (i == 0 ? "\n    " : ",\n    ") + entries_[i];
+  }
+  text += entries_.empty() ? "]\n}\n" : "\n  ]\n}\n";
+  return text;
 }
 
 }  // namespace cuchilla

@@ -27,7 +27,8 @@ class TestRecord {
   void add(const FoucaultTest& test);
   std::size_t entryCount() const { return entries_.size(); }
 
-  // The whole record, indented, ending in a line feed.
+  // The whole record: the header's fields a line each, then one entry a line; a line feed
+  // at the end.
   std::string json() const;
 
  private:
