@@ -4,7 +4,8 @@
 // notation of KeyScript.h says (read here a second time, independently of the parser).
 // A script holds only keys the notation can name and snap names that stay plain files in
 // the output folder, takes at most two bytes per byte of its text, and written back in the
-// notation it parses to the same script.
+// notation it parses to the same script. A bad script is read up to its last complete key
+// as the journal's resume reads it.
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -14,7 +15,7 @@
 
 #include "common/Utf8.h"
 #include "platform/Key.h"
-#include "platform/headless/KeyScript.h"
+#include "platform/KeyScript.h"
 
 namespace cuchilla::fuzz {
 
@@ -54,20 +55,42 @@ inline const std::vector<Named>& namedKeys() {
   return named;
 }
 
-// The notation of one key; empty for a key no script can type.
+// The notation of one key; empty for a key no script can type. Keys without a name are
+// written by number: {scan N} for an extended key, {char N} for a character.
 inline std::string notation(const Key& key) {
   if (key == keys::kSpace) return " ";
   for (const Named& named : namedKeys()) {
     if (named.key == key) return std::string("{") + named.name + "}";
   }
-  if (key.extended() || key.scan != 0) return {};
-  // A character: itself, unless it is one no script text can hold.
-  if (key.code == '\r' || key.code == '\n' || key.code > 0x10FFFF ||
+  if (key.extended()) return key.scan == 0 ? "" : "{scan " + std::to_string(key.scan) + "}";
+  if (key.scan != 0 || key.code > 0x10FFFF) return {};
+  // A character: itself, unless it is one no script text can hold as itself.
+  if (key.code == '\r' || key.code == '\n' || key.code < 0x20 ||
       (key.code >= 0xD800 && key.code <= 0xDFFF))
-    return {};
+    return "{char " + std::to_string(static_cast<unsigned long>(key.code)) + "}";
   std::string text;
   appendUtf8(text, key.code);
   return text;
+}
+
+// The key of {scan N} (N 1 to 255) or {char N} (N 1 to 0x10FFFF), N one to seven decimal
+// digits; nothing for any other name.
+inline std::optional<Key> numberedKey(const std::string& name) {
+  const bool scan = name.rfind("scan ", 0) == 0;
+  if (!scan && name.rfind("char ", 0) != 0) return std::nullopt;
+  const std::string digits = name.substr(5);
+  if (digits.empty() || digits.size() > 7) return std::nullopt;
+  unsigned long n = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + static_cast<unsigned long>(c - '0');
+  }
+  if (scan) {
+    if (n < 1 || n > 255) return std::nullopt;
+    return Key::extendedKey(static_cast<std::uint8_t>(n));
+  }
+  if (n < 1 || n > 0x10FFFF) return std::nullopt;
+  return Key::character(static_cast<char32_t>(n));
 }
 
 // The code point at text[i] in strict UTF-8 (no overlong forms, surrogates or values
@@ -155,6 +178,8 @@ inline std::optional<Reading> readScript(std::string_view text) {
     } else if (name.rfind("snap ", 0) == 0) {
       if (!plainSnapName(name.substr(5))) return std::nullopt;
       snaps.push_back(name.substr(5));
+    } else if (const std::optional<Key> numbered = numberedKey(name)) {
+      type(*numbered);
     } else {
       const auto& named = namedKeys();
       const auto found =
@@ -170,8 +195,11 @@ inline std::optional<Reading> readScript(std::string_view text) {
 
 }  // namespace keyscript
 
+inline std::string checkKeyScriptPrefix(std::string_view text);
+
 inline std::string checkKeyScript(std::string_view text) {
   using keyscript::notation;
+  if (std::string fault = checkKeyScriptPrefix(text); !fault.empty()) return fault;
   KeyScriptResult parsed;
   try {
     parsed = parseKeyScript(text);
@@ -226,6 +254,43 @@ inline std::string checkKeyScript(std::string_view text) {
   if (std::get<KeyScript>(again) != packed) {
     return "written back as \"" + written + "\" it parses to another script";
   }
+  // The program's own writers: one key at a time (the journal) and the whole script.
+  const KeyScriptResult formatted = parseKeyScript(formatKeyScript(packed));
+  if (!std::holds_alternative<KeyScript>(formatted) || std::get<KeyScript>(formatted) != packed)
+    return "formatKeyScript writes a text that does not parse back to the script";
+  for (const ScriptStep& step : script.steps) {
+    const KeyScriptResult one = parseKeyScript(keyNotation(step.key));
+    const auto* read = std::get_if<KeyScript>(&one);
+    if (!read || read->steps().size() != 1 || read->steps()[0].key != step.key)
+      return "keyNotation writes a key that does not read back as itself";
+  }
+  return {};
+}
+
+// A damaged script read to its last complete key: a whole script is read whole; otherwise the
+// damage is named, the text kept is a start of the text (with an {ahead} closed) that parses
+// to the script given.
+inline std::string checkKeyScriptPrefix(std::string_view text) {
+  const KeyScriptPrefix prefix = parseKeyScriptPrefix(text);
+  const KeyScriptResult whole = parseKeyScript(text);
+  if (const auto* script = std::get_if<KeyScript>(&whole)) {
+    if (prefix.damage) return "a whole script read as damaged";
+    if (prefix.validText != text || prefix.script != *script)
+      return "a whole script read otherwise";
+    return {};
+  }
+  if (!prefix.damage || prefix.damage->message.empty())
+    return "a damaged script without its damage";
+  std::string_view kept = prefix.validText;
+  if (kept.size() > text.size() || text.substr(0, kept.size()) != kept) {
+    constexpr std::string_view kClose = "{/ahead}";
+    if (!kept.ends_with(kClose)) return "the text kept is not a start of the text";
+    kept.remove_suffix(kClose.size());
+    if (text.substr(0, kept.size()) != kept) return "the text kept is not a start of the text";
+  }
+  const KeyScriptResult again = parseKeyScript(prefix.validText);
+  if (!std::holds_alternative<KeyScript>(again) || std::get<KeyScript>(again) != prefix.script)
+    return "the text kept does not parse to the script given";
   return {};
 }
 

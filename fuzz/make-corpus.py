@@ -81,6 +81,8 @@ scripts = [
 for i, s in enumerate(scripts):
     write("key_script", f"script-{i:02d}", s)
 write("key_script", "script-bad-utf8", b"1\xff\xfe\n{snap \xc3}")
+# A journal cut in a key name, with the numbered keys only a journal writes.
+write("key_script", "journal-cut", "\n200\n{ahead}z{/ahead}1x{scan 55}{char 1}{char 10}2x\n{Backsp")
 
 # The whole program: the key scripts again, in the target's one byte per key, and sessions
 # that reach the fatal reports and the edges of the entries.

@@ -19,6 +19,9 @@ packages=(
   dpkg-dev lintian desktop-file-utils appstream librsvg2-bin man-db   # the package's checks
   emscripten             # the web page (the wasm preset)
   chromium               # the page test drives it headless
+  nlohmann-json3-dev     # the test record
+  python3-jsonschema     # the records checked against their schema
+  util-linux             # unshare and mount for the full-disk and read-only checks
 )
 # Node and npm (the page test, Emscripten's tools) may come from elsewhere than Debian,
 # and Debian's npm then conflicts with them: the packages only when the commands are

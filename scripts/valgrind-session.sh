@@ -2,7 +2,9 @@
 # Runs one whole scripted session, the worked example and then every menu choice
 # (tests/e2e/every-choice.keys), headless under valgrind's memcheck, and fails on any
 # error: an invalid read or write, a use of an uninitialised value, a leak, or a session
-# that does not end through menu choice 5.
+# that does not end through menu choice 5. The session keeps its journal and test record, and
+# is then resumed from its journal cut at the graph and damaged, so that the journal's code runs
+# under memcheck too.
 #
 # Usage: scripts/valgrind-session.sh [path-to-cuchilla]   (default: builds the debug preset)
 set -euo pipefail
@@ -19,7 +21,16 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0
 valgrind --error-exitcode=1 --leak-check=full --log-file="$work/valgrind.log" \
-  "$bin" --headless --keys tests/e2e/every-choice.keys --out "$work/out" || status=$?
+  "$bin" --headless --keys tests/e2e/every-choice.keys --out "$work/out" --journal "$work/journal.keys" || status=$?
+if [ "$status" -eq 0 ]; then
+  head -c 40 "$work/journal.keys" >"$work/cut.keys"
+  printf '{Backsp' >>"$work/cut.keys"
+  printf '\n\n5' >"$work/rest.keys"
+  valgrind --error-exitcode=1 --leak-check=full --log-file="$work/valgrind-resume.log" \
+    "$bin" --headless --keys "$work/rest.keys" --out "$work/resumed" --resume "$work/cut.keys" \
+    2>/dev/null || status=$?
+  cat "$work/valgrind-resume.log" >>"$work/valgrind.log"
+fi
 grep -E 'in use at exit|All heap blocks|definitely lost|indirectly lost|possibly lost|ERROR SUMMARY' "$work/valgrind.log" || true
 if [ "$status" -ne 0 ]; then
   cat "$work/valgrind.log"

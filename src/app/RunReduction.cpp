@@ -14,6 +14,7 @@ void runReduction(Session& session) {
   console.setColor(7);
 
   reduce(session.test);
+  if (session.reduced) session.reduced(session.test);
 
   console.inkey();  // a keystroke typed ahead is taken and dropped
 }

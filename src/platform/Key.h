@@ -37,6 +37,8 @@ constexpr std::uint8_t kScanDown = 80;
 constexpr std::uint8_t kScanPgDn = 81;
 constexpr std::uint8_t kScanIns = 82;
 constexpr std::uint8_t kScanDel = 83;
+// Print Screen: saved by the window's screen capture, it never reaches the program.
+constexpr std::uint8_t kScanPrintScreen = 55;
 
 constexpr Key functionKey(int n) {
   return Key::extendedKey(n <= 10 ? static_cast<std::uint8_t>(kScanF1 + n - 1)

@@ -28,12 +28,16 @@ TEST_P(Arguments, GiveTheirExitStatus) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Arguments,
-    ::testing::Values(ArgumentCase{"--help", 0}, ArgumentCase{"--version", 0},
-                      ArgumentCase{"--bogus", 2}, ArgumentCase{"extra", 2},
-                      ArgumentCase{"--scale", 2}, ArgumentCase{"--scale 0", 2},
-                      ArgumentCase{"--scale x", 2}, ArgumentCase{"--headless", 2},
-                      ArgumentCase{"--headless --keys /nonexistent --out /tmp/x", 2},
-                      ArgumentCase{"--keys a --out b", 2}));
+    ::testing::Values(
+        ArgumentCase{"--help", 0}, ArgumentCase{"--version", 0}, ArgumentCase{"--bogus", 2},
+        ArgumentCase{"extra", 2}, ArgumentCase{"--scale", 2}, ArgumentCase{"--scale 0", 2},
+        ArgumentCase{"--scale x", 2}, ArgumentCase{"--headless", 2},
+        ArgumentCase{"--headless --keys /nonexistent --out /tmp/x", 2},
+        ArgumentCase{"--keys a --out b", 2}, ArgumentCase{"--journal j.keys", 2},
+        ArgumentCase{"--headless --resume --keys /dev/null --out /tmp/x", 2},
+        ArgumentCase{"--headless --keys /dev/null --out /tmp/x --resume /proc/nonexistent", 2},
+        ArgumentCase{"--headless --keys /dev/null --out /tmp/x --resume a --journal b", 2},
+        ArgumentCase{"--resume", 2}));  // no journal in an empty data folder
 
 TEST(HeadlessRun, BadScriptQuotesTheNameAndWritesNothing) {
   const auto run = runScript("200\n{Foo}\n");

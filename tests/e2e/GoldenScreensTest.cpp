@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "platform/headless/Png.h"
+#include "platform/snapshot/Png.h"
 #include "support/Run.h"
 
 namespace cuchilla {

@@ -11,7 +11,7 @@
 #include <set>
 #include <string>
 
-#include "platform/headless/Png.h"
+#include "platform/snapshot/Png.h"
 #include "support/Run.h"
 
 namespace cuchilla {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "entry/Readings.h"
-#include "platform/headless/Png.h"
+#include "platform/snapshot/Png.h"
 #include "support/Harness.h"
 
 namespace cuchilla {

@@ -9,10 +9,11 @@ import pathlib
 import re
 import sys
 
-DEVICE = {"platform", "common"}
+DEVICE = {"platform", "platform/snapshot", "common"}
 ALLOWED = {
     "common": set(),
     "platform": {"common"},
+    "platform/snapshot": {"platform", "common"},
     "platform/headless": DEVICE,
     "platform/sdl": DEVICE,
     "platform/web": DEVICE,
@@ -23,6 +24,7 @@ ALLOWED = {
     "present": {"session", "display", "reduction", "platform", "common"},
     "app": {"entry", "present", "session", "display", "reduction", "platform", "common"},
     "report": {"reduction", "common"},
+    "journal": {"app", "entry", "present", "session", "display", "reduction", "platform", "common"},
 }
 
 src = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else "src")

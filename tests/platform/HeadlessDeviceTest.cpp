@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "platform/headless/HeadlessDevice.h"
-#include "platform/headless/Png.h"
-#include "platform/headless/Snapshot.h"
+#include "platform/snapshot/Png.h"
+#include "platform/snapshot/Snapshot.h"
 
 namespace cuchilla {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <variant>
 
-#include "platform/headless/KeyScript.h"
+#include "platform/KeyScript.h"
 
 namespace cuchilla {
 namespace {
@@ -166,6 +166,13 @@ TEST(KeyScript, RefusesABadScriptWithAMessage) {
       {"{snap " + std::string(4000, 'n') + "}",
        "nombre de captura demasiado largo en la línea 1: 4000 bytes, y el máximo es 251 "
        "(NOMBRE.png en 255 bytes)"},
+      {"{scan 0}", "nombre de tecla desconocido {scan 0} en la línea 1"},
+      {"{scan 256}", "nombre de tecla desconocido {scan 256} en la línea 1"},
+      {"{scan -1}", "nombre de tecla desconocido {scan -1} en la línea 1"},
+      {"{scan }", "nombre de tecla desconocido {scan } en la línea 1"},
+      {"{char 0}", "nombre de tecla desconocido {char 0} en la línea 1"},
+      {"{char 1114112}", "nombre de tecla desconocido {char 1114112} en la línea 1"},
+      {"{char 12345678}", "nombre de tecla desconocido {char 12345678} en la línea 1"},
   };
   for (const ParseCase& c : cases) {
     const KeyScriptResult result = parseKeyScript(c.input);
@@ -223,6 +230,87 @@ TEST(KeyScript, TakesAByteOrTwoPerKey) {
   ASSERT_TRUE(std::holds_alternative<KeyScript>(big));
   EXPECT_EQ(std::get<KeyScript>(big).packedSize(), 100000u * 9);  // 8 keys, {F1} two bytes
   EXPECT_EQ(std::get<KeyScript>(big).steps().size(), 100000u * 8);
+}
+
+// The journal writes each key in the notation; every key a keyboard gives must read back
+// as itself.
+TEST(KeyScript, EveryKeyIsWrittenInTheNotationAndReadsBack) {
+  struct NotationCase {
+    Key key;
+    std::string text;
+  };
+  const NotationCase cases[] = {
+      {Key::character('5'), "5"},
+      {Key::character(U'é'), "é"},
+      {Key::character(U'Å'), "Å"},
+      {keys::kSpace, " "},
+      {keys::kEnter, "\n"},
+      {keys::kEsc, "{Esc}"},
+      {keys::kBackspace, "{Backspace}"},
+      {keys::kTab, "{Tab}"},
+      {Key::character('{'), "{lbrace}"},
+      {Key::character('}'), "}"},
+      {Key::extendedKey(keys::kScanUp), "{Up}"},
+      {keys::functionKey(11), "{F11}"},
+      {Key::extendedKey(keys::kScanPrintScreen), "{scan 55}"},
+      {Key::extendedKey(255), "{scan 255}"},
+      {Key::character(1), "{char 1}"},
+      {Key::character(10), "{char 10}"},  // a line feed is not Enter
+      {Key::character(0x7F), "{char 127}"},
+  };
+  for (const NotationCase& c : cases) {
+    EXPECT_EQ(keyNotation(c.key), c.text);
+    const KeyScriptResult result = parseKeyScript(c.text);
+    const auto* script = std::get_if<KeyScript>(&result);
+    ASSERT_NE(script, nullptr) << c.text;
+    ASSERT_EQ(script->steps().size(), 1u) << c.text;
+    EXPECT_EQ(script->steps()[0].key, c.key) << c.text;
+  }
+}
+
+TEST(KeyScript, AWholeScriptIsWrittenSoThatItParsesBackTheSame) {
+  for (const std::string text :
+       {"\n200\n{snap a}1{ahead}x{Esc}{/ahead}{snap b}{snap c}{F5}{lbrace}é{snap end}",
+        "{snap only}", "", "a{ahead}{/ahead}b"}) {
+    const KeyScriptResult parsed = parseKeyScript(text);
+    const auto* script = std::get_if<KeyScript>(&parsed);
+    ASSERT_NE(script, nullptr) << text;
+    const KeyScriptResult again = parseKeyScript(formatKeyScript(*script));
+    const auto* reparsed = std::get_if<KeyScript>(&again);
+    ASSERT_NE(reparsed, nullptr) << formatKeyScript(*script);
+    EXPECT_EQ(*reparsed, *script) << formatKeyScript(*script);
+  }
+}
+
+// A journal cut by a crash or damaged on the disk is read up to its last complete key.
+TEST(KeyScript, ADamagedScriptIsReadUpToItsLastCompleteKey) {
+  struct PrefixCase {
+    std::string input;
+    std::string validText;
+    std::string keys;    // describe() of the script read
+    std::string damage;  // empty: none
+  };
+  const PrefixCase cases[] = {
+      {"12\n3", "12\n3", "1 2 Enter 3", ""},
+      {"12\n{Back", "12\n", "1 2 Enter", "llave sin cerrar en la línea 2"},
+      {"12{Backspace}3{Ent", "12{Backspace}3", "1 2 BS 3", "llave sin cerrar en la línea 1"},
+      {"1\n\xC3", "1\n", "1 Enter", "UTF-8 no válido en la línea 2"},
+      {"1\n\xFF\xFE"
+       "2\n",
+       "1\n", "1 Enter", "UTF-8 no válido en la línea 2"},
+      {"3\n{ahead}x{/ah", "3\n{ahead}x{/ahead}", "3 Enter(x)", "llave sin cerrar en la línea 2"},
+      {"3\n{ahead}x", "3\n{ahead}x{/ahead}", "3 Enter(x)", "{ahead} sin cerrar desde la línea 2"},
+      {"3\n{aheÅ", "3\n", "3 Enter", "llave sin cerrar en la línea 2"},
+      {"{Fo", "", "", "llave sin cerrar en la línea 1"},
+  };
+  for (const PrefixCase& c : cases) {
+    const KeyScriptPrefix prefix = parseKeyScriptPrefix(c.input);
+    EXPECT_EQ(prefix.validText, c.validText) << c.input;
+    EXPECT_EQ(describe(prefix.script), c.keys) << c.input;
+    EXPECT_EQ(prefix.damage ? prefix.damage->message : "", c.damage) << c.input;
+    // The text kept is itself a whole script.
+    EXPECT_TRUE(std::holds_alternative<KeyScript>(parseKeyScript(prefix.validText))) << c.input;
+  }
 }
 
 TEST(KeyScript, ParsesTheWorkedExample) {

@@ -13,7 +13,7 @@
 #include "common/Utf8.h"
 #include "display/Artwork.h"
 #include "platform/headless/HeadlessDevice.h"
-#include "platform/headless/KeyScript.h"
+#include "platform/KeyScript.h"
 #include "session/Session.h"
 
 namespace cuchilla::testing {

@@ -36,15 +36,18 @@ inline std::string readFile(const std::filesystem::path& path) {
 }
 
 // Runs `cuchilla <arguments>` with a shell, standard input redirected as input says;
-// arguments are test-controlled constants.
+// arguments are test-controlled constants. The program's home and data folder are dir's
+// own, so that no run touches the user's folders.
 inline ScriptRun runBinary(const std::string& arguments, const std::filesystem::path& dir,
                            const std::string& input = "</dev/null") {
   ScriptRun run;
   run.dir = dir;
   std::filesystem::create_directories(dir.parent_path());
   const auto err = dir.string() + ".stderr";
-  const std::string command = std::string("'") + CUCHILLA_BINARY + "' " + arguments + " 2>'" + err +
-                              "' " + input + " >/dev/null";
+  const std::string home = dir.string() + ".home";
+  const std::string command = "HOME='" + home + "' XDG_DATA_HOME='" + home + "/data' '" +
+                              CUCHILLA_BINARY + "' " + arguments + " 2>'" + err + "' " + input +
+                              " >'" + dir.string() + ".stdout'";
   const int raw = std::system(command.c_str());
   run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   run.stderrText = readFile(err);

@@ -68,8 +68,11 @@ export DISPLAY
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER
 echo "window_smoke: Xvfb on $DISPLAY"
 
-# --- the program and its window
-"$program" </dev/null >"$work/program.log" 2>&1 &
+# --- the program and its window; its journal and pictures stay in WORKDIR
+rm -rf "$work/home"
+mkdir -p "$work/home"
+HOME="$work/home" XDG_DATA_HOME="$work/home/data" XDG_PICTURES_DIR="$work/home/pictures" \
+  "$program" </dev/null >"$work/program.log" 2>&1 &
 programPid=$!
 window=$(timeout "$timeoutSeconds" xdotool search --sync --onlyvisible --name '^cuchilla$' | head -n1)
 [[ -n $window ]] || fail "no window titled cuchilla appeared"

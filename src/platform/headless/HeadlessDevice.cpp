@@ -3,7 +3,7 @@
 #include <charconv>
 #include <utility>
 
-#include "platform/headless/Snapshot.h"
+#include "platform/snapshot/Snapshot.h"
 
 namespace cuchilla {
 

@@ -20,7 +20,7 @@
 
 #include "platform/Device.h"
 #include "platform/Framebuffer.h"
-#include "platform/headless/KeyScript.h"
+#include "platform/KeyScript.h"
 #include "platform/headless/OutputFolder.h"
 
 namespace cuchilla {

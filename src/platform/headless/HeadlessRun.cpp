@@ -13,7 +13,7 @@
 #include <variant>
 
 #include "platform/headless/HeadlessDevice.h"
-#include "platform/headless/KeyScript.h"
+#include "platform/KeyScript.h"
 #include "platform/headless/OutputFolder.h"
 
 namespace cuchilla {

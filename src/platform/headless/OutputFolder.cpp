@@ -1,7 +1,6 @@
 #include "platform/headless/OutputFolder.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,84 +22,7 @@ std::string reason(int error) {
   return std::strerror(error);
 }
 
-// Holds SIGINT and SIGTERM back while it lives: they arrive when it ends.
-class SignalsHeld {
- public:
-  SignalsHeld() {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &set, &previous_);
-  }
-  ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-
- private:
-  sigset_t previous_;
-};
-
-// Writes all of bytes to fd; the errno of the failure, or 0.
-int writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return 0;
-}
-
-// Creates a new, empty temporary file in dir, its path in tempPath; the descriptor, or -1
-// with errno set. A name left over by an earlier process is skipped.
-int createTemporary(const std::filesystem::path& dir, std::string& tempPath) {
-  static unsigned counter = 0;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    tempPath =
-        (dir / (".cuchilla-tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++)))
-            .string();
-    const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
-
-// Writes bytes to a temporary file in dir and renames it to path. With keepOpen the
-// descriptor of the renamed file is returned for appending; otherwise it is closed and 0
-// returned. Throws WriteError naming path.
-int replaceFileKeeping(const std::filesystem::path& path, std::string_view bytes, bool keepOpen) {
-  const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : ".";
-  const std::string target = path.string();
-  std::string temp;
-  int error = 0;
-  {
-    const SignalsHeld held;
-    const int fd = createTemporary(dir, temp);
-    if (fd < 0) {
-      error = errno;
-    } else {
-      error = writeAll(fd, bytes);
-      // close reports what a file system defers (a quota, a network disk): before the
-      // rename, so that a failure leaves the earlier file in place.
-      if (!keepOpen && ::close(fd) != 0 && error == 0) error = errno;
-      if (error == 0 && ::rename(temp.c_str(), target.c_str()) != 0) error = errno;
-      if (error == 0) return keepOpen ? fd : 0;
-      if (keepOpen) ::close(fd);
-      ::unlink(temp.c_str());
-    }
-  }
-  if (error != 0) throw WriteError("no se puede escribir " + target + ": " + reason(error));
-  return 0;
-}
-
 }  // namespace
-
-void replaceFile(const std::filesystem::path& path, std::string_view bytes) {
-  replaceFileKeeping(path, bytes, false);
-}
 
 OutputFolder::OutputFolder(std::filesystem::path dir) : dir_(std::move(dir)) {
   std::error_code error;
@@ -140,7 +62,7 @@ OutputFolder::OutputFolder(std::filesystem::path dir) : dir_(std::move(dir)) {
   const char* none = nullptr;
   heldLockFile.compare_exchange_strong(none, lockPath_.c_str());
   try {
-    tonesFd_ = replaceFileKeeping(dir_ / kToneLog, {}, true);
+    tonesFd_ = replaceFileKeepingOpen(dir_ / kToneLog, {});
   } catch (...) {
     release();
     throw;

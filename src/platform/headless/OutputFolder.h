@@ -1,11 +1,7 @@
 #pragma once
 // The output folder of a headless run and the files written into it.
 //
-// Every file is written whole under a temporary name inside the folder (".cuchilla-tmp-...")
-// and renamed into place, so that a name holds either its earlier whole content or its new
-// whole content, whatever happens meanwhile: a full disk, a folder removed, a kill. While a
-// file is being written SIGINT and SIGTERM are held back, so a run they end leaves no
-// temporary file behind. The tone log is appended a whole line at a time, each line
+// Every file is written whole (platform/WholeFile.h). The tone log is appended a whole line at a time, each line
 // handed to the system at once.
 //
 // One run at a time per folder: the folder is locked (flock on its ".cuchilla.lock") for
@@ -16,14 +12,9 @@
 #include <string>
 #include <string_view>
 
-namespace cuchilla {
+#include "platform/WholeFile.h"
 
-// A file of the output folder could not be written: the message names it and gives the
-// system's reason. A headless run ends with status 4.
-class WriteError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+namespace cuchilla {
 
 // The output folder cannot be made or used, or another run holds it. A headless run ends
 // with status 2 before it has written anything.
@@ -31,11 +22,6 @@ class FolderError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
-
-// Writes bytes as the file at path, through a temporary file in the same folder renamed
-// over it; an earlier file of that name stays whole until the new one replaces it. Throws
-// WriteError naming path and the reason, with no temporary file left.
-void replaceFile(const std::filesystem::path& path, std::string_view bytes);
 
 class OutputFolder {
  public:

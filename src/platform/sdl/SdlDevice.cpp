@@ -102,6 +102,8 @@ std::optional<Key> controlKey(const SDL_Keysym& keysym) {
       return Key::extendedKey(keys::kScanIns);
     case SDLK_DELETE:
       return Key::extendedKey(keys::kScanDel);
+    case SDLK_PRINTSCREEN:
+      return Key::extendedKey(keys::kScanPrintScreen);
     default:
       break;
   }

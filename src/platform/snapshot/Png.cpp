@@ -1,4 +1,4 @@
-#include "platform/headless/Png.h"
+#include "platform/snapshot/Png.h"
 
 #include <png.h>
 
@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/headless/OutputFolder.h"
+#include "platform/WholeFile.h"
 
 namespace cuchilla {
 

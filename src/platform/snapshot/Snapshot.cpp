@@ -1,11 +1,11 @@
-#include "platform/headless/Snapshot.h"
+#include "platform/snapshot/Snapshot.h"
 
 #include <stdexcept>
 #include <vector>
 
-#include "platform/headless/KeyScript.h"
-#include "platform/headless/OutputFolder.h"
-#include "platform/headless/Png.h"
+#include "platform/KeyScript.h"
+#include "platform/WholeFile.h"
+#include "platform/snapshot/Png.h"
 
 namespace cuchilla {
 

@@ -10,8 +10,11 @@
 //   {ahead} ... {/ahead}                    keys typed ahead: they reach the keyboard
 //                                           buffer together with the key before {ahead}
 //
-// Names are spelled exactly as above. A snap name is letters, digits, '-', '_' and '.',
-// not starting with '.', so that it always names a file inside the output folder, and at
+// Names are spelled exactly as above. A key with no name and no character of its own (an
+// extended key outside the list, a control character) is written {scan N} or {char N}
+// with its scan code or code point in decimal, so that any key the keyboard gives can be
+// journaled and typed again. A snap name is letters, digits, '-', '_' and '.', not
+// starting with '.', so that it always names a file inside the output folder, and at
 // most kMaxSnapNameBytes long, so that NAME.png fits in one file name (255 bytes).
 //
 // A parsed script is compact: a byte or two per key (its UTF-8 bytes, or a marker and the
@@ -79,7 +82,6 @@ class KeyScript {
     std::size_t keyPos_ = 0;
     std::size_t aheadPos_ = 0;  // the keys typed ahead lie from here to the next key's own
     bool started_ = false;
-    bool ended_ = false;
     Key key_;
   };
 
@@ -111,6 +113,23 @@ using KeyScriptResult = std::variant<KeyScript, KeyScriptError>;
 
 // Parses the text of a key script. A bad script yields the error and no script.
 KeyScriptResult parseKeyScript(std::string_view text);
+
+// A key script cut short or damaged (a name in braces cut in the middle, bytes that are not
+// UTF-8), read up to its last complete key: the script of that text, the text itself as a
+// valid key script (an {ahead} left open is closed) and what was wrong with the rest.
+struct KeyScriptPrefix {
+  KeyScript script;
+  std::string validText;
+  std::optional<KeyScriptError> damage;  // nothing when the whole text is valid
+};
+KeyScriptPrefix parseKeyScriptPrefix(std::string_view text);
+
+// The notation of one key: a line feed for Enter, the character itself when it has no name,
+// else the name in braces ({Esc}, {F5}, {lbrace}, {Space} is written as ' ').
+std::string keyNotation(Key key);
+
+// The text of a whole script, snaps and keys typed ahead included, that parses back to it.
+std::string formatKeyScript(const KeyScript& script);
 
 // Whether name may follow "snap ": it must stay a plain file name in the output folder, fit
 // one file name with its extension, and must not be the tone log's.

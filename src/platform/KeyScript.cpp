@@ -1,4 +1,4 @@
-#include "platform/headless/KeyScript.h"
+#include "platform/KeyScript.h"
 
 #include <array>
 #include <optional>
@@ -47,9 +47,27 @@ constexpr std::array<NamedKey, 28> kNamedKeys = {{
     {"lbrace", Key::character('{')},
 }};
 
+// The number after "scan " or "char " of a name such as {scan 55}: decimal, no sign.
+std::optional<unsigned long> numberAfter(std::string_view name, std::string_view prefix) {
+  if (!name.starts_with(prefix) || name.size() == prefix.size() || name.size() > prefix.size() + 7)
+    return std::nullopt;
+  unsigned long value = 0;
+  for (char c : name.substr(prefix.size())) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<unsigned long>(c - '0');
+  }
+  return value;
+}
+
 std::optional<Key> namedKey(std::string_view name) {
   for (const NamedKey& entry : kNamedKeys) {
     if (entry.name == name) return entry.key;
+  }
+  if (const auto scan = numberAfter(name, "scan ")) {
+    if (*scan >= 1 && *scan <= 255) return Key::extendedKey(static_cast<std::uint8_t>(*scan));
+  }
+  if (const auto code = numberAfter(name, "char ")) {
+    if (*code >= 1 && *code <= 0x10FFFF) return Key::character(static_cast<char32_t>(*code));
   }
   return std::nullopt;
 }
@@ -129,6 +147,9 @@ class Parser {
 
   KeyScriptResult run() {
     while (pos_ < text_.size()) {
+      // Everything before pos_ is complete: a damaged rest is cut here.
+      goodBytes_ = pos_;
+      aheadOpenAtGood_ = aheadLine_.has_value();
       const std::optional<char32_t> c = decodeUtf8At(text_, pos_);
       if (!c) return fail("UTF-8 no válido" + atLine(line_));
       if (*c == '\r') continue;
@@ -144,9 +165,15 @@ class Parser {
       }
       type(Key::character(*c));
     }
+    goodBytes_ = pos_;
+    aheadOpenAtGood_ = aheadLine_.has_value();
     if (aheadLine_) return fail("{ahead} sin cerrar desde la línea " + std::to_string(*aheadLine_));
     return std::move(script_);
   }
+
+  // Where the text was last complete, and whether an {ahead} was open there.
+  std::size_t goodBytes() const { return goodBytes_; }
+  bool aheadOpenAtGood() const { return aheadOpenAtGood_; }
 
  private:
   static KeyScriptResult fail(std::string message) { return KeyScriptError{std::move(message)}; }
@@ -214,6 +241,8 @@ class Parser {
 
   std::string_view text_;
   std::size_t pos_ = 0;
+  std::size_t goodBytes_ = 0;
+  bool aheadOpenAtGood_ = false;
   int line_ = 1;
   std::optional<int> aheadLine_;  // the line of the open {ahead}, if one is open
   bool anyKey_ = false;           // a key was typed on its own: {ahead} may open
@@ -304,6 +333,59 @@ std::vector<std::string> KeyScript::finalSnaps() const {
 
 KeyScriptResult parseKeyScript(std::string_view text) {
   return Parser(text).run();
+}
+
+KeyScriptPrefix parseKeyScriptPrefix(std::string_view text) {
+  Parser parser(text);
+  KeyScriptResult whole = parser.run();
+  if (auto* script = std::get_if<KeyScript>(&whole)) {
+    return KeyScriptPrefix{std::move(*script), std::string(text), std::nullopt};
+  }
+  KeyScriptPrefix prefix;
+  prefix.damage = std::get<KeyScriptError>(std::move(whole));
+  prefix.validText = std::string(text.substr(0, parser.goodBytes()));
+  if (parser.aheadOpenAtGood()) prefix.validText += "{/ahead}";
+  KeyScriptResult cut = parseKeyScript(prefix.validText);
+  // The cut text parsed whole before; only a fault of the parser could make it fail now.
+  if (auto* script = std::get_if<KeyScript>(&cut)) prefix.script = std::move(*script);
+  return prefix;
+}
+
+std::string keyNotation(Key key) {
+  if (key == keys::kEnter) return "\n";
+  if (key == keys::kSpace) return " ";
+  for (const NamedKey& entry : kNamedKeys) {
+    if (entry.key == key) return "{" + std::string(entry.name) + "}";
+  }
+  if (key.extended()) return "{scan " + std::to_string(key.scan) + "}";
+  // Characters that the notation reads otherwise: control characters (a line feed, a
+  // carriage return) and code points that are no character.
+  if (key.code < 0x20 || key.code == 0x7F || key.code > 0x10FFFF ||
+      (key.code >= 0xD800 && key.code <= 0xDFFF)) {
+    return "{char " + std::to_string(static_cast<unsigned long>(key.code)) + "}";
+  }
+  std::string text;
+  appendUtf8(text, key.code);
+  return text;
+}
+
+}  // namespace cuchilla
+
+namespace cuchilla {
+
+std::string formatKeyScript(const KeyScript& script) {
+  std::string text;
+  for (const ScriptStep& step : script.steps()) {
+    for (const std::string& snap : step.snaps) text += "{snap " + snap + "}";
+    text += keyNotation(step.key);
+    if (!step.ahead.empty()) {
+      text += "{ahead}";
+      for (const Key key : step.ahead) text += keyNotation(key);
+      text += "{/ahead}";
+    }
+  }
+  for (const std::string& snap : script.finalSnaps()) text += "{snap " + snap + "}";
+  return text;
 }
 
 }  // namespace cuchilla

@@ -1,0 +1,89 @@
+#include "journal/JournalList.h"
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "app/Program.h"
+#include "display/NumberFormat.h"
+#include "journal/JournalFolder.h"
+#include "journal/ScriptFeed.h"
+
+namespace cuchilla {
+
+namespace {
+
+// The end of a replayed journal: the program waits for a key that will not come.
+struct JournalEnded {};
+
+class EndOfJournal final : public Device {
+ public:
+  void present(const Framebuffer&) override {}
+  std::optional<Key> waitKey(int) override { throw JournalEnded{}; }
+  std::optional<Key> pollKey() override { return std::nullopt; }
+  void queueTone(double, double) override {}
+};
+
+std::string numberOrDash(bool known, float value) {
+  return known ? compactNumber(value) : "-";
+}
+
+}  // namespace
+
+std::optional<JournalSummary> summarizeJournal(const std::filesystem::path& journal) {
+  std::ifstream file(journal, std::ios::binary);
+  if (!file) return std::nullopt;
+  std::ostringstream text;
+  text << file.rdbuf();
+  KeyScriptPrefix prefix = parseKeyScriptPrefix(text.str());
+
+  JournalSummary summary;
+  summary.name = journal.stem().string();
+  summary.damaged = prefix.damage.has_value();
+
+  EndOfJournal end;
+  ScriptFeed feed(end, std::move(prefix.script), true);
+  Framebuffer frame;
+  TextConsole console(frame, feed);
+  GraphicsScreen graphics(frame, console);
+  auto test = std::make_unique<MirrorTest>();
+  Session session{*test, console, graphics, [&](const FoucaultTest& reduced) {
+                    summary.lambdaFraction = reduced.lambdaFraction;
+                  }};
+  try {
+    runProgram(session);
+  } catch (const JournalEnded&) {
+  } catch (const FatalError&) {
+  }
+  summary.diameter = test->setup.diameter;
+  summary.focalLength = test->setup.focalLength;
+  summary.zoneCount = test->zoneCount();
+  return summary;
+}
+
+void listJournals(const std::filesystem::path& folder, std::ostream& out) {
+  const std::vector<std::filesystem::path> journals = journalsNewestFirst(folder);
+  if (journals.empty()) {
+    out << "No hay diarios en " << folder.string() << '\n';
+    return;
+  }
+  char line[160];
+  std::snprintf(line, sizeof line, "%-24s %9s %9s %6s %8s\n", "diario", "diámetro", "focal",
+                "zonas", "1/n");
+  out << line;
+  for (const std::filesystem::path& journal : journals) {
+    const std::optional<JournalSummary> s = summarizeJournal(journal);
+    if (!s) continue;
+    std::snprintf(
+        line, sizeof line, "%-24s %8s %9s %6s %8s%s\n", s->name.c_str(),
+        numberOrDash(s->diameter != 0, s->diameter).c_str(),
+        numberOrDash(s->focalLength != 0, s->focalLength).c_str(),
+        numberOrDash(s->zoneCount != 0, static_cast<float>(s->zoneCount)).c_str(),
+        numberOrDash(s->lambdaFraction.has_value(), s->lambdaFraction.value_or(0)).c_str(),
+        s->damaged ? "  (dañado)" : "");
+    out << line;
+  }
+}
+
+}  // namespace cuchilla

@@ -1,0 +1,29 @@
+#pragma once
+// `cuchilla --journals`: the journals of the data folder, the last written first, each with
+// the mirror it holds and its last 1/n, found by replaying it without a screen.
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace cuchilla {
+
+struct JournalSummary {
+  std::string name;  // the file name without .keys
+  float diameter = 0;
+  float focalLength = 0;
+  int zoneCount = 0;
+  std::optional<float> lambdaFraction;  // after the last reduction; none before the first
+  bool damaged = false;                 // read up to its last complete key
+};
+
+// Replays the journal's keys through the program, showing nothing, and takes the test as the
+// keys leave it. Nothing when the file cannot be read.
+std::optional<JournalSummary> summarizeJournal(const std::filesystem::path& journal);
+
+// Writes one line per journal of folder, the last written first, under a line of headings;
+// a line saying there are none when the folder holds none.
+void listJournals(const std::filesystem::path& folder, std::ostream& out);
+
+}  // namespace cuchilla

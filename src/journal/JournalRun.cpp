@@ -1,0 +1,99 @@
+#include "journal/JournalRun.h"
+
+#include <utility>
+#include <vector>
+
+#include "journal/JournalFolder.h"
+
+namespace cuchilla {
+
+JournalPlan planJournal(JournalRequest request, std::chrono::system_clock::time_point now,
+                        std::ostream& messages) {
+  const std::optional<std::filesystem::path> data = dataFolder();
+  JournalPlan plan;
+  plan.resume = request.resume;
+  plan.typed = std::move(request.typed);
+  if (request.resume) {
+    if (request.resumeFile) {
+      plan.journal = request.resumeFile;
+    } else {
+      if (!data) throw JournalUnreadable("no hay carpeta de datos (ni XDG_DATA_HOME ni HOME)");
+      const std::vector<std::filesystem::path> journals = journalsNewestFirst(journalFolder(*data));
+      if (journals.empty())
+        throw JournalUnreadable("no hay diarios que reanudar en " + journalFolder(*data).string());
+      plan.journal = journals.front();
+    }
+  } else if (request.journal) {
+    plan.journal = request.journal;
+  } else if (request.window) {
+    if (data) {
+      plan.journal = newJournal(journalFolder(*data), now);
+    } else {
+      messages << "cuchilla: no hay carpeta de datos (ni XDG_DATA_HOME ni HOME): las teclas no "
+                  "se guardan\n";
+    }
+  }
+  if (plan.journal) plan.record = recordPathFor(*plan.journal, data);
+  return plan;
+}
+
+JournalRun::JournalRun(Device& device, JournalPlan plan, std::ostream& messages)
+    : JournalRun(device,
+                 plan.journal
+                     ? std::make_unique<FileJournalStore>(*plan.journal, plan.record, messages)
+                     : nullptr,
+                 plan.journal ? plan.journal->stem().string() : "", plan.resume,
+                 std::move(plan.typed), messages) {}
+
+JournalRun::JournalRun(Device& device, std::unique_ptr<JournalStore> store, std::string recordName,
+                       bool resume, std::optional<KeyScript> typed, std::ostream& messages)
+    : messages_(messages), store_(std::move(store)), top_(&device) {
+  std::optional<KeyScript> replay;
+  if (resume && store_) {
+    const std::optional<std::string> text = store_->readKeys();
+    if (!text) throw JournalUnreadable("no se puede leer el diario " + store_->name());
+    KeyScriptPrefix prefix = parseKeyScriptPrefix(*text);
+    if (prefix.damage) {
+      messages_ << "cuchilla: el diario " << store_->name() << " está dañado ("
+                << prefix.damage->message << "); se reanuda hasta su última tecla completa";
+      // The journal goes on from its last complete key; the damaged text is kept aside.
+      if (const std::optional<std::string> aside = store_->repairKeys(prefix.validText)) {
+        messages_ << " y el texto dañado se guarda en " << *aside << '\n';
+      } else {
+        messages_ << '\n';  // the store has said why it cannot
+      }
+    }
+    replay = std::move(prefix.script);
+  }
+
+  if (typed) {
+    typed_.emplace(*top_, std::move(*typed), false);
+    top_ = &*typed_;
+  }
+  if (store_) {
+    record_.emplace(std::move(recordName));
+    journaling_.emplace(*top_, *store_, replay && KeyScript::Reader(*replay).next());
+    top_ = &*journaling_;
+  }
+  if (replay) {
+    resume_.emplace(*top_, std::move(*replay), true);
+    top_ = &*resume_;
+  }
+}
+
+std::function<void(const FoucaultTest&)> JournalRun::reductionListener() {
+  if (!store_) return {};
+  return [this](const FoucaultTest& test) {
+    record_->add(test);
+    store_->saveRecord(record_->json());
+  };
+}
+
+bool JournalRun::reportReplayEnded() {
+  if (!resume_ || resume_->handedOver()) return false;
+  messages_ << "cuchilla: el diario " << store_->name()
+            << " termina con el fin del programa (opción 5): no queda nada que reanudar\n";
+  return true;
+}
+
+}  // namespace cuchilla

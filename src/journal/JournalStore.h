@@ -1,0 +1,35 @@
+#pragma once
+// Where a journal's keys and its test record go. The program's own files (FileJournalStore)
+// are one store; a browser's storage can be another: the journal only reads its text back
+// (to resume), appends key text, repairs a damaged text and replaces the record.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace cuchilla {
+
+class JournalStore {
+ public:
+  virtual ~JournalStore() = default;
+
+  // What the operator calls the journal in messages: its file, its entry in the storage.
+  virtual std::string name() const = 0;
+
+  // The journal's whole text as stored; nothing when it cannot be read.
+  virtual std::optional<std::string> readKeys() = 0;
+
+  // Appends key-script text to the journal, at once. When durable is true the text (and all
+  // before it) must be on the disk, not only handed to the system, before this returns.
+  virtual void appendKeys(std::string_view text, bool durable) = 0;
+
+  // Replaces a damaged journal with text, its last complete keys, keeping the damaged text
+  // where the operator can find it. Returns where it was kept; nothing when the journal could
+  // not be replaced, after which nothing more is written to it.
+  virtual std::optional<std::string> repairKeys(std::string_view text) = 0;
+
+  // Replaces the whole test record with json, so that a reader finds either the record
+  // before or this one, never a mix.
+  virtual void saveRecord(std::string_view json) = 0;
+};
+
+}  // namespace cuchilla

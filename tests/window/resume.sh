@@ -1,0 +1,180 @@
+#!/usr/bin/env bash
+# The journal of the real window, end to end under Xvfb: digits typed into the window are
+# journaled as they are typed; the window killed with SIGKILL in the middle of the readings
+# loses nothing; `--resume` shows the same prompt with the same typed digits; the entry
+# finished after it gives the menu panel of the typed mirror, saved with Print Screen, which
+# never reaches the program; `--keys FILE` types a script and then hands over the keyboard.
+#
+# Usage: resume.sh PROGRAM WORKDIR
+# Exit status 77 (skipped) when Xvfb, xdotool or ImageMagick is missing. Everything the
+# program writes (journal, record, pictures) stays in WORKDIR/home.
+set -uo pipefail
+
+program=${1:?usage: resume.sh PROGRAM WORKDIR}
+work=${2:?usage: resume.sh PROGRAM WORKDIR}
+readonly timeoutSeconds=30
+
+for tool in Xvfb xdotool import compare; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "window_resume skipped: $tool is not installed"
+    exit 77
+  fi
+done
+
+rm -rf "$work"
+mkdir -p "$work/home"
+export HOME="$work/home" XDG_DATA_HOME="$work/home/data" XDG_PICTURES_DIR="$work/home/pictures"
+journals="$XDG_DATA_HOME/cuchilla/journal"
+
+xvfbPid=
+programPid=
+cleanup() {
+  if [[ -n $programPid ]]; then kill "$programPid" 2>/dev/null; fi
+  if [[ -n $xvfbPid ]]; then kill "$xvfbPid" 2>/dev/null; fi
+}
+trap cleanup EXIT
+
+fail() {
+  echo "window_resume FAILED: $*" >&2
+  for log in "$work"/program-*.log; do
+    [[ -s $log ]] && sed "s|^|  $(basename "$log"): |" "$log" >&2
+  done
+  import -window root "$work/failure.png" 2>/dev/null
+  exit 1
+}
+
+# Runs a condition every quarter second until it holds, for up to $timeoutSeconds.
+waitFor() {
+  local what=$1
+  shift
+  local deadline=$((SECONDS + timeoutSeconds))
+  until "$@"; do
+    ((SECONDS < deadline)) || fail "timed out after ${timeoutSeconds} s waiting for $what"
+    sleep 0.25
+  done
+}
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display.txt" \
+  2>"$work/xvfb.log" &
+xvfbPid=$!
+displayNumberKnown() { [[ -s $work/display.txt ]]; }
+waitFor "Xvfb to start" displayNumberKnown
+DISPLAY=":$(head -n1 "$work/display.txt")"
+export DISPLAY
+unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+
+# Starts the program with the given arguments and waits for its window, focused.
+window=
+start() {
+  local log=$1
+  shift
+  "$program" "$@" </dev/null >"$work/program-$log.log" 2>&1 &
+  programPid=$!
+  window=$(timeout "$timeoutSeconds" xdotool search --sync --onlyvisible --pid "$programPid" --name '^cuchilla$' | head -n1)
+  [[ -n $window ]] || fail "no window titled cuchilla appeared ($log)"
+  echo "window_resume: $log: window $window"
+  xdotool mousemove --window "$window" 20 20
+  xdotool windowfocus --sync "$window"
+}
+
+# The only journal, and whether it holds exactly the given text.
+journal() { ls "$journals"/*.keys 2>/dev/null | head -n1; }
+journalHolds() { [[ -n $(journal) && "$(cat "$(journal)"; echo .)" == "$1." ]]; }
+
+# Types each argument (a text, or a key name after "key:"), waiting until the journal holds
+# the keys so far: the program took them, and they are on the disk.
+typed=
+type() {
+  for item in "$@"; do
+    if [[ $item == key:Return ]]; then
+      xdotool key --window "$window" Return
+      typed+=$'\n'
+    else
+      xdotool type --window "$window" --delay 60 -- "$item"
+      typed+=$item
+    fi
+    waitFor "the journal to hold $(printf %q "$typed")" journalHolds "$typed"
+  done
+}
+
+# --- the first run: the mirror, the zones and two readings, then the third begun
+start first
+type key:Return 200 key:Return 1000 key:Return 3 key:Return -1 key:Return \
+  40 key:Return 70 key:Return 100 key:Return 0 key:Return 1.2 key:Return 2
+sleep 0.5
+import -window "$window" "$work/before-kill.png"
+kill -KILL "$programPid"
+wait "$programPid" 2>/dev/null
+programPid=
+journalHolds $'\n200\n1000\n3\n-1\n40\n70\n100\n0\n1.2\n2' || fail "the journal lost keys: $(cat "$(journal)")"
+echo "window_resume: killed with the journal $(basename "$(journal)") holding every key"
+
+# --- the resume: the same prompt with the same digits, past a newer journal of a run that
+# took no key.
+touch -d '+1 minute' "$journals/2099-01-01T00-00-00.keys" The line-input cursor blinks, so the
+# two screenshots may differ by the cursor's pixels (8 x 2 screen pixels, scaled).
+start resumed --resume
+sleep 1
+import -window "$window" "$work/after-resume.png"
+scale=$(($(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p') / 640))
+((scale >= 1)) || scale=1
+rm "$journals/2099-01-01T00-00-00.keys"
+differing=$(compare -metric AE "$work/before-kill.png" "$work/after-resume.png" null: 2>&1)
+echo "window_resume: $differing pixels differ between the screen killed and the screen resumed"
+[[ $differing =~ ^[0-9]+$ ]] || fail "cannot compare the screenshots: $differing"
+((differing <= 16 * scale * scale)) || fail "the resumed screen differs in $differing pixels"
+
+# --- the entry finished; Print Screen saves the menu and never reaches the program (were it
+# typed, the menu would show its wrong-key message on the second picture)
+typed=$'\n200\n1000\n3\n-1\n40\n70\n100\n0\n1.2\n2'
+type .6 key:Return key:Return
+pictures="$XDG_PICTURES_DIR/cuchilla"
+twoPictures() { (($(ls "$pictures"/*.txt 2>/dev/null | wc -l) == 2)); }
+sleep 1  # the reduction after the last Enter is done: the menu waits
+xdotool key --window "$window" Print
+sleep 1.1  # the second picture in another second, so that it gets a name of its own
+xdotool key --window "$window" Print
+waitFor "two pictures saved by Print Screen" twoPictures
+first=$(ls "$pictures"/*.txt | head -n1)
+second=$(ls "$pictures"/*.txt | tail -n1)
+cmp -s "$first" "$second" || fail "the menu changed after Print Screen: the key reached the program"
+grep -q "Diámetro del Espejo ......   200" "$first" || fail "the menu panel lacks the diameter: $(cat "$first")"
+grep -q "Distancia focal ..........  1000" "$first" || fail "the menu panel lacks the focal length"
+grep -q "Número de zonas ..........     3" "$first" || fail "the menu panel lacks the zone count"
+[[ -s ${first%.txt}.png ]] || fail "Print Screen saved no PNG"
+grep -q "pantalla guardada en" "$work/program-resumed.log" || fail "no note of the saved screen"
+
+# The picture is the headless run's snapshot of the same keys, byte for byte.
+printf '\n200\n1000\n3\n-1\n40\n70\n100\n0\n1.2\n2.6\n\n{snap menu}' >"$work/menu.keys"
+"$program" --headless --keys "$work/menu.keys" --out "$work/headless" 2>/dev/null
+cmp -s "$first" "$work/headless/menu.txt" || fail "the saved text differs from the headless snapshot"
+cmp -s "${first%.txt}.png" "$work/headless/menu.png" || fail "the saved PNG differs from the headless snapshot"
+
+# The program ends at once, so xdotool may find the window gone when it releases the key.
+xdotool type --window "$window" 5 2>/dev/null
+programEnded() { ! kill -0 "$programPid" 2>/dev/null; }
+waitFor "the program to end with choice 5" programEnded
+wait "$programPid"
+status=$?
+programPid=
+((status == 0)) || fail "exit status $status after choice 5"
+journalHolds $'\n200\n1000\n3\n-1\n40\n70\n100\n0\n1.2\n2.6\n\n5' || fail "the resumed journal: $(cat "$(journal)")"
+record="$XDG_DATA_HOME/cuchilla/records/$(basename "$(journal)" .keys).json"
+grep -q '"readings"' "$record" || fail "no record $record"
+echo "window_resume: resumed, finished and saved; record $(basename "$record")"
+
+# --- --keys types a script into the window, then the keyboard goes on
+rm -f "$journals"/*.keys
+printf '\n200\n1000\n3\n-1\n40\n70\n100\n0\n1.2\n2.6\n\n' >"$work/typed.keys"
+start typed --keys "$work/typed.keys"
+typed=$'\n200\n1000\n3\n-1\n40\n70\n100\n0\n1.2\n2.6\n\n'
+waitFor "the typed script in the journal" journalHolds "$typed"
+sleep 1  # the reduction after the script's last Enter is done: the menu waits
+xdotool type --window "$window" 5 2>/dev/null
+waitFor "the program to end with choice 5 after the script" programEnded
+wait "$programPid"
+status=$?
+programPid=
+((status == 0)) || fail "exit status $status after --keys and choice 5"
+journalHolds "${typed}5" || fail "the journal of --keys: $(cat "$(journal)")"
+echo "window_resume: passed"
