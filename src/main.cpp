@@ -21,7 +21,7 @@
 #include "platform/headless/HeadlessDevice.h"
 #include "platform/headless/KeyScript.h"
 #ifdef CUCHILLA_WITH_SDL
-#include "platform/sdl/SdlDevice.h"
+#include "platform/sdl/Window.h"
 #endif
 
 namespace {
