@@ -35,9 +35,9 @@ class SdlAudio {
   bool open();
   void close();
 
-  bool sound_ = true;            // false once no device could be opened
-  SDL_AudioDeviceID device_ = 0; // open while tones play
-  Uint64 endsAt_ = 0;            // ms: when the queued sound should have played out
+  bool sound_ = true;             // false once no device could be opened
+  SDL_AudioDeviceID device_ = 0;  // open while tones play
+  Uint64 endsAt_ = 0;             // ms: when the queued sound should have played out
 };
 
 }  // namespace cuchilla

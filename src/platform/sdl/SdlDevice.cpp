@@ -81,7 +81,9 @@ int fittingScale(const SDL_Rect& usable, double share) {
 
 }  // namespace
 
-SdlDevice::SdlVideo::~SdlVideo() { SDL_Quit(); }
+SdlDevice::SdlVideo::~SdlVideo() {
+  SDL_Quit();
+}
 
 std::unique_ptr<SdlDevice> SdlDevice::open(const WindowOptions& options, std::string& error) {
   // Unless a driver is named, SDL tries them all, down to those that draw into memory and
@@ -231,7 +233,9 @@ std::optional<Key> SdlDevice::takeKey() {
   return key;
 }
 
-void SdlDevice::present(const Framebuffer& frame) { picture_.present(frame, SDL_GetTicks64()); }
+void SdlDevice::present(const Framebuffer& frame) {
+  picture_.present(frame, SDL_GetTicks64());
+}
 
 std::optional<Key> SdlDevice::waitKey(int timeoutMs) {
   const Uint64 deadline =
@@ -243,11 +247,11 @@ std::optional<Key> SdlDevice::waitKey(int timeoutMs) {
     if (now >= deadline) return std::nullopt;
     const Uint64 wakeAt = std::min({deadline, picture_.nextWake(now), audio_.nextWake(now)});
     SDL_Event event;
-    const bool got =
-        wakeAt == kNever
-            ? SDL_WaitEvent(&event) != 0
-            : SDL_WaitEventTimeout(&event, static_cast<int>(std::min<Uint64>(
-                                               wakeAt - now, std::numeric_limits<int>::max()))) != 0;
+    const bool got = wakeAt == kNever
+                         ? SDL_WaitEvent(&event) != 0
+                         : SDL_WaitEventTimeout(
+                               &event, static_cast<int>(std::min<Uint64>(
+                                           wakeAt - now, std::numeric_limits<int>::max()))) != 0;
     if (got) handle(event);
   }
 }
@@ -257,6 +261,8 @@ std::optional<Key> SdlDevice::pollKey() {
   return takeKey();
 }
 
-void SdlDevice::queueTone(double hz, double ticks) { audio_.queueTone(hz, ticks); }
+void SdlDevice::queueTone(double hz, double ticks) {
+  audio_.queueTone(hz, ticks);
+}
 
 }  // namespace cuchilla

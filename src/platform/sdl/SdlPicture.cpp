@@ -1,6 +1,7 @@
 #include "platform/sdl/SdlPicture.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "platform/Framebuffer.h"
@@ -11,10 +12,32 @@ namespace {
 
 constexpr int kPictureWidth = 640;  // the 4:3 picture both modes are shown as
 constexpr int kPictureHeight = 480;
-constexpr int kTextHeight = 400;  // the frame's rows in text mode, the first screen
 constexpr Uint64 kBlinkMs = 250;  // the cursor is shown, then hidden, this long each
 constexpr int kCursorRows = 2;    // the bottom pixel rows of the cell
 constexpr Uint64 kNever = std::numeric_limits<Uint64>::max();
+// The window's own format, without alpha: SDL widens the texture without conversion or
+// blending.
+constexpr Uint32 kPixelFormat = SDL_PIXELFORMAT_RGB888;
+
+std::uint32_t xrgb(const Rgb6& color) {
+  return static_cast<std::uint32_t>(expandComponent(color.r)) << 16 |
+         static_cast<std::uint32_t>(expandComponent(color.g)) << 8 | expandComponent(color.b);
+}
+
+// The frame's pixels in kPixelFormat, row after row.
+void toXrgb(const Framebuffer& frame, std::uint32_t* out) {
+  std::uint32_t colors[16];
+  for (int i = 0; i < 16; ++i) colors[i] = xrgb(frame.palette[i]);
+  for (const std::uint8_t attribute : frame.pixels()) *out++ = colors[attribute & 15];
+}
+
+// a blended with b by weight/256 of b, each component.
+std::uint32_t blend(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
+  const std::uint32_t keep = 256 - weight;
+  const std::uint32_t redBlue = ((a & 0xFF00FF) * keep + (b & 0xFF00FF) * weight) >> 8;
+  const std::uint32_t green = ((a & 0x00FF00) * keep + (b & 0x00FF00) * weight) >> 8;
+  return (redBlue & 0xFF00FF) | (green & 0x00FF00);
+}
 
 }  // namespace
 
@@ -25,17 +48,47 @@ SDL_Rect pictureRect(int outputWidth, int outputHeight) {
   return SDL_Rect{(outputWidth - width) / 2, (outputHeight - height) / 2, width, height};
 }
 
-SdlPicture::~SdlPicture() { release(); }
+std::vector<RowBlend> rowBlends(int rows, int height) {
+  std::vector<RowBlend> blends(static_cast<std::size_t>(height));
+  if (height % rows == 0) {
+    for (int y = 0; y < height; ++y) blends[y].first = blends[y].second = y / (height / rows);
+    return blends;
+  }
+  // The frame enlarged by the whole factor `factor` has `enlarged` rows; window row y
+  // samples it linearly at (y + 1/2) * enlarged / height - 1/2, here in units of
+  // 1 / (2 height).
+  const long long factor = (height + rows - 1) / rows, enlarged = rows * factor;
+  for (int y = 0; y < height; ++y) {
+    const long long at = std::max(0LL, (2LL * y + 1) * enlarged - height);
+    const long long row = std::min(at / (2LL * height), enlarged - 1);
+    const long long next = std::min(row + 1, enlarged - 1);
+    const long long weight = ((at % (2LL * height)) * 256 + height) / (2LL * height);
+    RowBlend& b = blends[y];
+    b.first = static_cast<int>(row / factor);
+    b.second = static_cast<int>(next / factor);
+    if (b.first == b.second || weight == 0) {
+      b.second = b.first;
+    } else if (weight >= 256) {
+      b.first = b.second;
+    } else {
+      b.weight = static_cast<int>(weight);
+    }
+  }
+  return blends;
+}
+
+SdlPicture::~SdlPicture() {
+  release();
+}
 
 void SdlPicture::release() {
-  if (enlarged_ != nullptr) SDL_DestroyTexture(enlarged_);
-  if (screen_ != nullptr) SDL_DestroyTexture(screen_);
+  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
-  enlarged_ = screen_ = nullptr;
+  texture_ = nullptr;
   renderer_ = nullptr;
   window_ = nullptr;
-  enlargedWidth_ = enlargedHeight_ = screenHeight_ = 0;
+  textureHeight_ = 0;
 }
 
 bool SdlPicture::open(int scale, bool fullscreen, std::string& failure) {
@@ -53,23 +106,31 @@ bool SdlPicture::open(int scale, bool fullscreen, std::string& failure) {
   SDL_SetWindowMinimumSize(window_, kPictureWidth, kPictureHeight);
   renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (renderer_ == nullptr) return fail("no se puede crear el dibujante de la ventana");
-  SDL_RendererInfo info{};
-  renderTargets_ =
-      SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
-  screen_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
-                              kScreenWidth, kPictureHeight);
-  if (screen_ == nullptr) return fail("no se puede crear la textura de la pantalla");
   SDL_ShowWindow(window_);
+  const SDL_Rect area = dest();
+  if (area.w <= 0) return fail("no se puede medir la ventana");
+  if (!makeTexture(area.h)) return fail("no se puede crear la textura de la ventana");
+  return true;
+}
+
+SDL_Rect SdlPicture::dest() const {
   int outputWidth = 0, outputHeight = 0;
-  if (SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight) != 0) {
-    return fail("no se puede medir la ventana");
-  }
-  // The first screen is in text mode, which is enlarged before it is drawn.
-  if (!makeEnlarged(pictureRect(outputWidth, outputHeight), kTextHeight)) {
-    return fail("no se puede crear la textura ampliada");
-  }
-  clear();
-  SDL_RenderPresent(renderer_);
+  if (SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight) != 0) return SDL_Rect{};
+  return pictureRect(outputWidth, outputHeight);
+}
+
+// The texture for a picture of height rows, unless it is there; false when it cannot be
+// made (the one before, if any, stays).
+bool SdlPicture::makeTexture(int height) {
+  if (texture_ != nullptr && textureHeight_ == height) return true;
+  SDL_Texture* made =
+      SDL_CreateTexture(renderer_, kPixelFormat, SDL_TEXTUREACCESS_STREAMING, kScreenWidth, height);
+  if (made == nullptr) return false;
+  SDL_SetTextureScaleMode(made, SDL_ScaleModeNearest);
+  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+  texture_ = made;
+  textureHeight_ = height;
+  blendsRows_ = 0;
   return true;
 }
 
@@ -97,109 +158,97 @@ SDL_Rect SdlPicture::cursorRect() const {
 
 // Paints the cursor into a converted picture of the frame, or the frame's own pixels back
 // where it stood.
-void SdlPicture::paintCursor(std::vector<std::uint8_t>& picture, bool on) const {
+void SdlPicture::paintCursor(std::vector<std::uint32_t>& picture, bool on) const {
   const SDL_Rect area = cursorRect();
   for (int y = area.y; y < area.y + area.h; ++y) {
     for (int x = area.x; x < area.x + area.w; ++x) {
-      const Rgb6 color = frame_->palette[on ? frame_->cursor.attribute & 15 : frame_->pixel(x, y)];
-      std::uint8_t* p = &picture[(static_cast<std::size_t>(y) * kScreenWidth + x) * 3];
-      p[0] = expandComponent(color.r);
-      p[1] = expandComponent(color.g);
-      p[2] = expandComponent(color.b);
+      picture[static_cast<std::size_t>(y) * kScreenWidth + x] =
+          xrgb(frame_->palette[on ? frame_->cursor.attribute & 15 : frame_->pixel(x, y)]);
     }
   }
 }
 
+// Stretches window rows from..to-1 of the picture last drawn (shown_) into rows_ and the
+// texture.
+void SdlPicture::stretchRows(int from, int to) {
+  if (from >= to) return;
+  if (blendsRows_ != frame_->height()) {
+    blends_ = rowBlends(frame_->height(), textureHeight_);
+    blendsRows_ = frame_->height();
+  }
+  rows_.resize(static_cast<std::size_t>(kScreenWidth) * textureHeight_);
+  for (int y = from; y < to; ++y) {
+    const RowBlend& b = blends_[y];
+    std::uint32_t* out = &rows_[static_cast<std::size_t>(y) * kScreenWidth];
+    const std::uint32_t* first = &shown_[static_cast<std::size_t>(b.first) * kScreenWidth];
+    if (b.weight == 0) {
+      std::memcpy(out, first, kScreenWidth * sizeof(std::uint32_t));
+      continue;
+    }
+    const std::uint32_t* second = &shown_[static_cast<std::size_t>(b.second) * kScreenWidth];
+    for (int x = 0; x < kScreenWidth; ++x) {
+      out[x] = blend(first[x], second[x], static_cast<std::uint32_t>(b.weight));
+    }
+  }
+  const SDL_Rect rows{0, from, kScreenWidth, to - from};
+  SDL_UpdateTexture(texture_, &rows, &rows_[static_cast<std::size_t>(from) * kScreenWidth],
+                    kScreenWidth * static_cast<int>(sizeof(std::uint32_t)));
+}
+
+// Draws window rows from..to-1 of the picture anew, and shows the window.
+void SdlPicture::show(const SDL_Rect& dest, int from, int to) {
+  stretchRows(from, to);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  const SDL_Rect source{0, 0, kScreenWidth, textureHeight_};
+  SDL_RenderCopy(renderer_, texture_, &source, &dest);
+  SDL_RenderPresent(renderer_);
+}
+
 // Shows or hides the cursor over the picture last drawn. While the program waits the frame
-// stays as presented, so only the cursor's pixels are converted again.
+// stays as presented, so only the window rows the cursor's pixels fall on are drawn again.
 void SdlPicture::blink(Uint64 now) {
-  if (shownRect_.w <= 0 ||
-      shown_.size() != static_cast<std::size_t>(frame_->width()) * frame_->height() * 3) {
+  if (shownRect_.w <= 0 || blendsRows_ != frame_->height() ||
+      shown_.size() != static_cast<std::size_t>(frame_->width()) * frame_->height()) {
     render(now);
     return;
   }
   cursorShown_ = cursorOn(now);
   paintCursor(shown_, cursorShown_);
   const SDL_Rect area = cursorRect();
-  if (area.w > 0) {
-    SDL_UpdateTexture(screen_, &area,
-                      &shown_[(static_cast<std::size_t>(area.y) * kScreenWidth + area.x) * 3],
-                      kScreenWidth * 3);
+  int from = textureHeight_, to = 0;
+  for (int y = 0; y < textureHeight_; ++y) {
+    const RowBlend& b = blends_[y];
+    if (b.second >= area.y && b.first < area.y + area.h) {
+      from = std::min(from, y);
+      to = y + 1;
+    }
   }
-  drawPicture(shownRect_);
-  SDL_RenderPresent(renderer_);
-}
-
-// Makes the enlargement of a frame of height rows for dest, unless it is there or dest is
-// a whole multiple of the frame; false when it cannot be made.
-bool SdlPicture::makeEnlarged(const SDL_Rect& dest, int height) {
-  const int factorX = (dest.w + kScreenWidth - 1) / kScreenWidth;
-  const int factorY = (dest.h + height - 1) / height;
-  const bool whole = dest.w == kScreenWidth * factorX && dest.h == height * factorY;
-  if (whole || !renderTargets_ || factorX * factorY <= 1) return true;
-  if (enlarged_ != nullptr && enlargedWidth_ == kScreenWidth * factorX &&
-      enlargedHeight_ == height * factorY) {
-    return true;
-  }
-  if (enlarged_ != nullptr) SDL_DestroyTexture(enlarged_);
-  enlargedWidth_ = kScreenWidth * factorX;
-  enlargedHeight_ = height * factorY;
-  enlarged_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                enlargedWidth_, enlargedHeight_);
-  if (enlarged_ == nullptr) return false;
-  SDL_SetTextureScaleMode(enlarged_, SDL_ScaleModeLinear);
-  return true;
-}
-
-// Draws the converted frame into dest: directly when dest is a whole multiple of it, else
-// through the enlargement; should that fail (memory), with linear filtering alone.
-void SdlPicture::drawPicture(const SDL_Rect& dest) {
-  const SDL_Rect source{0, 0, kScreenWidth, screenHeight_};
-  const bool whole = dest.w % kScreenWidth == 0 && dest.h % screenHeight_ == 0;
-  if (!whole && makeEnlarged(dest, screenHeight_) && enlarged_ != nullptr &&
-      enlargedHeight_ % screenHeight_ == 0 && SDL_SetRenderTarget(renderer_, enlarged_) == 0) {
-    SDL_SetTextureScaleMode(screen_, SDL_ScaleModeNearest);
-    SDL_RenderCopy(renderer_, screen_, &source, nullptr);
-    SDL_SetRenderTarget(renderer_, nullptr);
-    clear();
-    SDL_RenderCopy(renderer_, enlarged_, nullptr, &dest);
-    return;
-  }
-  SDL_SetTextureScaleMode(screen_, whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-  clear();
-  SDL_RenderCopy(renderer_, screen_, &source, &dest);
-}
-
-void SdlPicture::clear() {
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
+  show(shownRect_, from, to);
 }
 
 // Shows the frame; skipped when the picture and its place are what is shown already,
 // unless the window asked for a redraw.
 void SdlPicture::render(Uint64 now) {
-  int outputWidth = 0, outputHeight = 0;
-  SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
-  const SDL_Rect dest = pictureRect(outputWidth, outputHeight);
+  const SDL_Rect area = dest();
   cursorShown_ = cursorOn(now);
-  if (frame_ == nullptr) {
-    clear();
+  if (frame_ == nullptr || area.w <= 0) {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
     SDL_RenderPresent(renderer_);
     redraw_ = false;
     return;
   }
-  rgb_.resize(static_cast<std::size_t>(frame_->width()) * frame_->height() * 3);
-  toRgb(*frame_, rgb_.data());
+  rgb_.resize(static_cast<std::size_t>(frame_->width()) * frame_->height());
+  toXrgb(*frame_, rgb_.data());
   if (cursorShown_) paintCursor(rgb_, true);
-  if (!redraw_ && rgb_ == shown_ && SDL_RectEquals(&dest, &shownRect_)) return;
-
-  screenHeight_ = frame_->height();
-  const SDL_Rect rows{0, 0, kScreenWidth, screenHeight_};
-  SDL_UpdateTexture(screen_, &rows, rgb_.data(), kScreenWidth * 3);
-  drawPicture(dest);
-  SDL_RenderPresent(renderer_);
+  if (!redraw_ && rgb_ == shown_ && SDL_RectEquals(&area, &shownRect_)) return;
+  // A new size whose texture cannot be made (memory) keeps the old texture, widened to
+  // the new size.
+  makeTexture(area.h);
   shown_.swap(rgb_);
-  shownRect_ = dest;
+  shownRect_ = area;
+  show(area, 0, textureHeight_);
   redraw_ = false;
 }
 

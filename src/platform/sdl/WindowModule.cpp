@@ -44,8 +44,9 @@ std::unique_ptr<Device> openWindow(const WindowOptions& options, std::string& er
   }
   if (found == nullptr) {
     error = "no se puede abrir la ventana: falta el módulo de la ventana (" +
-            std::string(kWindowModuleName) + " no está en " + places[0].substr(0, places[0].rfind('/')) +
-            " ni en " + places[1].substr(0, places[1].rfind('/')) + "); use --headless";
+            std::string(kWindowModuleName) + " no está en " +
+            places[0].substr(0, places[0].rfind('/')) + " ni en " +
+            places[1].substr(0, places[1].rfind('/')) + "); use --headless";
     return nullptr;
   }
   // Kept loaded for the rest of the process: the device, SDL's threads and the exit
@@ -54,9 +55,10 @@ std::unique_ptr<Device> openWindow(const WindowOptions& options, std::string& er
   if (module == nullptr) {
     const std::string reason = dlerror();
     if (reason.find("libSDL2") != std::string::npos) {
-      error = "no se puede abrir la ventana: no se puede cargar la biblioteca SDL2 (en Debian, "
-              "el paquete libsdl2-2.0-0; use --headless para trabajar sin ventana): " +
-              reason;
+      error =
+          "no se puede abrir la ventana: no se puede cargar la biblioteca SDL2 (en Debian, "
+          "el paquete libsdl2-2.0-0; use --headless para trabajar sin ventana): " +
+          reason;
     } else {
       error = "no se puede abrir la ventana: no se puede cargar el módulo de la ventana: " + reason;
     }
@@ -64,8 +66,8 @@ std::unique_ptr<Device> openWindow(const WindowOptions& options, std::string& er
   }
   const auto open = reinterpret_cast<OpenWindowEntry>(dlsym(module, kOpenWindowEntry));
   if (open == nullptr) {
-    error = "no se puede abrir la ventana: el módulo " + *found +
-            " no es de esta versión de cuchilla";
+    error =
+        "no se puede abrir la ventana: el módulo " + *found + " no es de esta versión de cuchilla";
     return nullptr;
   }
   return std::unique_ptr<Device>(open(options, error));
