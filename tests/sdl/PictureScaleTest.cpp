@@ -14,7 +14,7 @@ TEST(PictureScale, LargestWholeScaleCentred) {
     SDL_Rect expected;
   } cases[] = {
       {640, 480, {0, 0, 640, 480}},        {1280, 960, {0, 0, 1280, 960}},
-      {1279, 960, {0, 0 + 240, 640, 480}},  // one pixel short of scale 2
+      {1279, 960, {319, 240, 640, 480}},    // one pixel short of scale 2
       {1920, 1080, {320, 60, 1280, 960}},   // the desktop in full screen
       {3000, 1000, {860, 20, 1280, 960}},   // height decides
       {1000, 3000, {180, 1260, 640, 480}},  // width decides
