@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <new>
+#include <string_view>
 
 #include "platform/Framebuffer.h"
 
@@ -12,6 +14,7 @@ namespace {
 
 constexpr int kPictureWidth = 640;  // the 4:3 picture both modes are shown as
 constexpr int kPictureHeight = 480;
+constexpr int kTextRows = 400;    // the frame's pixel rows in text mode
 constexpr Uint64 kBlinkMs = 250;  // the cursor is shown, then hidden, this long each
 constexpr int kCursorRows = 2;    // the bottom pixel rows of the cell
 constexpr Uint64 kNever = std::numeric_limits<Uint64>::max();
@@ -37,6 +40,27 @@ std::uint32_t blend(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
   const std::uint32_t redBlue = ((a & 0xFF00FF) * keep + (b & 0xFF00FF) * weight) >> 8;
   const std::uint32_t green = ((a & 0x00FF00) * keep + (b & 0x00FF00) * weight) >> 8;
   return (redBlue & 0xFF00FF) | (green & 0x00FF00);
+}
+
+// The renderer the window is drawn with: the one that draws in memory (see SdlDevice.cpp),
+// unless SDL_RENDER_DRIVER names another. On X11 it is the only one tried: should it fail
+// (memory), SDL's next choice, OpenGL, may end the process through an X error rather than
+// return; so the failure is reported, and a smaller window tried. Elsewhere (Wayland, which
+// takes no picture drawn in memory) any renderer SDL finds.
+int rendererIndex() {
+  const char* named = SDL_getenv("SDL_RENDER_DRIVER");
+  const char* video = SDL_GetCurrentVideoDriver();
+  if ((named != nullptr && *named != '\0') || video == nullptr ||
+      std::string_view(video) != "x11") {
+    return -1;
+  }
+  for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRenderDriverInfo(i, &info) == 0 && std::string_view(info.name) == "software") {
+      return i;
+    }
+  }
+  return -1;
 }
 
 }  // namespace
@@ -104,8 +128,15 @@ bool SdlPicture::open(int scale, bool fullscreen, std::string& failure) {
                              kPictureWidth * scale, kPictureHeight * scale, flags);
   if (window_ == nullptr) return fail("no se puede crear la ventana");
   SDL_SetWindowMinimumSize(window_, kPictureWidth, kPictureHeight);
-  renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  renderer_ = SDL_CreateRenderer(window_, rendererIndex(), 0);
   if (renderer_ == nullptr) return fail("no se puede crear el dibujante de la ventana");
+  try {
+    rgb_.reserve(static_cast<std::size_t>(kScreenWidth) * kPictureHeight);
+    shown_.reserve(static_cast<std::size_t>(kScreenWidth) * kPictureHeight);
+  } catch (const std::bad_alloc&) {
+    SDL_OutOfMemory();
+    return fail("no se puede crear la imagen de la ventana");
+  }
   SDL_ShowWindow(window_);
   const SDL_Rect area = dest();
   if (area.w <= 0) return fail("no se puede medir la ventana");
@@ -126,11 +157,22 @@ bool SdlPicture::makeTexture(int height) {
   SDL_Texture* made =
       SDL_CreateTexture(renderer_, kPixelFormat, SDL_TEXTUREACCESS_STREAMING, kScreenWidth, height);
   if (made == nullptr) return false;
+  try {
+    std::vector<std::uint32_t> rows(static_cast<std::size_t>(kScreenWidth) * height);
+    std::vector<RowBlend> text = rowBlends(kTextRows, height);
+    std::vector<RowBlend> graphics = rowBlends(kPictureHeight, height);
+    rows_.swap(rows);
+    textBlends_.swap(text);
+    graphicsBlends_.swap(graphics);
+  } catch (const std::bad_alloc&) {
+    SDL_DestroyTexture(made);
+    SDL_OutOfMemory();
+    return false;
+  }
   SDL_SetTextureScaleMode(made, SDL_ScaleModeNearest);
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   texture_ = made;
   textureHeight_ = height;
-  blendsRows_ = 0;
   return true;
 }
 
@@ -172,13 +214,9 @@ void SdlPicture::paintCursor(std::vector<std::uint32_t>& picture, bool on) const
 // texture.
 void SdlPicture::stretchRows(int from, int to) {
   if (from >= to) return;
-  if (blendsRows_ != frame_->height()) {
-    blends_ = rowBlends(frame_->height(), textureHeight_);
-    blendsRows_ = frame_->height();
-  }
-  rows_.resize(static_cast<std::size_t>(kScreenWidth) * textureHeight_);
+  const std::vector<RowBlend>& blends = blendsFor(frame_->height());
   for (int y = from; y < to; ++y) {
-    const RowBlend& b = blends_[y];
+    const RowBlend& b = blends[y];
     std::uint32_t* out = &rows_[static_cast<std::size_t>(y) * kScreenWidth];
     const std::uint32_t* first = &shown_[static_cast<std::size_t>(b.first) * kScreenWidth];
     if (b.weight == 0) {
@@ -208,7 +246,7 @@ void SdlPicture::show(const SDL_Rect& dest, int from, int to) {
 // Shows or hides the cursor over the picture last drawn. While the program waits the frame
 // stays as presented, so only the window rows the cursor's pixels fall on are drawn again.
 void SdlPicture::blink(Uint64 now) {
-  if (shownRect_.w <= 0 || blendsRows_ != frame_->height() ||
+  if (shownRect_.w <= 0 ||
       shown_.size() != static_cast<std::size_t>(frame_->width()) * frame_->height()) {
     render(now);
     return;
@@ -216,9 +254,10 @@ void SdlPicture::blink(Uint64 now) {
   cursorShown_ = cursorOn(now);
   paintCursor(shown_, cursorShown_);
   const SDL_Rect area = cursorRect();
+  const std::vector<RowBlend>& blends = blendsFor(frame_->height());
   int from = textureHeight_, to = 0;
   for (int y = 0; y < textureHeight_; ++y) {
-    const RowBlend& b = blends_[y];
+    const RowBlend& b = blends[y];
     if (b.second >= area.y && b.first < area.y + area.h) {
       from = std::min(from, y);
       to = y + 1;

@@ -48,7 +48,8 @@ class SdlPicture {
   SdlPicture& operator=(const SdlPicture&) = delete;
 
   // Makes the window for scale (640 x 480 times it, or the desktop in full screen) with
-  // everything its first frame needs, and shows it; the first thing drawn in it is the
+  // everything it needs (no memory is asked for afterwards unless the window changes
+  // size), and shows it; the first thing drawn in it is the
   // program's first frame. False, everything released and failure naming the step that
   // failed and SDL's reason, when any step fails.
   bool open(int scale, bool fullscreen, std::string& failure);
@@ -83,8 +84,11 @@ class SdlPicture {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;  // the picture's rows, 640 wide
   int textureHeight_ = 0;
-  std::vector<RowBlend> blends_;  // for the frame's rows and textureHeight_
-  int blendsRows_ = 0;
+  // How the texture's rows are made from a frame in text and in graphics mode.
+  std::vector<RowBlend> textBlends_, graphicsBlends_;
+  const std::vector<RowBlend>& blendsFor(int frameRows) const {
+    return frameRows == 480 ? graphicsBlends_ : textBlends_;
+  }
   std::vector<std::uint32_t> rows_;  // the stretched rows, as in the texture
 
   const Framebuffer* frame_ = nullptr;
