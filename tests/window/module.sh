@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # The window module and SDL, when they cannot be loaded: asking for the window ends with
 # one Spanish line and status 2, while a headless run of the same program works.
-#   - the program copied without its module (found neither next to it nor in ../lib/cuchilla)
+#   - the program copied without its module (found neither next to it nor where it is
+#     installed)
 #   - the module beside it, but a libSDL2 that is no library (LD_LIBRARY_PATH)
+# And installed (cmake --install into a folder of the test), the program finds its module.
 # Needs no display: nothing is opened before the module is loaded.
 #
-# Usage: module.sh PROGRAM SOURCE-DIR WORKDIR
+# Usage: module.sh PROGRAM SOURCE-DIR BUILD-DIR WORKDIR
 set -uo pipefail
-program=${1:?usage: module.sh PROGRAM SOURCE-DIR WORKDIR}
+program=${1:?usage: module.sh PROGRAM SOURCE-DIR BUILD-DIR WORKDIR}
 source_dir=${2:?}
-work=${3:?}
+build_dir=${3:?}
+work=${4:?}
 name=window_module
 mkdir -p "$work" && rm -rf "${work:?}"/*
 source "$(dirname "$0")/lib.sh"
@@ -49,15 +52,19 @@ expectNoWindow "with an SDL that cannot be loaded" "no se puede cargar la biblio
   "$work/broken/cuchilla" LD_LIBRARY_PATH="$work/broken/sdl"
 headlessWorks "$work/broken/cuchilla" broken
 
-# Installed: the module in ../lib/cuchilla relative to the program is found (it then
-# fails only for want of a display).
-mkdir -p "$work/installed/bin" "$work/installed/lib/cuchilla"
-cp "$program" "$work/installed/bin/cuchilla"
-cp "$module" "$work/installed/lib/cuchilla/"
+# Installed: the module where the install rule puts it is found relative to the program
+# (which then fails only for want of a display).
+cmake --install "$build_dir" --prefix "$work/installed" >"$work/install.log" 2>&1 ||
+  fail "cmake --install failed: $(cat "$work/install.log")"
+installedModule=$(find "$work/installed" -name cuchilla-window.so)
+[[ -n $installedModule ]] || fail "cmake --install put no cuchilla-window.so"
+[[ $installedModule != "$work/installed/bin/"* ]] || fail "the module was installed into bin/"
+mkdir -p "$work/installed/bin"
+[[ -x $work/installed/bin/cuchilla ]] || cp "$program" "$work/installed/bin/cuchilla"
 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$work/installed/bin/cuchilla" \
   </dev/null >/dev/null 2>"$work/err.txt"
 status=$?
 ((status == 2)) && grep -q "no hay pantalla" "$work/err.txt" ||
   fail "installed layout: status $status, $(cat "$work/err.txt")"
-echo "$name: installed layout: $(cat "$work/err.txt")"
+echo "$name: installed as ${installedModule#"$work/installed/"}: $(cat "$work/err.txt")"
 echo "$name: passed"
