@@ -137,10 +137,12 @@ bool SdlPicture::open(int scale, bool fullscreen, std::string& failure) {
     SDL_OutOfMemory();
     return fail("no se puede crear la imagen de la ventana");
   }
-  SDL_ShowWindow(window_);
   const SDL_Rect area = dest();
   if (area.w <= 0) return fail("no se puede medir la ventana");
   if (!makeTexture(area.h)) return fail("no se puede crear la textura de la ventana");
+  // In full screen the desktop's size may only be known now; the first frame then makes
+  // the texture for it.
+  SDL_ShowWindow(window_);
   return true;
 }
 
