@@ -238,8 +238,13 @@ void SdlPicture::stretchRows(int from, int to) {
 // Draws window rows from..to-1 of the picture anew, and shows the window.
 void SdlPicture::show(const SDL_Rect& dest, int from, int to) {
   stretchRows(from, to);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
+  // The black around the picture; none when the picture fills the window.
+  int outputWidth = 0, outputHeight = 0;
+  SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
+  if (dest.x > 0 || dest.y > 0 || dest.w < outputWidth || dest.h < outputHeight) {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+  }
   const SDL_Rect source{0, 0, kScreenWidth, textureHeight_};
   SDL_RenderCopy(renderer_, texture_, &source, &dest);
   SDL_RenderPresent(renderer_);
