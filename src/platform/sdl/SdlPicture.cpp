@@ -129,7 +129,7 @@ bool SdlPicture::open(int scale, bool fullscreen, std::string& failure) {
   if (window_ == nullptr) return fail("no se puede crear la ventana");
   SDL_SetWindowMinimumSize(window_, kPictureWidth, kPictureHeight);
   renderer_ = SDL_CreateRenderer(window_, rendererIndex(), 0);
-  if (renderer_ == nullptr) return fail("no se puede crear el dibujante de la ventana");
+  if (renderer_ == nullptr) return fail("no se puede crear el renderizador de la ventana");
   try {
     rgb_.reserve(static_cast<std::size_t>(kScreenWidth) * kPictureHeight);
     shown_.reserve(static_cast<std::size_t>(kScreenWidth) * kPictureHeight);
