@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,9 @@ std::unique_ptr<Device> openWindow(const WindowOptions& options, std::string& er
   const std::string folder = programFolder();
   const std::string places[] = {
       folder + "/" + kWindowModuleName,
-      folder + "/" + CUCHILLA_WINDOW_MODULE_DIR + "/" + kWindowModuleName,
+      std::filesystem::path(folder + "/" + CUCHILLA_WINDOW_MODULE_DIR + "/" + kWindowModuleName)
+          .lexically_normal()
+          .string(),
   };
   const std::string* found = nullptr;
   for (const std::string& place : places) {
