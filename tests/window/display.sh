@@ -4,8 +4,9 @@
 #   - the window asks for a minimum size of 640 x 480, and made smaller still (no window
 #     manager here enforces the minimum) the picture keeps its whole scale: cut, not
 #     blurred (graphics mode shows no colour beyond the 16 of the palette)
-#   - a tone with no sound device costs one line of standard error, the program's own:
-#     every line there begins with "cuchilla: " (no "ALSA lib ..." page)
+#   - a tone with no sound device (ALSA asked for a device that does not exist, which
+#     the ALSA library complains of on standard error) costs one line there, the
+#     program's own: "cuchilla: sin sonido: ...", and no "ALSA lib ..." line
 #   - SIGTERM and SIGINT end the program with 143 and 130
 #
 # Usage: display.sh PROGRAM WORKDIR
@@ -19,6 +20,7 @@ needTools Xvfb xdotool xprop import python3
 startDisplay 1024x768
 
 # --- the scale that does not fit
+export SDL_AUDIODRIVER=alsa AUDIODEV=cuchilla-no-such-device
 startProgram "$work/scale.err" --scale 5
 waitForWindow || fail "the program ended without a window"
 [[ $(windowSize) == 640x480 ]] || fail "window of $(windowSize) on a 1024 x 768 display, expected 640x480"
@@ -53,10 +55,10 @@ for line in 200 1000 3 -1 40 70 100 0 1.2 2.6 ''; do
 done
 sleep 2
 xdotool type --delay 60 'x'
-toneTried() { grep -q "sin sonido" "$work/scale.err" || ((SECONDS >= toneDeadline)); }
-toneDeadline=$((SECONDS + 10))
-waitFor "the tone" toneTried
+toneTried() { grep -q "^cuchilla: sin sonido: " "$work/scale.err"; }
+waitFor "the notice of no sound after a wrong key at the menu" toneTried
 grep -v '^cuchilla: ' "$work/scale.err" && fail "lines on standard error that are not the program's"
+(($(wc -l <"$work/scale.err") == 2)) || fail "standard error is not the scale's note and one line on sound"
 echo "$name: standard error after a tone: $(wc -l <"$work/scale.err") lines, each the program's"
 
 # --- the signals
