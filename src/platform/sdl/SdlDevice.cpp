@@ -9,6 +9,7 @@
 #include "platform/sdl/SdlDevice.h"
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -73,6 +74,17 @@ std::string variable(const char* name) {
   return value != nullptr ? value : "";
 }
 
+// Without a session bus (no address, no $XDG_RUNTIME_DIR/bus), the D-Bus client SDL starts
+// would start one for the display (dbus-launch --autolaunch: a fork and an exec at every
+// start of the window, 2 ms here, and a bus daemon left running where dbus-x11 is
+// installed). The window needs none; it is told that there is none.
+void startNoSessionBus() {
+  if (SDL_getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr) return;
+  const std::string runtime = variable("XDG_RUNTIME_DIR");
+  if (!runtime.empty() && access((runtime + "/bus").c_str(), F_OK) == 0) return;
+  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+}
+
 // The largest whole scale whose window fits the usable area of the display (at least 1).
 int fittingScale(const SDL_Rect& usable, double share) {
   return std::max(1, static_cast<int>(std::min(share * usable.w / kPictureWidth,
@@ -117,6 +129,7 @@ std::unique_ptr<SdlDevice> SdlDevice::open(const WindowOptions& options, std::st
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
+  startNoSessionBus();
   std::unique_ptr<SdlDevice> device(new SdlDevice);
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     const std::string display = variable("DISPLAY");
