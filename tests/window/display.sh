@@ -8,6 +8,8 @@
 #     the ALSA library complains of on standard error) costs one line there, the
 #     program's own: "cuchilla: sin sonido: ...", and no "ALSA lib ..." line
 #   - SIGTERM and SIGINT end the program with 143 and 130
+#   - the display going away (Xvfb killed) ends it with one line and status 2, not with
+#     Xlib's status 1
 #
 # Usage: display.sh PROGRAM WORKDIR
 set -uo pipefail
@@ -71,4 +73,16 @@ kill -INT "$programPid"
 waitForEnd
 ((status == 130)) || fail "status $status after SIGINT, expected 130"
 echo "$name: SIGTERM ends with 143, SIGINT with 130"
+
+# --- the display lost
+startProgram "$work/lost.err"
+waitForWindow || fail "the program ended without a window"
+kill "$xvfbPid"
+wait "$xvfbPid" 2>/dev/null
+xvfbPid=
+waitForEnd
+((status == 2)) || fail "status $status after the display went away, expected 2"
+[[ $(cat "$work/lost.err") == "cuchilla: se perdió la conexión con la pantalla $DISPLAY" ]] ||
+  fail "after the display went away: $(cat "$work/lost.err")"
+echo "$name: the display lost: status 2, $(cat "$work/lost.err")"
 echo "$name: passed"

@@ -9,6 +9,7 @@
 #include "platform/sdl/SdlDevice.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -65,6 +66,28 @@ void endBySignal() {
   std::fflush(nullptr);
   std::signal(endingSignal, SIG_DFL);
   std::raise(endingSignal);
+}
+
+// --- the display lost
+
+// Xlib ends the process with status 1, the program's own fatal errors, when the connection
+// to the X server breaks (the server ended, the session closed): the window ends it with one
+// line and status 2, as when there is no display at all.
+int lostDisplay(void*) {
+  std::fprintf(stderr, "cuchilla: se perdió la conexión con la pantalla %s\n",
+               SDL_getenv("DISPLAY") != nullptr ? SDL_getenv("DISPLAY") : "");
+  std::exit(2);
+}
+
+void endOnLostDisplay() {
+  const char* video = SDL_GetCurrentVideoDriver();
+  if (video == nullptr || std::string_view(video) != "x11") return;
+  void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  if (x11 == nullptr) return;
+  using Handler = int (*)(void*);
+  const auto setHandler = reinterpret_cast<Handler (*)(Handler)>(dlsym(x11, "XSetIOErrorHandler"));
+  if (setHandler != nullptr) setHandler(lostDisplay);
+  dlclose(x11);  // SDL holds its own reference
 }
 
 // --- the start
@@ -138,6 +161,7 @@ std::unique_ptr<SdlDevice> SdlDevice::open(const WindowOptions& options, std::st
     return nullptr;
   }
   noteEndingSignals();
+  endOnLostDisplay();
 
   // The window fits the usable area of the display: a scale asked for that does not fit
   // is reduced, with a note.
