@@ -27,7 +27,7 @@ echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --preset sanitize -j "$jobs" -E "window_smoke|window_resume"
+  ctest --preset sanitize -j "$jobs" -E '^window_'
 
 echo "== valgrind memcheck of a whole session"
 ./scripts/valgrind-session.sh build/ci/src/cuchilla

@@ -31,7 +31,7 @@
 #include "platform/headless/HeadlessRun.h"
 #include "platform/snapshot/ScreenCapture.h"
 #ifdef CUCHILLA_WITH_SDL
-#include "platform/sdl/SdlDevice.h"
+#include "platform/sdl/Window.h"
 #endif
 
 namespace {

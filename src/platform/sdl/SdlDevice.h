@@ -1,44 +1,51 @@
 #pragma once
-// The real window: the emulated screen in an SDL2 window, the keyboard read from its
-// events, the speaker as square waves queued to an SDL audio device. SDL itself stays
-// inside this folder; the rest of the program sees a Device.
+// The real window: the emulated screen in an SDL2 window (SdlPicture), the keyboard read
+// from its events (SdlKeys), the speaker as square waves queued to SDL audio (SdlAudio).
+// SDL itself stays inside this folder; the rest of the program sees a Device.
+#include <deque>
 #include <memory>
 #include <string>
 
 #include "platform/Device.h"
+#include "platform/sdl/SdlAudio.h"
+#include "platform/sdl/SdlPicture.h"
+#include "platform/sdl/Window.h"
 
 namespace cuchilla {
 
-struct WindowOptions {
-  bool fullscreen = false;  // start in desktop full screen
-  int scale = 0;            // pixels per screen pixel; 0 = the largest that fits the display
-};
-
-// Opens the window and the audio device. Returns nullptr and a one-line reason in error
-// when no display can be opened; a missing audio device only costs the sound (reported
-// on standard error).
-std::unique_ptr<Device> openWindow(const WindowOptions& options, std::string& error);
-
 class SdlDevice final : public Device {
  public:
+  // Starts SDL's video and opens the window; nullptr and a one-line reason in error when
+  // there is no display or no window can be made at any scale.
+  static std::unique_ptr<SdlDevice> open(const WindowOptions& options, std::string& error);
+
   ~SdlDevice() override;
   SdlDevice(const SdlDevice&) = delete;
   SdlDevice& operator=(const SdlDevice&) = delete;
 
-  // Shows the frame at once and keeps the reference, to show it again when the window is
-  // exposed or resized and to blink the line-input cursor over it.
   void present(const Framebuffer& frame) override;
-  // Both throw ProgramClosed once the operator has closed the window.
+  // Both throw ProgramClosed once the operator has closed the window, or SIGINT or SIGTERM
+  // came (the process then ends by that signal once the program has unwound).
   std::optional<Key> waitKey(int timeoutMs = -1) override;
   std::optional<Key> pollKey() override;
   void queueTone(double hz, double ticks) override;
 
  private:
-  struct State;
-  explicit SdlDevice(std::unique_ptr<State> state);
-  friend std::unique_ptr<Device> openWindow(const WindowOptions& options, std::string& error);
+  SdlDevice() = default;
+  void handle(const SDL_Event& event);
+  void keyDown(const SDL_KeyboardEvent& event);
+  void pump();
+  std::optional<Key> takeKey();
 
-  std::unique_ptr<State> state_;
+  // Members end in reverse order: SDL is shut down after the window and the audio.
+  struct SdlVideo {
+    ~SdlVideo();
+  } video_;
+  SdlPicture picture_;
+  SdlAudio audio_;
+  std::deque<Key> keyboard_;
+  bool textBlocked_ = false;  // the key just pressed was a shortcut: its text is dropped
+  bool closed_ = false;
 };
 
 }  // namespace cuchilla

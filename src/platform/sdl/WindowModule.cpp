@@ -1,0 +1,79 @@
+// Finds, loads and enters the window module. No SDL here: this part is linked into the
+// program, the rest of the folder into the module.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/sdl/Window.h"
+
+#ifndef CUCHILLA_WINDOW_MODULE_DIR
+#define CUCHILLA_WINDOW_MODULE_DIR "../lib/cuchilla"  // relative to the program's folder
+#endif
+
+namespace cuchilla {
+
+namespace {
+
+// The folder of the running program, without the final slash; empty when unknown.
+std::string programFolder() {
+  std::vector<char> path(PATH_MAX + 1);
+  const ssize_t length = readlink("/proc/self/exe", path.data(), path.size() - 1);
+  if (length <= 0) return {};
+  const std::string program(path.data(), static_cast<std::size_t>(length));
+  const std::size_t slash = program.rfind('/');
+  return slash == std::string::npos ? std::string() : program.substr(0, slash);
+}
+
+}  // namespace
+
+std::unique_ptr<Device> openWindow(const WindowOptions& options, std::string& error) {
+  const std::string folder = programFolder();
+  const std::string places[] = {
+      folder + "/" + kWindowModuleName,
+      std::filesystem::path(folder + "/" + CUCHILLA_WINDOW_MODULE_DIR + "/" + kWindowModuleName)
+          .lexically_normal()
+          .string(),
+  };
+  const std::string* found = nullptr;
+  for (const std::string& place : places) {
+    if (access(place.c_str(), R_OK) == 0) {
+      found = &place;
+      break;
+    }
+  }
+  if (found == nullptr) {
+    error = "no se puede abrir la ventana: falta el módulo de la ventana (" +
+            std::string(kWindowModuleName) + " no está en " +
+            places[0].substr(0, places[0].rfind('/')) + " ni en " +
+            places[1].substr(0, places[1].rfind('/')) + "); use --headless";
+    return nullptr;
+  }
+  // Kept loaded for the rest of the process: the device, SDL's threads and the exit
+  // handlers live in it.
+  void* module = dlopen(found->c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (module == nullptr) {
+    const std::string reason = dlerror();
+    if (reason.find("libSDL2") != std::string::npos) {
+      error =
+          "no se puede abrir la ventana: no se puede cargar la biblioteca SDL2 (en Debian, "
+          "el paquete libsdl2-2.0-0; use --headless para trabajar sin ventana): " +
+          reason;
+    } else {
+      error = "no se puede abrir la ventana: no se puede cargar el módulo de la ventana: " + reason;
+    }
+    return nullptr;
+  }
+  const auto open = reinterpret_cast<OpenWindowEntry>(dlsym(module, kOpenWindowEntry));
+  if (open == nullptr) {
+    error =
+        "no se puede abrir la ventana: el módulo " + *found + " no es de esta versión de cuchilla";
+    return nullptr;
+  }
+  return std::unique_ptr<Device>(open(options, error));
+}
+
+}  // namespace cuchilla
