@@ -3,6 +3,7 @@
 // saved screens back with readPng.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 namespace cuchilla {
@@ -18,8 +19,15 @@ struct RgbImage {
   }
 };
 
-// Writes rgb (width x height pixels, 3 bytes each) as an 8-bit RGB PNG. Throws
+// Fills row with the 3 * width bytes (red, green, blue) of pixel row y; must not throw.
+using PngRowSource = std::function<void(int y, std::uint8_t* row)>;
+
+// Writes an 8-bit RGB PNG of width x height pixels, asking rowAt for the rows in order and
+// compressing each as it comes, so that no whole picture is held. Encoded for speed: no
+// row filter and zlib's fastest level; any PNG reader reads the same pixels. Throws
 // std::runtime_error naming the path when the file cannot be written.
+void writePng(const std::filesystem::path& path, int width, int height, const PngRowSource& rowAt);
+// The same from rgb, width x height pixels of 3 bytes each, row after row.
 void writePng(const std::filesystem::path& path, int width, int height, const std::uint8_t* rgb);
 
 // Reads any PNG and converts it to 8-bit RGB. Throws std::runtime_error naming the path when

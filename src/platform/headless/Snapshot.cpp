@@ -2,7 +2,6 @@
 
 #include <fstream>
 #include <stdexcept>
-#include <vector>
 
 #include "common/Utf8.h"
 #include "platform/headless/KeyScript.h"
@@ -42,9 +41,8 @@ void saveSnapshot(const Framebuffer& frame, const std::filesystem::path& dir,
   const std::string base(name);
   writeTextFile(dir / (base + ".txt"), textSnapshot(frame));
 
-  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(frame.width()) * frame.height() * 3);
-  toRgb(frame, rgb.data());
-  writePng(dir / (base + ".png"), frame.width(), frame.height(), rgb.data());
+  writePng(dir / (base + ".png"), frame.width(), frame.height(),
+           [&frame](int y, std::uint8_t* row) { toRgbRow(frame, y, row); });
 }
 
 }  // namespace cuchilla
