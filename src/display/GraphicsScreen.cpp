@@ -436,15 +436,12 @@ void GraphicsScreen::flood(long double px, long double py, std::uint8_t border, 
   const long double fx = roundHalfEven(px), fy = roundHalfEven(py);
   if (!(fx >= 0 && fx < w && fy >= 0 && fy < h)) return;
   std::vector<std::uint8_t>& pixels = frame_.pixels();
-  // The visited map is kept between fills: a pixel is visited by this fill when its mark
-  // is this fill's number, so the map is cleared only once in 255 fills.
-  if (visited_.size() != pixels.size() || fillNumber_ == 255) {
-    visited_.assign(pixels.size(), 0);
-    fillNumber_ = 0;
-  }
-  const std::uint8_t mark = ++fillNumber_;
-  std::uint8_t* visited = visited_.data();
-  auto open = [&](std::size_t i) { return visited[i] != mark && pixels[i] != border; };
+  // The visited map, one bit per pixel, is kept between fills and cleared at each.
+  visited_.assign((pixels.size() + 63) / 64, 0);
+  std::uint64_t* visited = visited_.data();
+  auto open = [&](std::size_t i) {
+    return !((visited[i / 64] >> (i % 64)) & 1) && pixels[i] != border;
+  };
 
   std::vector<Seed>& seeds = seeds_;
   seeds.assign(1, Seed{static_cast<int>(fx), static_cast<int>(fy)});
@@ -456,13 +453,18 @@ void GraphicsScreen::flood(long double px, long double py, std::uint8_t border, 
     int left = s.x, right = s.x;
     while (left > 0 && open(row + left - 1)) --left;
     while (right < w - 1 && open(row + right + 1)) ++right;
-    std::fill(visited + row + left, visited + row + right + 1, mark);
+    for (std::size_t i = row + left; i <= row + right; ++i)
+      visited[i / 64] |= std::uint64_t{1} << (i % 64);
     fillRow(s.y, left, right, pixels.data() + row);
     for (int y : {s.y - 1, s.y + 1}) {
       if (y < 0 || y >= h) continue;
+      // A seed at the start of every open run of the row above and below the span.
       const std::size_t next = static_cast<std::size_t>(y) * w;
+      bool previousOpen = false;
       for (int x = left; x <= right; ++x) {
-        if (open(next + x) && (x == left || !open(next + x - 1))) seeds.push_back({x, y});
+        const bool isOpen = open(next + x);
+        if (isOpen && !previousOpen) seeds.push_back({x, y});
+        previousOpen = isOpen;
       }
     }
   }
@@ -494,7 +496,10 @@ void GraphicsScreen::paintTile(WorldPoint p, const Tile& tile, int border) {
   }
   flood(r.x, r.y, edge, [&](int y, int left, int right, std::uint8_t* row) {
     const std::uint8_t* attributes = pattern[static_cast<std::size_t>(y) % rows].data();
-    for (int x = left; x <= right; ++x) row[x] = attributes[x % 8];
+    int x = left;
+    for (; x <= right && x % 8 != 0; ++x) row[x] = attributes[x % 8];
+    for (; x + 7 <= right; x += 8) std::memcpy(row + x, attributes, 8);
+    for (; x <= right; ++x) row[x] = attributes[x % 8];
   });
   last_ = r;
 }

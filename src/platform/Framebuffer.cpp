@@ -26,6 +26,9 @@ const Palette& standardPalette() {
 }
 
 Framebuffer::Framebuffer() {
+  // Room for the larger mode from the start: a mode switch then never reallocates.
+  pixels_.reserve(static_cast<std::size_t>(kScreenWidth) * 30 * kCellHeight);
+  cells_.reserve(static_cast<std::size_t>(30) * kColumns);
   reset(ScreenMode::Text);
   modeSwitches_ = 0;
 }

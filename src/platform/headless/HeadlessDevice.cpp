@@ -64,8 +64,19 @@ void HeadlessDevice::queueTone(double hz, double ticks) {
   if (!tones_) throw std::runtime_error("cannot write " + (outDir_ / "tones.txt").string());
 }
 
+namespace {
+
+// The blank start-up screen, saved when a snapshot comes before the program presents its
+// first frame; made only then.
+const Framebuffer& blankScreen() {
+  static const Framebuffer blank;
+  return blank;
+}
+
+}  // namespace
+
 void HeadlessDevice::saveScreen(std::string_view name) const {
-  saveSnapshot(frame_ ? *frame_ : blank_, outDir_, name);
+  saveSnapshot(frame_ ? *frame_ : blankScreen(), outDir_, name);
 }
 
 }  // namespace cuchilla

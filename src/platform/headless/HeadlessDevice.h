@@ -49,7 +49,6 @@ class HeadlessDevice : public Device {
   bool finalSnapsSaved_ = false;
   std::deque<Key> buffer_;
   const Framebuffer* frame_ = nullptr;
-  Framebuffer blank_;  // shown before the program presents its first frame
   std::ofstream tones_;
 };
 

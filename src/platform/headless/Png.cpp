@@ -52,6 +52,9 @@ bool encode(std::FILE* file, int width, int height, const PngRowSource& rowAt, s
   // screen's long runs of one color compress well without either.
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_set_compression_level(png, 1);
+  // A small hash table: less to clear and to slide every 32 KB of input, and a smaller
+  // state to allocate, for files of about the same size.
+  png_set_compression_mem_level(png, 4);
   png_set_compression_buffer_size(png, 1 << 16);
   png_write_info(png, info);
   for (int y = 0; y < height; ++y) {
