@@ -436,12 +436,15 @@ void GraphicsScreen::flood(long double px, long double py, std::uint8_t border, 
   const long double fx = roundHalfEven(px), fy = roundHalfEven(py);
   if (!(fx >= 0 && fx < w && fy >= 0 && fy < h)) return;
   std::vector<std::uint8_t>& pixels = frame_.pixels();
-  // The visited map, one bit per pixel, is kept between fills and cleared at each.
-  visited_.assign((pixels.size() + 63) / 64, 0);
-  std::uint64_t* visited = visited_.data();
-  auto open = [&](std::size_t i) {
-    return !((visited[i / 64] >> (i % 64)) & 1) && pixels[i] != border;
-  };
+  // The visited map is kept between fills: a pixel is visited by this fill when its mark
+  // is this fill's number, so the map is cleared only once in 255 fills.
+  if (visited_.size() != pixels.size() || fillNumber_ == 255) {
+    visited_.assign(pixels.size(), 0);
+    fillNumber_ = 0;
+  }
+  const std::uint8_t mark = ++fillNumber_;
+  std::uint8_t* visited = visited_.data();
+  auto open = [&](std::size_t i) { return visited[i] != mark && pixels[i] != border; };
 
   std::vector<Seed>& seeds = seeds_;
   seeds.assign(1, Seed{static_cast<int>(fx), static_cast<int>(fy)});
@@ -453,8 +456,7 @@ void GraphicsScreen::flood(long double px, long double py, std::uint8_t border, 
     int left = s.x, right = s.x;
     while (left > 0 && open(row + left - 1)) --left;
     while (right < w - 1 && open(row + right + 1)) ++right;
-    for (std::size_t i = row + left; i <= row + right; ++i)
-      visited[i / 64] |= std::uint64_t{1} << (i % 64);
+    std::fill(visited + row + left, visited + row + right + 1, mark);
     fillRow(s.y, left, right, pixels.data() + row);
     for (int y : {s.y - 1, s.y + 1}) {
       if (y < 0 || y >= h) continue;

@@ -155,8 +155,10 @@ class GraphicsScreen {
   unsigned switches_ = 0;  // frame_.modeSwitches() when the state below was set
   std::optional<Window> window_;
   RealPixel last_{320, 240};
-  // The flood's visited map (a bit per pixel) and its seeds, kept between fills.
-  std::vector<std::uint64_t> visited_;
+  // The flood's visited map and its seeds, kept between fills: a pixel's mark is the number
+  // (1-255) of the fill that last visited it.
+  std::vector<std::uint8_t> visited_;
+  std::uint8_t fillNumber_ = 0;
   struct Seed {
     int x, y;
   };
