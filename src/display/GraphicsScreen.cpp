@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -220,6 +221,23 @@ void GraphicsScreen::rasterLine(RealPixel a, RealPixel b, std::uint8_t attribute
     lo = std::max<std::int64_t>(0, -p0.y), hi = std::min(n, h - 1 - p0.y);
   } else {
     lo = std::max<std::int64_t>(0, p0.y - (h - 1)), hi = std::min(n, p0.y);
+  }
+  if (lo > hi) return;  // no step on the screen
+  if (style == 0xFFFF && (dy == 0 || dx == 0)) {
+    // A solid horizontal or vertical line: the steps on the screen, if its row or column is.
+    std::vector<std::uint8_t>& pixels = frame_.pixels();
+    if (dy == 0) {
+      if (p0.y >= 0 && p0.y < h) {
+        const auto row = pixels.begin() + static_cast<std::ptrdiff_t>(p0.y * w);
+        std::fill(row + (p0.x + lo), row + (p0.x + hi + 1), attribute);
+      }
+    } else if (p0.x >= 0 && p0.x < w) {
+      const std::int64_t top = dy > 0 ? p0.y + lo : p0.y - hi;
+      const std::int64_t bottom = dy > 0 ? p0.y + hi : p0.y - lo;
+      for (std::int64_t y = top; y <= bottom; ++y)
+        pixels[static_cast<std::size_t>(y * w + p0.x)] = attribute;
+    }
+    return;
   }
   // The minor coordinate of step i is roundDiv(i * d, n), kept as a quotient q and a
   // remainder r of (2 i d + n) / (2 n), which a step changes by 2 d, at most 2 n.
@@ -522,6 +540,11 @@ std::size_t planeBytes(std::size_t width) {
   return (width + 7) / 8;
 }
 
+// Multiplying a word of eight bytes of 0 or 1 by this puts byte i (in memory order) into
+// bit 7 - i of the top byte.
+constexpr std::uint64_t kGatherBits =
+    std::endian::native == std::endian::little ? 0x8040201008040201 : 0x0102040810204080;
+
 }  // namespace
 
 ImageBuffer GraphicsScreen::getImage(WorldPoint corner1, WorldPoint corner2) {
@@ -545,16 +568,15 @@ ImageBuffer GraphicsScreen::getImage(WorldPoint corner1, WorldPoint corner2) {
   const std::uint8_t* pixels = frame_.pixels().data();
   for (int y = 0; y < height; ++y, out += 4 * stride) {
     const std::uint8_t* row = pixels + static_cast<std::size_t>(top + y) * frame_.width() + left;
-    // Eight pixels at a time: one bit of each of the four planes per pixel.
+    // Eight pixels at a time: plane k's bit of each of the 8 bytes gathered into one byte
+    // by a multiplication, the leftmost pixel in bit 7 (the pixels past a row's end as 0).
     for (int x0 = 0; x0 < width; x0 += 8) {
-      std::uint32_t planes = 0;  // byte k: plane k of the 8 pixels, leftmost in bit 7
-      for (int i = 0; i < 8 && x0 + i < width; ++i) {
-        const std::uint32_t a = row[x0 + i];
-        const std::uint32_t spread = (a & 1) | (a & 2) << 7 | (a & 4) << 14 | (a & 8) << 21;
-        planes |= spread << (7 - i);
+      std::uint64_t eight = 0;
+      std::memcpy(&eight, row + x0, static_cast<std::size_t>(std::min(8, width - x0)));
+      for (int plane = 0; plane < 4; ++plane) {
+        out[plane * stride + x0 / 8] = static_cast<std::uint8_t>(
+            (((eight >> plane) & 0x0101010101010101) * kGatherBits) >> 56);
       }
-      for (int plane = 0; plane < 4; ++plane)
-        out[plane * stride + x0 / 8] = static_cast<std::uint8_t>(planes >> (8 * plane));
     }
   }
   last_ = b;
@@ -585,11 +607,18 @@ void GraphicsScreen::putImage(WorldPoint p, const ImageBuffer& image) {
       const std::uint64_t attributes = spreadBits(in[b]) | spreadBits(in[stride + b]) << 1 |
                                        spreadBits(in[2 * stride + b]) << 2 |
                                        spreadBits(in[3 * stride + b]) << 3;
-      const std::size_t n = static_cast<std::size_t>(std::min(8, width - x));
-      std::uint64_t present = 0;
-      std::memcpy(&present, row + x, n);
-      present ^= attributes;
-      std::memcpy(row + x, &present, n);
+      std::uint64_t present;
+      if (x + 8 <= width) {
+        std::memcpy(&present, row + x, 8);
+        present ^= attributes;
+        std::memcpy(row + x, &present, 8);
+      } else {
+        const auto n = static_cast<std::size_t>(width - x);
+        present = 0;
+        std::memcpy(&present, row + x, n);
+        present ^= attributes;
+        std::memcpy(row + x, &present, n);
+      }
     }
   }
   last_ = r;
