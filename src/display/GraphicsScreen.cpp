@@ -223,7 +223,8 @@ void GraphicsScreen::rasterLine(RealPixel a, RealPixel b, std::uint8_t attribute
     lo = std::max<std::int64_t>(0, p0.y - (h - 1)), hi = std::min(n, p0.y);
   }
   if (lo > hi) return;  // no step on the screen
-  attribute &= 15;  // as setPixel keeps it, for the runs written directly below
+  // Four bits, as setPixel keeps them: the runs below are written directly.
+  attribute &= 15;
   if (style == 0xFFFF && (dy == 0 || dx == 0)) {
     // A solid horizontal or vertical line: the steps on the screen, if its row or column is.
     std::vector<std::uint8_t>& pixels = frame_.pixels();
