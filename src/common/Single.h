@@ -28,7 +28,7 @@ inline Extended quotient(Extended a, Extended b) {
 
 // Nearest integer, halves to the even neighbour (screen rows, columns, pixels, zones).
 inline Extended roundHalfEven(Extended value) {
-  return std::nearbyintl(value);
+  return std::rint(value);  // the default rounding mode; no exception flag is read
 }
 
 }  // namespace cuchilla

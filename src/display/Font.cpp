@@ -90,6 +90,10 @@ Font::Font(const std::uint8_t* data, std::size_t size) {
   const Entry* question = find(U'?');
   if (!question) throw std::runtime_error("console font has no '?'");
   fallback_ = question->glyph;
+  for (char32_t c = 0; c < latin_.size(); ++c) {
+    const Entry* e = find(c);
+    latin_[c] = e ? e->glyph : fallback_;
+  }
 }
 
 const Font::Entry* Font::find(char32_t c) const {
@@ -103,6 +107,7 @@ bool Font::has(char32_t c) const {
 }
 
 const Font::Glyph& Font::glyph(char32_t c) const {
+  if (c < latin_.size()) return glyphs_[latin_[c]];
   const Entry* e = find(c);
   return glyphs_[e ? e->glyph : fallback_];
 }

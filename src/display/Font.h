@@ -35,6 +35,7 @@ class Font {
   std::vector<Glyph> glyphs_;
   std::vector<Entry> map_;  // sorted by code
   std::uint32_t fallback_ = 0;
+  std::array<std::uint32_t, 256> latin_{};  // the glyph of each code below 256, looked up once
 };
 
 }  // namespace cuchilla

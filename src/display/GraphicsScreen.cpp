@@ -24,12 +24,16 @@
 #include "display/GraphicsScreen.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <utility>
 
 #include "common/Fault.h"
 #include "display/DrawString.h"
+#include "display/PixelBytes.h"
 #include "display/TextConsole.h"
 
 namespace cuchilla {
@@ -218,12 +222,43 @@ void GraphicsScreen::rasterLine(RealPixel a, RealPixel b, std::uint8_t attribute
   } else {
     lo = std::max<std::int64_t>(0, p0.y - (h - 1)), hi = std::min(n, p0.y);
   }
+  if (lo > hi) return;  // no step on the screen
+  // Four bits, as setPixel keeps them: the runs below are written directly.
+  attribute &= 15;
+  if (style == 0xFFFF && (dy == 0 || dx == 0)) {
+    // A solid horizontal or vertical line: the steps on the screen, if its row or column is.
+    std::vector<std::uint8_t>& pixels = frame_.pixels();
+    if (dy == 0) {
+      if (p0.y >= 0 && p0.y < h) {
+        const auto row = pixels.begin() + static_cast<std::ptrdiff_t>(p0.y * w);
+        std::fill(row + (p0.x + lo), row + (p0.x + hi + 1), attribute);
+      }
+    } else if (p0.x >= 0 && p0.x < w) {
+      const std::int64_t top = dy > 0 ? p0.y + lo : p0.y - hi;
+      const std::int64_t bottom = dy > 0 ? p0.y + hi : p0.y - lo;
+      for (std::int64_t y = top; y <= bottom; ++y)
+        pixels[static_cast<std::size_t>(y * w + p0.x)] = attribute;
+    }
+    return;
+  }
+  // The minor coordinate of step i is roundDiv(i * d, n), kept as a quotient q and a
+  // remainder r of (2 i d + n) / (2 n), which a step changes by 2 d, at most 2 n.
+  const std::int64_t d = xMajor ? dy : dx, twoN = 2 * n;
+  std::int64_t q = roundDiv(lo * d, n);
+  std::int64_t r = 2 * lo * d + n - q * twoN;  // 0 <= r < 2 n
   for (std::int64_t i = lo; i <= hi; ++i) {
-    if (!drawn(i)) continue;
-    const std::int64_t x = xMajor ? p0.x + i : p0.x + roundDiv(i * dx, n);
-    const std::int64_t y = xMajor ? p0.y + roundDiv(i * dy, n) : p0.y + (dy > 0 ? i : -i);
-    if (x >= 0 && x < w && y >= 0 && y < h)
-      frame_.setPixel(static_cast<int>(x), static_cast<int>(y), attribute);
+    if (drawn(i)) {
+      const std::int64_t x = xMajor ? p0.x + i : p0.x + q;
+      const std::int64_t y = xMajor ? p0.y + q : p0.y + (dy > 0 ? i : -i);
+      if (x >= 0 && x < w && y >= 0 && y < h)
+        frame_.setPixel(static_cast<int>(x), static_cast<int>(y), attribute);
+    }
+    r += 2 * d;
+    if (r >= twoN) {
+      r -= twoN, ++q;
+    } else if (r < 0) {
+      r += twoN, --q;
+    }
   }
 }
 
@@ -246,8 +281,11 @@ void GraphicsScreen::rasterBox(RealPixel a, RealPixel b, std::uint8_t attribute,
   };
   const auto [left, right] = span(a.x, b.x, frame_.width());
   const auto [top, bottom] = span(a.y, b.y, frame_.height());
-  for (int y = top; y <= bottom; ++y)
-    for (int x = left; x <= right; ++x) frame_.setPixel(x, y, attribute);
+  std::vector<std::uint8_t>& pixels = frame_.pixels();
+  for (int y = top; y <= bottom; ++y) {
+    const auto row = pixels.begin() + static_cast<std::ptrdiff_t>(y) * frame_.width();
+    std::fill(row + left, row + right + 1, attribute);
+  }
 }
 
 void GraphicsScreen::drawLine(WorldPoint from, WorldPoint to, int color, LineKind kind, int style) {
@@ -301,11 +339,29 @@ void GraphicsScreen::rasterArc(long double cx, long double cy, long double rx, l
   const bool whole = sweep >= kTwoPi;
   // Whether the curve's point (u, v) from the center, v upwards, lies on the arc; its
   // angle is the parameter t of (rx cos t, ry sin t).
-  auto onArc = [&](long double u, long double v) {
-    if (whole) return true;
+  auto angleOnArc = [&](long double u, long double v) {
     long double phi = std::fmod(std::atan2(v * rx, u * ry) - start, kTwoPi);
     if (phi < 0) phi += kTwoPi;
     return phi <= sweep;
+  };
+  // The same decision without an angle: the point's side of the directions of the two
+  // ends. A point whose angle is within about 1e-12 of an end (or of its opposite), where
+  // rounding could tell the two ways apart, is left to the angle.
+  const bool bySides = !whole && sweep > 0;
+  const long double startX = std::cos(start), startY = std::sin(start);
+  const long double endX = std::cos(endAngle), endY = std::sin(endAngle);
+  const bool overHalf = sweep > std::numbers::pi_v<long double>;
+  auto onArc = [&](long double u, long double v) {
+    if (whole) return true;
+    if (!bySides) return angleOnArc(u, v);
+    const long double qx = u * ry, qy = v * rx;
+    const long double fromStart = startX * qy - startY * qx;  // |q| sin(angle - start)
+    const long double toEnd = endY * qx - endX * qy;          // |q| sin(end - angle)
+    const long double margin = 1e-12L * (std::fabs(qx) + std::fabs(qy));
+    if (std::fabs(fromStart) <= margin || std::fabs(toEnd) <= margin) return angleOnArc(u, v);
+    // Up to half a turn the arc is where both are positive; beyond it, the part left out
+    // is where both are negative.
+    return overHalf ? (fromStart > 0 || toEnd > 0) : (fromStart > 0 && toEnd > 0);
   };
   // The curve's height over u and its half-width at height v.
   auto heightAt = [&](long double u) {
@@ -393,20 +449,24 @@ void GraphicsScreen::drawEllipse(WorldPoint center, float radius, int color, flo
 
 // --- Fills ----------------------------------------------------------------------------
 
-template <class AttributeAt>
-void GraphicsScreen::flood(long double px, long double py, std::uint8_t border,
-                           AttributeAt attributeAt) {
+template <class FillRow>
+void GraphicsScreen::flood(long double px, long double py, std::uint8_t border, FillRow fillRow) {
   const int w = frame_.width(), h = frame_.height();
   const long double fx = roundHalfEven(px), fy = roundHalfEven(py);
   if (!(fx >= 0 && fx < w && fy >= 0 && fy < h)) return;
   std::vector<std::uint8_t>& pixels = frame_.pixels();
-  visited_.assign(pixels.size(), 0);
-  auto open = [&](std::size_t i) { return !visited_[i] && pixels[i] != border; };
+  // The visited map is kept between fills: a pixel is visited by this fill when its mark
+  // is this fill's number, so the map is cleared only once in 255 fills.
+  if (visited_.size() != pixels.size() || fillNumber_ == 255) {
+    visited_.assign(pixels.size(), 0);
+    fillNumber_ = 0;
+  }
+  const std::uint8_t mark = ++fillNumber_;
+  std::uint8_t* visited = visited_.data();
+  auto open = [&](std::size_t i) { return visited[i] != mark && pixels[i] != border; };
 
-  struct Seed {
-    int x, y;
-  };
-  std::vector<Seed> seeds{{static_cast<int>(fx), static_cast<int>(fy)}};
+  std::vector<Seed>& seeds = seeds_;
+  seeds.assign(1, Seed{static_cast<int>(fx), static_cast<int>(fy)});
   while (!seeds.empty()) {
     const Seed s = seeds.back();
     seeds.pop_back();
@@ -415,15 +475,17 @@ void GraphicsScreen::flood(long double px, long double py, std::uint8_t border,
     int left = s.x, right = s.x;
     while (left > 0 && open(row + left - 1)) --left;
     while (right < w - 1 && open(row + right + 1)) ++right;
-    for (int x = left; x <= right; ++x) {
-      visited_[row + x] = 1;
-      pixels[row + x] = attributeAt(x, s.y);
-    }
+    std::fill(visited + row + left, visited + row + right + 1, mark);
+    fillRow(s.y, left, right, pixels.data() + row);
     for (int y : {s.y - 1, s.y + 1}) {
       if (y < 0 || y >= h) continue;
+      // A seed at the start of every open run of the row above and below the span.
       const std::size_t next = static_cast<std::size_t>(y) * w;
+      bool previousOpen = false;
       for (int x = left; x <= right; ++x) {
-        if (open(next + x) && (x == left || !open(next + x - 1))) seeds.push_back({x, y});
+        const bool isOpen = open(next + x);
+        if (isOpen && !previousOpen) seeds.push_back({x, y});
+        previousOpen = isOpen;
       }
     }
   }
@@ -434,7 +496,9 @@ void GraphicsScreen::paint(WorldPoint p, int color, int border) {
   const std::uint8_t fill = attributeOf(color);
   const std::uint8_t edge = attributeOf(border);
   const RealPixel r = toRealPixel(p);
-  flood(r.x, r.y, edge, [fill](int, int) { return fill; });
+  flood(r.x, r.y, edge, [fill](int, int left, int right, std::uint8_t* row) {
+    std::fill(row + left, row + right + 1, fill);
+  });
   last_ = r;
 }
 
@@ -443,13 +507,20 @@ void GraphicsScreen::paintTile(WorldPoint p, const Tile& tile, int border) {
   if (tile.empty() || tile.size() % 4 != 0) illegal();
   const std::uint8_t edge = attributeOf(border);
   const RealPixel r = toRealPixel(p);
+  // Each tile row as the attributes of its 8 pixels, x modulo 8.
   const std::size_t rows = tile.size() / 4;
-  flood(r.x, r.y, edge, [&](int x, int y) {
-    const std::uint8_t* bytes = &tile[(static_cast<std::size_t>(y) % rows) * 4];
-    const int bit = 7 - x % 8;
-    std::uint8_t attribute = 0;
-    for (int k = 0; k < 4; ++k) attribute |= ((bytes[k] >> bit) & 1) << k;
-    return attribute;
+  std::vector<std::array<std::uint8_t, 8>> pattern(rows);
+  for (std::size_t t = 0; t < rows; ++t) {
+    const std::uint64_t word = spreadBits(tile[4 * t]) | spreadBits(tile[4 * t + 1]) << 1 |
+                               spreadBits(tile[4 * t + 2]) << 2 | spreadBits(tile[4 * t + 3]) << 3;
+    std::memcpy(pattern[t].data(), &word, 8);
+  }
+  flood(r.x, r.y, edge, [&](int y, int left, int right, std::uint8_t* row) {
+    const std::uint8_t* attributes = pattern[static_cast<std::size_t>(y) % rows].data();
+    int x = left;
+    for (; x <= right && x % 8 != 0; ++x) row[x] = attributes[x % 8];
+    for (; x + 7 <= right; x += 8) std::memcpy(row + x, attributes, 8);
+    for (; x <= right; ++x) row[x] = attributes[x % 8];
   });
   last_ = r;
 }
@@ -469,6 +540,11 @@ namespace {
 std::size_t planeBytes(std::size_t width) {
   return (width + 7) / 8;
 }
+
+// Multiplying a word of eight bytes of 0 or 1 by this puts byte i (in memory order) into
+// bit 7 - i of the top byte.
+constexpr std::uint64_t kGatherBits =
+    std::endian::native == std::endian::little ? 0x8040201008040201 : 0x0102040810204080;
 
 }  // namespace
 
@@ -490,11 +566,17 @@ ImageBuffer GraphicsScreen::getImage(WorldPoint corner1, WorldPoint corner2) {
   image[0] = width & 255, image[1] = width >> 8;
   image[2] = height & 255, image[3] = height >> 8;
   std::uint8_t* out = image.data() + 4;
+  const std::uint8_t* pixels = frame_.pixels().data();
   for (int y = 0; y < height; ++y, out += 4 * stride) {
-    for (int x = 0; x < width; ++x) {
-      const std::uint8_t attribute = frame_.pixel(left + x, top + y);
+    const std::uint8_t* row = pixels + static_cast<std::size_t>(top + y) * frame_.width() + left;
+    // Eight pixels at a time: plane k's bit of each of the 8 bytes gathered into one byte
+    // by a multiplication, the leftmost pixel in bit 7 (the pixels past a row's end as 0).
+    for (int x0 = 0; x0 < width; x0 += 8) {
+      std::uint64_t eight = 0;
+      std::memcpy(&eight, row + x0, static_cast<std::size_t>(std::min(8, width - x0)));
       for (int plane = 0; plane < 4; ++plane) {
-        if ((attribute >> plane) & 1) out[plane * stride + x / 8] |= 0x80 >> (x % 8);
+        out[plane * stride + x0 / 8] = static_cast<std::uint8_t>(
+            (((eight >> plane) & 0x0101010101010101) * kGatherBits) >> 56);
       }
     }
   }
@@ -517,12 +599,27 @@ void GraphicsScreen::putImage(WorldPoint p, const ImageBuffer& image) {
   }
   const int x0 = static_cast<int>(left), y0 = static_cast<int>(top);
   const std::uint8_t* in = image.data() + 4;
+  std::uint8_t* pixels = frame_.pixels().data();
   for (int y = 0; y < height; ++y, in += 4 * stride) {
-    for (int x = 0; x < width; ++x) {
-      std::uint8_t attribute = 0;
-      for (int plane = 0; plane < 4; ++plane)
-        attribute |= ((in[plane * stride + x / 8] >> (7 - x % 8)) & 1) << plane;
-      frame_.setPixel(x0 + x, y0 + y, frame_.pixel(x0 + x, y0 + y) ^ attribute);
+    std::uint8_t* row = pixels + static_cast<std::size_t>(y0 + y) * frame_.width() + x0;
+    // Eight pixels at a time: the four plane bytes spread to one attribute per byte.
+    for (int x = 0; x < width; x += 8) {
+      const std::size_t b = static_cast<std::size_t>(x / 8);
+      const std::uint64_t attributes = spreadBits(in[b]) | spreadBits(in[stride + b]) << 1 |
+                                       spreadBits(in[2 * stride + b]) << 2 |
+                                       spreadBits(in[3 * stride + b]) << 3;
+      std::uint64_t present;
+      if (x + 8 <= width) {
+        std::memcpy(&present, row + x, 8);
+        present ^= attributes;
+        std::memcpy(row + x, &present, 8);
+      } else {
+        const auto n = static_cast<std::size_t>(width - x);
+        present = 0;
+        std::memcpy(&present, row + x, n);
+        present ^= attributes;
+        std::memcpy(row + x, &present, n);
+      }
     }
   }
   last_ = r;

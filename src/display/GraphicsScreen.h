@@ -145,16 +145,24 @@ class GraphicsScreen {
   // ellipse when that spans 2 pi.
   void rasterArc(long double cx, long double cy, long double rx, long double ry, long double start,
                  long double end, std::uint8_t attribute);
-  // 4-connected flood from (x, y) over every pixel not of attribute border.
-  template <class AttributeAt>
-  void flood(long double x, long double y, std::uint8_t border, AttributeAt attributeAt);
+  // 4-connected flood from (x, y) over every pixel not of attribute border; fillRow(y,
+  // left, right, row) gives the pixels left..right of row y their attributes.
+  template <class FillRow>
+  void flood(long double x, long double y, std::uint8_t border, FillRow fillRow);
 
   Framebuffer& frame_;
   const TextConsole& console_;
   unsigned switches_ = 0;  // frame_.modeSwitches() when the state below was set
   std::optional<Window> window_;
   RealPixel last_{320, 240};
-  std::vector<std::uint8_t> visited_;  // the flood's map, kept between fills
+  // The flood's visited map and its seeds, kept between fills: a pixel's mark is the number
+  // (1-255) of the fill that last visited it.
+  std::vector<std::uint8_t> visited_;
+  std::uint8_t fillNumber_ = 0;
+  struct Seed {
+    int x, y;
+  };
+  std::vector<Seed> seeds_;
 };
 
 }  // namespace cuchilla

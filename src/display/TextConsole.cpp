@@ -1,10 +1,12 @@
 #include "display/TextConsole.h"
 
+#include <cstring>
 #include <iostream>
 
 #include "common/Utf8.h"
 #include "display/Font.h"
 #include "display/NumberFormat.h"
+#include "display/PixelBytes.h"
 
 namespace cuchilla {
 
@@ -49,11 +51,11 @@ void TextConsole::drawGlyph(int row, int column, char32_t c) {
   const Font::Glyph& glyph = Font::embedded().glyph(c);
   const int x0 = (column - 1) * kCellWidth;
   const int y0 = (row - 1) * kCellHeight;
-  const auto ink = static_cast<std::uint8_t>(color_);
-  for (int y = 0; y < kCellHeight; ++y) {
-    const std::uint8_t bits = glyph[y];
-    for (int x = 0; x < kCellWidth; ++x)
-      frame_.setPixel(x0 + x, y0 + y, (bits & (0x80 >> x)) ? ink : 0);
+  const auto ink = static_cast<std::uint64_t>(color_ & 15);
+  std::uint8_t* out = frame_.pixels().data() + static_cast<std::size_t>(y0) * kScreenWidth + x0;
+  for (int y = 0; y < kCellHeight; ++y, out += kScreenWidth) {
+    const std::uint64_t pixels = spreadBits(glyph[y]) * ink;  // the cell is 8 pixels wide
+    std::memcpy(out, &pixels, kCellWidth);
   }
   frame_.setCell(row, column, c);
 }

@@ -1,6 +1,7 @@
 #include "platform/Framebuffer.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace cuchilla {
 
@@ -25,6 +26,9 @@ const Palette& standardPalette() {
 }
 
 Framebuffer::Framebuffer() {
+  // Room for the larger mode from the start: a mode switch then never reallocates.
+  pixels_.reserve(static_cast<std::size_t>(kScreenWidth) * 30 * kCellHeight);
+  cells_.reserve(static_cast<std::size_t>(30) * kColumns);
   reset(ScreenMode::Text);
   modeSwitches_ = 0;
 }
@@ -58,19 +62,41 @@ void Framebuffer::scrollRows(int first, int last) {
   std::fill(pixelsEnd - rowBytes, pixelsEnd, 0);
 }
 
-void toRgb(const Framebuffer& frame, std::uint8_t* out) {
-  std::array<std::array<std::uint8_t, 3>, 16> rgb;
+namespace {
+
+// The 16 colors as 8-bit red, green and blue, and a fourth byte for a whole-word copy.
+using RgbWords = std::array<std::array<std::uint8_t, 4>, 16>;
+
+RgbWords rgbWords(const Palette& palette) {
+  RgbWords words;
   for (int i = 0; i < 16; ++i) {
-    rgb[i] = {expandComponent(frame.palette[i].r), expandComponent(frame.palette[i].g),
-              expandComponent(frame.palette[i].b)};
+    words[i] = {expandComponent(palette[i].r), expandComponent(palette[i].g),
+                expandComponent(palette[i].b), 0};
   }
-  for (std::uint8_t attribute : frame.pixels()) {
-    const auto& c = rgb[attribute & 15];
-    out[0] = c[0];
-    out[1] = c[1];
-    out[2] = c[2];
-    out += 3;
+  return words;
+}
+
+// count pixels of attributes to 3 bytes each: every pixel but the last copies 4 bytes,
+// the fourth of which the next pixel overwrites.
+void convert(const RgbWords& words, const std::uint8_t* attributes, std::size_t count,
+             std::uint8_t* out) {
+  if (count == 0) return;
+  for (std::size_t i = 0; i + 1 < count; ++i, out += 3) {
+    std::memcpy(out, words[attributes[i] & 15].data(), 4);
   }
+  std::memcpy(out, words[attributes[count - 1] & 15].data(), 3);
+}
+
+}  // namespace
+
+void toRgb(const Framebuffer& frame, std::uint8_t* out) {
+  convert(rgbWords(frame.palette), frame.pixels().data(), frame.pixels().size(), out);
+}
+
+void toRgbRow(const Framebuffer& frame, int y, std::uint8_t* out) {
+  const std::size_t width = static_cast<std::size_t>(frame.width());
+  convert(rgbWords(frame.palette), frame.pixels().data() + static_cast<std::size_t>(y) * width,
+          width, out);
 }
 
 }  // namespace cuchilla

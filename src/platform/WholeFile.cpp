@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -50,6 +51,14 @@ int replace(const std::filesystem::path& path, std::string_view bytes, bool dura
             bool keepOpen) {
   const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : ".";
   const std::string target = path.string();
+  // A name held by something other than a file or a link (a device, a folder, a pipe) is
+  // never renamed over: that would replace the device itself.
+  struct stat existing {};
+  if (::lstat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) &&
+      !S_ISLNK(existing.st_mode)) {
+    throw WriteError("no se puede escribir " + target + ": " +
+                     (S_ISDIR(existing.st_mode) ? std::strerror(EISDIR) : "no es un archivo normal"));
+  }
   std::string temp;
   int error = 0;
   {

@@ -20,7 +20,9 @@ class WriteError : public std::runtime_error {
 // Writes bytes as the file at path through a temporary file in the same folder renamed
 // over it; an earlier file of that name stays whole until the new one replaces it. With
 // durable, the new file is flushed to the disk (fsync) before the rename. Throws
-// WriteError naming path and the reason, with no temporary file left.
+// WriteError naming path and the reason, with no temporary file left; a path that names
+// anything but a file or a symbolic link (a device such as /dev/full, a folder) is a
+// WriteError, and is left alone.
 void replaceFile(const std::filesystem::path& path, std::string_view bytes, bool durable = false);
 
 // As replaceFile, and returns the descriptor of the new file, open for appending.

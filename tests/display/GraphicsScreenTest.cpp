@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -513,6 +514,32 @@ TEST_F(GraphicsTest, PaintFillsUpToTheBorderColorOverEveryOtherColor) {
   EXPECT_EQ(count(15), 2 * 51 + 2 * 29);
   EXPECT_EQ(at(105, 105), 6);
   EXPECT_EQ(lastPixel(), (Pixel{40, 25}));
+}
+
+// The visited map is kept between fills and cleared once in 255: a region filled again
+// after 254 or 255 fills elsewhere is still filled whole, each time.
+TEST_F(GraphicsTest, PaintFillsItsWholeRegionAfterHundredsOfFills) {
+  graphics.drawLine({10, 10}, {60, 40}, 15, LineKind::Box);    // A: 49 x 29 inside
+  graphics.drawLine({100, 10}, {150, 40}, 15, LineKind::Box);  // B: the same
+  auto inside = [&](int left, int color) {
+    return countWhere([&](int x, int y, int p) {
+      return x >= left && x <= left + 48 && y >= 11 && y <= 39 && p == color;
+    });
+  };
+  const std::vector<int> fillsOfA = {0, 255, 511, 767, 1022};
+  for (int fill = 0; fill <= fillsOfA.back(); ++fill) {
+    const auto a = std::find(fillsOfA.begin(), fillsOfA.end(), fill);
+    if (a != fillsOfA.end()) {
+      const int color = 1 + static_cast<int>(a - fillsOfA.begin());
+      graphics.paint({40, 25}, color, 15);
+      ASSERT_EQ(inside(11, color), 49 * 29) << fill;
+    } else {
+      const int color = 5 + fill % 2;
+      graphics.paint({120, 25}, color, 15);
+      ASSERT_EQ(inside(101, color), 49 * 29) << fill;
+    }
+  }
+  EXPECT_EQ(at(0, 0), 0);
 }
 
 TEST_F(GraphicsTest, PaintStopsWhereItsColorIsAlreadyThereOrIsTheBorder) {

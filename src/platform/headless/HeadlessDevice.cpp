@@ -46,8 +46,19 @@ void HeadlessDevice::queueTone(double hz, double ticks) {
   folder_.appendTone(shortest(hz) + ' ' + shortest(ticks) + '\n');
 }
 
+namespace {
+
+// The blank start-up screen, saved when a snapshot comes before the program presents its
+// first frame; made only then.
+const Framebuffer& blankScreen() {
+  static const Framebuffer blank;
+  return blank;
+}
+
+}  // namespace
+
 void HeadlessDevice::saveScreen(std::string_view name) const {
-  saveSnapshot(frame_ ? *frame_ : blank_, folder_.path(), name);
+  saveSnapshot(frame_ ? *frame_ : blankScreen(), folder_.path(), name);
 }
 
 }  // namespace cuchilla

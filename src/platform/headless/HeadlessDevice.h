@@ -54,7 +54,6 @@ class HeadlessDevice : public Device {
   std::optional<Key> delivered_;  // the delivery's own key, until taken; then reader_'s ahead
   bool exhausted_ = false;
   const Framebuffer* frame_ = nullptr;
-  Framebuffer blank_;  // shown before the program presents its first frame
 };
 
 }  // namespace cuchilla

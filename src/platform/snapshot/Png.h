@@ -3,6 +3,7 @@
 // saved screens back with readPng.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,13 +20,20 @@ struct RgbImage {
   }
 };
 
-// The bytes of an 8-bit RGB PNG file of rgb (width x height pixels, 3 bytes each).
-// std::bad_alloc when memory runs out.
-std::string encodePng(int width, int height, const std::uint8_t* rgb);
+// Fills row with the 3 * width bytes (red, green, blue) of pixel row y; must not throw.
+using PngRowSource = std::function<void(int y, std::uint8_t* row)>;
 
-// Writes rgb as an 8-bit RGB PNG file, replacing an earlier file at path only once the new
-// one is whole (replaceFile). Throws WriteError naming the path and the reason when the
-// file cannot be written.
+// The bytes of an 8-bit RGB PNG file of width x height pixels, asking rowAt for the rows in
+// order and compressing each as it comes, so that no whole picture is held. Encoded for
+// speed: no row filter and zlib's fastest level; any PNG reader reads the same pixels.
+// std::bad_alloc when memory runs out.
+std::string encodePng(int width, int height, const PngRowSource& rowAt);
+
+// Writes that PNG, replacing an earlier file at path only once the new one is whole
+// (replaceFile). Throws WriteError naming the path and the reason when the file cannot be
+// written.
+void writePng(const std::filesystem::path& path, int width, int height, const PngRowSource& rowAt);
+// The same from rgb, width x height pixels of 3 bytes each, row after row.
 void writePng(const std::filesystem::path& path, int width, int height, const std::uint8_t* rgb);
 
 // Reads any PNG and converts it to 8-bit RGB. Throws std::runtime_error naming the path when

@@ -1,7 +1,6 @@
 #include "platform/snapshot/Snapshot.h"
 
 #include <stdexcept>
-#include <vector>
 
 #include "platform/KeyScript.h"
 #include "platform/WholeFile.h"
@@ -17,9 +16,8 @@ void saveSnapshot(const Framebuffer& frame, const std::filesystem::path& dir,
   const std::string base(name);
   replaceFile(dir / (base + ".txt"), textSnapshot(frame));
 
-  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(frame.width()) * frame.height() * 3);
-  toRgb(frame, rgb.data());
-  writePng(dir / (base + ".png"), frame.width(), frame.height(), rgb.data());
+  writePng(dir / (base + ".png"), frame.width(), frame.height(),
+           [&frame](int y, std::uint8_t* row) { toRgbRow(frame, y, row); });
 }
 
 }  // namespace cuchilla

@@ -1,0 +1,138 @@
+// The screen's conversion to 8-bit RGB and the PNG writer of the snapshots.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/Framebuffer.h"
+#include "platform/snapshot/Png.h"
+
+namespace cuchilla {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path outDir() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  const fs::path dir = fs::path(CUCHILLA_TEST_OUT) / "png" / info->name();
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+// Every attribute in runs of uneven length, and a palette with no two entries alike.
+Framebuffer patternedFrame() {
+  Framebuffer frame;
+  frame.reset(ScreenMode::Graphics);
+  for (int y = 0; y < frame.height(); ++y)
+    for (int x = 0; x < frame.width(); ++x)
+      frame.setPixel(x, y, static_cast<std::uint8_t>((x / 7 + y / 3) & 15));
+  for (int i = 0; i < 16; ++i)
+    frame.palette[i] = {static_cast<std::uint8_t>(i * 4), static_cast<std::uint8_t>(63 - i),
+                        static_cast<std::uint8_t>((i * 17) % 64)};
+  return frame;
+}
+
+TEST(Rgb, EachPixelTakesItsPaletteColorAndARowEndsWithinItsBytes) {
+  const Framebuffer frame = patternedFrame();
+  std::vector<std::uint8_t> whole(static_cast<std::size_t>(frame.width()) * frame.height() * 3 + 1,
+                                  0xAB);
+  toRgb(frame, whole.data());
+  EXPECT_EQ(whole.back(), 0xAB) << "written past the last pixel";
+  for (int y : {0, 1, 239, 479}) {
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(frame.width()) * 3 + 1, 0xCD);
+    toRgbRow(frame, y, row.data());
+    EXPECT_EQ(row.back(), 0xCD) << "written past the row, y " << y;
+    for (int x = 0; x < frame.width(); ++x) {
+      const Rgb6 c = frame.palette[frame.pixel(x, y)];
+      const std::array<std::uint8_t, 3> expected{expandComponent(c.r), expandComponent(c.g),
+                                                 expandComponent(c.b)};
+      const std::size_t i = static_cast<std::size_t>(x) * 3;
+      ASSERT_EQ((std::array<std::uint8_t, 3>{row[i], row[i + 1], row[i + 2]}), expected)
+          << x << ", " << y;
+      ASSERT_TRUE(
+          std::equal(row.begin() + i, row.begin() + i + 3,
+                     whole.begin() + (static_cast<std::size_t>(y) * frame.width() + x) * 3));
+    }
+  }
+  EXPECT_EQ(expandComponent(63), 255);
+  EXPECT_EQ(expandComponent(21), 85);
+  EXPECT_EQ(expandComponent(2), 8);  // 8.1
+}
+
+TEST(Png, RowsAskedInOrderAreReadBackExactlyAsAnRgbPng) {
+  const fs::path dir = outDir();
+  const Framebuffer frame = patternedFrame();
+  struct Size {
+    int width, height;
+  };
+  for (const Size size : {Size{640, 480}, Size{1, 1}, Size{3, 2}, Size{301, 7}}) {
+    SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+    const fs::path file = dir / ("image-" + std::to_string(size.width) + ".png");
+    std::vector<int> asked;
+    std::vector<std::uint8_t> expected;
+    writePng(file, size.width, size.height, [&](int y, std::uint8_t* row) {
+      asked.push_back(y);
+      std::vector<std::uint8_t> full(static_cast<std::size_t>(frame.width()) * 3);
+      toRgbRow(frame, y, full.data());
+      std::copy_n(full.begin(), size.width * 3, row);
+      expected.insert(expected.end(), full.begin(), full.begin() + size.width * 3);
+    });
+    std::vector<int> inOrder(static_cast<std::size_t>(size.height));
+    for (int y = 0; y < size.height; ++y) inOrder[static_cast<std::size_t>(y)] = y;
+    EXPECT_EQ(asked, inOrder);
+
+    // The signature, then IHDR: the size, bit depth 8, color type 2 (RGB), no interlace.
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_GE(bytes.size(), 33u);
+    EXPECT_EQ(std::vector<unsigned char>(bytes.begin(), bytes.begin() + 8),
+              (std::vector<unsigned char>{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}));
+    EXPECT_EQ(std::string(bytes.begin() + 12, bytes.begin() + 16), "IHDR");
+    auto be32 = [&](std::size_t at) {
+      return bytes[at] << 24 | bytes[at + 1] << 16 | bytes[at + 2] << 8 | bytes[at + 3];
+    };
+    EXPECT_EQ(be32(16), size.width);
+    EXPECT_EQ(be32(20), size.height);
+    EXPECT_EQ(bytes[24], 8);
+    EXPECT_EQ(bytes[25], 2);
+    EXPECT_EQ(bytes[28], 0);
+
+    const RgbImage image = readPng(file);
+    EXPECT_EQ(image.width, size.width);
+    EXPECT_EQ(image.height, size.height);
+    EXPECT_TRUE(image.rgb == expected);
+  }
+  // The whole-buffer form writes the same pixels.
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(frame.width()) * frame.height() * 3);
+  toRgb(frame, rgb.data());
+  writePng(dir / "whole.png", frame.width(), frame.height(), rgb.data());
+  EXPECT_TRUE(readPng(dir / "whole.png").rgb == rgb);
+}
+
+TEST(Png, AFileThatCannotBeWrittenIsAnErrorNamingIt) {
+  const fs::path dir = outDir();
+  const std::vector<std::uint8_t> rgb(640 * 480 * 3, 7);
+  // A device is refused, not replaced by the new file renamed over its name.
+  for (const fs::path& path : {dir / "missing" / "a.png", fs::path("/dev/full")}) {
+    try {
+      writePng(path, 640, 480, rgb.data());
+      ADD_FAILURE() << "written: " << path;
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(path.string()), std::string::npos) << e.what();
+    }
+  }
+  struct stat full {};
+  ASSERT_EQ(::stat("/dev/full", &full), 0);
+  EXPECT_TRUE(S_ISCHR(full.st_mode)) << "/dev/full was replaced";
+}
+
+}  // namespace
+}  // namespace cuchilla
