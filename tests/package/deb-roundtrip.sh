@@ -13,6 +13,7 @@
 #   deb-roundtrip.sh [BUILD_DIR]     (default build/package)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+# shellcheck source=tests/package/report-checks.sh
 . tests/package/report-checks.sh
 build=${1:-build/package}
 
@@ -30,7 +31,7 @@ version=$(dpkg-deb -f "$deb" Version)
 depends=$(dpkg-deb -f "$deb" Depends)
 # From the libraries the two programs link: cuchilla's SDL and PNG, cuchilla-report's cairo.
 for library in libc6 libsdl2 libpng16 libcairo2; do
-  grep -qE "(^|, )$library[ ,-]" <<<"$depends, " || fail "Depends lacks $library: $depends"
+  grep -qE "(^|, )${library}[ ,-]" <<<"$depends, " || fail "Depends lacks $library: $depends"
 done
 
 work=$(mktemp -d)

@@ -9,6 +9,7 @@
 #
 #   install-tree.sh BUILD_DIR WORK_DIR
 set -euo pipefail
+# shellcheck source=tests/package/report-checks.sh
 . "$(dirname "$0")/report-checks.sh"
 build=$1
 work=$2

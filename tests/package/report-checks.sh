@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The checks of an installed cuchilla-report, for install-tree.sh and deb-roundtrip.sh
 # (sourced; they define fail()).
 
