@@ -18,7 +18,8 @@ namespace cuchilla::report {
 namespace {
 
 std::string versionText() {
-  return std::string("cuchilla-report (cuchilla) ") + kVersion + "\n" +
+  return std::string("cuchilla-report (cuchilla) ") + kVersion + "\nCopyright (C) " + kCopyright +
+         "\n" +
          tr("This is free software: you are free to change and redistribute it.\n"
             "There is NO WARRANTY, to the extent permitted by law.");
 }
@@ -35,6 +36,18 @@ void addChoice(CLI::App* app, const char* name, T& target, std::map<std::string,
       ->check(CLI::IsMember(names));
 }
 
+// CLI11's own words in the help (headings, the usage line's placeholders, the remarks after
+// an option) in the language of the other texts, so that the help reads as one text and
+// its headings are the ones GNU tools use in that language.
+void translateHelpWords(CLI::App& app) {
+  const auto formatter = app.get_formatter();
+  for (const char* word :
+       {"Usage", "OPTIONS", "SUBCOMMAND", "Positionals", "REQUIRED", "Excludes"}) {
+    formatter->label(word, tr(word));
+  }
+  app.option_defaults()->group(tr("Options"));
+}
+
 }  // namespace
 
 int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
@@ -42,19 +55,24 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
                   "the figure about the chord and about the best parabola, the RMS and the "
                   "Strehl ratio, the best-fit conic and every zone."),
                "cuchilla-report"};
+  translateHelpWords(app);
   app.set_help_flag("-h,--help", tr("show this help and exit"));
   app.set_version_flag("--version", versionText(), tr("show the version and exit"));
-  app.footer(
-      tr("FILE is a TOML test (see examples/) or a JSON test record of cuchilla.\n"
-         "Exit status: 0 done, 1 an output could not be written, 2 bad arguments or "
-         "bad input."));
+  app.footer(std::string(tr("FILE is a TOML test (see examples/) or a JSON test record of "
+                            "cuchilla.\n\n"
+                            "Exit status:\n"
+                            "  0  done\n"
+                            "  1  an output could not be written\n"
+                            "  2  bad arguments or bad input\n\n"
+                            "Report bugs to: ")) +
+             "<" + kBugReportAddress + ">");
 
   std::string file;
   int entry = 0;
   Options options;
   std::string format = "text";
   std::string plot;
-  app.add_option("FILE", file, tr("the test: TOML, or a JSON test record"));
+  app.add_option(tr("FILE"), file, tr("the test: TOML, or a JSON test record"));
   app.add_option("--entry", entry,
                  tr("the entry K (1-based) of a test record; the last by default"))
       ->check(CLI::PositiveNumber);
@@ -74,6 +92,7 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
   CLI::App* maskCommand =
       app.add_subcommand("mask", tr("Draws a Couder mask to print at true size (A4 or Letter), "
                                     "with a ruler to check the scale."));
+  maskCommand->group(tr("Subcommands"));
   maskCommand->set_help_flag("-h,--help", tr("show this help and exit"));
   maskCommand->add_option("--diameter", mask.diameter, tr("the mirror's diameter"))->required();
   maskCommand->add_option("--focal-length", mask.focalLength, tr("the mirror's focal length"))

@@ -3,7 +3,9 @@
 # checks it with lintian (no error, no warning), desktop-file-validate and appstreamcli,
 # installs it with dpkg -i, runs /usr/bin/cuchilla --version and a whole headless session
 # from the example installed in /usr/share/doc/cuchilla, finds the man pages with man -w,
-# removes it with dpkg -r and checks that none of its files is left.
+# runs /usr/bin/cuchilla-report on the installed examples in English and Spanish, checks
+# that both its man pages have every option of its --help, removes the package with
+# dpkg -r and checks that none of its files is left.
 #
 # Needs root (it installs into /usr). Exits with 77 (skipped) and says why when it is not
 # root, or when cuchilla is already installed (removing it would undo someone's install).
@@ -11,6 +13,8 @@
 #   deb-roundtrip.sh [BUILD_DIR]     (default build/package)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+# shellcheck source=tests/package/report-checks.sh
+. tests/package/report-checks.sh
 build=${1:-build/package}
 
 skip() { echo "SKIPPED: $*" >&2; exit 77; }
@@ -24,7 +28,11 @@ fi
 deb=$(./scripts/build-deb.sh "$build" | tail -n 1)
 version=$(dpkg-deb -f "$deb" Version)
 [ "$(basename "$deb")" = "cuchilla_${version}_amd64.deb" ] || fail "package named $(basename "$deb")"
-dpkg-deb -f "$deb" Depends | grep -q "libc6" || fail "Depends was not computed from the libraries"
+depends=$(dpkg-deb -f "$deb" Depends)
+# From the libraries the two programs link: cuchilla's SDL and PNG, cuchilla-report's cairo.
+for library in libc6 libsdl2 libpng16 libcairo2; do
+  grep -qE "(^|, )${library}[ ,-]" <<<"$depends, " || fail "Depends lacks $library: $depends"
+done
 
 work=$(mktemp -d)
 installed=no
@@ -43,10 +51,12 @@ desktop-file-validate "$work"/tree/usr/share/applications/*.desktop || fail "des
 appstreamcli validate --no-net "$work"/tree/usr/share/metainfo/*.metainfo.xml || fail "appstreamcli"
 
 echo "== dpkg -i"
-# Minimal images may exclude documentation from every install; this package's own is
-# asked for explicitly, since the test runs its example and reads its man pages.
+# Minimal images may exclude documentation and translations from every install; this
+# package's own are asked for explicitly, since the test runs its examples, reads its man
+# pages and speaks Spanish.
 installed=yes
-dpkg --path-include='/usr/share/man/*' --path-include='/usr/share/doc/cuchilla/*' -i "$deb"
+dpkg --path-include='/usr/share/man/*' --path-include='/usr/share/doc/cuchilla/*' \
+  --path-include='/usr/share/locale/*/LC_MESSAGES/cuchilla-report.mo' -i "$deb"
 files=$(dpkg-query -L cuchilla)
 
 [ "$(/usr/bin/cuchilla --version | head -n 1)" = "cuchilla $version" ] || fail "--version"
@@ -62,6 +72,19 @@ grep -q "100.000     85.000     30.000      1.806      1.706      2.600" "$out/t
 [ -s "$out/graph.png" ] || fail "no graph.png"
 man -w cuchilla | grep -qx "/usr/share/man/man1/cuchilla.1.gz" || fail "man -w cuchilla: $(man -w cuchilla)"
 man -w -L es cuchilla | grep -qx "/usr/share/man/es/man1/cuchilla.1.gz" || fail "man -w -L es cuchilla"
+for language in "" es; do
+  page=$(man -w ${language:+-L "$language"} cuchilla-report)
+  [ "$page" = "/usr/share/man/${language:+$language/}man1/cuchilla-report.1.gz" ] ||
+    fail "man -w ${language:+-L $language }cuchilla-report: $page"
+done
+check_installed_report /usr/bin/cuchilla-report /usr/share/doc/cuchilla "$work"
+check_report_man_pages /usr/bin/cuchilla-report /usr/share/man/man1/cuchilla-report.1.gz \
+  /usr/share/man/es/man1/cuchilla-report.1.gz "$work"
+for path in /usr/bin/cuchilla-report /usr/share/locale/es/LC_MESSAGES/cuchilla-report.mo \
+  /usr/share/doc/cuchilla/report.md /usr/share/doc/cuchilla/examples/report.toml \
+  /usr/share/doc/cuchilla/examples/published/sphere-6in-f12.toml; do
+  grep -qx "$path" <<<"$files" || fail "the package does not carry $path"
+done
 grep -qE '^/usr/share/applications/[^/]+\.desktop$' <<<"$files" || fail "no menu entry installed"
 grep -qE '^/usr/share/metainfo/[^/]+\.metainfo\.xml$' <<<"$files" || fail "no metainfo installed"
 [ -f /usr/share/icons/hicolor/48x48/apps/cuchilla.png ] || fail "no 48-pixel icon installed"

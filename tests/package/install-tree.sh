@@ -4,8 +4,13 @@
 # description valid, the icons at their sizes (transparent outside the mirror, opaque
 # inside), the man pages readable in both languages.
 #
+# cuchilla-report likewise: it reduces the installed examples, speaks Spanish from the
+# catalog under the prefix, and both its man pages have every option of its --help.
+#
 #   install-tree.sh BUILD_DIR WORK_DIR
 set -euo pipefail
+# shellcheck source=tests/package/report-checks.sh
+. "$(dirname "$0")/report-checks.sh"
 build=$1
 work=$2
 rm -rf "$work"
@@ -31,6 +36,12 @@ app=${app#./}
 id=${app%.desktop}
 expected=(
   bin/cuchilla
+  bin/cuchilla-report
+  share/locale/es/LC_MESSAGES/cuchilla-report.mo
+  share/man/man1/cuchilla-report.1.gz
+  share/man/es/man1/cuchilla-report.1.gz
+  share/doc/cuchilla/examples/report.toml
+  share/doc/cuchilla/examples/published/sphere-6in-f12.toml
   "share/applications/$id.desktop"
   "share/metainfo/$id.metainfo.xml"
   share/icons/hicolor/scalable/apps/cuchilla.svg
@@ -106,5 +117,15 @@ options=$("$root/bin/cuchilla" --help | grep -oE -- '^ +(-h, )?--[a-z]+' | sed '
 for option in $options; do
   grep -q -- "$option" "$work/man-en.txt" || fail "English man page lacks $option"
   grep -q -- "$option" "$work/man-es.txt" || fail "Spanish man page lacks $option"
+done
+
+# cuchilla-report, run from the staging folder: it finds its catalog beside itself.
+check_installed_report "$root/bin/cuchilla-report" "$root/share/doc/cuchilla" "$work"
+check_report_man_pages "$root/bin/cuchilla-report" "$root/share/man/man1/cuchilla-report.1.gz" \
+  "$root/share/man/es/man1/cuchilla-report.1.gz" "$work"
+for language in "" es; do
+  page=$(MANPATH=$root/share/man man -w ${language:+-L "$language"} cuchilla-report)
+  [ "$page" = "$root/share/man/${language:+$language/}man1/cuchilla-report.1.gz" ] ||
+    fail "man -w ${language:+-L $language }cuchilla-report: $page"
 done
 echo "install tree: ${#expected[@]} files checked under $prefix"
