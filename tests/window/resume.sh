@@ -13,7 +13,7 @@ set -uo pipefail
 program=${1:?usage: resume.sh PROGRAM WORKDIR}
 work=${2:?usage: resume.sh PROGRAM WORKDIR}
 name=window_resume
-# shellcheck source=lib.sh
+# shellcheck source=SCRIPTDIR/lib.sh
 source "$(dirname "$0")/lib.sh"
 needTools Xvfb xdotool import compare
 

@@ -12,7 +12,7 @@ set -uo pipefail
 program=${1:?usage: smoke.sh PROGRAM WORKDIR}
 work=${2:?usage: smoke.sh PROGRAM WORKDIR}
 name=window_smoke
-# shellcheck source=lib.sh
+# shellcheck source=SCRIPTDIR/lib.sh
 source "$(dirname "$0")/lib.sh"
 needTools Xvfb xdotool import python3
 
