@@ -1,6 +1,9 @@
+# shellcheck shell=bash
 # Shared by the scripted window runs (sourced): a virtual display, waiting with a generous
-# time-out, starting the program and finding its window, closing it.
-# The sourcing script sets `name` (for messages) and `work` (its folder for logs).
+# time-out, starting the program and finding its window, closing it, cleaning up.
+# The sourcing script sets `name` (for messages), `work` (its folder for logs; each *.err
+# in it is shown on failure) and `program`.
+# shellcheck disable=SC2154  # name, work and program are the sourcing script's
 
 readonly timeoutSeconds=${WINDOW_TEST_TIMEOUT:-60}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -16,12 +19,16 @@ needTools() {
   for tool in "$@"; do command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed"; done
 }
 
+# Says what failed, shows the logs and, while the display runs, saves it as failure.png.
 fail() {
   echo "$name FAILED: $*" >&2
   local log
   for log in "$work"/*.err; do
     [[ -s $log ]] && sed "s|^|  $(basename "$log"): |" "$log" >&2
   done
+  if [[ -n $xvfbPid ]] && command -v import >/dev/null 2>&1; then
+    import -window root "$work/failure.png" 2>/dev/null
+  fi
   exit 1
 }
 
@@ -41,14 +48,28 @@ waitFor() {
   done
 }
 
+# waitWhileRunning WHAT CONDITION...: waitFor, failing at once should the program end first.
+waitWhileRunning() {
+  local what=$1
+  shift
+  waitFor "$what" holdsWhileRunning "$what" "$@"
+}
+holdsWhileRunning() {
+  local what=$1
+  shift
+  "$@" && return 0
+  programRunning || fail "the program ended while waiting for $what"
+  return 1
+}
+
 # startDisplay WxH: an Xvfb of that size, on a free display number; exports DISPLAY.
+displayKnown() { [[ -s $work/display.txt ]]; }
 startDisplay() {
-  rm -f "$work/display"
-  Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
+  rm -f "$work/display.txt"
+  Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp -noreset 3>"$work/display.txt" 2>"$work/xvfb.log" &
   xvfbPid=$!
-  displayKnown() { [[ -s $work/display ]]; }
   waitFor "Xvfb to start" displayKnown
-  DISPLAY=":$(head -n1 "$work/display")"
+  DISPLAY=":$(head -n1 "$work/display.txt")"
   export DISPLAY
   unset WAYLAND_DISPLAY SDL_VIDEODRIVER SDL_RENDER_DRIVER
 }
@@ -64,23 +85,39 @@ startProgram() {
   programPid=$!
 }
 
-# The program's window once it is shown ("" when the program ended first).
+# The program's window once it is shown ("" when the program ended first). With a TITLE,
+# only a window of that title counts.
 window=
 findWindow() {
-  window=$(xdotool search --onlyvisible --pid "$programPid" 2>/dev/null | head -n1)
+  window=$(xdotool search --onlyvisible --pid "$programPid" ${1:+--name "^$1\$"} 2>/dev/null | head -n1)
   [[ -n $window ]] || ! programRunning
 }
 waitForWindow() {
-  waitFor "the window" findWindow
+  waitFor "the window${1:+ titled $1}" findWindow "$@"
   [[ -n $window ]]
 }
 windowSize() { xdotool getwindowgeometry "$window" | sed -n 's/^ *Geometry: //p'; }
+# The window's width over 640, at least 1: screen pixels a pixel of the emulated screen,
+# each way. Fails, saying nothing, when the window's size cannot be read.
+windowScale() {
+  local size scale
+  size=$(windowSize 2>/dev/null)
+  [[ $size =~ ^[0-9]+x[0-9]+$ ]] || return 1
+  scale=$((${size%%x*} / 640))
+  echo $((scale >= 1 ? scale : 1))
+}
+# The pointer in the window and the keyboard's focus on it (no window manager gives it).
+focusWindow() {
+  xdotool mousemove --window "$window" 20 20
+  xdotool windowfocus --sync "$window"
+}
 
-# Waits for the program to end and sets `status`.
+# waitForEnd [WHAT]: waits for the program to end and sets `status`.
 status=
 programEnded() { ! programRunning; }
+# shellcheck disable=SC2034  # status is for the sourcing script
 waitForEnd() {
-  waitFor "the program to end" programEnded
+  waitFor "${1:-the program to end}" programEnded
   wait "$programPid"
   status=$?
   programPid=

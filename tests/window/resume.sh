@@ -12,79 +12,41 @@ set -uo pipefail
 
 program=${1:?usage: resume.sh PROGRAM WORKDIR}
 work=${2:?usage: resume.sh PROGRAM WORKDIR}
-readonly timeoutSeconds=30
-
-for tool in Xvfb xdotool import compare; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "window_resume skipped: $tool is not installed"
-    exit 77
-  fi
-done
+name=window_resume
+# shellcheck source=SCRIPTDIR/lib.sh
+source "$(dirname "$0")/lib.sh"
+needTools Xvfb xdotool import compare
 
 rm -rf "$work"
 mkdir -p "$work/home"
 export HOME="$work/home" XDG_DATA_HOME="$work/home/data" XDG_PICTURES_DIR="$work/home/pictures"
 journals="$XDG_DATA_HOME/cuchilla/journal"
 
-xvfbPid=
-programPid=
-cleanup() {
-  if [[ -n $programPid ]]; then kill "$programPid" 2>/dev/null; fi
-  if [[ -n $xvfbPid ]]; then kill "$xvfbPid" 2>/dev/null; fi
-}
-trap cleanup EXIT
+startDisplay 1024x768
 
-fail() {
-  echo "window_resume FAILED: $*" >&2
-  for log in "$work"/program-*.log; do
-    [[ -s $log ]] && sed "s|^|  $(basename "$log"): |" "$log" >&2
-  done
-  import -window root "$work/failure.png" 2>/dev/null
-  exit 1
-}
-
-# Runs a condition every quarter second until it holds, for up to $timeoutSeconds.
-waitFor() {
-  local what=$1
-  shift
-  local deadline=$((SECONDS + timeoutSeconds))
-  until "$@"; do
-    ((SECONDS < deadline)) || fail "timed out after ${timeoutSeconds} s waiting for $what"
-    sleep 0.25
-  done
-}
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display.txt" \
-  2>"$work/xvfb.log" &
-xvfbPid=$!
-displayNumberKnown() { [[ -s $work/display.txt ]]; }
-waitFor "Xvfb to start" displayNumberKnown
-DISPLAY=":$(head -n1 "$work/display.txt")"
-export DISPLAY
-unset WAYLAND_DISPLAY SDL_VIDEODRIVER
-
-# Starts the program with the given arguments and waits for its window, focused.
-window=
+# start LOG ARGS...: the program with those arguments, standard error to LOG.err; waits
+# for its window, and focuses it.
 start() {
   local log=$1
   shift
-  "$program" "$@" </dev/null >"$work/program-$log.log" 2>&1 &
-  programPid=$!
-  window=$(timeout "$timeoutSeconds" xdotool search --sync --onlyvisible --pid "$programPid" --name '^cuchilla$' | head -n1)
-  [[ -n $window ]] || fail "no window titled cuchilla appeared ($log)"
-  echo "window_resume: $log: window $window"
-  xdotool mousemove --window "$window" 20 20
-  xdotool windowfocus --sync "$window"
+  startProgram "$work/$log.err" "$@"
+  waitForWindow cuchilla || fail "the program ended without a window titled cuchilla ($log)"
+  echo "$name: $log: window $window"
+  focusWindow
 }
 
 # The only journal, and whether it holds exactly the given text.
-journal() { ls "$journals"/*.keys 2>/dev/null | head -n1; }
+journal() {
+  local all=("$journals"/*.keys)
+  [[ -e ${all[0]} ]] && echo "${all[0]}"
+}
 journalHolds() { [[ -n $(journal) && "$(cat "$(journal)"; echo .)" == "$1." ]]; }
 
 # Types each argument (a text, or a key name after "key:"), waiting until the journal holds
 # the keys so far: the program took them, and they are on the disk.
 typed=
-type() {
+typeKeys() {
+  local item
   for item in "$@"; do
     if [[ $item == key:Return ]]; then
       xdotool key --window "$window" Return
@@ -93,13 +55,13 @@ type() {
       xdotool type --window "$window" --delay 60 -- "$item"
       typed+=$item
     fi
-    waitFor "the journal to hold $(printf %q "$typed")" journalHolds "$typed"
+    waitWhileRunning "the journal to hold $(printf %q "$typed")" journalHolds "$typed"
   done
 }
 
 # --- the first run: the mirror, the zones and two readings, then the third begun
 start first
-type key:Return 200 key:Return 1000 key:Return 3 key:Return -1 key:Return \
+typeKeys key:Return 200 key:Return 1000 key:Return 3 key:Return -1 key:Return \
   40 key:Return 70 key:Return 100 key:Return 0 key:Return 1.2 key:Return 2
 sleep 0.5
 import -window "$window" "$work/before-kill.png"
@@ -107,42 +69,47 @@ kill -KILL "$programPid"
 wait "$programPid" 2>/dev/null
 programPid=
 journalHolds $'\n200\n1000\n3\n-1\n40\n70\n100\n0\n1.2\n2' || fail "the journal lost keys: $(cat "$(journal)")"
-echo "window_resume: killed with the journal $(basename "$(journal)") holding every key"
+echo "$name: killed with the journal $(basename "$(journal)") holding every key"
 
 # --- the resume: the same prompt with the same digits, past a newer journal of a run that
 # took no key.
-touch -d '+1 minute' "$journals/2099-01-01T00-00-00.keys" The line-input cursor blinks, so the
-# two screenshots may differ by the cursor's pixels (8 x 2 screen pixels, scaled).
+touch -d '+1 minute' "$journals/2099-01-01T00-00-00.keys"
 start resumed --resume
 sleep 1
 import -window "$window" "$work/after-resume.png"
-scale=$(($(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p') / 640))
-((scale >= 1)) || scale=1
 rm "$journals/2099-01-01T00-00-00.keys"
+# The line-input cursor blinks, so the two screenshots may differ by the cursor's pixels
+# (8 x 2 screen pixels, scaled).
+scale=$(windowScale) || fail "cannot read the size of the window"
 differing=$(compare -metric AE "$work/before-kill.png" "$work/after-resume.png" null: 2>&1)
-echo "window_resume: $differing pixels differ between the screen killed and the screen resumed"
+echo "$name: $differing pixels differ between the screen killed and the screen resumed"
 [[ $differing =~ ^[0-9]+$ ]] || fail "cannot compare the screenshots: $differing"
 ((differing <= 16 * scale * scale)) || fail "the resumed screen differs in $differing pixels"
 
 # --- the entry finished; Print Screen saves the menu and never reaches the program (were it
 # typed, the menu would show its wrong-key message on the second picture)
 typed=$'\n200\n1000\n3\n-1\n40\n70\n100\n0\n1.2\n2'
-type .6 key:Return key:Return
+typeKeys .6 key:Return key:Return
 pictures="$XDG_PICTURES_DIR/cuchilla"
-twoPictures() { (($(ls "$pictures"/*.txt 2>/dev/null | wc -l) == 2)); }
+# The pictures' text files, in the order of their names (their times).
+pictureTexts=()
+twoPictures() {
+  pictureTexts=("$pictures"/*.txt)
+  [[ -e ${pictureTexts[0]} ]] && ((${#pictureTexts[@]} == 2))
+}
 sleep 1  # the reduction after the last Enter is done: the menu waits
 xdotool key --window "$window" Print
 sleep 1.1  # the second picture in another second, so that it gets a name of its own
 xdotool key --window "$window" Print
-waitFor "two pictures saved by Print Screen" twoPictures
-first=$(ls "$pictures"/*.txt | head -n1)
-second=$(ls "$pictures"/*.txt | tail -n1)
+waitWhileRunning "two pictures saved by Print Screen" twoPictures
+first=${pictureTexts[0]}
+second=${pictureTexts[1]}
 cmp -s "$first" "$second" || fail "the menu changed after Print Screen: the key reached the program"
 grep -q "Diámetro del Espejo ......   200" "$first" || fail "the menu panel lacks the diameter: $(cat "$first")"
 grep -q "Distancia focal ..........  1000" "$first" || fail "the menu panel lacks the focal length"
 grep -q "Número de zonas ..........     3" "$first" || fail "the menu panel lacks the zone count"
 [[ -s ${first%.txt}.png ]] || fail "Print Screen saved no PNG"
-grep -q "pantalla guardada en" "$work/program-resumed.log" || fail "no note of the saved screen"
+grep -q "pantalla guardada en" "$work/resumed.err" || fail "no note of the saved screen"
 
 # The picture is the headless run's snapshot of the same keys, byte for byte.
 printf '\n200\n1000\n3\n-1\n40\n70\n100\n0\n1.2\n2.6\n\n{snap menu}' >"$work/menu.keys"
@@ -152,29 +119,22 @@ cmp -s "${first%.txt}.png" "$work/headless/menu.png" || fail "the saved PNG diff
 
 # The program ends at once, so xdotool may find the window gone when it releases the key.
 xdotool type --window "$window" 5 2>/dev/null
-programEnded() { ! kill -0 "$programPid" 2>/dev/null; }
-waitFor "the program to end with choice 5" programEnded
-wait "$programPid"
-status=$?
-programPid=
+waitForEnd "the program to end with choice 5"
 ((status == 0)) || fail "exit status $status after choice 5"
 journalHolds $'\n200\n1000\n3\n-1\n40\n70\n100\n0\n1.2\n2.6\n\n5' || fail "the resumed journal: $(cat "$(journal)")"
 record="$XDG_DATA_HOME/cuchilla/records/$(basename "$(journal)" .keys).json"
 grep -q '"readings"' "$record" || fail "no record $record"
-echo "window_resume: resumed, finished and saved; record $(basename "$record")"
+echo "$name: resumed, finished and saved; record $(basename "$record")"
 
 # --- --keys types a script into the window, then the keyboard goes on
 rm -f "$journals"/*.keys
 printf '\n200\n1000\n3\n-1\n40\n70\n100\n0\n1.2\n2.6\n\n' >"$work/typed.keys"
 start typed --keys "$work/typed.keys"
 typed=$'\n200\n1000\n3\n-1\n40\n70\n100\n0\n1.2\n2.6\n\n'
-waitFor "the typed script in the journal" journalHolds "$typed"
+waitWhileRunning "the typed script in the journal" journalHolds "$typed"
 sleep 1  # the reduction after the script's last Enter is done: the menu waits
 xdotool type --window "$window" 5 2>/dev/null
-waitFor "the program to end with choice 5 after the script" programEnded
-wait "$programPid"
-status=$?
-programPid=
+waitForEnd "the program to end with choice 5 after the script"
 ((status == 0)) || fail "exit status $status after --keys and choice 5"
 journalHolds "${typed}5" || fail "the journal of --keys: $(cat "$(journal)")"
-echo "window_resume: passed"
+echo "$name: passed"
