@@ -4,7 +4,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
-#include "app/Version.h"
+#include "common/Version.h"
 #include "common/Single.h"
 
 namespace cuchilla {
