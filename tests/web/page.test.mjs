@@ -328,6 +328,59 @@ jsonschema.Draft202012Validator(schema).validate(json.load(open(sys.argv[2], enc
     await close();
   });
 
+  // A journal cut in the middle of a key name (as a crash while the storage was written
+  // could leave it) resumes up to its last complete key, with one message, the damaged
+  // text kept aside; storage that then refuses every write (full, or switched off) is said
+  // once and the program goes on.
+  test('the journal in storage: a damaged one resumed, a refused write said once', async () => {
+    const {steps} = parseKeyScript(readFileSync(join(root, 'examples/worked-example.keys'), 'utf8'));
+    const outDir = mkdtempSync(join(scratch, 'storage-'));
+    runHeadless(steps.slice(0, 13), outDir);  // the keys run out: its status is not the point
+    const complete = '\n200\n1000\n';       // the first ten keys: the introduction, D and f
+    assert.equal(steps.slice(0, 10).map((step) => (step.key === 'Enter' ? '\n' : step.notation))
+                     .join(''), complete);
+    const name = '2000-01-01T00-00-00';
+
+    const {page, errors, close} = await openPage();
+    const warnings = [];
+    page.on('console', (message) => {
+      if (message.type() === 'warning') warnings.push(message.text());
+    });
+    await waitForWait(page, 1);
+    await page.evaluate(([name, text]) => {
+      localStorage.setItem('cuchilla/journal/' + name, text);
+      localStorage.setItem('cuchilla/last', name);
+    }, [name, complete + '{Ent']);
+    await page.reload();
+    await waitForWait(page, 1);
+    await page.click('#resume');
+    await waitForWait(page, 2);
+    await expectCanvas(page, join(outDir, 'wait-10.png'), 'the damaged journal resumed');
+    assert.deepEqual(await page.evaluate((name) => [
+      localStorage.getItem('cuchilla/journal/' + name),
+      localStorage.getItem('cuchilla/journal/' + name + '.damaged')], name),
+                     [complete, complete + '{Ent'], 'repaired, the damaged text kept');
+    assert.equal(warnings.filter((text) => text.includes('dañado')).length, 1, warnings.join('\n'));
+
+    await page.evaluate(() => {
+      Storage.prototype.setItem = function () {
+        throw new DOMException('the storage is full', 'QuotaExceededError');
+      };
+    });
+    for (const [n, wait] of [[10, 2], [11, 3]]) {
+      await waitForWait(page, wait);
+      await pressKey(page, steps[n].key);
+    }
+    await waitForWait(page, 4);
+    await expectCanvas(page, join(outDir, 'wait-12.png'), 'after the refused writes');
+    assert.equal(warnings.filter((text) => text.includes('almacenamiento')).length, 1,
+                 warnings.join('\n'));
+    assert.equal(await page.evaluate((name) => localStorage.getItem('cuchilla/journal/' + name),
+                                     name), complete, 'nothing more written');
+    assert.deepEqual(errors, []);
+    await close();
+  });
+
   test('every menu choice, then "Start again" runs the program anew', async () => {
     const run = await replay('tests/e2e/every-choice.keys');
     const {page} = run;
