@@ -52,8 +52,8 @@ class PageJournalStore final : public JournalStore {
  private:
   void failed(bool& flag, const char* what) {
     flag = true;
-    messages_ << "cuchilla: el almacenamiento del navegador no admite " << what << " de "
-              << name_ << ": no se guardan más\n";
+    messages_ << "cuchilla: el almacenamiento del navegador no admite " << what << " de " << name_
+              << ": no se guardan más\n";
   }
 
   std::string name_;

@@ -48,14 +48,24 @@ std::optional<std::string> take(char* text) {
   return std::string(text);
 }
 
-int size(std::string_view text) { return static_cast<int>(text.size()); }
+int size(std::string_view text) {
+  return static_cast<int>(text.size());
+}
 
 }  // namespace
 
-std::string newJournalName() { return take(pageNewJournalName()).value_or(""); }
-std::string lastJournalName() { return take(pageLastJournalName()).value_or(""); }
-void beginRun(std::string_view name) { pageBeginRun(name.data(), size(name)); }
-void endRun(std::string_view name) { pageEndRun(name.data(), size(name)); }
+std::string newJournalName() {
+  return take(pageNewJournalName()).value_or("");
+}
+std::string lastJournalName() {
+  return take(pageLastJournalName()).value_or("");
+}
+void beginRun(std::string_view name) {
+  pageBeginRun(name.data(), size(name));
+}
+void endRun(std::string_view name) {
+  pageEndRun(name.data(), size(name));
+}
 
 std::optional<std::string> readKeys(std::string_view name) {
   return take(pageReadKeys(name.data(), size(name)));
