@@ -5,12 +5,13 @@
 //
 //   node tests/web/page.test.mjs        (after `cmake --build --preset wasm` and the ci build)
 import assert from 'node:assert/strict';
+import {execFileSync} from 'node:child_process';
 import {existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync} from 'node:fs';
 import {join} from 'node:path';
 import {after, before, describe, test} from 'node:test';
 
 import {
-  launch, parseKeyScript, readScreenPng, root, runHeadless, serve, sha256, writeRgbaPng,
+  cuchilla, launch, parseKeyScript, readScreenPng, root, runHeadless, serve, sha256, writeRgbaPng,
 } from './support.mjs';
 
 const TICKS_PER_SECOND = 18.2;
@@ -76,9 +77,11 @@ async function openPage() {
     if (message.type() === 'error') errors.push(message.text());
   });
   page.on('pageerror', (error) => errors.push(String(error)));
-  // The page is self-contained: every request goes to the page's own server.
+  // The page is self-contained: every request goes to the page's own server (or is a
+  // download the page made itself).
   page.on('request', (request) => {
-    if (!request.url().startsWith(server.url) && !request.url().startsWith('data:')) {
+    if (!['data:', 'blob:' + server.url].some((p) => request.url().startsWith(p)) &&
+        !request.url().startsWith(server.url)) {
       errors.push(`request to ${request.url()}`);
     }
   });
@@ -217,6 +220,165 @@ describe('the web page', () => {
     assert.deepEqual(hz, [1000, 1500, 2000, 2500, 3000, 1000, 1500, 2000, 2500, 3000]);
     assert.deepEqual(run.errors, []);
     await run.close();
+  });
+
+  // The worked example typed up to the middle of a reading, the page reloaded (as after a
+  // closed tab or a crash): "Resume" replays the journal kept in the browser's storage
+  // quietly and arrives at the same screen, the line being typed in place; the rest of the
+  // example then runs as typed without a break, appending to the same journal. The record
+  // and the screen downloaded are those of the native program.
+  test('"Resume" after a reload, then the record and the screen downloaded', async () => {
+    const script = 'examples/worked-example.keys';
+    const {steps} = parseKeyScript(readFileSync(join(root, script), 'utf8'));
+    const outDir = mkdtempSync(join(scratch, 'resume-'));
+    assert.equal(runHeadless(steps, outDir), 0);
+    let waits = 0;
+    while (existsSync(join(outDir, `wait-${waits}.png`))) ++waits;
+    // The wait for the "2" of the reading "1.2": one key of that line typed, one to come.
+    const cut = steps.findIndex((step, n) => n >= 2 && steps[n - 2].notation === '1' &&
+                                              steps[n - 1].notation === '.');
+    assert.ok(cut > 0 && cut < waits && steps[cut].notation === '2');
+    const reference = (n) => join(outDir, `wait-${n}.png`);
+
+    const {page, errors, close} = await openPage();
+    await waitForWait(page, 1);
+    assert.equal(await page.isVisible('#resume'), false, 'nothing to resume in a fresh browser');
+    for (let n = 0; n < cut; ++n) {
+      await waitForWait(page, n + 1);
+      await pressKey(page, steps[n].key);
+    }
+    await waitForWait(page, cut + 1);
+    await expectCanvas(page, reference(cut), `${script}, wait ${cut} before the reload`);
+
+    await page.reload();
+    await waitForWait(page, 1);
+    await expectCanvas(page, reference(0), 'after the reload, the introduction');
+    assert.ok(await page.isVisible('#resume'), '"Resume" offered for the unfinished run');
+    await page.click('#download-record');
+    assert.notEqual(await page.locator('#copy-status').textContent(), '',
+                    'no record before a reduction: said so');
+    await page.evaluate(() => { document.getElementById('copy-status').textContent = ''; });
+
+    await page.click('#resume');
+    await waitForWait(page, 2);
+    await expectCanvas(page, reference(cut), `${script}, wait ${cut} resumed`);
+    assert.equal(await page.evaluate(() => Module.page.screenText()),
+                 readFileSync(join(outDir, `wait-${cut}.txt`), 'utf8'), 'resumed: the text grid');
+    assert.equal(await page.isVisible('#resume'), false, '"Resume" gone once used');
+    for (let n = cut; n < waits; ++n) {
+      const what = `${script}, wait ${n} after the resume`;
+      await waitForWait(page, 2 + n - cut);
+      await expectCanvas(page, reference(n), what);
+      if (steps[n].snaps.includes('table')) {
+        assert.equal(await page.evaluate(() => Module.page.screenText()),
+                     readFileSync(join(outDir, `wait-${n}.txt`), 'utf8'), `${what}: the table`);
+      }
+      await pressKey(page, steps[n].key);
+    }
+    await page.waitForFunction(() => document.getElementById('screen').dataset.state === 'ended',
+                               null, {timeout: WAIT_TIMEOUT_MS});
+    // The click on "Resume" started the audio: the replay played none of its tones (it has
+    // none here), the graph after it all of its own.
+    expectTones(await page.evaluate(() => window.recordedTones), headlessTones(outDir),
+                `${script} resumed`);
+    assert.equal(await page.isVisible('#resume'), false, 'an ended run is not offered to resume');
+
+    // The journal holds every key of the example, before the reload and after it.
+    const journal = await page.evaluate(() => {
+      const name = localStorage.getItem('cuchilla/last');
+      return {name, keys: localStorage.getItem('cuchilla/journal/' + name)};
+    });
+    assert.equal(journal.keys, steps.slice(0, waits)
+                                   .map((step) => (step.key === 'Enter' ? '\n' : step.notation))
+                                   .join(''));
+
+    // The record downloaded: valid, and entry for entry the native program's record of the
+    // same keys.
+    const [recordDownload] = await Promise.all([page.waitForEvent('download'),
+                                                page.click('#download-record')]);
+    assert.equal(recordDownload.suggestedFilename(), `${journal.name}.json`);
+    const recordFile = join(outDir, 'downloaded.json');
+    await recordDownload.saveAs(recordFile);
+    execFileSync('python3', ['-c', `
+import json, sys, jsonschema
+schema = json.load(open(sys.argv[1], encoding="utf-8"))
+jsonschema.Draft202012Validator(schema).validate(json.load(open(sys.argv[2], encoding="utf-8")))
+`, join(root, 'docs/test-record.schema.json'), recordFile], {stdio: 'pipe'});
+    const record = JSON.parse(readFileSync(recordFile, 'utf8'));
+    assert.equal(record.journal, journal.name);
+    assert.equal(record.entries.at(-1).results.lambdaFraction, 3.4);
+    const nativeJournal = join(outDir, 'native.keys');
+    execFileSync(cuchilla, ['--headless', '--keys', join(root, script), '--out',
+                            join(outDir, 'native'), '--journal', nativeJournal], {stdio: 'pipe'});
+    const native = JSON.parse(readFileSync(nativeJournal + '.json', 'utf8'));
+    assert.deepEqual(record.entries, native.entries, 'the entries of the native record');
+    assert.deepEqual([record.format, record.version, record.program],
+                     [native.format, native.version, native.program]);
+
+    // The screen downloaded: the canvas's pixels.
+    const [screenDownload] = await Promise.all([page.waitForEvent('download'),
+                                                page.click('#download-screen')]);
+    assert.match(screenDownload.suggestedFilename(), /^cuchilla-.*\.png$/);
+    const screenFile = join(outDir, 'downloaded.png');
+    await screenDownload.saveAs(screenFile);
+    const saved = readScreenPng(screenFile);
+    const shown = await canvasPixels(page, false);
+    assert.deepEqual([saved.width, saved.height, saved.hash], [shown.width, shown.height, shown.hash]);
+    assert.deepEqual(errors, []);
+    await close();
+  });
+
+  // A journal cut in the middle of a key name (as a crash while the storage was written
+  // could leave it) resumes up to its last complete key, with one message, the damaged
+  // text kept aside; storage that then refuses every write (full, or switched off) is said
+  // once and the program goes on.
+  test('the journal in storage: a damaged one resumed, a refused write said once', async () => {
+    const {steps} = parseKeyScript(readFileSync(join(root, 'examples/worked-example.keys'), 'utf8'));
+    const outDir = mkdtempSync(join(scratch, 'storage-'));
+    runHeadless(steps.slice(0, 13), outDir);  // the keys run out: its status is not the point
+    const complete = '\n200\n1000\n';       // the first ten keys: the introduction, D and f
+    assert.equal(steps.slice(0, 10).map((step) => (step.key === 'Enter' ? '\n' : step.notation))
+                     .join(''), complete);
+    const name = '2000-01-01T00-00-00';
+
+    const {page, errors, close} = await openPage();
+    const warnings = [];
+    page.on('console', (message) => {
+      if (message.type() === 'warning') warnings.push(message.text());
+    });
+    await waitForWait(page, 1);
+    await page.evaluate(([name, text]) => {
+      localStorage.setItem('cuchilla/journal/' + name, text);
+      localStorage.setItem('cuchilla/last', name);
+    }, [name, complete + '{Ent']);
+    await page.reload();
+    await waitForWait(page, 1);
+    await page.click('#resume');
+    await waitForWait(page, 2);
+    await expectCanvas(page, join(outDir, 'wait-10.png'), 'the damaged journal resumed');
+    assert.deepEqual(await page.evaluate((name) => [
+      localStorage.getItem('cuchilla/journal/' + name),
+      localStorage.getItem('cuchilla/journal/' + name + '.damaged')], name),
+                     [complete, complete + '{Ent'], 'repaired, the damaged text kept');
+    assert.equal(warnings.filter((text) => text.includes('dañado')).length, 1, warnings.join('\n'));
+
+    await page.evaluate(() => {
+      Storage.prototype.setItem = function () {
+        throw new DOMException('the storage is full', 'QuotaExceededError');
+      };
+    });
+    for (const [n, wait] of [[10, 2], [11, 3]]) {
+      await waitForWait(page, wait);
+      await pressKey(page, steps[n].key);
+    }
+    await waitForWait(page, 4);
+    await expectCanvas(page, join(outDir, 'wait-12.png'), 'after the refused writes');
+    assert.equal(warnings.filter((text) => text.includes('almacenamiento')).length, 1,
+                 warnings.join('\n'));
+    assert.equal(await page.evaluate((name) => localStorage.getItem('cuchilla/journal/' + name),
+                                     name), complete, 'nothing more written');
+    assert.deepEqual(errors, []);
+    await close();
   });
 
   test('every menu choice, then "Start again" runs the program anew', async () => {

@@ -12,10 +12,12 @@ namespace cuchilla {
 namespace {
 
 // Keys cross to the page as one number: a character is its code point, an extended key is
-// kExtendedBase plus its scan code, and -1 is no key.
+// kExtendedBase plus its scan code, -1 is no key and -2 the "Resume" button.
 constexpr int kExtendedBase = 0x110000;
+constexpr int kResume = -2;
 
 std::optional<Key> decodeKey(int packed) {
+  if (packed == kResume) throw ResumeAsked{};
   if (packed < 0) return std::nullopt;
   if (packed >= kExtendedBase)
     return Key::extendedKey(static_cast<std::uint8_t>(packed - kExtendedBase));

@@ -5,12 +5,17 @@
 // and takes its keys.
 //
 // A blocking wait suspends the program (Emscripten's Asyncify) until the page has a key or
-// the time-out has passed: nothing runs in the page while the program waits.
+// the time-out has passed: nothing runs in the page while the program waits. A wait or a
+// poll throws ResumeAsked once the page's "Resume" has been pressed.
 #include <optional>
 
 #include "platform/Device.h"
 
 namespace cuchilla {
+
+// Thrown by a wait or a poll when the operator has pressed the page's "Resume": the run in
+// progress is abandoned for the last journal, replayed.
+struct ResumeAsked {};
 
 class WebDevice final : public Device {
  public:

@@ -1,6 +1,6 @@
 // The page's side of the web device (WebDevice.cpp calls Module.page), bundled in front of
 // Emscripten's glue. It owns the canvas, the cursor element over it, the keyboard buffer,
-// the Web Audio tones and the page's buttons.
+// the Web Audio tones, the journals kept in the browser's storage and the page's buttons.
 //
 // Nothing here runs while the program waits: no periodic timer, no animation frame loop.
 // A wait is a promise that a key event (or the wait's time-out) resolves; the blinking
@@ -13,6 +13,7 @@ Module.page = (function () {
 
   const EXTENDED = 0x110000;  // a key crosses to the program as a code point or this + scan code
   const NO_KEY = -1;
+  const RESUME = -2;          // instead of a key: the operator pressed "Resume"
   const CURSOR_ROWS = 2;      // the bottom pixel rows of the cell, as the window draws it
   const CELL_WIDTH = 8, CELL_HEIGHT = 16, COLUMNS = 80;
   const PICTURE_WIDTH = 640, PICTURE_HEIGHT = 480;  // both modes are shown as 4:3
@@ -30,6 +31,9 @@ Module.page = (function () {
   const fullScreenButton = document.getElementById('full-screen');
   const copyButton = document.getElementById('copy-text');
   const copyStatus = document.getElementById('copy-status');
+  const resumeButton = document.getElementById('resume');
+  const recordButton = document.getElementById('download-record');
+  const screenButton = document.getElementById('download-screen');
 
   // The page speaks Spanish to Spanish browsers, English to the others; the program's
   // screens are Spanish whatever the language.
@@ -37,9 +41,11 @@ Module.page = (function () {
   document.documentElement.lang = language;
   const LABELS = {
     es: {mute: 'Silenciar', unmute: 'Activar el sonido', copied: 'Texto copiado.',
-         notCopied: 'No se pudo copiar el texto.'},
+         notCopied: 'No se pudo copiar el texto.',
+         noRecord: 'Aún no hay registro: la reducción no ha corrido.'},
     en: {mute: 'Mute', unmute: 'Unmute', copied: 'Text copied.',
-         notCopied: 'The text could not be copied.'},
+         notCopied: 'The text could not be copied.',
+         noRecord: 'No record yet: the reduction has not run.'},
   }[language];
 
   const page = {
@@ -151,6 +157,7 @@ Module.page = (function () {
 
   const keyboard = [];   // the keyboard buffer: keys typed, not yet taken
   let waiter = null;     // resolves the wait in progress with a key, or NO_KEY
+  let resumeAsked = false;  // "Resume" pressed while the program computed: its next wait gets it
 
   // The key a key event stands for, or undefined for one that is not the program's (a
   // modifier alone, a dead key, a shortcut with Ctrl, Alt or Meta).
@@ -186,12 +193,16 @@ Module.page = (function () {
   document.addEventListener('keydown', onKeyDown);
 
   page.takeKey = function () {
+    if (resumeAsked) {
+      resumeAsked = false;
+      return RESUME;
+    }
     return keyboard.length > 0 ? keyboard.shift() : NO_KEY;
   };
 
   // A promise of the next key; NO_KEY once timeoutMs (when not negative) has passed.
   page.waitKey = function (timeoutMs) {
-    if (keyboard.length > 0) return Promise.resolve(keyboard.shift());
+    if (resumeAsked || keyboard.length > 0) return Promise.resolve(page.takeKey());
     page.waits += 1;
     setState('waiting');
     return new Promise(function (resolve) {
@@ -285,7 +296,189 @@ Module.page = (function () {
     });
   };
 
+  // --- the journals in the browser's storage ------------------------------------------
+
+  // Each run of the program keeps its journal of keys and its test record in localStorage
+  // (PageStorage.h), as the window keeps its files, under the journal's name, its start
+  // time:
+  //   cuchilla/journal/NAME          the keys, in the key-script notation
+  //   cuchilla/journal/NAME.damaged  the text of a damaged journal, before its repair
+  //   cuchilla/record/NAME           the test record (JSON)
+  //   cuchilla/ended/NAME            present once the run has ended (nothing to resume)
+  //   cuchilla/last                  the name of the last journal written
+  // localStorage writes through at once and survives a reload, a closed tab and a crash.
+  // Only the newest KEPT_JOURNALS journals are kept.
+  const PREFIX = 'cuchilla/';
+  const KEPT_JOURNALS = 20;
+  let runName = null;      // the journal of the run in progress
+  let runStored = false;   // whether that journal holds a key yet
+
+  function localStore() {
+    try {
+      return window.localStorage;  // null, or a throw, where the browser refuses storage
+    } catch (error) {
+      return null;
+    }
+  }
+  function read(key) {
+    const store = localStore();
+    try {
+      return store ? store.getItem(PREFIX + key) : null;
+    } catch (error) {
+      return null;
+    }
+  }
+  function write(key, value) {
+    const store = localStore();
+    if (!store) return false;
+    try {
+      store.setItem(PREFIX + key, value);
+      return true;
+    } catch (error) {  // the storage is full, or refused
+      return false;
+    }
+  }
+  function remove(key) {
+    const store = localStore();
+    try {
+      if (store) store.removeItem(PREFIX + key);
+    } catch (error) {}
+  }
+
+  // The names of the stored journals, oldest first.
+  function journalNames() {
+    const store = localStore();
+    const names = [];
+    if (!store) return names;
+    const head = PREFIX + 'journal/';
+    for (let i = 0; i < store.length; ++i) {
+      const key = store.key(i);
+      if (key.startsWith(head) && !key.endsWith('.damaged')) names.push(key.slice(head.length));
+    }
+    return names.sort();
+  }
+
+  function forget(name) {
+    for (const key of ['journal/' + name, 'journal/' + name + '.damaged', 'record/' + name,
+                       'ended/' + name]) {
+      remove(key);
+    }
+  }
+
+  function two(n) {
+    return String(n).padStart(2, '0');
+  }
+  // Local time as the program names its journal files: 2026-12-24T21-05-33.
+  function timeName(date) {
+    return `${date.getFullYear()}-${two(date.getMonth() + 1)}-${two(date.getDate())}T` +
+           `${two(date.getHours())}-${two(date.getMinutes())}-${two(date.getSeconds())}`;
+  }
+
+  // Whether the last journal is of a run that did not end, and so can be resumed.
+  function resumable() {
+    const last = read('last');
+    return last !== null && last !== runName && read('ended/' + last) === null &&
+           !!read('journal/' + last);
+  }
+
+  page.storage = {
+    newJournalName() {
+      const base = timeName(new Date());
+      let name = base;
+      for (let n = 2; read('journal/' + name) !== null || name === runName; ++n) name = `${base}-${n}`;
+      return name;
+    },
+    lastJournalName() {
+      return read('last') || '';
+    },
+    beginRun(name) {
+      runName = name;
+      runStored = read('journal/' + name) !== null;
+      resumeButton.hidden = !resumable();
+    },
+    endRun(name) {
+      write('ended/' + name, '1');
+    },
+    readKeys(name) {
+      return read('journal/' + name);
+    },
+    appendKeys(name, text) {
+      const stored = write('journal/' + name, (read('journal/' + name) || '') + text);
+      if (stored && name === runName && !runStored) {
+        // The run's first key: its journal is now the last, the one "Resume" would replay.
+        runStored = true;
+        write('last', name);
+        resumeButton.hidden = true;
+        const names = journalNames();
+        names.slice(0, Math.max(names.length - KEPT_JOURNALS, 0)).forEach(forget);
+      }
+      return stored;
+    },
+    replaceKeys(name, text) {
+      const before = read('journal/' + name) || '';
+      if (!write('journal/' + name + '.damaged', before) || !write('journal/' + name, text)) {
+        return null;
+      }
+      return PREFIX + 'journal/' + name + '.damaged';
+    },
+    saveRecord(name, json) {
+      return write('record/' + name, json);
+    },
+    // The test record of the run in progress (its last reduction included); null before
+    // its first reduction.
+    record() {
+      return runName === null ? null : read('record/' + runName);
+    },
+  };
+
+  // "Resume": the run in progress (which has not taken a key) gives way to the last
+  // journal, replayed. The click is a user gesture: the audio starts, for the tones after
+  // the replay.
+  resumeButton.addEventListener('click', function () {
+    resumeButton.hidden = true;
+    startAudio();
+    keyboard.length = 0;
+    if (waiter !== null) {
+      waiter(RESUME);
+    } else {
+      resumeAsked = true;
+    }
+    canvas.focus();
+  });
+
   // --- the other buttons -------------------------------------------------------------
+
+  // Hands blob to the browser as a downloaded file.
+  function download(blob, fileName) {
+    const url = URL.createObjectURL(blob);
+    const link = document.createElement('a');
+    link.href = url;
+    link.download = fileName;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(function () { URL.revokeObjectURL(url); }, 1000);
+  }
+
+  recordButton.addEventListener('click', function () {
+    const record = page.storage.record();
+    if (record === null) {
+      copyStatus.textContent = LABELS.noRecord;
+    } else {
+      copyStatus.textContent = '';
+      download(new Blob([record], {type: 'application/json'}), runName + '.json');
+    }
+    canvas.focus();
+  });
+
+  // The canvas holds the screen's pixels exactly (the cursor is an element over it).
+  screenButton.addEventListener('click', function () {
+    const name = 'cuchilla-' + timeName(new Date()) + '.png';
+    canvas.toBlob(function (blob) {
+      if (blob !== null) download(blob, name);
+    }, 'image/png');
+    canvas.focus();
+  });
 
   fullScreenButton.addEventListener('click', function () {
     toggleFullScreen();
