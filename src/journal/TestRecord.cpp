@@ -4,8 +4,8 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
-#include "common/Version.h"
 #include "common/Single.h"
+#include "common/Version.h"
 
 namespace cuchilla {
 

@@ -64,6 +64,14 @@ done
 for file in "${expected[@]}"; do
   [ -f "$root/$file" ] || fail "missing $file"
 done
+# Every picture an installed document of docs/ shows is installed beside it, so that the
+# guide --help names reads whole from /usr/share/doc.
+for doc in "$(dirname "$0")"/../../docs/*.md; do
+  while read -r picture; do
+    [ -f "$root/share/doc/cuchilla/$picture" ] ||
+      fail "$(basename "$doc") shows $picture, which is not installed"
+  done < <(grep -o '](\([^)]*\.png\))' "$doc" | sed 's/^](//; s/)$//')
+done
 [ -x "$root/bin/cuchilla" ] || fail "bin/cuchilla is not executable"
 
 # The menu entry and the AppStream description pass Debian's validators.
