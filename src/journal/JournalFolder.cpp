@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <ctime>
 #include <system_error>
 
 namespace cuchilla {
@@ -26,15 +25,6 @@ std::filesystem::path journalFolder(const std::filesystem::path& data) {
 
 std::filesystem::path recordFolder(const std::filesystem::path& data) {
   return data / "records";
-}
-
-std::string startTimeName(std::chrono::system_clock::time_point time) {
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
-  std::tm local{};
-  localtime_r(&seconds, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H-%M-%S", &local);
-  return text;
 }
 
 std::filesystem::path newJournal(const std::filesystem::path& folder,

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "common/TimeName.h"
+
 namespace cuchilla {
 
 // The data folder from the environment; nothing when neither XDG_DATA_HOME (an absolute
@@ -21,9 +23,6 @@ std::optional<std::filesystem::path> dataFolder();
 
 std::filesystem::path journalFolder(const std::filesystem::path& data);
 std::filesystem::path recordFolder(const std::filesystem::path& data);
-
-// The local time as a file name: 2026-12-24T21-05-33.
-std::string startTimeName(std::chrono::system_clock::time_point time);
 
 // A journal for a run starting at time, in folder: START.keys, or START-2.keys (and so on)
 // when a run started in the same second. The file is created empty when it can be.

@@ -2,10 +2,10 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <ctime>
 #include <stdexcept>
 #include <system_error>
 
+#include "common/TimeName.h"
 #include "platform/snapshot/Snapshot.h"
 
 namespace cuchilla {
@@ -14,12 +14,7 @@ namespace {
 
 // cuchilla-2026-12-24T21-05-33, with -2, -3 ... when that second already has a capture.
 std::string captureName(const std::filesystem::path& folder) {
-  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[40];
-  std::strftime(text, sizeof text, "cuchilla-%Y-%m-%dT%H-%M-%S", &local);
-  const std::string base = text;
+  const std::string base = "cuchilla-" + startTimeName(std::chrono::system_clock::now());
   std::string name = base;
   std::error_code ignored;
   for (int n = 2; std::filesystem::exists(folder / (name + ".png"), ignored); ++n) {
