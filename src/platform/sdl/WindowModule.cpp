@@ -5,6 +5,8 @@
 
 #include <climits>
 #include <filesystem>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -28,7 +30,48 @@ std::string programFolder() {
   return slash == std::string::npos ? std::string() : program.substr(0, slash);
 }
 
+// The module's window as the program's Device: each outcome the port reports becomes the
+// exception the Device's callers expect.
+class WindowDevice final : public Device {
+ public:
+  explicit WindowDevice(std::unique_ptr<WindowPort> port) : port_(std::move(port)) {}
+
+  void present(const Framebuffer& frame) override { check(port_->present(frame)); }
+  std::optional<Key> waitKey(int timeoutMs) override {
+    std::optional<Key> key;
+    check(port_->waitKey(timeoutMs, key));
+    return key;
+  }
+  std::optional<Key> pollKey() override {
+    std::optional<Key> key;
+    check(port_->pollKey(key));
+    return key;
+  }
+  void queueTone(double hz, double ticks) override { check(port_->queueTone(hz, ticks)); }
+
+ private:
+  void check(WindowPort::Outcome outcome) const {
+    switch (outcome) {
+      case WindowPort::Outcome::Done:
+        return;
+      case WindowPort::Outcome::Closed:
+        throw ProgramClosed{};
+      case WindowPort::Outcome::OutOfMemory:
+        throw std::bad_alloc();
+      case WindowPort::Outcome::Failed:
+        break;
+    }
+    throw std::runtime_error(port_->failure());
+  }
+
+  std::unique_ptr<WindowPort> port_;
+};
+
 }  // namespace
+
+std::unique_ptr<Device> deviceOverPort(std::unique_ptr<WindowPort> port) {
+  return std::make_unique<WindowDevice>(std::move(port));
+}
 
 std::unique_ptr<Device> openWindow(const WindowOptions& options, std::string& error) {
   const std::string folder = programFolder();
@@ -73,7 +116,9 @@ std::unique_ptr<Device> openWindow(const WindowOptions& options, std::string& er
         "no se puede abrir la ventana: el módulo " + *found + " no es de esta versión de cuchilla";
     return nullptr;
   }
-  return std::unique_ptr<Device>(open(options, error));
+  std::unique_ptr<WindowPort> port(open(options, error));
+  if (!port) return nullptr;
+  return deviceOverPort(std::move(port));
 }
 
 }  // namespace cuchilla
