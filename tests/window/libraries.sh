@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A process without a window loads no SDL: --help, --version and a headless run map only
-# the C runtime (and the C++ one, where it is not linked in) and the PNG libraries (the dynamic loader's own list of what it
-# loads, LD_DEBUG=files, checked). The window does load SDL, from its module: under Xvfb
+# the C runtime (and the C++ one, where it is not linked in) and the PNG libraries (the
+# dynamic loader's own list of what it loads, LD_DEBUG=files, checked). The window does load SDL, from its module: under Xvfb
 # (left out without it) the same list shows cuchilla-window.so and libSDL2.
 #
 # Usage: libraries.sh PROGRAM SOURCE-DIR WORKDIR
