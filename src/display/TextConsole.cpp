@@ -52,7 +52,7 @@ void TextConsole::drawGlyph(int row, int column, char32_t c) {
   const int x0 = (column - 1) * kCellWidth;
   const int y0 = (row - 1) * kCellHeight;
   const auto ink = static_cast<std::uint64_t>(color_ & 15);
-  std::uint8_t* out = frame_.pixels().data() + static_cast<std::size_t>(y0) * kScreenWidth + x0;
+  std::uint8_t* out = frame_.pixelRows(y0, y0 + kCellHeight) + x0;
   for (int y = 0; y < kCellHeight; ++y, out += kScreenWidth) {
     const std::uint64_t pixels = spreadBits(glyph[y]) * ink;  // the cell is 8 pixels wide
     std::memcpy(out, &pixels, kCellWidth);
