@@ -16,7 +16,8 @@ void illegal() {
 }
 }  // namespace
 
-TextConsole::TextConsole(Framebuffer& frame, Device& device) : frame_(frame), device_(device) {
+TextConsole::TextConsole(Framebuffer& frame, Device& device)
+    : frame_(frame), device_(device), font_(Font::embedded()) {
   color_ = frame_.mode() == ScreenMode::Text ? 7 : 15;
 }
 
@@ -48,7 +49,7 @@ void TextConsole::locate(std::optional<int> row, std::optional<int> column) {
 }
 
 void TextConsole::drawGlyph(int row, int column, char32_t c) {
-  const Font::Glyph& glyph = Font::embedded().glyph(c);
+  const std::uint8_t* glyph = font_.glyph(c);
   const int x0 = (column - 1) * kCellWidth;
   const int y0 = (row - 1) * kCellHeight;
   const auto ink = static_cast<std::uint64_t>(color_ & 15);
@@ -81,20 +82,27 @@ void TextConsole::putCharacter(char32_t c) {
 }
 
 void TextConsole::printText(std::string_view text, bool withLineEnd) {
-  for (char32_t c : decodeUtf8(text)) putCharacter(c);
+  for (std::size_t pos = 0; pos < text.size();) putCharacter(nextUtf8(text, pos));
   if (withLineEnd) lineEnd();
 }
 
 void TextConsole::printNumber(float value) {
-  printText(formatNumber(value) + " ");
+  number_.clear();
+  appendNumber(number_, value);
+  number_ += ' ';
+  printText(number_);
 }
 
 void TextConsole::printCompactNumber(float value) {
-  printText(compactNumber(value), true);
+  number_.clear();
+  appendNumber(number_, value);
+  printText(std::string_view(number_).substr(number_.front() == ' ' ? 1 : 0), true);
 }
 
 void TextConsole::printUsing(std::string_view pattern, float value, bool withLineEnd) {
-  printText(formatUsing(pattern, value), withLineEnd);
+  number_.clear();
+  appendUsing(number_, pattern, value);
+  printText(number_, withLineEnd);
 }
 
 void TextConsole::tabTo(int column) {

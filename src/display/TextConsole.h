@@ -17,6 +17,8 @@
 
 namespace cuchilla {
 
+class Font;
+
 class TextConsole {
  public:
   TextConsole(Framebuffer& frame, Device& device);
@@ -85,6 +87,8 @@ class TextConsole {
 
   Framebuffer& frame_;
   Device& device_;
+  const Font& font_;
+  std::string number_;  // the text of the number being printed, kept for its room
   int color_ = 7;
   int row_ = 1;
   int column_ = 1;  // 81 after a character was printed in column 80: the wrap is pending
