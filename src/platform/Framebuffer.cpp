@@ -1,7 +1,13 @@
 #include "platform/Framebuffer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace cuchilla {
 
@@ -29,6 +35,15 @@ Framebuffer::Framebuffer() {
   // Room for the larger mode from the start: a mode switch then never reallocates.
   pixels_.reserve(static_cast<std::size_t>(kScreenWidth) * 30 * kCellHeight);
   cells_.reserve(static_cast<std::size_t>(30) * kColumns);
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+  // Every page of the frame will be drawn on: mapping them all in one call costs less than
+  // a page fault at the first touch of each. A kernel without the call just faults them.
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto begin = reinterpret_cast<std::uintptr_t>(pixels_.data());
+  const std::uintptr_t first = (begin + page - 1) & ~(page - 1);
+  const std::uintptr_t end = (begin + pixels_.capacity()) & ~(page - 1);
+  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#endif
   reset(ScreenMode::Text);
   modeSwitches_ = 0;
 }
