@@ -48,16 +48,23 @@ void TextConsole::locate(std::optional<int> row, std::optional<int> column) {
   column_ = c;
 }
 
-void TextConsole::drawGlyph(int row, int column, char32_t c) {
-  const std::uint8_t* glyph = font_.glyph(c);
-  const int x0 = (column - 1) * kCellWidth;
-  const int y0 = (row - 1) * kCellHeight;
-  const auto ink = static_cast<std::uint64_t>(color_ & 15);
-  std::uint8_t* out = frame_.pixelRows(y0, y0 + kCellHeight) + x0;
+namespace {
+
+// The glyph's 16 rows of 8 pixels into the cell at out (its top left pixel): ink where a
+// bit is set, 0 elsewhere.
+inline void paintGlyph(std::uint8_t* out, const std::uint8_t* glyph, std::uint64_t ink) {
   for (int y = 0; y < kCellHeight; ++y, out += kScreenWidth) {
     const std::uint64_t pixels = spreadBits(glyph[y]) * ink;  // the cell is 8 pixels wide
     std::memcpy(out, &pixels, kCellWidth);
   }
+}
+
+}  // namespace
+
+void TextConsole::drawGlyph(int row, int column, char32_t c) {
+  const int y0 = (row - 1) * kCellHeight;
+  paintGlyph(frame_.pixelRows(y0, y0 + kCellHeight) + (column - 1) * kCellWidth, font_.glyph(c),
+             static_cast<std::uint64_t>(color_ & 15));
   frame_.setCell(row, column, c);
 }
 
@@ -82,7 +89,19 @@ void TextConsole::putCharacter(char32_t c) {
 }
 
 void TextConsole::printText(std::string_view text, bool withLineEnd) {
-  for (std::size_t pos = 0; pos < text.size();) putCharacter(nextUtf8(text, pos));
+  const auto ink = static_cast<std::uint64_t>(color_ & 15);
+  for (std::size_t pos = 0; pos < text.size();) {
+    wrapIfPending();
+    // The characters that fit on the cursor's row, drawn in one run along it; a wrap is
+    // left pending until another character comes.
+    const int y0 = (row_ - 1) * kCellHeight;
+    std::uint8_t* out = frame_.pixelRows(y0, y0 + kCellHeight) + (column_ - 1) * kCellWidth;
+    for (; pos < text.size() && column_ <= kColumns; ++column_, out += kCellWidth) {
+      const char32_t c = nextUtf8(text, pos);
+      paintGlyph(out, font_.glyph(c), ink);
+      frame_.setCell(row_, column_, c);
+    }
+  }
   if (withLineEnd) lineEnd();
 }
 
