@@ -1,5 +1,6 @@
 #include "display/TextConsole.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 
@@ -127,12 +128,16 @@ void TextConsole::printUsing(std::string_view pattern, float value, bool withLin
 void TextConsole::tabTo(int column) {
   if (column < 1 || column > kColumns) illegal();
   if (column_ > column) lineEnd();
-  while (column_ < column) putCharacter(' ');
+  if (column_ < column) spaces(column - column_);
 }
 
 void TextConsole::spaces(int count) {
   if (count < 0) illegal();
-  for (int i = 0; i < count; ++i) putCharacter(' ');
+  // A row's worth of blanks at a time, printed as text.
+  static constexpr std::string_view kBlanks =
+      "                                                                                ";
+  static_assert(kBlanks.size() == kColumns);
+  for (; count > 0; count -= kColumns) printText(kBlanks.substr(0, std::min(count, kColumns)));
 }
 
 float TextConsole::inputNumber(std::string_view prompt, bool withQuestion) {

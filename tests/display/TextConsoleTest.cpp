@@ -119,7 +119,7 @@ struct PrintModel {
   }
 };
 
-TEST(TextConsole, PrintedTextsGiveTheFontsPixelsCellByCell) {
+TEST(TextConsole, PrintedTextsBlanksAndTabsGiveTheFontsPixelsCellByCell) {
   // Texts of every length up to more than two rows, with multi-byte characters, a
   // character the font lacks and bytes that are no UTF-8 (each shown as U+FFFD).
   const std::string pieces[] = {"a", "Ñ", "«»", " ", "Å", "\xff", "\xc3", "☃", "0123456789",
@@ -145,9 +145,25 @@ TEST(TextConsole, PrintedTextsGiveTheFontsPixelsCellByCell) {
         model.row = row, model.column = column;
       }
       const bool withLineEnd = random() % 3 == 0;
-      console.printText(text, withLineEnd);
-      model.print(decodeUtf8(text), color);
-      if (withLineEnd) model.lineEnd();
+      switch (random() % 5) {
+        case 0: {  // blanks, up to more than two rows of them
+          const int count = static_cast<int>(random() % 200);
+          console.spaces(count);
+          model.print(std::u32string(static_cast<std::size_t>(count), U' '), color);
+          break;
+        }
+        case 1: {
+          const int column = 1 + static_cast<int>(random() % 80);
+          console.tabTo(column);
+          if (model.column > column) model.lineEnd();
+          while (model.column < column) model.print(U" ", color);
+          break;
+        }
+        default:
+          console.printText(text, withLineEnd);
+          model.print(decodeUtf8(text), color);
+          if (withLineEnd) model.lineEnd();
+      }
       ASSERT_EQ(console.row(), model.row) << "step " << step;
       ASSERT_EQ(console.column(), std::min(model.column, 80)) << "step " << step;
       if (step % 10 == 9) {
