@@ -89,19 +89,22 @@ void TextConsole::putCharacter(char32_t c) {
   ++column_;
 }
 
-void TextConsole::printText(std::string_view text, bool withLineEnd) {
+std::size_t TextConsole::drawGlyphRun(std::string_view text, std::size_t pos) {
   const auto ink = static_cast<std::uint64_t>(color_ & 15);
+  const int y0 = (row_ - 1) * kCellHeight;
+  std::uint8_t* out = frame_.pixelRows(y0, y0 + kCellHeight) + (column_ - 1) * kCellWidth;
+  for (; pos < text.size() && column_ <= kColumns; ++column_, out += kCellWidth) {
+    const char32_t c = nextUtf8(text, pos);
+    paintGlyph(out, font_.glyph(c), ink);
+    frame_.setCell(row_, column_, c);
+  }
+  return pos;
+}
+
+void TextConsole::printText(std::string_view text, bool withLineEnd) {
   for (std::size_t pos = 0; pos < text.size();) {
     wrapIfPending();
-    // The characters that fit on the cursor's row, drawn in one run along it; a wrap is
-    // left pending until another character comes.
-    const int y0 = (row_ - 1) * kCellHeight;
-    std::uint8_t* out = frame_.pixelRows(y0, y0 + kCellHeight) + (column_ - 1) * kCellWidth;
-    for (; pos < text.size() && column_ <= kColumns; ++column_, out += kCellWidth) {
-      const char32_t c = nextUtf8(text, pos);
-      paintGlyph(out, font_.glyph(c), ink);
-      frame_.setCell(row_, column_, c);
-    }
+    pos = drawGlyphRun(text, pos);
   }
   if (withLineEnd) lineEnd();
 }

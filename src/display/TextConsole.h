@@ -83,6 +83,11 @@ class TextConsole {
   void putCharacter(char32_t c);
   void wrapIfPending();
   void drawGlyph(int row, int column, char32_t c);
+  // Draws the characters of text from pos that fit on the cursor's row, in one run along
+  // it, and returns the position after them; a wrap is left pending until another
+  // character comes. Out of line, as the other pixel loops are, for the fuzzers' coverage
+  // to leave it aside.
+  [[gnu::noinline]] std::size_t drawGlyphRun(std::string_view text, std::size_t pos);
   void present();
 
   Framebuffer& frame_;
