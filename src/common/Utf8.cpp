@@ -37,14 +37,7 @@ std::optional<char32_t> decodeUtf8At(std::string_view text, std::size_t& pos) {
 std::u32string decodeUtf8(std::string_view text) {
   std::u32string out;
   out.reserve(text.size());
-  for (std::size_t pos = 0; pos < text.size();) {
-    if (const std::optional<char32_t> c = decodeUtf8At(text, pos)) {
-      out.push_back(*c);
-    } else {
-      out.push_back(0xFFFD);
-      ++pos;
-    }
-  }
+  for (std::size_t pos = 0; pos < text.size();) out.push_back(nextUtf8(text, pos));
   return out;
 }
 

@@ -11,6 +11,19 @@ namespace cuchilla {
 // surrogate or a value above U+10FFFF.
 std::optional<char32_t> decodeUtf8At(std::string_view text, std::size_t& pos);
 
+// The character at text[pos] as decodeUtf8 reads it (a malformed sequence is U+FFFD for
+// its first byte), moving pos past what it took; pos < text.size().
+inline char32_t nextUtf8(std::string_view text, std::size_t& pos) {
+  const auto lead = static_cast<unsigned char>(text[pos]);
+  if (lead < 0x80) {
+    ++pos;
+    return lead;
+  }
+  if (const std::optional<char32_t> c = decodeUtf8At(text, pos)) return *c;
+  ++pos;
+  return 0xFFFD;
+}
+
 // Decodes UTF-8; a malformed sequence becomes U+FFFD, one per bad byte.
 std::u32string decodeUtf8(std::string_view text);
 // Encodes code points; a value that is no code point (a surrogate, above U+10FFFF) is

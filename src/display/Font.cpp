@@ -46,14 +46,23 @@ Font::Font(const std::uint8_t* data, std::size_t size) {
   const std::size_t glyphBytes = static_cast<std::size_t>(count) * bytesPerGlyph;
   if (size < headerSize + glyphBytes) throw std::runtime_error("console font is truncated");
 
-  glyphs_.resize(count);
-  for (std::uint32_t g = 0; g < count; ++g)
-    std::copy_n(data + headerSize + g * bytesPerGlyph, kHeight, glyphs_[g].begin());
+  glyphs_ = data + headerSize;
+  // A code of the Latin-1 range goes straight to its table, the first glyph that lists it
+  // winning; the rest go to the sorted map.
+  std::array<std::uint32_t, 256> latin{};
+  auto add = [&](char32_t c, std::uint32_t g) {
+    if (c < latin.size()) {
+      if (!latinKnown_[c]) latinKnown_[c] = true, latin[c] = g;
+    } else {
+      map_.push_back({c, g});
+    }
+  };
 
   // The Unicode table: for each glyph a list of code points up to a terminator; a
   // sequence start introduces combining sequences, which the console never prints.
   const std::uint8_t* p = data + headerSize + glyphBytes;
   const std::uint8_t* end = data + size;
+  map_.reserve(static_cast<std::size_t>(end - p) / (psf2 ? 1 : 2));  // at most one per unit
   for (std::uint32_t g = 0; g < count && p < end; ++g) {
     bool inSequence = false;
     if (psf2) {
@@ -68,7 +77,7 @@ Font::Font(const std::uint8_t* data, std::size_t size) {
         std::size_t used = 0;
         const std::optional<char32_t> c = decodeUtf8At(rest, used);
         if (!c) throw std::runtime_error("console font has a bad Unicode table");
-        if (!inSequence) map_.push_back({*c, g});
+        if (!inSequence) add(*c, g);
         p += used;
       }
       ++p;
@@ -81,19 +90,18 @@ Font::Font(const std::uint8_t* data, std::size_t size) {
           inSequence = true;
           continue;
         }
-        if (!inSequence) map_.push_back({c, g});
+        if (!inSequence) add(c, g);
       }
     }
   }
-  std::stable_sort(map_.begin(), map_.end(),
-                   [](const Entry& a, const Entry& b) { return a.code < b.code; });
-  const Entry* question = find(U'?');
-  if (!question) throw std::runtime_error("console font has no '?'");
-  fallback_ = question->glyph;
-  for (char32_t c = 0; c < latin_.size(); ++c) {
-    const Entry* e = find(c);
-    latin_[c] = e ? e->glyph : fallback_;
-  }
+  // By code, and among equal codes by glyph: the first glyph that lists a code is its.
+  std::sort(map_.begin(), map_.end(), [](const Entry& a, const Entry& b) {
+    return a.code != b.code ? a.code < b.code : a.glyph < b.glyph;
+  });
+  if (!latinKnown_[U'?']) throw std::runtime_error("console font has no '?'");
+  fallback_ = glyphAt(latin[U'?']);
+  for (std::size_t c = 0; c < latin_.size(); ++c)
+    latin_[c] = latinKnown_[c] ? glyphAt(latin[c]) : fallback_;
 }
 
 const Font::Entry* Font::find(char32_t c) const {
@@ -103,13 +111,12 @@ const Font::Entry* Font::find(char32_t c) const {
 }
 
 bool Font::has(char32_t c) const {
-  return find(c) != nullptr;
+  return c < latinKnown_.size() ? latinKnown_[c] : find(c) != nullptr;
 }
 
-const Font::Glyph& Font::glyph(char32_t c) const {
-  if (c < latin_.size()) return glyphs_[latin_[c]];
+const std::uint8_t* Font::beyondLatin(char32_t c) const {
   const Entry* e = find(c);
-  return glyphs_[e ? e->glyph : fallback_];
+  return e ? glyphAt(e->glyph) : fallback_;
 }
 
 const Font& Font::embedded() {

@@ -13,16 +13,19 @@ class Font {
  public:
   static constexpr int kWidth = 8;
   static constexpr int kHeight = 16;
-  using Glyph = std::array<std::uint8_t, kHeight>;  // one byte per pixel row, bit 7 leftmost
 
   // The embedded font, parsed once.
   static const Font& embedded();
 
-  // The glyph of a character; characters the font lacks show as '?'.
-  const Glyph& glyph(char32_t c) const;
+  // The glyph of a character: kHeight bytes, one per pixel row, bit 7 leftmost.
+  // Characters the font lacks show as '?'.
+  const std::uint8_t* glyph(char32_t c) const {
+    return c < latin_.size() ? latin_[c] : beyondLatin(c);
+  }
   bool has(char32_t c) const;
 
   // Parses PSF1 or PSF2 data with a Unicode table; throws std::runtime_error on bad data.
+  // The glyphs are read where they lie: the data must outlive the font.
   Font(const std::uint8_t* data, std::size_t size);
 
  private:
@@ -31,11 +34,18 @@ class Font {
     std::uint32_t glyph;
   };
   const Entry* find(char32_t c) const;
+  const std::uint8_t* beyondLatin(char32_t c) const;
+  const std::uint8_t* glyphAt(std::uint32_t index) const {
+    return glyphs_ + static_cast<std::size_t>(index) * kHeight;
+  }
 
-  std::vector<Glyph> glyphs_;
-  std::vector<Entry> map_;  // sorted by code
-  std::uint32_t fallback_ = 0;
-  std::array<std::uint32_t, 256> latin_{};  // the glyph of each code below 256, looked up once
+  const std::uint8_t* glyphs_ = nullptr;  // count glyphs of kHeight bytes, in the data
+  std::vector<Entry> map_;  // the codes from 256 up, sorted by code, then by glyph
+  const std::uint8_t* fallback_ = nullptr;
+  // The glyph of each code below 256 (the fallback where the font has none), and whether
+  // the font has one.
+  std::array<const std::uint8_t*, 256> latin_{};
+  std::array<bool, 256> latinKnown_{};
 };
 
 }  // namespace cuchilla

@@ -2,20 +2,28 @@
 //
 // Every rounding here is half up (away from zero in magnitude) on the exact decimal value
 // of the float, never on a binary approximation and never half to even. To get there the
-// magnitude is first written out as its exact decimal expansion (a float has at most 112
-// significant decimal digits, denormals included; printf of the value as a double with
-// enough digits gives them all exactly), and the digit string is then rounded by hand:
-// printf's own rounding is half to even and cannot be used.
+// magnitude is first written out as its exact decimal expansion (exactDecimal: a float has
+// at most 112 significant decimal digits, denormals included), and the digit string is
+// then rounded by hand.
 //
-// A magnitude is held as a Decimal: digits d1 d2 ... without leading or trailing zeros and
-// the position of the decimal point, value = 0.d1d2... x 10^point (point counts the digits
-// before the decimal point; it is 0 or negative for a magnitude below 1). No digits is 0.
+// The expansion is integer arithmetic. A finite float is m x 2^e with an integer m below
+// 2^24 and -149 <= e <= 104. For e >= 0 the value is the integer m x 2^e; for e < 0 it is
+// m x 5^-e / 10^-e, so its digits are those of the integer m x 5^-e with the point -e
+// digits from the right. That integer (below 10^112) is built in limbs of nine decimal
+// digits by multiplying m by powers of 2 or 5 small enough that a limb times one fits
+// 64 bits, and the limbs are then written out as digits.
+//
+// A magnitude is held as an ExactDecimal (NumberFormat.h): digits d1 d2 ... without
+// leading or trailing zeros and the position of the decimal point. No digits is 0.
+// Texts are appended to one output string, so that a number costs no allocation of its own.
 #include "display/NumberFormat.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <system_error>
 
@@ -45,40 +53,12 @@ std::optional<float> parseCleanFloat(const std::string& clean) {
 #endif
 }
 
-struct Decimal {
-  std::string digits;
-  int point = 0;
-  bool isZero() const { return digits.empty(); }
-};
+using Decimal = ExactDecimal;
 
 constexpr int kSignificantDigits = 7;
 
 void stripTrailingZeros(Decimal& d) {
-  const auto last = d.digits.find_last_not_of('0');
-  d.digits.erase(last == std::string::npos ? 0 : last + 1);
-}
-
-// The exact decimal expansion of |value|; value is finite.
-Decimal exactDecimal(float value) {
-  Decimal d;
-  if (value == 0) return d;
-  // "d.ddd...e+XX" with 160 digits after the point: more than any float needs, so the
-  // text is exact and printf never rounds it.
-  char text[200];
-  const int length =
-      std::snprintf(text, sizeof text, "%.160e", std::fabs(static_cast<double>(value)));
-  const std::string_view view(text, static_cast<std::size_t>(length));
-  const auto e = view.find('e');
-  d.digits.reserve(e);
-  for (std::size_t i = 0; i < e; ++i) {
-    if (view[i] != '.') d.digits.push_back(view[i]);
-  }
-  int exponent = 0;
-  std::from_chars(view.data() + e + (view[e + 1] == '+' ? 2 : 1), view.data() + view.size(),
-                  exponent);
-  d.point = exponent + 1;
-  stripTrailingZeros(d);
-  return d;
+  while (d.count > 0 && d.digits[d.count - 1] == '0') --d.count;
 }
 
 // Keeps the first `keep` digits of d (keep may be 0 or negative: the kept part is then
@@ -86,19 +66,21 @@ Decimal exactDecimal(float value) {
 // the point ("9995" kept to 3 gives "1" with the point one further right).
 Decimal roundToDigits(Decimal d, int keep) {
   if (keep < 0 || d.isZero()) return {};
-  if (static_cast<std::size_t>(keep) >= d.digits.size()) return d;
-  const bool up = d.digits[static_cast<std::size_t>(keep)] >= '5';
-  d.digits.resize(static_cast<std::size_t>(keep));
+  if (keep >= d.count) return d;
+  const bool up = d.digits[keep] >= '5';
+  d.count = keep;
   if (up) {
     int i = keep - 1;
-    while (i >= 0 && d.digits[static_cast<std::size_t>(i)] == '9') {
-      d.digits[static_cast<std::size_t>(i)] = '0';
+    while (i >= 0 && d.digits[i] == '9') {
+      d.digits[i] = '0';
       --i;
     }
     if (i >= 0) {
-      ++d.digits[static_cast<std::size_t>(i)];
+      ++d.digits[i];
     } else {
-      d.digits.insert(d.digits.begin(), '1');
+      // Every kept digit was 9: the value is now a 1 followed by zeros.
+      d.digits[0] = '1';
+      d.count = 1;
       ++d.point;
     }
   }
@@ -120,36 +102,41 @@ bool isNegative(float value) {
   return std::signbit(value) && value != 0;
 }
 
+void appendDigits(std::string& out, const Decimal& d, int from, int to) {
+  out.append(d.digits + from, static_cast<std::size_t>(to - from));
+}
+
 // The exponent form of a nonzero magnitude already rounded to 7 significant digits:
 // "1E+07", "1.5E-08", "1.234568E+07". The exponent of a float has at most two digits.
-std::string exponentText(const Decimal& d) {
-  std::string text(1, d.digits[0]);
-  if (d.digits.size() > 1) {
-    text += '.';
-    text.append(d.digits, 1);
+void appendExponent(std::string& out, const Decimal& d) {
+  out += d.digits[0];
+  if (d.count > 1) {
+    out += '.';
+    appendDigits(out, d, 1, d.count);
   }
   const int exponent = d.point - 1;
   const int size = std::abs(exponent);
-  text += exponent < 0 ? "E-" : "E+";
-  text += static_cast<char>('0' + size / 10);
-  text += static_cast<char>('0' + size % 10);
-  return text;
+  out += exponent < 0 ? "E-" : "E+";
+  out += static_cast<char>('0' + size / 10);
+  out += static_cast<char>('0' + size % 10);
 }
 
 // The fixed form of a magnitude: no 0 before the point, no point without digits after it.
-std::string fixedText(const Decimal& d) {
-  const int count = static_cast<int>(d.digits.size());
-  if (d.isZero()) return "0";
-  if (d.point <= 0) {
-    std::string text(1, '.');
-    text.append(static_cast<std::size_t>(-d.point), '0');
-    return text + d.digits;
+void appendFixed(std::string& out, const Decimal& d) {
+  if (d.isZero()) {
+    out += '0';
+  } else if (d.point <= 0) {
+    out += '.';
+    out.append(static_cast<std::size_t>(-d.point), '0');
+    appendDigits(out, d, 0, d.count);
+  } else if (d.count <= d.point) {
+    appendDigits(out, d, 0, d.count);
+    out.append(static_cast<std::size_t>(d.point - d.count), '0');
+  } else {
+    appendDigits(out, d, 0, d.point);
+    out += '.';
+    appendDigits(out, d, d.point, d.count);
   }
-  if (count <= d.point)
-    return d.digits + std::string(static_cast<std::size_t>(d.point - count), '0');
-  std::string text = d.digits.substr(0, static_cast<std::size_t>(d.point));
-  text += '.';
-  return text + d.digits.substr(static_cast<std::size_t>(d.point));
 }
 
 // The field of a printUsing pattern: where it starts, how many bytes it spans, its
@@ -193,64 +180,142 @@ bool findField(std::string_view pattern, Field& field) {
   return true;
 }
 
-// The field's text for a finite value (see formatUsing).
-std::string fieldText(const Field& field, float value) {
+// The field's text for a finite value (see formatUsing), appended to out.
+void appendField(std::string& out, const Field& field, float value) {
   const int width = static_cast<int>(field.length);
   const bool negative = isNegative(value);
   const Decimal exact = exactDecimal(value);
   const Decimal rounded = roundToDecimals(exact, field.decimals);
 
-  // The integer digits ("" when the integer part is 0) and the fraction of exactly
-  // `decimals` digits.
-  std::string integerPart;
-  std::string fraction;
-  const int count = static_cast<int>(rounded.digits.size());
-  for (int k = 0; k < rounded.point; ++k) {
-    integerPart += k < count ? rounded.digits[static_cast<std::size_t>(k)] : '0';
-  }
-  for (int k = rounded.point; k < rounded.point + field.decimals; ++k) {
-    fraction += (k >= 0 && k < count) ? rounded.digits[static_cast<std::size_t>(k)] : '0';
-  }
-  // Without a point the integer part must show: 0.3 through "###" is "0".
-  if (integerPart.empty() && !field.hasPoint) integerPart.push_back('0');
+  // The body: the sign, the integer digits (none when the integer part is 0, but "0"
+  // without a point: 0.3 through "###" is "0"), then the point and exactly `decimals`
+  // digits.
+  const int integerDigits = rounded.point > 0 ? rounded.point : 0;
+  const bool integerEmpty = integerDigits == 0 && field.hasPoint;
+  const int needed = (negative ? 1 : 0) +
+                     (integerDigits > 0 ? integerDigits : integerEmpty ? 0 : 1) +
+                     (field.hasPoint ? 1 + field.decimals : 0);
+  // With a point and no integer digits, the body may take a "0" before the point.
+  auto appendBody = [&](bool zeroBeforePoint) {
+    if (negative) out += '-';
+    if (integerDigits > 0) {
+      const int shown = std::min(integerDigits, rounded.count);
+      appendDigits(out, rounded, 0, shown);
+      out.append(static_cast<std::size_t>(integerDigits - shown), '0');
+    } else if (!integerEmpty || zeroBeforePoint) {
+      out += '0';
+    }
+    if (field.hasPoint) {
+      out += '.';
+      for (int k = rounded.point; k < rounded.point + field.decimals; ++k)
+        out += (k >= 0 && k < rounded.count) ? rounded.digits[k] : '0';
+    }
+  };
 
-  std::string body = integerPart;
-  if (field.hasPoint) {
-    body += '.';
-    body += fraction;
-  }
-  if (negative) body.insert(body.begin(), '-');
-
-  const int needed = static_cast<int>(body.size());
   if (needed <= width) {
     // The optional "0" before the point, when a position is free for it.
-    if (integerPart.empty() && needed < width) {
-      body.insert(negative ? 1 : 0, 1, '0');
-    }
-    return std::string(static_cast<std::size_t>(width) - body.size(), ' ') + body;
+    const bool zeroBeforePoint = integerEmpty && needed < width;
+    out.append(static_cast<std::size_t>(width - needed - (zeroBeforePoint ? 1 : 0)), ' ');
+    appendBody(zeroBeforePoint);
+    return;
   }
   // Too wide. Up to four positions over: the whole text after "%", in the field's form
   // with its decimals ("%100000", "%12345.678", "%-100.000"). More than four over: "%"
   // and the exponent form of the free format (7 significant digits, no zeros ending the
   // fraction, "-" kept but no sign blank), used even for a value the free format would
   // show in fixed form ("##" with 1000000 gives "%1E+06").
+  out += '%';
   if (needed - width > 4) {
-    return std::string("%") + (negative ? "-" : "") +
-           exponentText(roundToDigits(exact, kSignificantDigits));
+    if (negative) out += '-';
+    appendExponent(out, roundToDigits(exact, kSignificantDigits));
+    return;
   }
-  return "%" + body;
+  appendBody(false);
 }
 
 }  // namespace
 
-std::string formatNumber(float value) {
+ExactDecimal exactDecimal(float value) {
+  Decimal d;
+  std::uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  bits &= 0x7FFFFFFFu;  // the magnitude
+  if (bits == 0) return d;
+  const int biased = static_cast<int>(bits >> 23);
+  std::uint32_t m = bits & 0x7FFFFFu;
+  int e = -149;  // a denormal: m x 2^-149
+  if (biased != 0) {
+    m |= 0x800000u;
+    e = biased - 150;
+  }
+  // Even m and a fraction: the same value with a shorter product.
+  while (e < 0 && (m & 1) == 0) m >>= 1, ++e;
+
+  // The integer N = m x 2^e or m x 5^-e, least significant limb first.
+  constexpr std::uint32_t kLimb = 1000000000;  // nine decimal digits
+  std::uint32_t limbs[14];
+  int n = 1;
+  limbs[0] = m;  // m < 2^24 < kLimb
+  auto multiply = [&](std::uint32_t factor) {  // factor < kLimb, so the carry fits a limb
+    std::uint64_t carry = 0;
+    for (int i = 0; i < n; ++i) {
+      const std::uint64_t t = static_cast<std::uint64_t>(limbs[i]) * factor + carry;
+      limbs[i] = static_cast<std::uint32_t>(t % kLimb);
+      carry = t / kLimb;
+    }
+    if (carry != 0) limbs[n++] = static_cast<std::uint32_t>(carry);
+  };
+  if (e >= 0) {
+    int left = e;
+    for (; left >= 29; left -= 29) multiply(1u << 29);
+    if (left > 0) multiply(1u << left);
+  } else {
+    constexpr std::uint32_t kPowersOfFive[13] = {1,       5,        25,        125,      625,
+                                                 3125,    15625,    78125,     390625,   1953125,
+                                                 9765625, 48828125, 244140625};
+    int left = -e;
+    for (; left >= 12; left -= 12) multiply(kPowersOfFive[12]);
+    if (left > 0) multiply(kPowersOfFive[left]);
+  }
+
+  // The digits: the top limb without leading zeros, every other limb as nine.
+  char* out = d.digits;
+  out = std::to_chars(out, out + 9, limbs[n - 1]).ptr;
+  for (int i = n - 2; i >= 0; --i) {
+    std::uint32_t limb = limbs[i];
+    for (int k = 8; k >= 0; --k) {
+      out[k] = static_cast<char>('0' + limb % 10);
+      limb /= 10;
+    }
+    out += 9;
+  }
+  d.count = static_cast<int>(out - d.digits);
+  d.point = e >= 0 ? d.count : d.count + e;
+  stripTrailingZeros(d);
+  return d;
+}
+
+void appendNumber(std::string& out, float value) {
   requireFinite(value);
-  const std::string sign = isNegative(value) ? "-" : " ";
   const Decimal d = roundToDigits(exactDecimal(value), kSignificantDigits);
-  if (d.isZero()) return " 0";
-  const int fractionDigits = static_cast<int>(d.digits.size()) - d.point;
+  if (d.isZero()) {
+    out += " 0";
+    return;
+  }
+  out += isNegative(value) ? '-' : ' ';
+  const int fractionDigits = d.count - d.point;
   const bool fixed = d.point <= kSignificantDigits && fractionDigits <= kSignificantDigits;
-  return sign + (fixed ? fixedText(d) : exponentText(d));
+  if (fixed) {
+    appendFixed(out, d);
+  } else {
+    appendExponent(out, d);
+  }
+}
+
+std::string formatNumber(float value) {
+  std::string text;
+  appendNumber(text, value);
+  return text;
 }
 
 std::string compactNumber(float value) {
@@ -259,13 +324,18 @@ std::string compactNumber(float value) {
   return text;
 }
 
-std::string formatUsing(std::string_view pattern, float value) {
+void appendUsing(std::string& out, std::string_view pattern, float value) {
   Field field;
   if (!findField(pattern, field)) throw FatalError(Fault::IllegalFunctionCall);
   requireFinite(value);
-  std::string text(pattern.substr(0, field.start));
-  text += fieldText(field, value);
-  text += pattern.substr(field.start + field.length);
+  out += pattern.substr(0, field.start);
+  appendField(out, field, value);
+  out += pattern.substr(field.start + field.length);
+}
+
+std::string formatUsing(std::string_view pattern, float value) {
+  std::string text;
+  appendUsing(text, pattern, value);
   return text;
 }
 

@@ -17,6 +17,8 @@ std::string formatNumber(float value);
 
 // The free-format text without its sign blank ("-" stays): "40", "-3", ".5", "1E+30".
 std::string compactNumber(float value);
+// formatNumber's text appended to out.
+void appendNumber(std::string& out, float value);
 
 // The whole pattern with its one field replaced by the value. The field is the first run
 // of "#", optionally followed by "." and more "#" ("##", "#####", "###.###"), or a "."
@@ -34,6 +36,21 @@ std::string compactNumber(float value);
 // A pattern without a field is the fatal "Illegal function call"; an infinity or NaN the
 // fatal "Overflow".
 std::string formatUsing(std::string_view pattern, float value);
+// formatUsing's text appended to out.
+void appendUsing(std::string& out, std::string_view pattern, float value);
+
+// The exact decimal expansion of |value| (finite), on which every rounding above is made:
+// its significant digits without leading or trailing zeros ('0'..'9') and the position
+// of the decimal point, |value| = 0.d1d2... x 10^point (point counts the digits before
+// the point; 0 or negative below 1). Zero has no digits and point 0.
+struct ExactDecimal {
+  static constexpr int kCapacity = 120;  // a float has at most 112 significant digits
+  char digits[kCapacity];
+  int count = 0;
+  int point = 0;
+  bool isZero() const { return count == 0; }
+};
+ExactDecimal exactDecimal(float value);
 
 // Outcome of one typed line of inputNumber.
 struct ParsedLine {

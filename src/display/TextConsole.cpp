@@ -1,5 +1,6 @@
 #include "display/TextConsole.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 
@@ -16,7 +17,8 @@ void illegal() {
 }
 }  // namespace
 
-TextConsole::TextConsole(Framebuffer& frame, Device& device) : frame_(frame), device_(device) {
+TextConsole::TextConsole(Framebuffer& frame, Device& device)
+    : frame_(frame), device_(device), font_(Font::embedded()) {
   color_ = frame_.mode() == ScreenMode::Text ? 7 : 15;
 }
 
@@ -47,16 +49,23 @@ void TextConsole::locate(std::optional<int> row, std::optional<int> column) {
   column_ = c;
 }
 
-void TextConsole::drawGlyph(int row, int column, char32_t c) {
-  const Font::Glyph& glyph = Font::embedded().glyph(c);
-  const int x0 = (column - 1) * kCellWidth;
-  const int y0 = (row - 1) * kCellHeight;
-  const auto ink = static_cast<std::uint64_t>(color_ & 15);
-  std::uint8_t* out = frame_.pixels().data() + static_cast<std::size_t>(y0) * kScreenWidth + x0;
+namespace {
+
+// The glyph's 16 rows of 8 pixels into the cell at out (its top left pixel): ink where a
+// bit is set, 0 elsewhere.
+inline void paintGlyph(std::uint8_t* out, const std::uint8_t* glyph, std::uint64_t ink) {
   for (int y = 0; y < kCellHeight; ++y, out += kScreenWidth) {
     const std::uint64_t pixels = spreadBits(glyph[y]) * ink;  // the cell is 8 pixels wide
     std::memcpy(out, &pixels, kCellWidth);
   }
+}
+
+}  // namespace
+
+void TextConsole::drawGlyph(int row, int column, char32_t c) {
+  const int y0 = (row - 1) * kCellHeight;
+  paintGlyph(frame_.pixelRows(y0, y0 + kCellHeight) + (column - 1) * kCellWidth, font_.glyph(c),
+             static_cast<std::uint64_t>(color_ & 15));
   frame_.setCell(row, column, c);
 }
 
@@ -80,32 +89,58 @@ void TextConsole::putCharacter(char32_t c) {
   ++column_;
 }
 
+std::size_t TextConsole::drawGlyphRun(std::string_view text, std::size_t pos) {
+  const auto ink = static_cast<std::uint64_t>(color_ & 15);
+  const int y0 = (row_ - 1) * kCellHeight;
+  std::uint8_t* out = frame_.pixelRows(y0, y0 + kCellHeight) + (column_ - 1) * kCellWidth;
+  for (; pos < text.size() && column_ <= kColumns; ++column_, out += kCellWidth) {
+    const char32_t c = nextUtf8(text, pos);
+    paintGlyph(out, font_.glyph(c), ink);
+    frame_.setCell(row_, column_, c);
+  }
+  return pos;
+}
+
 void TextConsole::printText(std::string_view text, bool withLineEnd) {
-  for (char32_t c : decodeUtf8(text)) putCharacter(c);
+  for (std::size_t pos = 0; pos < text.size();) {
+    wrapIfPending();
+    pos = drawGlyphRun(text, pos);
+  }
   if (withLineEnd) lineEnd();
 }
 
 void TextConsole::printNumber(float value) {
-  printText(formatNumber(value) + " ");
+  number_.clear();
+  appendNumber(number_, value);
+  number_ += ' ';
+  printText(number_);
 }
 
 void TextConsole::printCompactNumber(float value) {
-  printText(compactNumber(value), true);
+  number_.clear();
+  appendNumber(number_, value);
+  printText(std::string_view(number_).substr(number_.front() == ' ' ? 1 : 0), true);
 }
 
 void TextConsole::printUsing(std::string_view pattern, float value, bool withLineEnd) {
-  printText(formatUsing(pattern, value), withLineEnd);
+  number_.clear();
+  appendUsing(number_, pattern, value);
+  printText(number_, withLineEnd);
 }
 
 void TextConsole::tabTo(int column) {
   if (column < 1 || column > kColumns) illegal();
   if (column_ > column) lineEnd();
-  while (column_ < column) putCharacter(' ');
+  if (column_ < column) spaces(column - column_);
 }
 
 void TextConsole::spaces(int count) {
   if (count < 0) illegal();
-  for (int i = 0; i < count; ++i) putCharacter(' ');
+  // A row's worth of blanks at a time, printed as text.
+  static constexpr std::string_view kBlanks =
+      "                                                                                ";
+  static_assert(kBlanks.size() == kColumns);
+  for (; count > 0; count -= kColumns) printText(kBlanks.substr(0, std::min(count, kColumns)));
 }
 
 float TextConsole::inputNumber(std::string_view prompt, bool withQuestion) {

@@ -17,6 +17,8 @@
 
 namespace cuchilla {
 
+class Font;
+
 class TextConsole {
  public:
   TextConsole(Framebuffer& frame, Device& device);
@@ -81,10 +83,17 @@ class TextConsole {
   void putCharacter(char32_t c);
   void wrapIfPending();
   void drawGlyph(int row, int column, char32_t c);
+  // Draws the characters of text from pos that fit on the cursor's row, in one run along
+  // it, and returns the position after them; a wrap is left pending until another
+  // character comes. Out of line, as the other pixel loops are, for the fuzzers' coverage
+  // to leave it aside.
+  [[gnu::noinline]] std::size_t drawGlyphRun(std::string_view text, std::size_t pos);
   void present();
 
   Framebuffer& frame_;
   Device& device_;
+  const Font& font_;
+  std::string number_;  // the text of the number being printed, kept for its room
   int color_ = 7;
   int row_ = 1;
   int column_ = 1;  // 81 after a character was printed in column 80: the wrap is pending

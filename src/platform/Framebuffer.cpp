@@ -1,7 +1,13 @@
 #include "platform/Framebuffer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace cuchilla {
 
@@ -29,37 +35,76 @@ Framebuffer::Framebuffer() {
   // Room for the larger mode from the start: a mode switch then never reallocates.
   pixels_.reserve(static_cast<std::size_t>(kScreenWidth) * 30 * kCellHeight);
   cells_.reserve(static_cast<std::size_t>(30) * kColumns);
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+  // Every page of the frame will be drawn on: mapping them all in one call costs less than
+  // a page fault at the first touch of each. A kernel without the call just faults them.
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto begin = reinterpret_cast<std::uintptr_t>(pixels_.data());
+  const std::uintptr_t first = (begin + page - 1) & ~(page - 1);
+  const std::uintptr_t end = (begin + pixels_.capacity()) & ~(page - 1);
+  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#endif
   reset(ScreenMode::Text);
   modeSwitches_ = 0;
 }
 
+void Framebuffer::blankDrawn() {
+  // The band may reach past the mode's rows only when reset() shrank the frame; those
+  // rows are gone and come back as zeros when the frame grows again.
+  const int bottom = std::min(drawnBottom_, height());
+  if (drawnTop_ < bottom) {
+    std::fill(pixels_.begin() + static_cast<std::ptrdiff_t>(index(0, drawnTop_)),
+              pixels_.begin() + static_cast<std::ptrdiff_t>(index(0, bottom)), 0);
+  }
+  const int last = std::min(cellsLast_, rows_);
+  if (cellsFirst_ <= last) {
+    std::fill(cells_.begin() + static_cast<std::ptrdiff_t>(cellIndex(cellsFirst_, 1)),
+              cells_.begin() + static_cast<std::ptrdiff_t>(cellIndex(last + 1, 1)), 0);
+  }
+  drawnTop_ = height(), drawnBottom_ = 0;
+  cellsFirst_ = rows_ + 1, cellsLast_ = 0;
+}
+
 void Framebuffer::reset(ScreenMode mode) {
+  blankDrawn();
   mode_ = mode;
   rows_ = mode == ScreenMode::Text ? 25 : 30;
-  pixels_.assign(static_cast<std::size_t>(width()) * height(), 0);
-  cells_.assign(static_cast<std::size_t>(rows_) * kColumns, 0);
+  // Within the reserved room: growing writes zeros past the old end, shrinking nothing.
+  pixels_.resize(static_cast<std::size_t>(width()) * height(), 0);
+  cells_.resize(static_cast<std::size_t>(rows_) * kColumns, 0);
+  drawnTop_ = height(), drawnBottom_ = 0;
+  cellsFirst_ = rows_ + 1, cellsLast_ = 0;
   palette = standardPalette();
   cursor = Cursor{};
   ++modeSwitches_;
 }
 
 void Framebuffer::clear() {
-  std::fill(pixels_.begin(), pixels_.end(), 0);
-  std::fill(cells_.begin(), cells_.end(), 0);
+  blankDrawn();
 }
 
 void Framebuffer::scrollRows(int first, int last) {
   if (last < first) return;
-  auto cellsBegin = cells_.begin() + static_cast<std::ptrdiff_t>(cellIndex(first, 1));
-  auto cellsEnd = cells_.begin() + static_cast<std::ptrdiff_t>(cellIndex(last + 1, 1));
-  std::copy(cellsBegin + kColumns, cellsEnd, cellsBegin);
-  std::fill(cellsEnd - kColumns, cellsEnd, 0);
+  // Cells: only when a cell of rows first..last may hold a character; a band of blank
+  // rows scrolls into itself.
+  if (cellsFirst_ <= last && cellsLast_ >= first) {
+    auto cellsBegin = cells_.begin() + static_cast<std::ptrdiff_t>(cellIndex(first, 1));
+    auto cellsEnd = cells_.begin() + static_cast<std::ptrdiff_t>(cellIndex(last + 1, 1));
+    std::copy(cellsBegin + kColumns, cellsEnd, cellsBegin);
+    std::fill(cellsEnd - kColumns, cellsEnd, 0);
+    // What was drawn moves one row up, not above the first row.
+    markCellRows(std::max(first, cellsFirst_ - 1), cellsLast_);
+  }
 
-  const std::ptrdiff_t rowBytes = static_cast<std::ptrdiff_t>(kScreenWidth) * kCellHeight;
-  auto pixelsBegin = pixels_.begin() + (first - 1) * rowBytes;
-  auto pixelsEnd = pixels_.begin() + last * rowBytes;
-  std::copy(pixelsBegin + rowBytes, pixelsEnd, pixelsBegin);
-  std::fill(pixelsEnd - rowBytes, pixelsEnd, 0);
+  const int top = (first - 1) * kCellHeight, bottom = last * kCellHeight;
+  if (drawnTop_ < bottom && drawnBottom_ > top) {
+    const std::ptrdiff_t rowBytes = static_cast<std::ptrdiff_t>(kScreenWidth) * kCellHeight;
+    auto pixelsBegin = pixels_.begin() + (first - 1) * rowBytes;
+    auto pixelsEnd = pixels_.begin() + last * rowBytes;
+    std::copy(pixelsBegin + rowBytes, pixelsEnd, pixelsBegin);
+    std::fill(pixelsEnd - rowBytes, pixelsEnd, 0);
+    markRows(std::max(top, drawnTop_ - kCellHeight), drawnBottom_);
+  }
 }
 
 namespace {

@@ -5,6 +5,12 @@
 //
 //   text mode:      640 x 400 pixels, 80 x 25 cells of 8 x 16
 //   graphics mode:  640 x 480 pixels, 80 x 30 cells of 8 x 16
+//
+// Blanking costs only what was drawn: the frame keeps the band of pixel rows (and of text
+// rows) that may hold anything but 0 since the last blank, and clear(), reset() and
+// scrollRows() touch that band alone. Every way to write marks what it writes: setPixel
+// and plot their row, pixelRows() the rows asked for, setCell its text row, and the
+// mutable pixels() the whole frame, so no writer can leave a mark unrecorded.
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -31,7 +37,8 @@ class Framebuffer {
  public:
   Framebuffer();  // the start-up text screen
 
-  // Reallocates for the mode and clears pixels and cells; restores the standard palette.
+  // Sizes the frame for the mode and clears pixels and cells; restores the standard
+  // palette. The storage has room for either mode from the start and is never reallocated.
   void reset(ScreenMode mode);
   // Blanks every pixel (attribute 0) and every text cell.
   void clear();
@@ -43,17 +50,35 @@ class Framebuffer {
 
   bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < width() && y < height(); }
   std::uint8_t pixel(int x, int y) const { return pixels_[index(x, y)]; }
-  void setPixel(int x, int y, std::uint8_t attribute) { pixels_[index(x, y)] = attribute & 15; }
+  void setPixel(int x, int y, std::uint8_t attribute) {
+    markRows(y, y + 1);
+    pixels_[index(x, y)] = attribute & 15;
+  }
   // Sets the pixel when it lies on the screen; drawing that runs off the screen is clipped.
   void plot(int x, int y, std::uint8_t attribute) {
     if (contains(x, y)) setPixel(x, y, attribute);
   }
+  // Every pixel, row after row (width() per row).
   const std::vector<std::uint8_t>& pixels() const { return pixels_; }
-  std::vector<std::uint8_t>& pixels() { return pixels_; }
+  // Every pixel to write: marks the whole frame as drawn. The reference serves the
+  // writing at hand; writing through it after a later clear() or reset() is not seen.
+  std::vector<std::uint8_t>& pixels() {
+    markRows(0, height());
+    return pixels_;
+  }
+  // Pixel rows top..bottom-1 to write, from the first pixel of row top; marks those rows
+  // alone as drawn (0 <= top <= bottom <= height()).
+  std::uint8_t* pixelRows(int top, int bottom) {
+    markRows(top, bottom);
+    return pixels_.data() + index(0, top);
+  }
 
   // Text cells, row 1..rows(), column 1..80; 0 where nothing was printed.
   char32_t cell(int row, int column) const { return cells_[cellIndex(row, column)]; }
-  void setCell(int row, int column, char32_t c) { cells_[cellIndex(row, column)] = c; }
+  void setCell(int row, int column, char32_t c) {
+    markCellRows(row, row);
+    cells_[cellIndex(row, column)] = c;
+  }
   // Moves text rows first+1..last (their cells and their pixels) one row up and blanks
   // row last.
   void scrollRows(int first, int last);
@@ -77,10 +102,25 @@ class Framebuffer {
     return static_cast<std::size_t>(row - 1) * kColumns + (column - 1);
   }
 
+  void markRows(int top, int bottom) {
+    if (top < drawnTop_) drawnTop_ = top;
+    if (bottom > drawnBottom_) drawnBottom_ = bottom;
+  }
+  void markCellRows(int first, int last) {
+    if (first < cellsFirst_) cellsFirst_ = first;
+    if (last > cellsLast_) cellsLast_ = last;
+  }
+  // Blanks the drawn band of pixels and of cells and records that nothing is drawn.
+  void blankDrawn();
+
   ScreenMode mode_ = ScreenMode::Text;
   int rows_ = 25;
   std::vector<std::uint8_t> pixels_;
   std::vector<char32_t> cells_;
+  // Outside pixel rows drawnTop_..drawnBottom_-1 every pixel is 0, outside text rows
+  // cellsFirst_..cellsLast_ every cell; an empty band (top >= bottom) is a blank screen.
+  int drawnTop_ = 0, drawnBottom_ = 0;
+  int cellsFirst_ = 1, cellsLast_ = 0;
   unsigned modeSwitches_ = 0;
 };
 

@@ -4,8 +4,14 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "common/Fault.h"
 #include "display/NumberFormat.h"
@@ -244,6 +250,88 @@ TEST(ParseNumberLine, TypedLines) {
       EXPECT_EQ(parsed.value, c.value) << "line \"" << c.line << "\"";
     }
   }
+}
+
+// The exact expansion as the C library prints it: the float as a double with 160 digits
+// after the point is more than any float needs, so printf writes every digit exactly.
+std::string printfDigits(float value, int& point) {
+  char text[200];
+  std::snprintf(text, sizeof text, "%.160e", std::fabs(static_cast<double>(value)));
+  std::string digits;
+  const char* p = text;
+  for (; *p != 'e'; ++p)
+    if (*p != '.') digits += *p;
+  point = std::atoi(p + 1) + 1;
+  while (!digits.empty() && digits.back() == '0') digits.pop_back();
+  if (digits.empty()) point = 0;
+  return digits;
+}
+
+float fromBits(std::uint32_t bits) {
+  float value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+// The floats whose expansions are checked: every exponent, denormals included, with the
+// significands at its edges and random ones; powers of two and of ten, halves and
+// other short fractions; and random bit patterns over the whole range.
+std::vector<float> expansionCases() {
+  std::vector<float> values;
+  std::mt19937 random(12);
+  for (std::uint32_t exponent = 0; exponent < 255; ++exponent) {
+    for (std::uint32_t significand : {0u, 1u, 2u, 3u, 0x400000u, 0x400001u, 0x7FFFFEu, 0x7FFFFFu})
+      values.push_back(fromBits(exponent << 23 | significand));
+    for (int i = 0; i < 64; ++i) values.push_back(fromBits(exponent << 23 | (random() & 0x7FFFFF)));
+  }
+  for (int k = -149; k <= 127; ++k) values.push_back(std::ldexp(1.0f, k));
+  for (int k = -45; k <= 38; ++k) values.push_back(std::strtof(("1e" + std::to_string(k)).c_str(), nullptr));
+  for (int k = 0; k < 2000; ++k) {
+    values.push_back(k + 0.5f);
+    values.push_back(k / 8.0f);
+    values.push_back(k / 1000.0f);
+    values.push_back(-k * 0.1f);
+  }
+  for (int i = 0; i < 100000; ++i) values.push_back(fromBits(random()));
+  return values;
+}
+
+TEST(ExactDecimal, EveryDigitAsPrintfWritesIt) {
+  int checked = 0;
+  for (const float value : expansionCases()) {
+    if (!std::isfinite(value)) continue;
+    int point = 0;
+    const std::string expected = printfDigits(value, point);
+    const ExactDecimal d = exactDecimal(value);
+    ASSERT_LE(d.count, 112) << std::hexfloat << value;
+    ASSERT_EQ(std::string(d.digits, static_cast<std::size_t>(d.count)), expected)
+        << std::hexfloat << value;
+    ASSERT_EQ(d.point, point) << std::hexfloat << value;
+    ++checked;
+  }
+  EXPECT_GT(checked, 100000);
+}
+
+TEST(ExactDecimal, TheLongestAndShortestExpansions) {
+  // The least denormal, 2^-149, and the largest float, 2^104 x (2^24 - 1).
+  const ExactDecimal least = exactDecimal(std::numeric_limits<float>::denorm_min());
+  EXPECT_EQ(least.point, -44);
+  EXPECT_EQ(least.count, 105);
+  EXPECT_EQ(std::string(least.digits, 8), "14012984");
+  const ExactDecimal largest = exactDecimal(-FLT_MAX);
+  EXPECT_EQ(std::string(largest.digits, static_cast<std::size_t>(largest.count)),
+            "34028234663852885981170418348451692544");  // 3.4...440: no trailing zero
+  EXPECT_EQ(largest.point, 39);
+  EXPECT_TRUE(exactDecimal(-0.0f).isZero());
+  EXPECT_EQ(exactDecimal(0.0f).point, 0);
+}
+
+// appendNumber and appendUsing add to what the text holds.
+TEST(FormatNumber, AppendedTextsFollowWhatIsThere) {
+  std::string text = "x";
+  appendNumber(text, -2.5f);
+  appendUsing(text, " [##.#]", 3.25f);
+  EXPECT_EQ(text, "x-2.5 [ 3.3]");
 }
 
 }  // namespace

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
+#include "display/Font.h"
 #include "display/TextConsole.h"
+#include "platform/NullDevice.h"
 #include "support/Harness.h"
 
 namespace cuchilla {
@@ -66,6 +71,106 @@ TEST(TextConsole, LineEndScrollsAboveTheLastRowWhichNeverScrolls) {
   text.console.printText("x", true);
   EXPECT_EQ(text.console.row(), 24);
   EXPECT_EQ(text.cells(23, 1, 1), "x");
+}
+
+// The console's printing as its rules read, one character at a time: each cell holds the
+// character and color last printed in it, a wrap waits for the next character, a line end
+// on the last row but one scrolls the rows above it and the last row never scrolls.
+struct PrintModel {
+  struct Cell {
+    char32_t c = 0;
+    int color = 0;
+  };
+  int rows = 25, row = 1, column = 1;
+  std::vector<Cell> cells = std::vector<Cell>(30 * 80);
+
+  Cell& at(int r, int c) { return cells[static_cast<std::size_t>((r - 1) * 80 + c - 1)]; }
+  void lineEnd() {
+    column = 1;
+    if (row == rows - 1) {
+      for (int r = 1; r < row; ++r)
+        for (int c = 1; c <= 80; ++c) at(r, c) = at(r + 1, c);
+      for (int c = 1; c <= 80; ++c) at(row, c) = {};
+    } else if (row < rows) {
+      ++row;
+    }
+  }
+  void print(std::u32string_view text, int color) {
+    for (const char32_t ch : text) {
+      if (column > 80) lineEnd();
+      at(row, column++) = {ch, color};
+    }
+  }
+  // Every pixel and cell of the frame as the font's bits give them.
+  void expectFrame(const Framebuffer& frame, const std::string& what) {
+    const Font& font = Font::embedded();
+    for (int r = 1; r <= rows; ++r)
+      for (int c = 1; c <= 80; ++c) {
+        const Cell& cell = at(r, c);
+        ASSERT_EQ(frame.cell(r, c), cell.c) << what << ": cell " << r << "," << c;
+        const std::uint8_t* glyph = font.glyph(cell.c);
+        for (int y = 0; y < 16; ++y)
+          for (int x = 0; x < 8; ++x) {
+            const int ink = cell.c != 0 && (glyph[y] >> (7 - x) & 1) ? cell.color : 0;
+            ASSERT_EQ(frame.pixel((c - 1) * 8 + x, (r - 1) * 16 + y), ink)
+                << what << ": cell " << r << "," << c << " pixel " << x << "," << y;
+          }
+      }
+  }
+};
+
+TEST(TextConsole, PrintedTextsBlanksAndTabsGiveTheFontsPixelsCellByCell) {
+  // Texts of every length up to more than two rows, with multi-byte characters, a
+  // character the font lacks and bytes that are no UTF-8 (each shown as U+FFFD).
+  const std::string pieces[] = {"a", "Ñ", "«»", " ", "Å", "\xff", "\xc3", "☃", "0123456789",
+                                "Diámetro del Espejo ...... "};
+  for (const ScreenMode mode : {ScreenMode::Text, ScreenMode::Graphics}) {
+    std::mt19937 random(mode == ScreenMode::Text ? 3 : 4);
+    NullDevice device;
+    Framebuffer frame;
+    TextConsole console(frame, device);
+    console.setScreenMode(mode);
+    PrintModel model;
+    model.rows = frame.rows();
+    for (int step = 0; step < 300; ++step) {
+      std::string text;
+      const int count = static_cast<int>(random() % 12);
+      for (int i = 0; i < count; ++i) text += pieces[random() % std::size(pieces)];
+      const int color = static_cast<int>(random() % 16);
+      console.setColor(color);
+      if (random() % 4 == 0) {
+        const int row = 1 + static_cast<int>(random() % static_cast<unsigned>(model.rows));
+        const int column = 1 + static_cast<int>(random() % 80);
+        console.locate(row, column);
+        model.row = row, model.column = column;
+      }
+      const bool withLineEnd = random() % 3 == 0;
+      switch (random() % 5) {
+        case 0: {  // blanks, up to more than two rows of them
+          const int count = static_cast<int>(random() % 200);
+          console.spaces(count);
+          model.print(std::u32string(static_cast<std::size_t>(count), U' '), color);
+          break;
+        }
+        case 1: {
+          const int column = 1 + static_cast<int>(random() % 80);
+          console.tabTo(column);
+          if (model.column > column) model.lineEnd();
+          while (model.column < column) model.print(U" ", color);
+          break;
+        }
+        default:
+          console.printText(text, withLineEnd);
+          model.print(decodeUtf8(text), color);
+          if (withLineEnd) model.lineEnd();
+      }
+      ASSERT_EQ(console.row(), model.row) << "step " << step;
+      ASSERT_EQ(console.column(), std::min(model.column, 80)) << "step " << step;
+      if (step % 10 == 9) {
+        ASSERT_NO_FATAL_FAILURE(model.expectFrame(frame, "step " + std::to_string(step)));
+      }
+    }
+  }
 }
 
 TEST(TextConsole, EightyCharactersThenALineEndMakeOneLine) {
