@@ -24,6 +24,13 @@ inline char32_t nextUtf8(std::string_view text, std::size_t& pos) {
   return 0xFFFD;
 }
 
+// How many characters decodeUtf8 reads in text (each malformed byte is one).
+inline std::size_t countUtf8(std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t pos = 0; pos < text.size(); ++count) nextUtf8(text, pos);
+  return count;
+}
+
 // Decodes UTF-8; a malformed sequence becomes U+FFFD, one per bad byte.
 std::u32string decodeUtf8(std::string_view text);
 // Encodes code points; a value that is no code point (a surrogate, above U+10FFFF) is

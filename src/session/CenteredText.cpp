@@ -17,7 +17,7 @@ int centeredColumn(int length) {
 }
 
 void printCentered(TextConsole& console, int row, std::string_view text) {
-  const int length = static_cast<int>(decodeUtf8(text).size());
+  const int length = static_cast<int>(countUtf8(text));
   console.locate(row, centeredColumn(length));
   console.printText(text);
 }

@@ -1,6 +1,7 @@
 // The helpers every phase shares: centered texts and the input row.
 #include <gtest/gtest.h>
 
+#include "common/Utf8.h"
 #include "session/CenteredText.h"
 #include "session/InputRow.h"
 #include "support/Harness.h"
@@ -16,6 +17,28 @@ TEST(PrintCentered, ColumnsRoundHalvesToEven) {
   EXPECT_EQ(centeredColumn(34), 24);
   EXPECT_EQ(centeredColumn(32), 25);
   EXPECT_EQ(centeredColumn(1), 40);  // 40.5 goes to 40
+}
+
+TEST(PrintCentered, CountsCharactersNotBytes) {
+  // Accented letters, a four-byte character and malformed bytes, each one column wide as
+  // the console prints them.
+  const struct {
+    std::string text;
+    int column;
+  } cases[] = {
+      {"MENU", 39},                      // 4 characters
+      {"Óptica ñ", 37},                  // 8 characters in 10 bytes
+      {"\xF0\x9F\x94\xAD", 40},           // one character in 4 bytes
+      {"a\xFF\xC3" "b", 39},              // two malformed bytes: 4 characters
+  };
+  for (const auto& c : cases) {
+    Harness h("");
+    printCentered(h.console, 5, c.text);
+    EXPECT_EQ(h.console.column(), c.column + static_cast<int>(decodeUtf8(c.text).size()))
+        << c.text;
+    EXPECT_EQ(static_cast<int>(countUtf8(c.text)), static_cast<int>(decodeUtf8(c.text).size()))
+        << c.text;
+  }
 }
 
 TEST(TrimSpaces, RemovesOnlyBlanksAtTheEnds) {
