@@ -73,48 +73,60 @@ TEST(Png, RowsAskedInOrderAreReadBackExactlyAsAnRgbPng) {
   struct Size {
     int width, height;
   };
-  for (const Size size : {Size{640, 480}, Size{1, 1}, Size{3, 2}, Size{301, 7}}) {
-    SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
-    const fs::path file = dir / ("image-" + std::to_string(size.width) + ".png");
-    std::vector<int> asked;
-    std::vector<std::uint8_t> expected;
-    writePng(file, size.width, size.height, [&](int y, std::uint8_t* row) {
-      asked.push_back(y);
-      std::vector<std::uint8_t> full(static_cast<std::size_t>(frame.width()) * 3);
-      toRgbRow(frame, y, full.data());
-      std::copy_n(full.begin(), size.width * 3, row);
-      expected.insert(expected.end(), full.begin(), full.begin() + size.width * 3);
-    });
-    std::vector<int> inOrder(static_cast<std::size_t>(size.height));
-    for (int y = 0; y < size.height; ++y) inOrder[static_cast<std::size_t>(y)] = y;
-    EXPECT_EQ(asked, inOrder);
+  for (const Deflater deflater : {Deflater::Fastest, Deflater::Zlib}) {
+    for (const Size size : {Size{640, 480}, Size{1, 1}, Size{3, 2}, Size{301, 7}, Size{640, 9}}) {
+      const std::string name = std::to_string(size.width) + "x" + std::to_string(size.height) +
+                               (deflater == Deflater::Zlib ? "-zlib" : "-fastest");
+      SCOPED_TRACE(name);
+      const fs::path file = dir / (name + ".png");
+      std::vector<int> asked;
+      std::vector<std::uint8_t> expected;
+      const std::string png = encodePng(
+          size.width, size.height,
+          [&](int y, std::uint8_t* row) {
+            asked.push_back(y);
+            std::vector<std::uint8_t> full(static_cast<std::size_t>(frame.width()) * 3);
+            toRgbRow(frame, y, full.data());
+            std::copy_n(full.begin(), size.width * 3, row);
+            expected.insert(expected.end(), full.begin(), full.begin() + size.width * 3);
+          },
+          deflater);
+      std::vector<int> inOrder(static_cast<std::size_t>(size.height));
+      for (int y = 0; y < size.height; ++y) inOrder[static_cast<std::size_t>(y)] = y;
+      EXPECT_EQ(asked, inOrder);
 
-    // The signature, then IHDR: the size, bit depth 8, color type 2 (RGB), no interlace.
-    std::ifstream in(file, std::ios::binary);
-    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), {}};
-    ASSERT_GE(bytes.size(), 33u);
-    EXPECT_EQ(std::vector<unsigned char>(bytes.begin(), bytes.begin() + 8),
-              (std::vector<unsigned char>{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}));
-    EXPECT_EQ(std::string(bytes.begin() + 12, bytes.begin() + 16), "IHDR");
-    auto be32 = [&](std::size_t at) {
-      return bytes[at] << 24 | bytes[at + 1] << 16 | bytes[at + 2] << 8 | bytes[at + 3];
-    };
-    EXPECT_EQ(be32(16), size.width);
-    EXPECT_EQ(be32(20), size.height);
-    EXPECT_EQ(bytes[24], 8);
-    EXPECT_EQ(bytes[25], 2);
-    EXPECT_EQ(bytes[28], 0);
+      // The signature, then IHDR: the size, bit depth 8, color type 2 (RGB), no interlace;
+      // the file ends with IEND.
+      const std::vector<unsigned char> bytes(png.begin(), png.end());
+      ASSERT_GE(bytes.size(), 33u);
+      EXPECT_EQ(std::vector<unsigned char>(bytes.begin(), bytes.begin() + 8),
+                (std::vector<unsigned char>{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}));
+      EXPECT_EQ(std::string(bytes.begin() + 12, bytes.begin() + 16), "IHDR");
+      auto be32 = [&](std::size_t at) {
+        return bytes[at] << 24 | bytes[at + 1] << 16 | bytes[at + 2] << 8 | bytes[at + 3];
+      };
+      EXPECT_EQ(be32(16), size.width);
+      EXPECT_EQ(be32(20), size.height);
+      EXPECT_EQ(bytes[24], 8);
+      EXPECT_EQ(bytes[25], 2);
+      EXPECT_EQ(bytes[28], 0);
+      EXPECT_EQ(std::string(bytes.end() - 8, bytes.end() - 4), "IEND");
 
-    const RgbImage image = readPng(file);
-    EXPECT_EQ(image.width, size.width);
-    EXPECT_EQ(image.height, size.height);
-    EXPECT_TRUE(image.rgb == expected);
+      std::ofstream(file, std::ios::binary) << png;
+      const RgbImage image = readPng(file);
+      EXPECT_EQ(image.width, size.width);
+      EXPECT_EQ(image.height, size.height);
+      EXPECT_TRUE(image.rgb == expected);
+    }
   }
-  // The whole-buffer form writes the same pixels.
+  // Both forms of writePng write the same pixels to their file.
   std::vector<std::uint8_t> rgb(static_cast<std::size_t>(frame.width()) * frame.height() * 3);
   toRgb(frame, rgb.data());
   writePng(dir / "whole.png", frame.width(), frame.height(), rgb.data());
   EXPECT_TRUE(readPng(dir / "whole.png").rgb == rgb);
+  writePng(dir / "rows.png", frame.width(), frame.height(),
+           [&frame](int y, std::uint8_t* row) { toRgbRow(frame, y, row); });
+  EXPECT_TRUE(readPng(dir / "rows.png").rgb == rgb);
 }
 
 TEST(Png, AFileThatCannotBeWrittenIsAnErrorNamingIt) {

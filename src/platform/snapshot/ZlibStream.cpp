@@ -1,0 +1,149 @@
+#include "platform/snapshot/ZlibStream.h"
+
+#include <zlib.h>
+
+#include <new>
+#include <stdexcept>
+#include <utility>
+
+#if CUCHILLA_WITH_ISAL
+#include <dlfcn.h>
+#include <isa-l/igzip_lib.h>
+#endif
+
+namespace cuchilla {
+
+namespace {
+
+// A screen compresses to a few tens of kilobytes; the output doubles when that is short.
+constexpr std::size_t kFirstOutput = 64 * 1024;
+
+#if CUCHILLA_WITH_ISAL
+// The two igzip functions a stream calls, looked up in libisal.so.2 once, the first time a
+// stream asks; both null when the library or a function is missing. The library stays
+// loaded for the rest of the process.
+struct Igzip {
+  void (*init)(isal_zstream*) = nullptr;
+  int (*deflate)(isal_zstream*) = nullptr;
+};
+
+const Igzip& igzip() {
+  static const Igzip functions = [] {
+    Igzip found;
+    void* library = ::dlopen("libisal.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!library) return found;
+    found.init = reinterpret_cast<void (*)(isal_zstream*)>(::dlsym(library, "isal_deflate_init"));
+    found.deflate = reinterpret_cast<int (*)(isal_zstream*)>(::dlsym(library, "isal_deflate"));
+    if (!found.init || !found.deflate) found = Igzip{};
+    return found;
+  }();
+  return functions;
+}
+#endif
+
+}  // namespace
+
+struct ZlibStream::State {
+  bool igzip = false;
+  // zlib: level 1 with a small hash table (memory level 4), less to clear and to slide as
+  // the window moves, for files of about the same size.
+  z_stream zlib{};
+  bool zlibOpen = false;
+#if CUCHILLA_WITH_ISAL
+  // igzip: level 1 with its smallest buffer of symbols, as fast as the larger ones, and
+  // its more frequent blocks fit their codes closer to the screen's changing contents.
+  isal_zstream isal;
+  std::uint8_t levelBuffer[ISAL_DEF_LVL1_MIN];
+#endif
+};
+
+ZlibStream::ZlibStream(Deflater deflater)
+    : state_(std::make_unique<State>()), out_(kFirstOutput, '\0') {
+#if CUCHILLA_WITH_ISAL
+  if (deflater == Deflater::Fastest && igzipAvailable()) {
+    isal_zstream& z = state_->isal;
+    igzip().init(&z);
+    z.level = 1;
+    z.level_buf = state_->levelBuffer;
+    z.level_buf_size = sizeof state_->levelBuffer;
+    z.gzip_flag = IGZIP_ZLIB;
+    z.flush = NO_FLUSH;
+    state_->igzip = true;
+    return;
+  }
+#else
+  (void)deflater;
+#endif
+  const int status = deflateInit2(&state_->zlib, 1, Z_DEFLATED, 15, 4, Z_DEFAULT_STRATEGY);
+  if (status == Z_MEM_ERROR) throw std::bad_alloc();
+  if (status != Z_OK) throw std::logic_error("zlib refused its settings");
+  state_->zlibOpen = true;
+}
+
+ZlibStream::~ZlibStream() {
+  if (state_->zlibOpen) deflateEnd(&state_->zlib);
+}
+
+bool ZlibStream::usesIgzip() const { return state_->igzip; }
+
+bool ZlibStream::igzipAvailable() {
+#if CUCHILLA_WITH_ISAL
+  return igzip().init != nullptr;
+#else
+  return false;
+#endif
+}
+
+void ZlibStream::add(const std::uint8_t* data, std::size_t size) {
+  // Both libraries take the input by a non-const pointer but only read it.
+  std::uint8_t* in = const_cast<std::uint8_t*>(data);
+#if CUCHILLA_WITH_ISAL
+  if (state_->igzip) {
+    state_->isal.next_in = in;
+    state_->isal.avail_in = static_cast<std::uint32_t>(size);
+    run(false);
+    return;
+  }
+#endif
+  state_->zlib.next_in = in;
+  state_->zlib.avail_in = static_cast<uInt>(size);
+  run(false);
+}
+
+void ZlibStream::run(bool last) {
+  for (;;) {
+    if (used_ == out_.size()) out_.resize(out_.size() * 2);
+    std::uint8_t* next = reinterpret_cast<std::uint8_t*>(out_.data()) + used_;
+    const std::size_t room = out_.size() - used_;
+    bool done = false;
+#if CUCHILLA_WITH_ISAL
+    if (state_->igzip) {
+      isal_zstream& z = state_->isal;
+      z.end_of_stream = last ? 1 : 0;
+      z.next_out = next;
+      z.avail_out = static_cast<std::uint32_t>(room);
+      if (igzip().deflate(&z) != COMP_OK) throw std::logic_error("igzip refused the image data");
+      used_ = out_.size() - z.avail_out;
+      done = last ? z.internal_state.state == ZSTATE_END : z.avail_in == 0;
+      if (done) return;
+      continue;
+    }
+#endif
+    z_stream& z = state_->zlib;
+    z.next_out = next;
+    z.avail_out = static_cast<uInt>(room);
+    const int status = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+    if (status == Z_STREAM_ERROR) throw std::logic_error("zlib refused the image data");
+    used_ = out_.size() - z.avail_out;
+    done = last ? status == Z_STREAM_END : z.avail_in == 0;
+    if (done) return;
+  }
+}
+
+std::string ZlibStream::finish() {
+  run(true);
+  out_.resize(used_);
+  return std::move(out_);
+}
+
+}  // namespace cuchilla
