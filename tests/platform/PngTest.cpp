@@ -40,26 +40,60 @@ Framebuffer patternedFrame() {
   return frame;
 }
 
+// A screen's kind of picture: long runs of one color (whole rows, and runs of 8 pixels and
+// more that start anywhere), single pixels among them and a last pixel of its own.
+Framebuffer runsFrame() {
+  Framebuffer frame = patternedFrame();
+  for (int y = 0; y < frame.height(); ++y)
+    for (int x = 0; x < frame.width(); ++x)
+      frame.setPixel(x, y, static_cast<std::uint8_t>(y % 5 == 0 ? 3 : ((x + y) / 37) & 15));
+  for (int y = 1; y < frame.height(); y += 7) frame.setPixel((y * 13) % frame.width(), y, 9);
+  for (int y = 2; y < frame.height(); y += 3) frame.setPixel(frame.width() - 1, y, 14);
+  return frame;
+}
+
 TEST(Rgb, EachPixelTakesItsPaletteColorAndARowEndsWithinItsBytes) {
-  const Framebuffer frame = patternedFrame();
-  std::vector<std::uint8_t> whole(static_cast<std::size_t>(frame.width()) * frame.height() * 3 + 1,
-                                  0xAB);
-  toRgb(frame, whole.data());
-  EXPECT_EQ(whole.back(), 0xAB) << "written past the last pixel";
-  for (int y : {0, 1, 239, 479}) {
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(frame.width()) * 3 + 1, 0xCD);
-    toRgbRow(frame, y, row.data());
-    EXPECT_EQ(row.back(), 0xCD) << "written past the row, y " << y;
-    for (int x = 0; x < frame.width(); ++x) {
-      const Rgb6 c = frame.palette[frame.pixel(x, y)];
-      const std::array<std::uint8_t, 3> expected{expandComponent(c.r), expandComponent(c.g),
-                                                 expandComponent(c.b)};
-      const std::size_t i = static_cast<std::size_t>(x) * 3;
-      ASSERT_EQ((std::array<std::uint8_t, 3>{row[i], row[i + 1], row[i + 2]}), expected)
-          << x << ", " << y;
-      ASSERT_TRUE(
-          std::equal(row.begin() + i, row.begin() + i + 3,
-                     whole.begin() + (static_cast<std::size_t>(y) * frame.width() + x) * 3));
+  for (const Framebuffer& frame : {patternedFrame(), runsFrame()}) {
+    std::vector<std::uint8_t> whole(
+        static_cast<std::size_t>(frame.width()) * frame.height() * 3 + 1, 0xAB);
+    toRgb(frame, whole.data());
+    EXPECT_EQ(whole.back(), 0xAB) << "written past the last pixel";
+    const RgbConverter converter(frame.palette);
+    for (int y : {0, 1, 2, 5, 239, 478, 479}) {
+      std::vector<std::uint8_t> row(static_cast<std::size_t>(frame.width()) * 3 + 1, 0xCD);
+      toRgbRow(frame, y, row.data());
+      EXPECT_EQ(row.back(), 0xCD) << "written past the row, y " << y;
+      std::vector<std::uint8_t> converted(row.size(), 0xCD);
+      converter.row(frame, y, converted.data());
+      EXPECT_TRUE(converted == row) << "the converter and toRgbRow differ, y " << y;
+      for (int x = 0; x < frame.width(); ++x) {
+        const Rgb6 c = frame.palette[frame.pixel(x, y)];
+        const std::array<std::uint8_t, 3> expected{expandComponent(c.r), expandComponent(c.g),
+                                                   expandComponent(c.b)};
+        const std::size_t i = static_cast<std::size_t>(x) * 3;
+        ASSERT_EQ((std::array<std::uint8_t, 3>{row[i], row[i + 1], row[i + 2]}), expected)
+            << x << ", " << y;
+        ASSERT_TRUE(
+            std::equal(row.begin() + i, row.begin() + i + 3,
+                       whole.begin() + (static_cast<std::size_t>(y) * frame.width() + x) * 3));
+      }
+    }
+  }
+  // Runs of every length from 0 to 20 pixels end within their bytes, whatever the colors.
+  const Framebuffer frame = runsFrame();
+  const RgbConverter converter(frame.palette);
+  for (std::size_t count = 0; count <= 20; ++count) {
+    for (const std::uint8_t attribute : {std::uint8_t{0}, std::uint8_t{0x17}}) {
+      std::vector<std::uint8_t> attributes(count, attribute);
+      if (count > 9) attributes[9] = 5;
+      std::vector<std::uint8_t> out(count * 3 + 1, 0xEE);
+      converter.convert(attributes.data(), count, out.data());
+      EXPECT_EQ(out.back(), 0xEE) << "written past " << count << " pixels";
+      for (std::size_t i = 0; i < count; ++i) {
+        const Rgb6 c = frame.palette[attributes[i] & 15];
+        EXPECT_EQ(out[i * 3], expandComponent(c.r)) << count << " pixels, pixel " << i;
+        EXPECT_EQ(out[i * 3 + 2], expandComponent(c.b)) << count << " pixels, pixel " << i;
+      }
     }
   }
   EXPECT_EQ(expandComponent(63), 255);
