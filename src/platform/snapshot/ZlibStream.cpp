@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <cstring>
 #include <new>
 #include <stdexcept>
 #include <utility>
@@ -58,7 +59,9 @@ struct ZlibStream::State {
 };
 
 ZlibStream::ZlibStream(Deflater deflater)
-    : state_(std::make_unique<State>()), out_(kFirstOutput, '\0') {
+    : state_(std::make_unique<State>()),
+      out_(std::make_unique_for_overwrite<std::uint8_t[]>(kFirstOutput)),
+      capacity_(kFirstOutput) {
 #if CUCHILLA_WITH_ISAL
   if (deflater == Deflater::Fastest && igzipAvailable()) {
     isal_zstream& z = state_->isal;
@@ -112,9 +115,14 @@ void ZlibStream::add(const std::uint8_t* data, std::size_t size) {
 
 void ZlibStream::run(bool last) {
   for (;;) {
-    if (used_ == out_.size()) out_.resize(out_.size() * 2);
-    std::uint8_t* next = reinterpret_cast<std::uint8_t*>(out_.data()) + used_;
-    const std::size_t room = out_.size() - used_;
+    if (used_ == capacity_) {
+      auto larger = std::make_unique_for_overwrite<std::uint8_t[]>(capacity_ * 2);
+      std::memcpy(larger.get(), out_.get(), used_);
+      out_ = std::move(larger);
+      capacity_ *= 2;
+    }
+    std::uint8_t* next = out_.get() + used_;
+    const std::size_t room = capacity_ - used_;
     bool done = false;
 #if CUCHILLA_WITH_ISAL
     if (state_->igzip) {
@@ -123,7 +131,7 @@ void ZlibStream::run(bool last) {
       z.next_out = next;
       z.avail_out = static_cast<std::uint32_t>(room);
       if (igzip().deflate(&z) != COMP_OK) throw std::logic_error("igzip refused the image data");
-      used_ = out_.size() - z.avail_out;
+      used_ = capacity_ - z.avail_out;
       done = last ? z.internal_state.state == ZSTATE_END : z.avail_in == 0;
       if (done) return;
       continue;
@@ -134,7 +142,7 @@ void ZlibStream::run(bool last) {
     z.avail_out = static_cast<uInt>(room);
     const int status = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
     if (status == Z_STREAM_ERROR) throw std::logic_error("zlib refused the image data");
-    used_ = out_.size() - z.avail_out;
+    used_ = capacity_ - z.avail_out;
     done = last ? status == Z_STREAM_END : z.avail_in == 0;
     if (done) return;
   }
@@ -142,8 +150,7 @@ void ZlibStream::run(bool last) {
 
 std::string ZlibStream::finish() {
   run(true);
-  out_.resize(used_);
-  return std::move(out_);
+  return std::string(reinterpret_cast<const char*>(out_.get()), used_);
 }
 
 }  // namespace cuchilla

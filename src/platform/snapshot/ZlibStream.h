@@ -41,8 +41,10 @@ class ZlibStream {
   void run(bool last);
 
   std::unique_ptr<State> state_;
-  std::string out_;
-  std::size_t used_ = 0;  // bytes of out_ written so far
+  // The output so far, left uninitialised beyond used_ (a screen uses a part of it).
+  std::unique_ptr<std::uint8_t[]> out_;
+  std::size_t capacity_ = 0;
+  std::size_t used_ = 0;
 };
 
 }  // namespace cuchilla
