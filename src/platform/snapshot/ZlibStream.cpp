@@ -10,6 +10,9 @@
 #if CUCHILLA_WITH_ISAL
 #include <dlfcn.h>
 #include <isa-l/igzip_lib.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #endif
 
 namespace cuchilla {
@@ -27,6 +30,20 @@ struct Igzip {
   void (*init)(isal_zstream*) = nullptr;
   int (*deflate)(isal_zstream*) = nullptr;
 };
+
+// igzip's AVX code returns with the upper halves of the vector registers still in use, which
+// makes the SSE code that runs after it (the program's own, zlib's) much slower until
+// something clears them: they are cleared after each call, on a processor that has them.
+#if defined(__x86_64__)
+__attribute__((target("avx"))) void clearUpperHalves() { _mm256_zeroupper(); }
+
+void afterIgzip() {
+  static const bool hasAvx = __builtin_cpu_supports("avx");
+  if (hasAvx) clearUpperHalves();
+}
+#else
+void afterIgzip() {}
+#endif
 
 const Igzip& igzip() {
   static const Igzip functions = [] {
@@ -66,6 +83,7 @@ ZlibStream::ZlibStream(Deflater deflater)
   if (deflater == Deflater::Fastest && igzipAvailable()) {
     isal_zstream& z = state_->isal;
     igzip().init(&z);
+    afterIgzip();
     z.level = 1;
     z.level_buf = state_->levelBuffer;
     z.level_buf_size = sizeof state_->levelBuffer;
@@ -130,7 +148,9 @@ void ZlibStream::run(bool last) {
       z.end_of_stream = last ? 1 : 0;
       z.next_out = next;
       z.avail_out = static_cast<std::uint32_t>(room);
-      if (igzip().deflate(&z) != COMP_OK) throw std::logic_error("igzip refused the image data");
+      const int status = igzip().deflate(&z);
+      afterIgzip();
+      if (status != COMP_OK) throw std::logic_error("igzip refused the image data");
       used_ = capacity_ - z.avail_out;
       done = last ? z.internal_state.state == ZSTATE_END : z.avail_in == 0;
       if (done) return;
