@@ -32,6 +32,12 @@ checkLean() {
 
 checkLean "--help" help --help
 checkLean "--version" version --version
+# The snapshots' compressor is opened when a screen is saved, never before.
+for log in help version; do
+  if loaded "$work/$log.ld" | grep -q '^libisal'; then
+    fail "--$log loads libisal, which only a saved screen needs"
+  fi
+done
 checkLean "a headless run with snapshots" headless --headless \
   --keys "$source_dir/examples/worked-example.keys" --out "$work/out"
 [[ -s $work/out/menu.png ]] || fail "the headless run wrote no snapshot"
