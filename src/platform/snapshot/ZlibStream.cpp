@@ -31,6 +31,19 @@ struct Igzip {
   int (*deflate)(isal_zstream*) = nullptr;
 };
 
+const Igzip& igzip() {
+  static const Igzip functions = [] {
+    Igzip found;
+    void* library = ::dlopen("libisal.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!library) return found;
+    found.init = reinterpret_cast<void (*)(isal_zstream*)>(::dlsym(library, "isal_deflate_init"));
+    found.deflate = reinterpret_cast<int (*)(isal_zstream*)>(::dlsym(library, "isal_deflate"));
+    if (!found.init || !found.deflate) found = Igzip{};
+    return found;
+  }();
+  return functions;
+}
+
 // igzip's AVX code returns with the upper halves of the vector registers still in use, which
 // makes the SSE code that runs after it (the program's own, zlib's) much slower until
 // something clears them: they are cleared after each call, on a processor that has them.
@@ -44,19 +57,6 @@ void afterIgzip() {
 #else
 void afterIgzip() {}
 #endif
-
-const Igzip& igzip() {
-  static const Igzip functions = [] {
-    Igzip found;
-    void* library = ::dlopen("libisal.so.2", RTLD_NOW | RTLD_LOCAL);
-    if (!library) return found;
-    found.init = reinterpret_cast<void (*)(isal_zstream*)>(::dlsym(library, "isal_deflate_init"));
-    found.deflate = reinterpret_cast<int (*)(isal_zstream*)>(::dlsym(library, "isal_deflate"));
-    if (!found.init || !found.deflate) found = Igzip{};
-    return found;
-  }();
-  return functions;
-}
 #endif
 
 }  // namespace
@@ -70,6 +70,8 @@ struct ZlibStream::State {
 #if CUCHILLA_WITH_ISAL
   // igzip: level 1 with its smallest buffer of symbols, as fast as the larger ones, and
   // its more frequent blocks fit their codes closer to the screen's changing contents.
+  // Zeroed with the rest (make_unique value-initialises), so that nothing of its own
+  // state that igzip reads is left uninitialised.
   isal_zstream isal;
   std::uint8_t levelBuffer[ISAL_DEF_LVL1_MIN];
 #endif
