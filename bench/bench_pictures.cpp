@@ -1,7 +1,8 @@
 // The two costs of a scripted session that the screen's contents decide: drawing the title
 // picture (stripes, eight arcs, ten lines, seven fills and the capture), and one snapshot of
 // the readings screen (the picture in its greys and browns, prompts over it) as the
-// headless device saves it, a 640 x 480 PNG and the text grid.
+// headless device saves it, a 640 x 480 PNG and the text grid, and that PNG alone in memory
+// with each of its compressors.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include "display/TextConsole.h"
 #include "platform/Framebuffer.h"
 #include "platform/NullDevice.h"
+#include "platform/snapshot/Png.h"
 #include "platform/snapshot/Snapshot.h"
 
 namespace {
@@ -37,21 +39,55 @@ void titlePicture(benchmark::State& state) {
 }
 BENCHMARK(titlePicture);
 
-void readingsSnapshot(benchmark::State& state) {
-  Screen s;
-  drawTitleArtwork(s.console, s.graphics, s.titleImage, s.lightCheckerTile);
-  s.console.setScreenMode(ScreenMode::Graphics);
-  drawReadingsArtwork(s.console, s.graphics, s.titleImage);
-  for (int row = 1; row <= 29; row += 2) {
-    s.console.locate(row, 1);
-    s.console.printText("Lectura de la zona 1 (mm)? 1.2", true);
+// The readings screen of the title picture, with prompts over it.
+struct ReadingsScreen : Screen {
+  ReadingsScreen() {
+    drawTitleArtwork(console, graphics, titleImage, lightCheckerTile);
+    console.setScreenMode(ScreenMode::Graphics);
+    drawReadingsArtwork(console, graphics, titleImage);
+    for (int row = 1; row <= 29; row += 2) {
+      console.locate(row, 1);
+      console.printText("Lectura de la zona 1 (mm)? 1.2", true);
+    }
   }
+};
+
+// Saving it as a script's {snap NAME} of a new name does: the two files are removed between
+// iterations, outside the time, as a name written over costs the file system more (it
+// writes the replaced file out at once).
+void readingsSnapshot(benchmark::State& state) {
+  ReadingsScreen s;
   const auto dir =
       std::filesystem::temp_directory_path() / ("cuchilla-bench-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
-  for (auto _ : state) saveSnapshot(s.frame, dir, "readings");
+  for (auto _ : state) {
+    saveSnapshot(s.frame, dir, "readings");
+    state.PauseTiming();
+    std::filesystem::remove(dir / "readings.png");
+    std::filesystem::remove(dir / "readings.txt");
+    state.ResumeTiming();
+  }
   std::filesystem::remove_all(dir);
 }
 BENCHMARK(readingsSnapshot)->Unit(benchmark::kMillisecond);
+
+// The PNG alone, in memory, with each compressor: state.range(0) 0 the fastest (igzip where
+// it loads), 1 zlib.
+void readingsPng(benchmark::State& state) {
+  ReadingsScreen s;
+  const Deflater deflater = state.range(0) == 0 ? Deflater::Fastest : Deflater::Zlib;
+  const RgbConverter rgb(s.frame.palette);
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const std::string png = encodePng(s.frame.width(), s.frame.height(),
+                                      [&](int y, std::uint8_t* row) { rgb.row(s.frame, y, row); },
+                                      deflater);
+    bytes = png.size();
+    benchmark::DoNotOptimize(png.data());
+  }
+  state.counters["file_bytes"] = static_cast<double>(bytes);
+  state.SetLabel(deflater == Deflater::Zlib ? "zlib" : ZlibStream::igzipAvailable() ? "igzip" : "zlib");
+}
+BENCHMARK(readingsPng)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -8,6 +8,7 @@ packages=(
   libsdl2-dev            # the window, keyboard and audio
   console-setup-linux    # the 8 x 16 console font embedded at build time
   libpng-dev             # the headless run's screenshots
+  libisal-dev            # their fast compressor (ISA-L's igzip)
   libtomlplusplus-dev nlohmann-json3-dev libcli11-dev   # cuchilla-report's inputs and options
   libcairo2-dev gettext  # cuchilla-report's plots and masks; its translations (msgfmt)
   googletest libgtest-dev libgmock-dev libbenchmark-dev

@@ -107,41 +107,48 @@ void Framebuffer::scrollRows(int first, int last) {
   }
 }
 
-namespace {
-
-// The 16 colors as 8-bit red, green and blue, and a fourth byte for a whole-word copy.
-using RgbWords = std::array<std::array<std::uint8_t, 4>, 16>;
-
-RgbWords rgbWords(const Palette& palette) {
-  RgbWords words;
-  for (int i = 0; i < 16; ++i) {
-    words[i] = {expandComponent(palette[i].r), expandComponent(palette[i].g),
-                expandComponent(palette[i].b), 0};
+RgbConverter::RgbConverter(const Palette& palette) {
+  for (std::size_t i = 0; i < 16; ++i) {
+    const std::uint8_t rgb[3] = {expandComponent(palette[i].r), expandComponent(palette[i].g),
+                                 expandComponent(palette[i].b)};
+    for (std::size_t at = 0; at < runs_[i].size(); at += 3) std::memcpy(&runs_[i][at], rgb, 3);
   }
-  return words;
 }
 
-// count pixels of attributes to 3 bytes each: every pixel but the last copies 4 bytes,
-// the fourth of which the next pixel overwrites.
-void convert(const RgbWords& words, const std::uint8_t* attributes, std::size_t count,
-             std::uint8_t* out) {
-  if (count == 0) return;
-  for (std::size_t i = 0; i + 1 < count; ++i, out += 3) {
-    std::memcpy(out, words[attributes[i] & 15].data(), 4);
+void RgbConverter::convert(const std::uint8_t* attributes, std::size_t count,
+                           std::uint8_t* out) const {
+  // Eight pixels at a time while more follow (so that a 4-byte copy stays inside the
+  // row): a screen is mostly runs of one color.
+  constexpr std::uint64_t kLowBits = 0x0F0F0F0F0F0F0F0Full;
+  constexpr std::uint64_t kEveryByte = 0x0101010101010101ull;
+  std::size_t i = 0;
+  for (; i + 8 < count; i += 8, out += 24) {
+    std::uint64_t eight;
+    std::memcpy(&eight, attributes + i, 8);
+    const std::uint64_t first = attributes[i] & 15u;
+    if ((eight & kLowBits) == first * kEveryByte) {
+      std::memcpy(out, runs_[first].data(), 24);
+    } else {
+      for (std::size_t k = 0; k < 8; ++k) {
+        std::memcpy(out + 3 * k, runs_[attributes[i + k] & 15].data(), 4);
+      }
+    }
   }
-  std::memcpy(out, words[attributes[count - 1] & 15].data(), 3);
+  for (; i + 1 < count; ++i, out += 3) std::memcpy(out, runs_[attributes[i] & 15].data(), 4);
+  if (i < count) std::memcpy(out, runs_[attributes[i] & 15].data(), 3);
 }
 
-}  // namespace
+void RgbConverter::row(const Framebuffer& frame, int y, std::uint8_t* out) const {
+  const std::size_t width = static_cast<std::size_t>(frame.width());
+  convert(frame.pixels().data() + static_cast<std::size_t>(y) * width, width, out);
+}
 
 void toRgb(const Framebuffer& frame, std::uint8_t* out) {
-  convert(rgbWords(frame.palette), frame.pixels().data(), frame.pixels().size(), out);
+  RgbConverter(frame.palette).convert(frame.pixels().data(), frame.pixels().size(), out);
 }
 
 void toRgbRow(const Framebuffer& frame, int y, std::uint8_t* out) {
-  const std::size_t width = static_cast<std::size_t>(frame.width());
-  convert(rgbWords(frame.palette), frame.pixels().data() + static_cast<std::size_t>(y) * width,
-          width, out);
+  RgbConverter(frame.palette).row(frame, y, out);
 }
 
 }  // namespace cuchilla

@@ -129,6 +129,22 @@ constexpr std::uint8_t expandComponent(std::uint8_t v) {
   return static_cast<std::uint8_t>((v * 255 * 2 + 63) / (63 * 2));
 }
 
+// Converts attributes to 8-bit RGB through the palette it was made with, worked out once
+// for many rows (a snapshot's).
+class RgbConverter {
+ public:
+  explicit RgbConverter(const Palette& palette);
+  // count attributes (their low 4 bits) to 3 * count bytes at out.
+  void convert(const std::uint8_t* attributes, std::size_t count, std::uint8_t* out) const;
+  // Pixel row y of frame to its 3 * width bytes.
+  void row(const Framebuffer& frame, int y, std::uint8_t* out) const;
+
+ private:
+  // Each color's 3 bytes over 8 pixels: 8 pixels of one color are one copy, and one pixel
+  // the first 4 bytes, the fourth of which the next pixel overwrites.
+  std::array<std::array<std::uint8_t, 24>, 16> runs_;
+};
+
 // Converts the frame to 8-bit RGB, 3 bytes per pixel, row after row (width x height).
 void toRgb(const Framebuffer& frame, std::uint8_t* out);
 // The same for pixel row y alone: 3 * width bytes.

@@ -287,7 +287,8 @@ full-disk)
   fi
   disk=$work/disk
   mkdir -p "$disk"
-  mount -t tmpfs -o size=40k tmpfs "$disk"
+  # Room for two snapshots of the first screen (s and last: four files of whole pages).
+  mount -t tmpfs -o size=48k tmpfs "$disk"
   fill_disk() { dd if=/dev/zero of="$disk/filler" bs=1k 2>/dev/null || true; }
 
   # Snapshots of new names until the disk is full: status 4 naming the file and the

@@ -33,6 +33,9 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for library in libc6 libsdl2 libpng16 libcairo2; do
   grep -qE "(^|, )${library}[ ,-]" <<<"$depends, " || fail "Depends lacks $library: $depends"
 done
+# The snapshots' compressor, opened at need, is recommended.
+grep -qE "(^|, )libisal2([ ,]|$)" <<<"$(dpkg-deb -f "$deb" Recommends)" ||
+  fail "Recommends lacks libisal2: $(dpkg-deb -f "$deb" Recommends)"
 
 work=$(mktemp -d)
 installed=no

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A process without a window loads no SDL: --help, --version and a headless run map only
-# the C runtime (and the C++ one, where it is not linked in) and the PNG libraries (the
-# dynamic loader's own list of what it loads, LD_DEBUG=files, checked). The window does load SDL, from its module: under Xvfb
+# the C runtime (and the C++ one, where it is not linked in) and the PNG and compression
+# libraries (the dynamic loader's own list of what it loads, LD_DEBUG=files, checked).
+# The window does load SDL, from its module: under Xvfb
 # (left out without it) the same list shows cuchilla-window.so and libSDL2.
 #
 # Usage: libraries.sh PROGRAM SOURCE-DIR WORKDIR
@@ -13,7 +14,7 @@ name=window_libraries
 mkdir -p "$work" && rm -rf "${work:?}"/*
 source "$(dirname "$0")/lib.sh"
 
-readonly allowed='^(ld-linux[-a-z0-9_]*\.so\.[0-9]+|libc\.so\.6|libm\.so\.6|libstdc\+\+\.so\.6|libgcc_s\.so\.1|libpng16\.so\.16|libspng\.so\.0|libz\.so\.1)$'
+readonly allowed='^(ld-linux[-a-z0-9_]*\.so\.[0-9]+|libc\.so\.6|libm\.so\.6|libstdc\+\+\.so\.6|libgcc_s\.so\.1|libpng16\.so\.16|libspng\.so\.0|libz\.so\.1|libisal\.so\.2)$'
 
 # loaded LOG: the base names of the objects the loader opened, one a line.
 loaded() { grep -o 'file=[^ ]*' "$1" | sed 's|^file=||; s|.*/||' | sort -u; }
@@ -26,12 +27,18 @@ checkLean() {
   objects=$(loaded "$log")
   [[ -n $objects ]] || fail "$what: the loader listed nothing (LD_DEBUG not honoured?)"
   extra=$(grep -Ev "$allowed" <<<"$objects")
-  [[ -z $extra ]] || fail "$what loads more than the runtimes and PNG: $(echo $extra)"
+  [[ -z $extra ]] || fail "$what loads more than the runtimes, PNG and compression: $(echo $extra)"
   echo "$name: $what loads $(echo $objects)"
 }
 
 checkLean "--help" help --help
 checkLean "--version" version --version
+# The snapshots' compressor is opened when a screen is saved, never before.
+for log in help version; do
+  if loaded "$work/$log.ld" | grep -q '^libisal'; then
+    fail "--$log loads libisal, which only a saved screen needs"
+  fi
+done
 checkLean "a headless run with snapshots" headless --headless \
   --keys "$source_dir/examples/worked-example.keys" --out "$work/out"
 [[ -s $work/out/menu.png ]] || fail "the headless run wrote no snapshot"

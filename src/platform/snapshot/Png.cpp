@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 #include <new>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/WholeFile.h"
+#include "platform/snapshot/ZlibStream.h"
 
 namespace cuchilla {
 
@@ -36,11 +38,11 @@ void appendBytes(png_structp png, png_bytep data, png_size_t length) {
 
 void flushNothing(png_structp) {}
 
-// The libpng part of encodePng, kept free of objects with destructors, which a longjmp out
-// of libpng would skip. False on a fault (only memory can run out: the image is well
-// formed and its bytes go to memory).
-bool encode(int width, int height, const PngRowSource& rowAt, std::uint8_t* row,
-            EncodeState& state) {
+// The file around the compressed image data, written by libpng: the signature, the header
+// (8-bit RGB, no interlace), the data as one IDAT chunk and the end. Kept free of objects
+// with destructors, which a longjmp out of libpng would skip. False on a fault (only
+// memory can run out: the header is well formed and the bytes go to memory).
+bool frame(int width, int height, const std::string& imageData, EncodeState& state) {
   png_structp png =
       png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, onPngError, onPngWarning);
   if (!png) return false;
@@ -53,33 +55,43 @@ bool encode(int width, int height, const PngRowSource& rowAt, std::uint8_t* row,
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
-  // Trying every filter on every row and compressing hard cost most of a snapshot; the
-  // screen's long runs of one color compress well without either.
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-  png_set_compression_level(png, 1);
-  // A small hash table: less to clear and to slide every 32 KB of input, and a smaller
-  // state to allocate, for files of about the same size.
-  png_set_compression_mem_level(png, 4);
-  png_set_compression_buffer_size(png, 1 << 16);
   png_write_info(png, info);
-  for (int y = 0; y < height; ++y) {
-    rowAt(y, row);
-    png_write_row(png, row);
-  }
-  png_write_end(png, nullptr);
+  png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"),
+                  reinterpret_cast<png_const_bytep>(imageData.data()), imageData.size());
+  png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
   png_destroy_write_struct(&png, &info);
   return true;
 }
 
+// Rows go to the compressor this many at a time: fewer calls, and a strip small enough to
+// stay in the cache.
+constexpr int kStripRows = 8;
+
 }  // namespace
 
-std::string encodePng(int width, int height, const PngRowSource& rowAt) {
-  std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 3);
+std::string encodePng(int width, int height, const PngRowSource& rowAt, Deflater deflater) {
+  // The image data: every row its filter type, 0 (none: the screen's long runs of one
+  // color compress well as they are, and trying filters cost most of a snapshot), then
+  // its pixels.
+  const std::size_t rowBytes = 1 + static_cast<std::size_t>(width) * 3;
+  std::vector<std::uint8_t> strip(rowBytes * kStripRows);
+  ZlibStream imageData(deflater);
+  for (int y = 0; y < height;) {
+    std::uint8_t* row = strip.data();
+    const int rows = std::min(kStripRows, height - y);
+    for (int i = 0; i < rows; ++i, ++y, row += rowBytes) {
+      row[0] = 0;
+      rowAt(y, row + 1);
+    }
+    imageData.add(strip.data(), rowBytes * static_cast<std::size_t>(rows));
+  }
+  const std::string compressed = imageData.finish();
+
   std::string bytes;
-  bytes.reserve(64 * 1024);  // a screen's file is a few kilobytes
+  bytes.reserve(compressed.size() + 64);
   EncodeState state;
   state.bytes = &bytes;
-  if (!encode(width, height, rowAt, row.data(), state)) throw std::bad_alloc();
+  if (!frame(width, height, compressed, state)) throw std::bad_alloc();
   return bytes;
 }
 

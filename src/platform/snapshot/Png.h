@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/snapshot/ZlibStream.h"
+
 namespace cuchilla {
 
 struct RgbImage {
@@ -24,10 +26,12 @@ struct RgbImage {
 using PngRowSource = std::function<void(int y, std::uint8_t* row)>;
 
 // The bytes of an 8-bit RGB PNG file of width x height pixels, asking rowAt for the rows in
-// order and compressing each as it comes, so that no whole picture is held. Encoded for
-// speed: no row filter and zlib's fastest level; any PNG reader reads the same pixels.
-// std::bad_alloc when memory runs out.
-std::string encodePng(int width, int height, const PngRowSource& rowAt);
+// order and compressing them a few at a time as they come, so that no whole picture is
+// held. Encoded for speed: no row filter, the image data compressed by deflater
+// (ZlibStream.h) into one IDAT chunk; any PNG reader reads the same pixels. std::bad_alloc
+// when memory runs out.
+std::string encodePng(int width, int height, const PngRowSource& rowAt,
+                      Deflater deflater = Deflater::Fastest);
 
 // Writes that PNG, replacing an earlier file at path only once the new one is whole
 // (replaceFile). Throws WriteError naming the path and the reason when the file cannot be

@@ -16,8 +16,9 @@ void saveSnapshot(const Framebuffer& frame, const std::filesystem::path& dir,
   const std::string base(name);
   replaceFile(dir / (base + ".txt"), textSnapshot(frame));
 
+  const RgbConverter rgb(frame.palette);
   writePng(dir / (base + ".png"), frame.width(), frame.height(),
-           [&frame](int y, std::uint8_t* row) { toRgbRow(frame, y, row); });
+           [&frame, &rgb](int y, std::uint8_t* row) { rgb.row(frame, y, row); });
 }
 
 }  // namespace cuchilla
