@@ -11,6 +11,7 @@
 #include <dlfcn.h>
 #include <isa-l/igzip_lib.h>
 #if defined(__x86_64__)
+#include <cpuid.h>
 #include <immintrin.h>
 #endif
 #endif
@@ -50,8 +51,20 @@ const Igzip& igzip() {
 #if defined(__x86_64__)
 __attribute__((target("avx"))) void clearUpperHalves() { _mm256_zeroupper(); }
 
+// Whether the processor and the system give AVX: asked the first time a stream needs it,
+// not by the compiler's processor check, whose start-up code would ask every process
+// (cpuid is slow on a virtual machine) for the few that save a screen.
+bool avxInUse() {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (__get_cpuid(1, &a, &b, &c, &d) == 0) return false;
+  if ((c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0) return false;
+  unsigned low = 0, high = 0;
+  __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+  return (low & 6) == 6;  // the system saves the SSE and AVX registers
+}
+
 void afterIgzip() {
-  static const bool hasAvx = __builtin_cpu_supports("avx");
+  static const bool hasAvx = avxInUse();
   if (hasAvx) clearUpperHalves();
 }
 #else
