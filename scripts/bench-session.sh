@@ -6,6 +6,9 @@
 #   - the session through every menu choice (tests/e2e/every-choice.keys), no snapshots;
 #   - the worked example (examples/worked-example.keys) with its snapshots, and the same
 #     keys without them, whose difference gives the cost of one snapshot (PNG + text).
+# Each run writes into a new folder, as a new run of a script does; the worked example is
+# also run into the folder of its last run, where every snapshot replaces a file of the same
+# name (which costs the file system more: ext4 writes a replaced file's data out at once).
 # Usage: scripts/bench-session.sh [path-to-cuchilla] [rounds]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,10 +29,12 @@ sed 's/{snap [^}]*}//g' "$example" > "$work/example-without-snaps.keys"
 
 "$work/run-alternating" "$rounds" \
   nothing "$work/nothing" \
-  --- session "$bin" --headless --keys "$session" --out "$work/session" \
-  --- example "$bin" --headless --keys "$example" --out "$work/example" \
+  --- session "$bin" --headless --keys "$session" --out "$work/session-{round}" \
+  --- example "$bin" --headless --keys "$example" --out "$work/example-{round}" \
   --- example-without-snaps "$bin" --headless --keys "$work/example-without-snaps.keys" \
-      --out "$work/example-without-snaps" > "$work/results"
+      --out "$work/example-without-snaps-{round}" \
+  --- example-replacing "$bin" --headless --keys "$example" --out "$work/example-again" \
+  > "$work/results"
 
 value() { awk -v name="$1" -v field="$2" '$1 == name { print $field }' "$work/results"; }
 nothing=$(value nothing 2)
@@ -41,6 +46,7 @@ echo "median of $rounds alternating runs each; $(basename "$bin") is $bin"
 report nothing "empty program (int main(){}, g++ -O2)"
 report session "every-choice.keys, headless, no snapshots"
 report example "worked example with its $snaps snapshots"
+report example-replacing "  the same, replacing its last run's files"
 report example-without-snaps "worked example without its snapshots"
 awk -v with="$(value example 2)" -v without="$(value example-without-snaps 2)" -v n="$snaps" \
   'BEGIN { printf "%-44s %7.2f ms\n", "per snapshot (640 x 480 PNG + text)", (with - without) / n }'

@@ -3,6 +3,8 @@
 // machine's changing load over all of them alike.
 //
 // Usage: run-alternating ROUNDS NAME COMMAND... [--- NAME COMMAND...]...
+// "{round}" in an argument is replaced by the round's number (0, 1, ...), so that a command
+// can write into a new folder each time, as a new run of a script does.
 // Output: one line per command, "NAME MEDIAN_MS PEAK_RSS_KIB". Standard output and error
 // of the commands are discarded; a command that cannot start is an error (status 1).
 #include <fcntl.h>
@@ -21,12 +23,28 @@ namespace {
 
 struct Command {
   std::string name;
-  std::vector<char*> argv;
+  std::vector<std::string> args;
   std::vector<double> ms;
   long peakKib = 0;
 };
 
-bool runOnce(Command& c) {
+// The command's arguments for this round, "{round}" replaced.
+std::vector<std::string> argumentsFor(const Command& c, int round) {
+  std::vector<std::string> args = c.args;
+  const std::string mark = "{round}";
+  for (std::string& arg : args) {
+    for (std::size_t at = arg.find(mark); at != std::string::npos; at = arg.find(mark, at)) {
+      arg.replace(at, mark.size(), std::to_string(round));
+    }
+  }
+  return args;
+}
+
+bool runOnce(Command& c, int round) {
+  std::vector<std::string> args = argumentsFor(c, round);
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = fork();
   if (pid < 0) return false;
@@ -34,7 +52,7 @@ bool runOnce(Command& c) {
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, 1);
     dup2(null, 2);
-    execv(c.argv[0], c.argv.data());
+    execv(argv[0], argv.data());
     _exit(127);
   }
   int status = 0;
@@ -63,19 +81,18 @@ int main(int argc, char** argv) {
       commands.push_back({argv[i], {}, {}, 0});
       continue;
     }
-    commands.back().argv.push_back(argv[i]);
+    commands.back().args.push_back(argv[i]);
   }
   for (Command& c : commands) {
-    if (c.argv.empty()) {
+    if (c.args.empty()) {
       std::fprintf(stderr, "%s: no command\n", c.name.c_str());
       return 1;
     }
-    c.argv.push_back(nullptr);
   }
   for (int round = 0; round < rounds; ++round) {
     for (Command& c : commands) {
-      if (!runOnce(c)) {
-        std::fprintf(stderr, "%s: cannot run %s\n", c.name.c_str(), c.argv[0]);
+      if (!runOnce(c, round)) {
+        std::fprintf(stderr, "%s: cannot run %s\n", c.name.c_str(), c.args[0].c_str());
         return 1;
       }
     }
