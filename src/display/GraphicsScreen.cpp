@@ -19,8 +19,9 @@
 // ends touch the pixels a line drawn to the same points lands on, so that lines joining
 // arcs close them. Only the screen's columns and rows are visited.
 //
-// Fills are scanline floods with a visited map: a pixel is filled once, whatever color
-// it had, so a fill color equal to colors already present cannot loop.
+// Fills are scanline floods over a map of closed pixels, a bit per pixel, scanned 64
+// pixels at a time: a pixel is filled once, whatever color it had, so a fill color equal
+// to colors already present cannot loop.
 #include "display/GraphicsScreen.h"
 
 #include <algorithm>
@@ -449,43 +450,112 @@ void GraphicsScreen::drawEllipse(WorldPoint center, float radius, int color, flo
 
 // --- Fills ----------------------------------------------------------------------------
 
+namespace {
+
+constexpr int kRowWords = (kScreenWidth + 63) / 64;  // words of the closed map per row
+static_assert(kRowWords <= 16, "a row's ready words are kept in 16 bits");
+
+constexpr std::uint64_t kByteOnes = 0x0101010101010101;
+constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F;
+// Multiplying a word of eight bytes of 0 or 1 by this puts byte i (in memory order) into
+// bit 56 + i.
+constexpr std::uint64_t kBitsInOrder =
+    std::endian::native == std::endian::little ? 0x0102040810204080 : 0x8040201008040201;
+
+// Bit i set where byte i (memory order) of the eight at p is value.
+std::uint64_t bytesEqual(const std::uint8_t* p, std::uint8_t value) {
+  std::uint64_t x;
+  std::memcpy(&x, p, 8);
+  x ^= kByteOnes * value;
+  // The top bit of each byte of nonzero: whether that byte of x is not 0 (no carry leaves
+  // a byte: at most 0x7F + 0x7F).
+  const std::uint64_t nonzero = ((x & kLow7) + kLow7) | x;
+  return (((~nonzero & ~kLow7) >> 7) * kBitsInOrder) >> 56;
+}
+
+// The bits of word k (pixels 64 k to 64 k + 63) that lie within left..right.
+std::uint64_t spanBits(int k, int left, int right) {
+  const int lo = std::max(left - 64 * k, 0), hi = std::min(right - 64 * k, 63);
+  return (~std::uint64_t{0} << lo) & (~std::uint64_t{0} >> (63 - hi));
+}
+
+}  // namespace
+
+// The flood keeps a map of closed pixels, a bit per pixel: a pixel of the border color or
+// one already filled. A word of it is read from the screen the first time the fill reaches
+// it, so a small fill reads and touches little. A pixel is filled once, whatever its color,
+// so a fill color equal to colors already present cannot loop; that the pixels a fill has
+// written may have the border color does not matter, as they are closed already.
 template <class FillRow>
 void GraphicsScreen::flood(long double px, long double py, std::uint8_t border, FillRow fillRow) {
   const int w = frame_.width(), h = frame_.height();
   const long double fx = roundHalfEven(px), fy = roundHalfEven(py);
   if (!(fx >= 0 && fx < w && fy >= 0 && fy < h)) return;
-  std::vector<std::uint8_t>& pixels = frame_.pixels();
-  // The visited map is kept between fills: a pixel is visited by this fill when its mark
-  // is this fill's number, so the map is cleared only once in 255 fills.
-  if (visited_.size() != pixels.size() || fillNumber_ == 255) {
-    visited_.assign(pixels.size(), 0);
-    fillNumber_ = 0;
+  std::uint8_t* pixels = frame_.pixels().data();
+  const auto rows = static_cast<std::size_t>(h);
+  if (closedRows_ < rows) {
+    // Not initialised: a word is written before it is read, and its page only then touched.
+    closed_.reset(new std::uint64_t[rows * kRowWords]);
+    closedRows_ = rows;
   }
-  const std::uint8_t mark = ++fillNumber_;
-  std::uint8_t* visited = visited_.data();
-  auto open = [&](std::size_t i) { return visited[i] != mark && pixels[i] != border; };
+  readyWords_.assign(rows, 0);
+  std::uint64_t* closed = closed_.get();
+  std::uint16_t* ready = readyWords_.data();
+  // Word k of row y, read from the screen when this fill first asks for it.
+  auto word = [&](int y, int k) -> std::uint64_t& {
+    std::uint64_t& bits = closed[static_cast<std::size_t>(y) * kRowWords + k];
+    if (!((ready[y] >> k) & 1)) {
+      ready[y] = static_cast<std::uint16_t>(ready[y] | 1u << k);
+      const std::uint8_t* row = pixels + static_cast<std::size_t>(y) * w;
+      bits = 0;
+      for (int g = 0; g < 8; ++g) {
+        const int x = 64 * k + 8 * g;
+        if (x + 8 <= w) {
+          bits |= bytesEqual(row + x, border) << (8 * g);
+        } else {
+          // Past the row's end every pixel is closed.
+          for (int i = 0; i < 8; ++i)
+            if (x + i >= w || row[x + i] == border) bits |= std::uint64_t{1} << (8 * g + i);
+        }
+      }
+    }
+    return bits;
+  };
 
   std::vector<Seed>& seeds = seeds_;
   seeds.assign(1, Seed{static_cast<int>(fx), static_cast<int>(fy)});
   while (!seeds.empty()) {
     const Seed s = seeds.back();
     seeds.pop_back();
-    const std::size_t row = static_cast<std::size_t>(s.y) * w;
-    if (!open(row + s.x)) continue;
-    int left = s.x, right = s.x;
-    while (left > 0 && open(row + left - 1)) --left;
-    while (right < w - 1 && open(row + right + 1)) ++right;
-    std::fill(visited + row + left, visited + row + right + 1, mark);
-    fillRow(s.y, left, right, pixels.data() + row);
+    const int k = s.x / 64, b = s.x % 64;
+    const std::uint64_t here = word(s.y, k);
+    if ((here >> b) & 1) continue;
+    // The open run around the seed: up to the nearest closed pixels either side.
+    int left = 0, right = w - 1;
+    {
+      std::uint64_t m = here & ((std::uint64_t{1} << b) - 1);
+      int j = k;
+      while (m == 0 && j > 0) m = word(s.y, --j);
+      if (m != 0) left = 64 * j + 64 - std::countl_zero(m);
+    }
+    {
+      std::uint64_t m = b == 63 ? 0 : here & (~std::uint64_t{0} << (b + 1));
+      int j = k;
+      while (m == 0 && j < kRowWords - 1) m = word(s.y, ++j);
+      if (m != 0) right = std::min(right, 64 * j + std::countr_zero(m) - 1);
+    }
+    for (int j = left / 64; j <= right / 64; ++j) word(s.y, j) |= spanBits(j, left, right);
+    fillRow(s.y, left, right, pixels + static_cast<std::size_t>(s.y) * w);
     for (int y : {s.y - 1, s.y + 1}) {
       if (y < 0 || y >= h) continue;
       // A seed at the start of every open run of the row above and below the span.
-      const std::size_t next = static_cast<std::size_t>(y) * w;
-      bool previousOpen = false;
-      for (int x = left; x <= right; ++x) {
-        const bool isOpen = open(next + x);
-        if (isOpen && !previousOpen) seeds.push_back({x, y});
-        previousOpen = isOpen;
+      std::uint64_t before = 0;  // whether the pixel before the word's first is open
+      for (int j = left / 64; j <= right / 64; ++j) {
+        const std::uint64_t open = ~word(y, j) & spanBits(j, left, right);
+        for (std::uint64_t starts = open & ~(open << 1 | before); starts != 0;
+             starts &= starts - 1)
+          seeds.push_back({64 * j + std::countr_zero(starts), y});
+        before = open >> 63;
       }
     }
   }
@@ -497,7 +567,7 @@ void GraphicsScreen::paint(WorldPoint p, int color, int border) {
   const std::uint8_t edge = attributeOf(border);
   const RealPixel r = toRealPixel(p);
   flood(r.x, r.y, edge, [fill](int, int left, int right, std::uint8_t* row) {
-    std::fill(row + left, row + right + 1, fill);
+    std::memset(row + left, fill, static_cast<std::size_t>(right - left + 1));
   });
   last_ = r;
 }
@@ -507,20 +577,22 @@ void GraphicsScreen::paintTile(WorldPoint p, const Tile& tile, int border) {
   if (tile.empty() || tile.size() % 4 != 0) illegal();
   const std::uint8_t edge = attributeOf(border);
   const RealPixel r = toRealPixel(p);
-  // Each tile row as the attributes of its 8 pixels, x modulo 8.
   const std::size_t rows = tile.size() / 4;
-  std::vector<std::array<std::uint8_t, 8>> pattern(rows);
-  for (std::size_t t = 0; t < rows; ++t) {
-    const std::uint64_t word = spreadBits(tile[4 * t]) | spreadBits(tile[4 * t + 1]) << 1 |
-                               spreadBits(tile[4 * t + 2]) << 2 | spreadBits(tile[4 * t + 3]) << 3;
-    std::memcpy(pattern[t].data(), &word, 8);
-  }
   flood(r.x, r.y, edge, [&](int y, int left, int right, std::uint8_t* row) {
-    const std::uint8_t* attributes = pattern[static_cast<std::size_t>(y) % rows].data();
+    // The tile row's attributes of 8 pixels, x modulo 8, turned so that its first byte is
+    // pixel left's, then copied 8 pixels at a time.
+    const std::uint8_t* bits = tile.data() + 4 * (static_cast<std::size_t>(y) % rows);
+    const std::uint64_t word = spreadBits(bits[0]) | spreadBits(bits[1]) << 1 |
+                               spreadBits(bits[2]) << 2 | spreadBits(bits[3]) << 3;
+    const int turn = 8 * (left % 8);
+    const std::uint64_t from = std::endian::native == std::endian::little
+                                   ? std::rotr(word, turn)
+                                   : std::rotl(word, turn);
     int x = left;
-    for (; x <= right && x % 8 != 0; ++x) row[x] = attributes[x % 8];
-    for (; x + 7 <= right; x += 8) std::memcpy(row + x, attributes, 8);
-    for (; x <= right; ++x) row[x] = attributes[x % 8];
+    for (; x + 7 <= right; x += 8) std::memcpy(row + x, &from, 8);
+    std::uint8_t bytes[8];
+    std::memcpy(bytes, &from, 8);
+    for (int i = 0; x <= right; ++x, ++i) row[x] = bytes[i];
   });
   last_ = r;
 }

@@ -1,0 +1,136 @@
+// The graphics screen's fast paths against the plain pixel-by-pixel drawing of
+// ReferenceDrawing.h, over many random cases: every pixel of the screen must be the same.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <numbers>
+#include <random>
+#include <sstream>
+
+#include "GraphicsTestSupport.h"
+#include "ReferenceDrawing.h"
+
+namespace cuchilla::testing {
+namespace {
+
+class FastPaths : public GraphicsTest {
+ protected:
+  std::mt19937 random{20261224};
+  reference::Screen expected;
+
+  int uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); }
+  float real(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); }
+  bool chance(double p) { return std::bernoulli_distribution(p)(random); }
+
+  // The reference starts from the screen as it is now.
+  void copyScreen() { expected.pixels = frame.pixels(); }
+
+  // The first pixel where the screen and the reference differ, as text; empty when none.
+  std::string difference() const {
+    const std::vector<std::uint8_t>& got = frame.pixels();
+    if (got.size() == expected.pixels.size() &&
+        std::memcmp(got.data(), expected.pixels.data(), got.size()) == 0)
+      return {};
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      if (got[i] == expected.pixels[i]) continue;
+      std::ostringstream out;
+      out << "pixel (" << i % 640 << ", " << i / 640 << ") is " << int{got[i]} << ", expected "
+          << int{expected.pixels[i]};
+      return out.str();
+    }
+    return "the screens differ in size";
+  }
+
+  // A screen to fill: noise of a few colors, or boxes, lines and circles over it.
+  void randomScreen() {
+    std::vector<std::uint8_t>& pixels = frame.pixels();
+    const int colors = uniform(1, 4);
+    if (chance(0.5)) {
+      // Pixels not of color 0 at a density of up to 70 %.
+      const auto density = static_cast<std::uint32_t>(uniform(0, 700));
+      for (std::uint8_t& p : pixels) {
+        const std::uint32_t bits = random();
+        p = bits % 1000 < density ? static_cast<std::uint8_t>(1 + (bits >> 16) % colors) : 0;
+      }
+    } else {
+      std::fill(pixels.begin(), pixels.end(), 0);
+      for (int n = uniform(1, 40); n > 0; --n) {
+        const WorldPoint a{real(-50, 690), real(-50, 530)}, b{real(-50, 690), real(-50, 530)};
+        const int color = uniform(0, colors);
+        switch (uniform(0, 3)) {
+          case 0:
+            graphics.drawLine(a, b, color);
+            break;
+          case 1:
+            graphics.drawLine(a, b, color, LineKind::Box);
+            break;
+          case 2:
+            graphics.drawLine(a, b, color, chance(0.5) ? LineKind::FilledBox : LineKind::Line,
+                              uniform(0, 0xFFFF));
+            break;
+          default:
+            graphics.drawEllipse(a, real(1, 300), color, real(0.2f, 3));
+        }
+      }
+    }
+  }
+
+  Tile randomTile() {
+    Tile tile(4 * static_cast<std::size_t>(uniform(1, 9)));
+    for (std::uint8_t& b : tile) b = static_cast<std::uint8_t>(uniform(0, 255));
+    return tile;
+  }
+};
+
+// Fills of both kinds, several in turn on each screen (so that what one fill leaves in
+// its map cannot mislead the next), from random points, with borders and fill colors that
+// are often the colors present or each other.
+TEST_F(FastPaths, FillsMatchTheReference) {
+  for (int screen = 0; screen < 300; ++screen) {
+    randomScreen();
+    for (int fill = 0; fill < 6; ++fill) {
+      copyScreen();
+      const int x = uniform(-2, 641), y = uniform(-2, 481);
+      const int border = uniform(0, 5), color = uniform(0, 5);
+      SCOPED_TRACE(::testing::Message() << "screen " << screen << ", fill " << fill << " at ("
+                                        << x << ", " << y << "), border " << border);
+      if (chance(0.5)) {
+        graphics.paint({static_cast<float>(x), static_cast<float>(y)}, color, border);
+        reference::flood(expected, x, y, static_cast<std::uint8_t>(border),
+                         [color](int, int) { return static_cast<std::uint8_t>(color); });
+      } else {
+        const Tile tile = randomTile();
+        graphics.paintTile({static_cast<float>(x), static_cast<float>(y)}, tile, border);
+        reference::flood(expected, x, y, static_cast<std::uint8_t>(border),
+                         [&tile](int px, int py) { return reference::tileAttribute(tile, px, py); });
+      }
+      ASSERT_EQ(difference(), "") << "paint with color " << color;
+    }
+  }
+}
+
+// Regions that reach every edge and corner of the screen, and spans of every length and
+// alignment against the 64-pixel words of the map.
+TEST_F(FastPaths, FillsReachingTheScreensEdgesMatchTheReference) {
+  for (int n = 0; n < 400; ++n) {
+    std::vector<std::uint8_t>& pixels = frame.pixels();
+    std::fill(pixels.begin(), pixels.end(), 0);
+    // Vertical bars of the border color at random columns, with gaps.
+    for (int bars = uniform(0, 12); bars > 0; --bars) {
+      const int x = uniform(0, 639), gap = uniform(0, 479);
+      for (int y = 0; y < 480; ++y)
+        if (std::abs(y - gap) > uniform(0, 3)) pixels[static_cast<std::size_t>(y) * 640 + x] = 9;
+    }
+    copyScreen();
+    const int corner = uniform(0, 3);
+    const int x = corner % 2 ? 639 : 0, y = corner / 2 ? 479 : 0;
+    const Tile tile = randomTile();
+    graphics.paintTile({static_cast<float>(x), static_cast<float>(y)}, tile, 9);
+    reference::flood(expected, x, y, 9,
+                     [&tile](int px, int py) { return reference::tileAttribute(tile, px, py); });
+    ASSERT_EQ(difference(), "") << "case " << n;
+  }
+}
+
+}  // namespace
+}  // namespace cuchilla::testing
