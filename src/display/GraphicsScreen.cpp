@@ -320,6 +320,37 @@ void GraphicsScreen::pset(WorldPoint p) {
 
 // --- Circles, arcs, ellipses ---------------------------------------------------------
 
+namespace {
+
+// The fast path of an outline: the curve's offset from its center line at the whole
+// offset a (0 <= a <= r) along the other axis, q sqrt(r^2 - a^2) where q is the ratio of
+// the radii, computed in double, with a bound on how far it may lie from the long double
+// value (the radii rounded to double, the roundings of the difference, the product, the
+// root and the ratio, the long double's own and that of the center plus the offset, all
+// taken generously), and the whole pixel it rounds to; false where that bound reaches a
+// half, where the two might round apart, or where the root is of nothing.
+struct CurveOffset {
+  double value = 0, error = 0;
+  std::int64_t rounded = 0;
+};
+
+bool fastCurveOffset(double r, double q, double a, double center, CurveOffset& out) {
+  const double p = (r - a) * (r + a);
+  if (!(p > 0)) return false;
+  const double root = std::sqrt(p);
+  const double v = q * root;
+  constexpr double kEpsilon = 0x1p-50;  // 8 units in the last place of a double
+  const double error = 2 * (q * (r * r * kEpsilon) / root + kEpsilon * v) +
+                       0x1p-60 * (std::fabs(center) + v);
+  const auto whole = static_cast<std::int64_t>(v);
+  const double fraction = v - static_cast<double>(whole);
+  if (std::fabs(fraction - 0.5) <= error) return false;
+  out = {v, error, whole + (fraction > 0.5 ? 1 : 0)};
+  return true;
+}
+
+}  // namespace
+
 void GraphicsScreen::rasterArc(long double cx, long double cy, long double rx, long double ry,
                                long double start, long double end, std::uint8_t attribute) {
   rx = std::fabs(rx), ry = std::fabs(ry);
@@ -380,18 +411,73 @@ void GraphicsScreen::rasterArc(long double cx, long double cy, long double rx, l
   const long double flatHalf = std::min(std::floor(rx * rx / diagonal) + 1, std::floor(rx));
   const long double steepHalf = std::min(std::floor(ry * ry / diagonal) + 1, std::floor(ry));
 
+  // Most columns and rows are decided in double, where the radii and the center allow it:
+  // the curve's offset rounded to a whole pixel where it lies certainly off a half, the
+  // sides of the ends where the point lies certainly off their directions. A column or row
+  // the double cannot decide goes the long double way above.
+  constexpr long double kFastLimit = 67108864.0L;  // 2^26: whole offsets exact in double
+  const bool fast = (whole || bySides) && rx > 0 && ry > 0 && rx <= kFastLimit &&
+                    ry <= kFastLimit && std::fabs(cx) <= kFastLimit && std::fabs(cy) <= kFastLimit;
+  const double rxd = static_cast<double>(rx), ryd = static_cast<double>(ry);
+  const double sX = static_cast<double>(startX), sY = static_cast<double>(startY);
+  const double eX = static_cast<double>(endX), eY = static_cast<double>(endY);
+  // 1 on the arc, 0 off it, -1 not certain; error bounds qx's and qy's error.
+  auto fastOnArc = [&](double u, double v, double error) {
+    if (whole) return 1;
+    const double qx = u * ryd, qy = v * rxd;
+    const double fromStart = sX * qy - sY * qx, toEnd = eY * qx - eX * qy;
+    // Twice the long double's margin, and what the double's values may be off by.
+    const double margin = 2e-12 * (std::fabs(qx) + std::fabs(qy)) + 4 * error;
+    if (std::fabs(fromStart) <= margin || std::fabs(toEnd) <= margin) return -1;
+    return (overHalf ? (fromStart > 0 || toEnd > 0) : (fromStart > 0 && toEnd > 0)) ? 1 : 0;
+  };
+  std::uint8_t* pixels = frame_.pixels().data();
+  const std::int64_t width = frame_.width(), height = frame_.height();
+  const auto value = static_cast<std::uint8_t>(attribute & 15);
+  auto put = [&](std::int64_t x, std::int64_t y) {
+    if (x >= 0 && x < width && y >= 0 && y < height)
+      pixels[static_cast<std::size_t>(y * width + x)] = value;
+  };
+
   // Only the columns and rows on the screen are visited, however large the curve.
   const long double firstColumn = std::max(0.0L, cx - flatHalf);
   const long double lastColumn = std::min(w - 1, cx + flatHalf);
+  const double flatRatio = ryd / rxd, steepRatio = rxd / ryd;
   for (long double x = firstColumn; x <= lastColumn; ++x) {
-    const long double u = x - cx, v = heightAt(u);
+    const long double u = x - cx;
+    CurveOffset o;
+    if (fast && fastCurveOffset(rxd, flatRatio, std::fabs(static_cast<double>(u)),
+                                static_cast<double>(cy), o)) {
+      const int top = fastOnArc(static_cast<double>(u), o.value, o.error * rxd);
+      const int bottom = fastOnArc(static_cast<double>(u), -o.value, o.error * rxd);
+      if (top >= 0 && bottom >= 0) {
+        const auto column = static_cast<std::int64_t>(x), row = static_cast<std::int64_t>(cy);
+        if (top) put(column, row - o.rounded);
+        if (bottom) put(column, row + o.rounded);
+        continue;
+      }
+    }
+    const long double v = heightAt(u);
     if (onArc(u, v)) plot(x, cy - v);
     if (onArc(u, -v)) plot(x, cy + v);
   }
   const long double firstRow = std::max(0.0L, cy - steepHalf);
   const long double lastRow = std::min(h - 1, cy + steepHalf);
   for (long double y = firstRow; y <= lastRow; ++y) {
-    const long double v = cy - y, u = halfWidthAt(v);
+    const long double v = cy - y;
+    CurveOffset o;
+    if (fast && fastCurveOffset(ryd, steepRatio, std::fabs(static_cast<double>(v)),
+                                static_cast<double>(cx), o)) {
+      const int right = fastOnArc(o.value, static_cast<double>(v), o.error * ryd);
+      const int left = fastOnArc(-o.value, static_cast<double>(v), o.error * ryd);
+      if (right >= 0 && left >= 0) {
+        const auto column = static_cast<std::int64_t>(cx), row = static_cast<std::int64_t>(y);
+        if (right) put(column + o.rounded, row);
+        if (left) put(column - o.rounded, row);
+        continue;
+      }
+    }
+    const long double u = halfWidthAt(v);
     if (onArc(u, v)) plot(cx + u, y);
     if (onArc(-u, v)) plot(cx - u, y);
   }

@@ -132,5 +132,81 @@ TEST_F(FastPaths, FillsReachingTheScreensEdgesMatchTheReference) {
   }
 }
 
+
+// Circles, ellipses and arcs of every size, on and off the screen and far larger than it,
+// with and without a window (whose x scale makes radii that no double holds), and ellipses
+// whose radii put curve points exactly on half pixels.
+TEST_F(FastPaths, ArcsMatchTheReference) {
+  constexpr float kTwoPi = 2 * std::numbers::pi_v<float>;
+  auto angle = [&] {
+    switch (uniform(0, 5)) {
+      case 0:
+        return static_cast<float>(uniform(0, 8)) * std::numbers::pi_v<float> / 4;
+      case 1:
+        return 0.0f;
+      default:
+        return real(0, kTwoPi);
+    }
+  };
+  auto radius = [&] {
+    switch (uniform(0, 6)) {
+      case 0:
+        return real(0, 4);
+      case 1:
+        return static_cast<float>(uniform(0, 300));
+      case 2:
+        return std::exp(real(0, 16));  // up to about 9e6
+      case 3:
+        return std::exp(real(16, 40));  // beyond where double is used at all
+      default:
+        return real(0, 400);
+    }
+  };
+  for (int n = 0; n < 20000; ++n) {
+    std::vector<std::uint8_t>& pixels = frame.pixels();
+    std::fill(pixels.begin(), pixels.end(), 0);
+    copyScreen();
+    long double scale = 1;
+    if (n % 4 == 3) {
+      const float x1 = real(-100, 100), x2 = x1 + std::exp(real(0, 9)) * (chance(0.5) ? 1 : -1);
+      const float y1 = real(-100, 100), y2 = y1 + real(1, 1000);
+      graphics.setWindow(x1, y1, x2, y2, chance(0.5));
+      scale = 639.0L / (static_cast<long double>(std::max(x1, x2)) - std::min(x1, x2));
+    } else {
+      graphics.resetWindow();
+    }
+    const WorldPoint center = chance(0.1) ? WorldPoint{real(-1e5, 1e5), real(-1e5, 1e5)}
+                                          : WorldPoint{real(-300, 940), real(-300, 780)};
+    const float r = radius();
+    float aspect = 1;
+    switch (uniform(0, 4)) {
+      case 0:
+        break;
+      case 1:  // a y radius near a half pixel
+        aspect = (static_cast<float>(uniform(0, 40)) + 0.5f) / std::max(r, 1.0f);
+        break;
+      case 2:
+        aspect = std::ldexp(1.0f, uniform(-3, 3)) * (chance(0.5) ? 1.5f : 1.0f);
+        break;
+      default:
+        aspect = std::exp(real(-4, 4));
+    }
+    const int color = uniform(1, 15);
+    const GraphicsScreen::Pixel c = graphics.toPixel(center);
+    const long double rx = r * scale, ry = rx * aspect;
+    float start = 0, end = kTwoPi;
+    if (chance(0.2)) {
+      graphics.drawEllipse(center, r, color, aspect);
+    } else {
+      start = angle(), end = chance(0.05) ? start : angle();
+      graphics.drawArc(center, r, color, start, end, aspect);
+    }
+    reference::arc(expected, c.x, c.y, rx, ry, start, end, static_cast<std::uint8_t>(color));
+    ASSERT_EQ(difference(), "") << "case " << n << ": center (" << c.x << ", " << c.y
+                                << "), radii " << static_cast<double>(rx) << ", "
+                                << static_cast<double>(ry) << ", from " << start << " to " << end;
+  }
+}
+
 }  // namespace
 }  // namespace cuchilla::testing
