@@ -442,44 +442,55 @@ void GraphicsScreen::rasterArc(long double cx, long double cy, long double rx, l
   // Only the columns and rows on the screen are visited, however large the curve.
   const long double firstColumn = std::max(0.0L, cx - flatHalf);
   const long double lastColumn = std::min(w - 1, cx + flatHalf);
-  const double flatRatio = ryd / rxd, steepRatio = rxd / ryd;
-  for (long double x = firstColumn; x <= lastColumn; ++x) {
-    const long double u = x - cx;
-    CurveOffset o;
-    if (fast && fastCurveOffset(rxd, flatRatio, std::fabs(static_cast<double>(u)),
-                                static_cast<double>(cy), o)) {
-      const int top = fastOnArc(static_cast<double>(u), o.value, o.error * rxd);
-      const int bottom = fastOnArc(static_cast<double>(u), -o.value, o.error * rxd);
-      if (top >= 0 && bottom >= 0) {
-        const auto column = static_cast<std::int64_t>(x), row = static_cast<std::int64_t>(cy);
-        if (top) put(column, row - o.rounded);
-        if (bottom) put(column, row + o.rounded);
-        continue;
-      }
-    }
-    const long double v = heightAt(u);
-    if (onArc(u, v)) plot(x, cy - v);
-    if (onArc(u, -v)) plot(x, cy + v);
-  }
   const long double firstRow = std::max(0.0L, cy - steepHalf);
   const long double lastRow = std::min(h - 1, cy + steepHalf);
-  for (long double y = firstRow; y <= lastRow; ++y) {
-    const long double v = cy - y;
-    CurveOffset o;
-    if (fast && fastCurveOffset(ryd, steepRatio, std::fabs(static_cast<double>(v)),
-                                static_cast<double>(cx), o)) {
-      const int right = fastOnArc(o.value, static_cast<double>(v), o.error * ryd);
-      const int left = fastOnArc(-o.value, static_cast<double>(v), o.error * ryd);
-      if (right >= 0 && left >= 0) {
-        const auto column = static_cast<std::int64_t>(cx), row = static_cast<std::int64_t>(y);
-        if (right) put(column + o.rounded, row);
-        if (left) put(column - o.rounded, row);
-        continue;
-      }
-    }
-    const long double u = halfWidthAt(v);
+  auto exactColumn = [&](long double x) {
+    const long double u = x - cx, v = heightAt(u);
+    if (onArc(u, v)) plot(x, cy - v);
+    if (onArc(u, -v)) plot(x, cy + v);
+  };
+  auto exactRow = [&](long double y) {
+    const long double v = cy - y, u = halfWidthAt(v);
     if (onArc(u, v)) plot(cx + u, y);
     if (onArc(-u, v)) plot(cx - u, y);
+  };
+  if (!fast) {
+    for (long double x = firstColumn; x <= lastColumn; ++x) exactColumn(x);
+    for (long double y = firstRow; y <= lastRow; ++y) exactRow(y);
+  } else {
+    // Whole numbers within 2^27 here, so held in integers (and exactly in double).
+    const auto icx = static_cast<std::int64_t>(cx), icy = static_cast<std::int64_t>(cy);
+    const double flatRatio = ryd / rxd, steepRatio = rxd / ryd;
+    const auto columnEnd = static_cast<std::int64_t>(lastColumn);
+    for (auto x = static_cast<std::int64_t>(firstColumn); x <= columnEnd; ++x) {
+      const auto u = static_cast<double>(x - icx);
+      CurveOffset o;
+      if (fastCurveOffset(rxd, flatRatio, std::fabs(u), static_cast<double>(icy), o)) {
+        const int top = fastOnArc(u, o.value, o.error * rxd);
+        const int bottom = fastOnArc(u, -o.value, o.error * rxd);
+        if (top >= 0 && bottom >= 0) {
+          if (top) put(x, icy - o.rounded);
+          if (bottom) put(x, icy + o.rounded);
+          continue;
+        }
+      }
+      exactColumn(static_cast<long double>(x));
+    }
+    const auto rowEnd = static_cast<std::int64_t>(lastRow);
+    for (auto y = static_cast<std::int64_t>(firstRow); y <= rowEnd; ++y) {
+      const auto v = static_cast<double>(icy - y);
+      CurveOffset o;
+      if (fastCurveOffset(ryd, steepRatio, std::fabs(v), static_cast<double>(icx), o)) {
+        const int right = fastOnArc(o.value, v, o.error * ryd);
+        const int left = fastOnArc(-o.value, v, o.error * ryd);
+        if (right >= 0 && left >= 0) {
+          if (right) put(icx + o.rounded, y);
+          if (left) put(icx - o.rounded, y);
+          continue;
+        }
+      }
+      exactRow(static_cast<long double>(y));
+    }
   }
   if (!whole) {
     // Each end is the outline pixel nearest to the curve's point at its angle: the flat
