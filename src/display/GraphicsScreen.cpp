@@ -66,6 +66,12 @@ struct IntPixel {
   std::int64_t x = 0, y = 0;
 };
 
+// A whole number within 2^53 as an integer: through double, which holds it exactly, since
+// converting a long double directly switches the x87 rounding mode twice.
+std::int64_t wholeToInt(long double whole) {
+  return static_cast<std::int64_t>(static_cast<double>(whole));
+}
+
 }  // namespace
 
 GraphicsScreen::GraphicsScreen(Framebuffer& frame, const TextConsole& console)
@@ -199,11 +205,11 @@ void GraphicsScreen::rasterLine(RealPixel a, RealPixel b, std::uint8_t attribute
     x0 = c0.x, y0 = c0.y, x1 = c1.x, y1 = c1.y;
   }
 
-  const IntPixel p0{static_cast<std::int64_t>(x0), static_cast<std::int64_t>(y0)};
-  const IntPixel p1{static_cast<std::int64_t>(x1), static_cast<std::int64_t>(y1)};
+  const IntPixel p0{wholeToInt(x0), wholeToInt(y0)};
+  const IntPixel p1{wholeToInt(x1), wholeToInt(y1)};
   const std::int64_t dx = p1.x - p0.x;  // >= 0
   const std::int64_t dy = p1.y - p0.y;
-  const int shift = static_cast<int>(phase);
+  const auto shift = static_cast<int>(wholeToInt(phase));
   auto drawn = [&](std::int64_t i) { return (style >> (15 - (i + shift) % 16)) & 1; };
 
   const bool xMajor = dx >= std::llabs(dy);
@@ -237,8 +243,8 @@ void GraphicsScreen::rasterLine(RealPixel a, RealPixel b, std::uint8_t attribute
     } else if (p0.x >= 0 && p0.x < w) {
       const std::int64_t top = dy > 0 ? p0.y + lo : p0.y - hi;
       const std::int64_t bottom = dy > 0 ? p0.y + hi : p0.y - lo;
-      for (std::int64_t y = top; y <= bottom; ++y)
-        pixels[static_cast<std::size_t>(y * w + p0.x)] = attribute;
+      std::uint8_t* at = pixels.data() + top * w + p0.x;
+      for (std::int64_t y = top; y <= bottom; ++y, at += w) *at = attribute;
     }
     return;
   }
@@ -278,7 +284,7 @@ void GraphicsScreen::rasterBox(RealPixel a, RealPixel b, std::uint8_t attribute,
     const long double last =
         std::min(std::max(roundHalfEven(u), roundHalfEven(v)), static_cast<long double>(size - 1));
     if (first > last) return std::pair<int, int>(1, 0);
-    return std::pair<int, int>(static_cast<int>(first), static_cast<int>(last));
+    return std::pair<int, int>(static_cast<int>(wholeToInt(first)), static_cast<int>(wholeToInt(last)));
   };
   const auto [left, right] = span(a.x, b.x, frame_.width());
   const auto [top, bottom] = span(a.y, b.y, frame_.height());
@@ -459,10 +465,10 @@ void GraphicsScreen::rasterArc(long double cx, long double cy, long double rx, l
     for (long double y = firstRow; y <= lastRow; ++y) exactRow(y);
   } else {
     // Whole numbers within 2^27 here, so held in integers (and exactly in double).
-    const auto icx = static_cast<std::int64_t>(cx), icy = static_cast<std::int64_t>(cy);
+    const std::int64_t icx = wholeToInt(cx), icy = wholeToInt(cy);
     const double flatRatio = ryd / rxd, steepRatio = rxd / ryd;
-    const auto columnEnd = static_cast<std::int64_t>(lastColumn);
-    for (auto x = static_cast<std::int64_t>(firstColumn); x <= columnEnd; ++x) {
+    const std::int64_t columnEnd = wholeToInt(lastColumn);
+    for (std::int64_t x = wholeToInt(firstColumn); x <= columnEnd; ++x) {
       const auto u = static_cast<double>(x - icx);
       CurveOffset o;
       if (fastCurveOffset(rxd, flatRatio, std::fabs(u), static_cast<double>(icy), o)) {
@@ -476,8 +482,8 @@ void GraphicsScreen::rasterArc(long double cx, long double cy, long double rx, l
       }
       exactColumn(static_cast<long double>(x));
     }
-    const auto rowEnd = static_cast<std::int64_t>(lastRow);
-    for (auto y = static_cast<std::int64_t>(firstRow); y <= rowEnd; ++y) {
+    const std::int64_t rowEnd = wholeToInt(lastRow);
+    for (std::int64_t y = wholeToInt(firstRow); y <= rowEnd; ++y) {
       const auto v = static_cast<double>(icy - y);
       CurveOffset o;
       if (fastCurveOffset(ryd, steepRatio, std::fabs(v), static_cast<double>(icx), o)) {
@@ -620,7 +626,7 @@ void GraphicsScreen::flood(long double px, long double py, std::uint8_t border, 
   };
 
   std::vector<Seed>& seeds = seeds_;
-  seeds.assign(1, Seed{static_cast<int>(fx), static_cast<int>(fy)});
+  seeds.assign(1, Seed{static_cast<int>(wholeToInt(fx)), static_cast<int>(wholeToInt(fy))});
   while (!seeds.empty()) {
     const Seed s = seeds.back();
     seeds.pop_back();
@@ -725,10 +731,10 @@ ImageBuffer GraphicsScreen::getImage(WorldPoint corner1, WorldPoint corner2) {
   for (int i = 0; i < 2; ++i) {
     if (!(xs[i] >= 0 && xs[i] < frame_.width() && ys[i] >= 0 && ys[i] < frame_.height())) illegal();
   }
-  const int left = static_cast<int>(std::min(xs[0], xs[1]));
-  const int top = static_cast<int>(std::min(ys[0], ys[1]));
-  const int width = static_cast<int>(std::max(xs[0], xs[1])) - left + 1;
-  const int height = static_cast<int>(std::max(ys[0], ys[1])) - top + 1;
+  const auto left = static_cast<int>(wholeToInt(std::min(xs[0], xs[1])));
+  const auto top = static_cast<int>(wholeToInt(std::min(ys[0], ys[1])));
+  const int width = static_cast<int>(wholeToInt(std::max(xs[0], xs[1]))) - left + 1;
+  const int height = static_cast<int>(wholeToInt(std::max(ys[0], ys[1]))) - top + 1;
 
   const std::size_t stride = planeBytes(width);
   ImageBuffer image(4 + 4 * stride * height, 0);
@@ -766,7 +772,7 @@ void GraphicsScreen::putImage(WorldPoint p, const ImageBuffer& image) {
         top + height <= frame_.height())) {
     illegal();
   }
-  const int x0 = static_cast<int>(left), y0 = static_cast<int>(top);
+  const auto x0 = static_cast<int>(wholeToInt(left)), y0 = static_cast<int>(wholeToInt(top));
   const std::uint8_t* in = image.data() + 4;
   std::uint8_t* pixels = frame_.pixels().data();
   for (int y = 0; y < height; ++y, in += 4 * stride) {
