@@ -33,6 +33,7 @@
 #include <utility>
 
 #include "common/Fault.h"
+#include "display/ByteMask.h"
 #include "display/DrawString.h"
 #include "display/PixelBytes.h"
 #include "display/TextConsole.h"
@@ -555,26 +556,10 @@ void GraphicsScreen::drawEllipse(WorldPoint center, float radius, int color, flo
 
 namespace {
 
-constexpr int kRowWords = (kScreenWidth + 63) / 64;  // words of the closed map per row
+// The map of closed pixels holds whole 64-bit words per row.
+static_assert(kScreenWidth % 64 == 0, "a row is whole words of the closed map");
+constexpr int kRowWords = kScreenWidth / 64;
 static_assert(kRowWords <= 16, "a row's ready words are kept in 16 bits");
-
-constexpr std::uint64_t kByteOnes = 0x0101010101010101;
-constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F;
-// Multiplying a word of eight bytes of 0 or 1 by this puts byte i (in memory order) into
-// bit 56 + i.
-constexpr std::uint64_t kBitsInOrder =
-    std::endian::native == std::endian::little ? 0x0102040810204080 : 0x8040201008040201;
-
-// Bit i set where byte i (memory order) of the eight at p is value.
-std::uint64_t bytesEqual(const std::uint8_t* p, std::uint8_t value) {
-  std::uint64_t x;
-  std::memcpy(&x, p, 8);
-  x ^= kByteOnes * value;
-  // The top bit of each byte of nonzero: whether that byte of x is not 0 (no carry leaves
-  // a byte: at most 0x7F + 0x7F).
-  const std::uint64_t nonzero = ((x & kLow7) + kLow7) | x;
-  return (((~nonzero & ~kLow7) >> 7) * kBitsInOrder) >> 56;
-}
 
 // The bits of word k (pixels 64 k to 64 k + 63) that lie within left..right.
 std::uint64_t spanBits(int k, int left, int right) {
@@ -609,18 +594,7 @@ void GraphicsScreen::flood(long double px, long double py, std::uint8_t border, 
     std::uint64_t& bits = closed[static_cast<std::size_t>(y) * kRowWords + k];
     if (!((ready[y] >> k) & 1)) {
       ready[y] = static_cast<std::uint16_t>(ready[y] | 1u << k);
-      const std::uint8_t* row = pixels + static_cast<std::size_t>(y) * w;
-      bits = 0;
-      for (int g = 0; g < 8; ++g) {
-        const int x = 64 * k + 8 * g;
-        if (x + 8 <= w) {
-          bits |= bytesEqual(row + x, border) << (8 * g);
-        } else {
-          // Past the row's end every pixel is closed.
-          for (int i = 0; i < 8; ++i)
-            if (x + i >= w || row[x + i] == border) bits |= std::uint64_t{1} << (8 * g + i);
-        }
-      }
+      bits = equalBytes(pixels + static_cast<std::size_t>(y) * w + 64 * k, border);
     }
     return bits;
   };

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "GraphicsTestSupport.h"
+#include "display/ByteMask.h"
 #include "ReferenceDrawing.h"
 
 namespace cuchilla::testing {
@@ -205,6 +206,23 @@ TEST_F(FastPaths, ArcsMatchTheReference) {
     ASSERT_EQ(difference(), "") << "case " << n << ": center (" << c.x << ", " << c.y
                                 << "), radii " << static_cast<double>(rx) << ", "
                                 << static_cast<double>(ry) << ", from " << start << " to " << end;
+  }
+}
+
+
+// Both forms of the 64-pixel comparison give, bit for bit, the pixels of the value.
+TEST_F(FastPaths, EqualBytesMarkEveryPixelOfTheValue) {
+  std::vector<std::uint8_t> row(64 + 7);
+  for (int n = 0; n < 20000; ++n) {
+    const int values = uniform(1, 256);
+    for (std::uint8_t& b : row) b = static_cast<std::uint8_t>(uniform(0, values - 1));
+    const auto value = static_cast<std::uint8_t>(uniform(0, values - 1));
+    const std::uint8_t* p = row.data() + n % 8;  // any alignment
+    std::uint64_t expectedBits = 0;
+    for (int i = 0; i < 64; ++i)
+      if (p[i] == value) expectedBits |= std::uint64_t{1} << i;
+    ASSERT_EQ(equalBytes(p, value), expectedBits) << n;
+    ASSERT_EQ(equalBytesPortable(p, value), expectedBits) << n;
   }
 }
 
