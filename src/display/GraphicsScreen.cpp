@@ -146,8 +146,8 @@ GraphicsScreen::Pixel GraphicsScreen::toPixel(WorldPoint p) const {
   // Saturated far off the screen, where no integer could hold the pixel.
   constexpr long double kLimit = 1e15L;
   const RealPixel r = toRealPixel(p);
-  return {static_cast<long>(std::clamp(roundHalfEven(r.x), -kLimit, kLimit)),
-          static_cast<long>(std::clamp(roundHalfEven(r.y), -kLimit, kLimit))};
+  return {static_cast<long>(wholeToInt(std::clamp(roundHalfEven(r.x), -kLimit, kLimit))),
+          static_cast<long>(wholeToInt(std::clamp(roundHalfEven(r.y), -kLimit, kLimit)))};
 }
 
 WorldPoint GraphicsScreen::lastPoint() const {
@@ -720,13 +720,24 @@ ImageBuffer GraphicsScreen::getImage(WorldPoint corner1, WorldPoint corner2) {
     const std::uint8_t* row = pixels + static_cast<std::size_t>(top + y) * frame_.width() + left;
     // Eight pixels at a time: plane k's bit of each of the 8 bytes gathered into one byte
     // by a multiplication, the leftmost pixel in bit 7 (the pixels past a row's end as 0).
-    for (int x0 = 0; x0 < width; x0 += 8) {
-      std::uint64_t eight = 0;
-      std::memcpy(&eight, row + x0, static_cast<std::size_t>(std::min(8, width - x0)));
+    auto gather = [&](int x0, std::uint64_t eight) {
       for (int plane = 0; plane < 4; ++plane) {
         out[plane * stride + x0 / 8] = static_cast<std::uint8_t>(
             (((eight >> plane) & 0x0101010101010101) * kGatherBits) >> 56);
       }
+    };
+    int x0 = 0;
+    for (; x0 + 8 <= width; x0 += 8) {
+      std::uint64_t eight;
+      std::memcpy(&eight, row + x0, 8);
+      gather(x0, eight);
+    }
+    if (x0 < width) {
+      std::uint8_t last[8] = {};
+      std::copy(row + x0, row + width, last);
+      std::uint64_t eight;
+      std::memcpy(&eight, last, 8);
+      gather(x0, eight);
     }
   }
   last_ = b;
@@ -784,8 +795,8 @@ void GraphicsScreen::drawString(std::string_view commands) {
   constexpr long double kPenLimit = 9007199254740992.0L;  // 2^53
   const RealPixel start = lastPixel();
   const PenPoint pen{
-      static_cast<std::int64_t>(std::clamp(roundHalfEven(start.x), -kPenLimit, kPenLimit)),
-      static_cast<std::int64_t>(std::clamp(roundHalfEven(start.y), -kPenLimit, kPenLimit))};
+      wholeToInt(std::clamp(roundHalfEven(start.x), -kPenLimit, kPenLimit)),
+      wholeToInt(std::clamp(roundHalfEven(start.y), -kPenLimit, kPenLimit))};
   auto asPixel = [](PenPoint p) {
     return RealPixel{static_cast<long double>(p.x), static_cast<long double>(p.y)};
   };

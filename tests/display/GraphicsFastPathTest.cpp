@@ -226,5 +226,52 @@ TEST_F(FastPaths, EqualBytesMarkEveryPixelOfTheValue) {
   }
 }
 
+
+// Captures of random rectangles of a random screen hold each pixel's four bits where the
+// buffer's layout puts them, and putting one back at a random place combines each pixel
+// by exclusive-or.
+TEST_F(FastPaths, ImagesMatchThePixels) {
+  std::vector<std::uint8_t>& pixels = frame.pixels();
+  for (int n = 0; n < 1500; ++n) {
+    if (n % 10 == 0) {
+      for (std::size_t i = 0; i < pixels.size(); i += 8) {
+        const std::uint32_t bits = random();
+        for (std::size_t k = 0; k < 8; ++k) pixels[i + k] = (bits >> (4 * k)) & 15;
+      }
+    }
+    const int x1 = uniform(0, 639), y1 = uniform(0, 479);
+    const int x2 = chance(0.5) ? uniform(0, 639) : std::min(639, x1 + uniform(0, 20));
+    const int y2 = uniform(0, 479);
+    const ImageBuffer image = graphics.getImage(
+        {static_cast<float>(x1), static_cast<float>(y1)}, {static_cast<float>(x2), static_cast<float>(y2)});
+    const int left = std::min(x1, x2), top = std::min(y1, y2);
+    const int width = std::abs(x2 - x1) + 1, height = std::abs(y2 - y1) + 1;
+    const std::size_t stride = (static_cast<std::size_t>(width) + 7) / 8;
+    ASSERT_EQ(image.size(), 4 + 4 * stride * height);
+    ASSERT_EQ(image[0] | image[1] << 8, width);
+    ASSERT_EQ(image[2] | image[3] << 8, height);
+    for (int y = 0; y < height; ++y)
+      for (std::size_t b = 0; b < stride; ++b)
+        for (int plane = 0; plane < 4; ++plane) {
+          int expectedByte = 0;
+          for (int i = 0; i < 8; ++i) {
+            const int x = static_cast<int>(8 * b) + i;
+            if (x < width) expectedByte |= ((at(left + x, top + y) >> plane) & 1) << (7 - i);
+          }
+          ASSERT_EQ(image[4 + (4 * static_cast<std::size_t>(y) + plane) * stride + b], expectedByte)
+              << "case " << n << ", row " << y << ", byte " << b << ", plane " << plane;
+        }
+    copyScreen();
+    const std::vector<std::uint8_t> captured = frame.pixels();
+    const int px = uniform(0, 640 - width), py = uniform(0, 480 - height);
+    graphics.putImage({static_cast<float>(px), static_cast<float>(py)}, image);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        expected.pixels[static_cast<std::size_t>(py + y) * 640 + px + x] ^=
+            captured[static_cast<std::size_t>(top + y) * 640 + left + x];
+    ASSERT_EQ(difference(), "") << "case " << n << ": put at (" << px << ", " << py << ")";
+  }
+}
+
 }  // namespace
 }  // namespace cuchilla::testing
