@@ -273,5 +273,36 @@ TEST_F(FastPaths, ImagesMatchThePixels) {
   }
 }
 
+
+// Lines of every slope and length, solid and styled, on, across and off the screen.
+TEST_F(FastPaths, LinesMatchTheReference) {
+  auto coordinate = [&](float size) {
+    switch (uniform(0, 3)) {
+      case 0:
+        return static_cast<float>(uniform(-3, static_cast<int>(size) + 3));
+      case 1:
+        return real(-20000, 20000);
+      default:
+        return real(-100, size + 100);
+    }
+  };
+  for (int n = 0; n < 20000; ++n) {
+    std::vector<std::uint8_t>& pixels = frame.pixels();
+    std::fill(pixels.begin(), pixels.end(), 0);
+    copyScreen();
+    const WorldPoint a{coordinate(640), coordinate(480)};
+    WorldPoint b{coordinate(640), coordinate(480)};
+    if (chance(0.2)) b.x = a.x;
+    if (chance(0.2)) b.y = a.y;
+    const int color = uniform(1, 15);
+    const int style = chance(0.5) ? kSolid : uniform(0, 0xFFFF);
+    graphics.drawLine(a, b, color, LineKind::Line, style);
+    reference::line(expected, a.x, a.y, b.x, b.y, static_cast<std::uint8_t>(color),
+                    static_cast<std::uint16_t>(style & 0xFFFF));
+    ASSERT_EQ(difference(), "") << "case " << n << ": (" << a.x << ", " << a.y << ") to (" << b.x
+                                << ", " << b.y << "), style " << style;
+  }
+}
+
 }  // namespace
 }  // namespace cuchilla::testing

@@ -1,12 +1,13 @@
 #pragma once
-// The graphics screen's drawing done the plain way, pixel by pixel in long double, as the
-// reference that its fast paths must match pixel for pixel: the flood with a byte per
-// pixel for its visited map and a test per pixel, the ellipse and arc with the angle and
-// the square root in long double for every candidate pixel.
+// The graphics screen's drawing done the plain way, pixel by pixel, as the reference that
+// its fast paths must match pixel for pixel: the flood with a byte per pixel for its
+// visited map and a test per pixel, the ellipse and arc with the angle and the square root
+// in long double for every candidate pixel, the line through every one of its steps.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 namespace cuchilla::testing::reference {
@@ -153,6 +154,29 @@ inline void arc(Screen& screen, long double cx, long double cy, long double rx, 
     };
     endPixel(start);
     endPixel(endAngle);
+  }
+}
+
+// The line between two points, each rounded halves to even, stepped along its major axis
+// from the end with the smaller x (the upper end of a vertical line): step i's minor
+// coordinate is i d / n rounded halves upwards, and style bit 15 - (i mod 16) decides
+// whether it is drawn.
+inline void line(Screen& screen, long double ax, long double ay, long double bx, long double by,
+                 std::uint8_t attribute, std::uint16_t style) {
+  auto x0 = static_cast<std::int64_t>(std::rint(ax)), y0 = static_cast<std::int64_t>(std::rint(ay));
+  auto x1 = static_cast<std::int64_t>(std::rint(bx)), y1 = static_cast<std::int64_t>(std::rint(by));
+  if (x0 > x1 || (x0 == x1 && y0 > y1)) std::swap(x0, x1), std::swap(y0, y1);
+  const std::int64_t dx = x1 - x0, dy = y1 - y0;
+  const bool xMajor = dx >= std::llabs(dy);
+  const std::int64_t n = xMajor ? dx : std::llabs(dy), d = xMajor ? dy : dx;
+  for (std::int64_t i = 0; i <= n; ++i) {
+    if (!((style >> (15 - i % 16)) & 1)) continue;
+    // floor((2 i d + n) / (2 n)), halves upwards
+    const std::int64_t num = 2 * i * d + n, den = 2 * std::max<std::int64_t>(n, 1);
+    const std::int64_t minor = n == 0 ? 0 : (num >= 0 ? num / den : -((-num + den - 1) / den));
+    const std::int64_t x = xMajor ? x0 + i : x0 + minor;
+    const std::int64_t y = xMajor ? y0 + minor : y0 + (dy > 0 ? i : -i);
+    screen.set(static_cast<long double>(x), static_cast<long double>(y), attribute);
   }
 }
 
