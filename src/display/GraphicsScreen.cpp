@@ -763,23 +763,24 @@ void GraphicsScreen::putImage(WorldPoint p, const ImageBuffer& image) {
   for (int y = 0; y < height; ++y, in += 4 * stride) {
     std::uint8_t* row = pixels + static_cast<std::size_t>(y0 + y) * frame_.width() + x0;
     // Eight pixels at a time: the four plane bytes spread to one attribute per byte.
-    for (int x = 0; x < width; x += 8) {
-      const std::size_t b = static_cast<std::size_t>(x / 8);
-      const std::uint64_t attributes = spreadBits(in[b]) | spreadBits(in[stride + b]) << 1 |
-                                       spreadBits(in[2 * stride + b]) << 2 |
-                                       spreadBits(in[3 * stride + b]) << 3;
+    const std::uint8_t *plane0 = in, *plane1 = in + stride, *plane2 = in + 2 * stride,
+                       *plane3 = in + 3 * stride;
+    auto attributes = [&](std::size_t b) {
+      return spreadBits(plane0[b]) | spreadBits(plane1[b]) << 1 | spreadBits(plane2[b]) << 2 |
+             spreadBits(plane3[b]) << 3;
+    };
+    const auto whole = static_cast<std::size_t>(width / 8);
+    for (std::size_t b = 0; b < whole; ++b) {
       std::uint64_t present;
-      if (x + 8 <= width) {
-        std::memcpy(&present, row + x, 8);
-        present ^= attributes;
-        std::memcpy(row + x, &present, 8);
-      } else {
-        const auto n = static_cast<std::size_t>(width - x);
-        present = 0;
-        std::memcpy(&present, row + x, n);
-        present ^= attributes;
-        std::memcpy(row + x, &present, n);
-      }
+      std::memcpy(&present, row + 8 * b, 8);
+      present ^= attributes(b);
+      std::memcpy(row + 8 * b, &present, 8);
+    }
+    if (const auto rest = static_cast<std::size_t>(width % 8); rest != 0) {
+      std::uint8_t eight[8];
+      const std::uint64_t last = attributes(whole);
+      std::memcpy(eight, &last, 8);
+      for (std::size_t i = 0; i < rest; ++i) row[8 * whole + i] ^= eight[i];
     }
   }
   last_ = r;
