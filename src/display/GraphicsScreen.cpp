@@ -67,6 +67,12 @@ struct IntPixel {
   std::int64_t x = 0, y = 0;
 };
 
+// floor(x), from the nearest whole number: floor itself switches the x87 rounding mode.
+long double floorOf(long double x) {
+  const long double nearest = roundHalfEven(x);
+  return nearest > x ? nearest - 1 : nearest;
+}
+
 // A whole number within 2^53 as an integer: through double, which holds it exactly, since
 // converting a long double directly switches the x87 rounding mode twice.
 std::int64_t wholeToInt(long double whole) {
@@ -332,28 +338,107 @@ namespace {
 // The fast path of an outline: the curve's offset from its center line at the whole
 // offset a (0 <= a <= r) along the other axis, q sqrt(r^2 - a^2) where q is the ratio of
 // the radii, computed in double, with a bound on how far it may lie from the long double
-// value (the radii rounded to double, the roundings of the difference, the product, the
-// root and the ratio, the long double's own and that of the center plus the offset, all
-// taken generously), and the whole pixel it rounds to; false where that bound reaches a
-// half, where the two might round apart, or where the root is of nothing.
+// value, and the whole pixel it rounds to; false where that bound reaches a half, where
+// the two might round apart, or where the root is of nothing.
 struct CurveOffset {
   double value = 0, error = 0;
   std::int64_t rounded = 0;
 };
 
-bool fastCurveOffset(double r, double q, double a, double center, CurveOffset& out) {
+// The bound on the double offset's error for a root and an offset v: the radii rounded to
+// double, the roundings of the difference, the product, the root and the ratio, the long
+// double's own and that of the center plus the offset, all taken generously. It grows as
+// the root shrinks and as v grows.
+double curveError(double r, double q, double root, double v, double center) {
+  constexpr double kEpsilon = 0x1p-50;  // 8 units in the last place of a double
+  return 2 * (q * (r * r * kEpsilon) / root + kEpsilon * v) + 0x1p-60 * (std::fabs(center) + v);
+}
+
+// One bound for every offset a up to aMax, the one at aMax with v at its largest (q r);
+// negative where it would be of little use, the root nearing 0 within the range, so that
+// each offset takes its own.
+double curveErrorUpTo(double r, double q, double aMax, double center) {
+  const double p = (r - aMax) * (r + aMax);
+  if (!(p > 0)) return -1;
+  const double bound = curveError(r, q, std::sqrt(p), q * r, center);
+  return bound < 1e-6 ? bound : -1;
+}
+
+bool fastCurveOffset(double r, double q, double a, double center, double bound,
+                     CurveOffset& out) {
   const double p = (r - a) * (r + a);
   if (!(p > 0)) return false;
   const double root = std::sqrt(p);
   const double v = q * root;
-  constexpr double kEpsilon = 0x1p-50;  // 8 units in the last place of a double
-  const double error = 2 * (q * (r * r * kEpsilon) / root + kEpsilon * v) +
-                       0x1p-60 * (std::fabs(center) + v);
+  const double error = bound >= 0 ? bound : curveError(r, q, root, v, center);
   const auto whole = static_cast<std::int64_t>(v);
   const double fraction = v - static_cast<double>(whole);
   if (std::fabs(fraction - 0.5) <= error) return false;
   out = {v, error, whole + (fraction > 0.5 ? 1 : 0)};
   return true;
+}
+
+// An outline in double, for radii and a center within 2^26 pixels: its ends' directions,
+// and where it is drawn.
+struct FastOutline {
+  double rx, ry;
+  std::int64_t cx, cy;
+  bool whole, overHalf;  // a whole turn; an arc of more than half a turn
+  double startX, startY, endX, endY;
+  std::uint8_t* pixels;
+  std::int64_t width, height;
+  std::uint8_t attribute;
+};
+
+// The part of the outline with a pixel per column (steep false: columns first..last) or
+// per row (steep true: rows first..last), halfSpan the farthest the part reaches from the
+// center; the columns or rows the double cannot decide for certain are left in undecided.
+void fastOutlinePart(const FastOutline& o, bool steep, std::int64_t first, std::int64_t last,
+                     double halfSpan, std::vector<std::int64_t>& undecided) {
+  // r the radius along the part's axis, q the other radius over it; the center along that
+  // axis and across it.
+  const double r = steep ? o.ry : o.rx, q = steep ? o.rx / o.ry : o.ry / o.rx;
+  const std::int64_t along = steep ? o.cy : o.cx, across = steep ? o.cx : o.cy;
+  const double bound = curveErrorUpTo(r, q, halfSpan, static_cast<double>(across));
+  // For an arc short of a whole turn: 1 on the arc, 0 off it, -1 not certain; error bounds
+  // qx's and qy's error.
+  auto onArc = [&o](double u, double v, double error) {
+    const double qx = u * o.ry, qy = v * o.rx;
+    const double fromStart = o.startX * qy - o.startY * qx, toEnd = o.endY * qx - o.endX * qy;
+    // Twice the long double's margin, and what the double's values may be off by.
+    const double margin = 2e-12 * (std::fabs(qx) + std::fabs(qy)) + 4 * error;
+    if (std::fabs(fromStart) <= margin || std::fabs(toEnd) <= margin) return -1;
+    return (o.overHalf ? (fromStart > 0 || toEnd > 0) : (fromStart > 0 && toEnd > 0)) ? 1 : 0;
+  };
+  auto put = [&o](std::int64_t x, std::int64_t y) {
+    if (x >= 0 && x < o.width && y >= 0 && y < o.height)
+      o.pixels[static_cast<std::size_t>(y * o.width + x)] = o.attribute;
+  };
+  for (std::int64_t i = first; i <= last; ++i) {
+    // The offset along the axis: u = x - cx for a column, v = cy - y (upwards) for a row.
+    const auto t = static_cast<double>(steep ? along - i : i - along);
+    CurveOffset c;
+    if (fastCurveOffset(r, q, std::fabs(t), static_cast<double>(across), bound, c)) {
+      // A column's points (u, v) and (u, -v), above and below; a row's (u, v) and (-u, v).
+      int one = 1, other = 1;
+      if (!o.whole) {
+        const double error = c.error * r;
+        one = steep ? onArc(c.value, t, error) : onArc(t, c.value, error);
+        other = steep ? onArc(-c.value, t, error) : onArc(t, -c.value, error);
+      }
+      if (one >= 0 && other >= 0) {
+        if (steep) {
+          if (one) put(across + c.rounded, i);
+          if (other) put(across - c.rounded, i);
+        } else {
+          if (one) put(i, across - c.rounded);
+          if (other) put(i, across + c.rounded);
+        }
+        continue;
+      }
+    }
+    undecided.push_back(i);
+  }
 }
 
 }  // namespace
@@ -365,7 +450,7 @@ void GraphicsScreen::rasterArc(long double cx, long double cy, long double rx, l
   auto plot = [&](long double x, long double y) {
     x = roundHalfEven(x), y = roundHalfEven(y);
     if (x >= 0 && x < w && y >= 0 && y < h)
-      frame_.setPixel(static_cast<int>(x), static_cast<int>(y), attribute);
+      frame_.setPixel(static_cast<int>(wholeToInt(x)), static_cast<int>(wholeToInt(y)), attribute);
   };
   if (rx == 0 && ry == 0) {
     plot(cx, cy);
@@ -387,8 +472,12 @@ void GraphicsScreen::rasterArc(long double cx, long double cy, long double rx, l
   // ends. A point whose angle is within about 1e-12 of an end (or of its opposite), where
   // rounding could tell the two ways apart, is left to the angle.
   const bool bySides = !whole && sweep > 0;
-  const long double startX = std::cos(start), startY = std::sin(start);
-  const long double endX = std::cos(endAngle), endY = std::sin(endAngle);
+  // The directions of the ends (a whole ellipse has none).
+  long double startX = 1, startY = 0, endX = 1, endY = 0;
+  if (!whole) {
+    startX = std::cos(start), startY = std::sin(start);
+    endX = std::cos(endAngle), endY = std::sin(endAngle);
+  }
   const bool overHalf = sweep > std::numbers::pi_v<long double>;
   auto onArc = [&](long double u, long double v) {
     if (whole) return true;
@@ -415,8 +504,8 @@ void GraphicsScreen::rasterArc(long double cx, long double cy, long double rx, l
   // Where the slope is 1 the flat part (a pixel per column) meets the steep part (a pixel
   // per row); each part goes one step past it, so that the two overlap.
   const long double diagonal = std::sqrt(rx * rx + ry * ry);
-  const long double flatHalf = std::min(std::floor(rx * rx / diagonal) + 1, std::floor(rx));
-  const long double steepHalf = std::min(std::floor(ry * ry / diagonal) + 1, std::floor(ry));
+  const long double flatHalf = std::min(floorOf(rx * rx / diagonal) + 1, floorOf(rx));
+  const long double steepHalf = std::min(floorOf(ry * ry / diagonal) + 1, floorOf(ry));
 
   // Most columns and rows are decided in double, where the radii and the center allow it:
   // the curve's offset rounded to a whole pixel where it lies certainly off a half, the
@@ -425,27 +514,6 @@ void GraphicsScreen::rasterArc(long double cx, long double cy, long double rx, l
   constexpr long double kFastLimit = 67108864.0L;  // 2^26: whole offsets exact in double
   const bool fast = (whole || bySides) && rx > 0 && ry > 0 && rx <= kFastLimit &&
                     ry <= kFastLimit && std::fabs(cx) <= kFastLimit && std::fabs(cy) <= kFastLimit;
-  const double rxd = static_cast<double>(rx), ryd = static_cast<double>(ry);
-  const double sX = static_cast<double>(startX), sY = static_cast<double>(startY);
-  const double eX = static_cast<double>(endX), eY = static_cast<double>(endY);
-  // 1 on the arc, 0 off it, -1 not certain; error bounds qx's and qy's error.
-  auto fastOnArc = [&](double u, double v, double error) {
-    if (whole) return 1;
-    const double qx = u * ryd, qy = v * rxd;
-    const double fromStart = sX * qy - sY * qx, toEnd = eY * qx - eX * qy;
-    // Twice the long double's margin, and what the double's values may be off by.
-    const double margin = 2e-12 * (std::fabs(qx) + std::fabs(qy)) + 4 * error;
-    if (std::fabs(fromStart) <= margin || std::fabs(toEnd) <= margin) return -1;
-    return (overHalf ? (fromStart > 0 || toEnd > 0) : (fromStart > 0 && toEnd > 0)) ? 1 : 0;
-  };
-  std::uint8_t* pixels = frame_.pixels().data();
-  const std::int64_t width = frame_.width(), height = frame_.height();
-  const auto value = static_cast<std::uint8_t>(attribute & 15);
-  auto put = [&](std::int64_t x, std::int64_t y) {
-    if (x >= 0 && x < width && y >= 0 && y < height)
-      pixels[static_cast<std::size_t>(y * width + x)] = value;
-  };
-
   // Only the columns and rows on the screen are visited, however large the curve.
   const long double firstColumn = std::max(0.0L, cx - flatHalf);
   const long double lastColumn = std::min(w - 1, cx + flatHalf);
@@ -466,38 +534,21 @@ void GraphicsScreen::rasterArc(long double cx, long double cy, long double rx, l
     for (long double y = firstRow; y <= lastRow; ++y) exactRow(y);
   } else {
     // Whole numbers within 2^27 here, so held in integers (and exactly in double).
-    const std::int64_t icx = wholeToInt(cx), icy = wholeToInt(cy);
-    const double flatRatio = ryd / rxd, steepRatio = rxd / ryd;
-    const std::int64_t columnEnd = wholeToInt(lastColumn);
-    for (std::int64_t x = wholeToInt(firstColumn); x <= columnEnd; ++x) {
-      const auto u = static_cast<double>(x - icx);
-      CurveOffset o;
-      if (fastCurveOffset(rxd, flatRatio, std::fabs(u), static_cast<double>(icy), o)) {
-        const int top = fastOnArc(u, o.value, o.error * rxd);
-        const int bottom = fastOnArc(u, -o.value, o.error * rxd);
-        if (top >= 0 && bottom >= 0) {
-          if (top) put(x, icy - o.rounded);
-          if (bottom) put(x, icy + o.rounded);
-          continue;
-        }
-      }
-      exactColumn(static_cast<long double>(x));
-    }
-    const std::int64_t rowEnd = wholeToInt(lastRow);
-    for (std::int64_t y = wholeToInt(firstRow); y <= rowEnd; ++y) {
-      const auto v = static_cast<double>(icy - y);
-      CurveOffset o;
-      if (fastCurveOffset(ryd, steepRatio, std::fabs(v), static_cast<double>(icx), o)) {
-        const int right = fastOnArc(o.value, v, o.error * ryd);
-        const int left = fastOnArc(-o.value, v, o.error * ryd);
-        if (right >= 0 && left >= 0) {
-          if (right) put(icx + o.rounded, y);
-          if (left) put(icx - o.rounded, y);
-          continue;
-        }
-      }
-      exactRow(static_cast<long double>(y));
-    }
+    const FastOutline outline{static_cast<double>(rx),     static_cast<double>(ry),
+                              wholeToInt(cx),              wholeToInt(cy),
+                              whole,                       overHalf,
+                              static_cast<double>(startX), static_cast<double>(startY),
+                              static_cast<double>(endX),   static_cast<double>(endY),
+                              frame_.pixels().data(),      frame_.width(),
+                              frame_.height(),             static_cast<std::uint8_t>(attribute & 15)};
+    std::vector<std::int64_t> undecided;
+    fastOutlinePart(outline, false, wholeToInt(firstColumn), wholeToInt(lastColumn),
+                    static_cast<double>(flatHalf), undecided);
+    for (const std::int64_t x : undecided) exactColumn(static_cast<long double>(x));
+    undecided.clear();
+    fastOutlinePart(outline, true, wholeToInt(firstRow), wholeToInt(lastRow),
+                    static_cast<double>(steepHalf), undecided);
+    for (const std::int64_t y : undecided) exactRow(static_cast<long double>(y));
   }
   if (!whole) {
     // Each end is the outline pixel nearest to the curve's point at its angle: the flat
@@ -505,8 +556,8 @@ void GraphicsScreen::rasterArc(long double cx, long double cy, long double rx, l
     // nearer. It lies on the ellipse's own raster, next to the last pixel kept and next to
     // (or on) the pixel a line to the same point lands on, so that the arc closes against
     // the lines drawn to its ends.
-    auto endPixel = [&](long double angle) {
-      const long double px = cx + rx * std::cos(angle), py = cy - ry * std::sin(angle);
+    auto endPixel = [&](long double cosine, long double sine) {
+      const long double px = cx + rx * cosine, py = cy - ry * sine;
       long double bestX = roundHalfEven(px), bestY = roundHalfEven(py), best = -1;
       auto consider = [&](long double x, long double y) {
         x = roundHalfEven(x), y = roundHalfEven(y);
@@ -524,8 +575,8 @@ void GraphicsScreen::rasterArc(long double cx, long double cy, long double rx, l
       }
       plot(bestX, bestY);
     };
-    endPixel(start);
-    endPixel(endAngle);
+    endPixel(startX, startY);
+    endPixel(endX, endY);
   }
 }
 
