@@ -17,7 +17,11 @@
 // its range and adds its two ends, the outline pixels nearest to the curve's points at
 // its angles: an arc stays on the ellipse's raster, 8-connected up to its ends, and its
 // ends touch the pixels a line drawn to the same points lands on, so that lines joining
-// arcs close them. Only the screen's columns and rows are visited.
+// arcs close them. Only the screen's columns and rows are visited. The outline's pixel in
+// a column or row is the long double curve's, rounded; most are found in double instead,
+// where a generous bound on the difference shows that the two round alike (the offset lies
+// farther than the bound from a half pixel, the point farther than it from the ends'
+// directions), and the rest the long double way.
 //
 // Fills are scanline floods over a map of closed pixels, a bit per pixel, scanned 64
 // pixels at a time: a pixel is filled once, whatever color it had, so a fill color equal
