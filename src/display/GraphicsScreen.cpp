@@ -295,7 +295,8 @@ void GraphicsScreen::rasterBox(RealPixel a, RealPixel b, std::uint8_t attribute,
     const long double last =
         std::min(std::max(roundHalfEven(u), roundHalfEven(v)), static_cast<long double>(size - 1));
     if (first > last) return std::pair<int, int>(1, 0);
-    return std::pair<int, int>(static_cast<int>(wholeToInt(first)), static_cast<int>(wholeToInt(last)));
+    return std::pair<int, int>(static_cast<int>(wholeToInt(first)),
+                               static_cast<int>(wholeToInt(last)));
   };
   const auto [left, right] = span(a.x, b.x, frame_.width());
   const auto [top, bottom] = span(a.y, b.y, frame_.height());
@@ -368,8 +369,7 @@ double curveErrorUpTo(double r, double q, double aMax, double center) {
   return bound < 1e-6 ? bound : -1;
 }
 
-bool fastCurveOffset(double r, double q, double a, double center, double bound,
-                     CurveOffset& out) {
+bool fastCurveOffset(double r, double q, double a, double center, double bound, CurveOffset& out) {
   const double p = (r - a) * (r + a);
   if (!(p > 0)) return false;
   const double root = std::sqrt(p);
@@ -538,13 +538,20 @@ void GraphicsScreen::rasterArc(long double cx, long double cy, long double rx, l
     for (long double y = firstRow; y <= lastRow; ++y) exactRow(y);
   } else {
     // Whole numbers within 2^27 here, so held in integers (and exactly in double).
-    const FastOutline outline{static_cast<double>(rx),     static_cast<double>(ry),
-                              wholeToInt(cx),              wholeToInt(cy),
-                              whole,                       overHalf,
-                              static_cast<double>(startX), static_cast<double>(startY),
-                              static_cast<double>(endX),   static_cast<double>(endY),
-                              frame_.pixels().data(),      frame_.width(),
-                              frame_.height(),             static_cast<std::uint8_t>(attribute & 15)};
+    const FastOutline outline{static_cast<double>(rx),
+                              static_cast<double>(ry),
+                              wholeToInt(cx),
+                              wholeToInt(cy),
+                              whole,
+                              overHalf,
+                              static_cast<double>(startX),
+                              static_cast<double>(startY),
+                              static_cast<double>(endX),
+                              static_cast<double>(endY),
+                              frame_.pixels().data(),
+                              frame_.width(),
+                              frame_.height(),
+                              static_cast<std::uint8_t>(attribute & 15)};
     std::vector<std::int64_t> undecided;
     fastOutlinePart(outline, false, wholeToInt(firstColumn), wholeToInt(lastColumn),
                     static_cast<double>(flatHalf), undecided);
@@ -684,8 +691,7 @@ void GraphicsScreen::flood(long double px, long double py, std::uint8_t border, 
       std::uint64_t before = 0;  // whether the pixel before the word's first is open
       for (int j = left / 64; j <= right / 64; ++j) {
         const std::uint64_t open = ~word(y, j) & spanBits(j, left, right);
-        for (std::uint64_t starts = open & ~(open << 1 | before); starts != 0;
-             starts &= starts - 1)
+        for (std::uint64_t starts = open & ~(open << 1 | before); starts != 0; starts &= starts - 1)
           seeds.push_back({64 * j + std::countr_zero(starts), y});
         before = open >> 63;
       }
@@ -717,9 +723,8 @@ void GraphicsScreen::paintTile(WorldPoint p, const Tile& tile, int border) {
     const std::uint64_t word = spreadBits(bits[0]) | spreadBits(bits[1]) << 1 |
                                spreadBits(bits[2]) << 2 | spreadBits(bits[3]) << 3;
     const int turn = 8 * (left % 8);
-    const std::uint64_t from = std::endian::native == std::endian::little
-                                   ? std::rotr(word, turn)
-                                   : std::rotl(word, turn);
+    const std::uint64_t from =
+        std::endian::native == std::endian::little ? std::rotr(word, turn) : std::rotl(word, turn);
     int x = left;
     for (; x + 7 <= right; x += 8) std::memcpy(row + x, &from, 8);
     std::uint8_t bytes[8];
@@ -850,9 +855,8 @@ void GraphicsScreen::drawString(std::string_view commands) {
   // a distance that keeps it off the screen.
   constexpr long double kPenLimit = 9007199254740992.0L;  // 2^53
   const RealPixel start = lastPixel();
-  const PenPoint pen{
-      wholeToInt(std::clamp(roundHalfEven(start.x), -kPenLimit, kPenLimit)),
-      wholeToInt(std::clamp(roundHalfEven(start.y), -kPenLimit, kPenLimit))};
+  const PenPoint pen{wholeToInt(std::clamp(roundHalfEven(start.x), -kPenLimit, kPenLimit)),
+                     wholeToInt(std::clamp(roundHalfEven(start.y), -kPenLimit, kPenLimit))};
   auto asPixel = [](PenPoint p) {
     return RealPixel{static_cast<long double>(p.x), static_cast<long double>(p.y)};
   };

@@ -8,8 +8,8 @@
 #include <sstream>
 
 #include "GraphicsTestSupport.h"
-#include "display/ByteMask.h"
 #include "ReferenceDrawing.h"
+#include "display/ByteMask.h"
 
 namespace cuchilla::testing {
 namespace {
@@ -93,8 +93,8 @@ TEST_F(FastPaths, FillsMatchTheReference) {
       copyScreen();
       const int x = uniform(-2, 641), y = uniform(-2, 481);
       const int border = uniform(0, 5), color = uniform(0, 5);
-      SCOPED_TRACE(::testing::Message() << "screen " << screen << ", fill " << fill << " at ("
-                                        << x << ", " << y << "), border " << border);
+      SCOPED_TRACE(::testing::Message() << "screen " << screen << ", fill " << fill << " at (" << x
+                                        << ", " << y << "), border " << border);
       if (chance(0.5)) {
         graphics.paint({static_cast<float>(x), static_cast<float>(y)}, color, border);
         reference::flood(expected, x, y, static_cast<std::uint8_t>(border),
@@ -102,8 +102,9 @@ TEST_F(FastPaths, FillsMatchTheReference) {
       } else {
         const Tile tile = randomTile();
         graphics.paintTile({static_cast<float>(x), static_cast<float>(y)}, tile, border);
-        reference::flood(expected, x, y, static_cast<std::uint8_t>(border),
-                         [&tile](int px, int py) { return reference::tileAttribute(tile, px, py); });
+        reference::flood(
+            expected, x, y, static_cast<std::uint8_t>(border),
+            [&tile](int px, int py) { return reference::tileAttribute(tile, px, py); });
       }
       ASSERT_EQ(difference(), "") << "paint with color " << color;
     }
@@ -132,7 +133,6 @@ TEST_F(FastPaths, FillsReachingTheScreensEdgesMatchTheReference) {
     ASSERT_EQ(difference(), "") << "case " << n;
   }
 }
-
 
 // Circles, ellipses and arcs of every size, on and off the screen and far larger than it,
 // with and without a window (whose x scale makes radii that no double holds), and ellipses
@@ -203,12 +203,11 @@ TEST_F(FastPaths, ArcsMatchTheReference) {
       graphics.drawArc(center, r, color, start, end, aspect);
     }
     reference::arc(expected, c.x, c.y, rx, ry, start, end, static_cast<std::uint8_t>(color));
-    ASSERT_EQ(difference(), "") << "case " << n << ": center (" << c.x << ", " << c.y
-                                << "), radii " << static_cast<double>(rx) << ", "
-                                << static_cast<double>(ry) << ", from " << start << " to " << end;
+    ASSERT_EQ(difference(), "") << "case " << n << ": center (" << c.x << ", " << c.y << "), radii "
+                                << static_cast<double>(rx) << ", " << static_cast<double>(ry)
+                                << ", from " << start << " to " << end;
   }
 }
-
 
 // Both forms of the 64-pixel comparison give, bit for bit, the pixels of the value.
 TEST_F(FastPaths, EqualBytesMarkEveryPixelOfTheValue) {
@@ -226,7 +225,6 @@ TEST_F(FastPaths, EqualBytesMarkEveryPixelOfTheValue) {
   }
 }
 
-
 // Captures of random rectangles of a random screen hold each pixel's four bits where the
 // buffer's layout puts them, and putting one back at a random place combines each pixel
 // by exclusive-or.
@@ -242,8 +240,8 @@ TEST_F(FastPaths, ImagesMatchThePixels) {
     const int x1 = uniform(0, 639), y1 = uniform(0, 479);
     const int x2 = chance(0.5) ? uniform(0, 639) : std::min(639, x1 + uniform(0, 20));
     const int y2 = uniform(0, 479);
-    const ImageBuffer image = graphics.getImage(
-        {static_cast<float>(x1), static_cast<float>(y1)}, {static_cast<float>(x2), static_cast<float>(y2)});
+    const ImageBuffer image = graphics.getImage({static_cast<float>(x1), static_cast<float>(y1)},
+                                                {static_cast<float>(x2), static_cast<float>(y2)});
     const int left = std::min(x1, x2), top = std::min(y1, y2);
     const int width = std::abs(x2 - x1) + 1, height = std::abs(y2 - y1) + 1;
     const std::size_t stride = (static_cast<std::size_t>(width) + 7) / 8;
@@ -272,7 +270,6 @@ TEST_F(FastPaths, ImagesMatchThePixels) {
     ASSERT_EQ(difference(), "") << "case " << n << ": put at (" << px << ", " << py << ")";
   }
 }
-
 
 // Lines of every slope and length, solid and styled, on, across and off the screen.
 TEST_F(FastPaths, LinesMatchTheReference) {
