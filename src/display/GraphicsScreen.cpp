@@ -661,8 +661,20 @@ void GraphicsScreen::flood(long double px, long double py, std::uint8_t border, 
     return bits;
   };
 
+  // A seed at the start of every open run of row y within from..to; the span that finds
+  // it is its parent, on the row of y - down.
   std::vector<Seed>& seeds = seeds_;
-  seeds.assign(1, Seed{static_cast<int>(wholeToInt(fx)), static_cast<int>(wholeToInt(fy))});
+  auto seedRuns = [&](int y, int from, int to, int parentLeft, int parentRight, int down) {
+    std::uint64_t before = 0;  // whether the pixel before the word's first is open
+    for (int j = from / 64; j <= to / 64; ++j) {
+      const std::uint64_t open = ~word(y, j) & spanBits(j, from, to);
+      for (std::uint64_t starts = open & ~(open << 1 | before); starts != 0; starts &= starts - 1)
+        seeds.push_back({64 * j + std::countr_zero(starts), y, parentLeft, parentRight, down});
+      before = open >> 63;
+    }
+  };
+  seeds.assign(1,
+               Seed{static_cast<int>(wholeToInt(fx)), static_cast<int>(wholeToInt(fy)), 0, -1, 0});
   while (!seeds.empty()) {
     const Seed s = seeds.back();
     seeds.pop_back();
@@ -685,16 +697,19 @@ void GraphicsScreen::flood(long double px, long double py, std::uint8_t border, 
     }
     for (int j = left / 64; j <= right / 64; ++j) word(s.y, j) |= spanBits(j, left, right);
     fillRow(s.y, left, right, pixels + static_cast<std::size_t>(s.y) * w);
-    for (int y : {s.y - 1, s.y + 1}) {
+    for (int down : {-1, 1}) {
+      const int y = s.y + down;
       if (y < 0 || y >= h) continue;
-      // A seed at the start of every open run of the row above and below the span.
-      std::uint64_t before = 0;  // whether the pixel before the word's first is open
-      for (int j = left / 64; j <= right / 64; ++j) {
-        const std::uint64_t open = ~word(y, j) & spanBits(j, left, right);
-        for (std::uint64_t starts = open & ~(open << 1 | before); starts != 0; starts &= starts - 1)
-          seeds.push_back({64 * j + std::countr_zero(starts), y});
-        before = open >> 63;
+      if (down != -s.down) {
+        seedRuns(y, left, right, left, right, down);
+        continue;
       }
+      // Back towards the parent's row: its span there is filled, so only what this span
+      // reaches past it is looked at.
+      if (left < s.parentLeft)
+        seedRuns(y, left, std::min(right, s.parentLeft - 1), left, right, down);
+      if (right > s.parentRight)
+        seedRuns(y, std::max(left, s.parentRight + 1), right, left, right, down);
     }
   }
 }

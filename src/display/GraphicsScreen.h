@@ -164,6 +164,8 @@ class GraphicsScreen {
   std::vector<std::uint16_t> readyWords_;
   struct Seed {
     int x, y;
+    // The span whose neighbour this seed is, on row y - down (down 0: the first seed).
+    int parentLeft, parentRight, down;
   };
   std::vector<Seed> seeds_;
 };
