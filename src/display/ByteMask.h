@@ -1,8 +1,10 @@
 #pragma once
-// Which of 64 pixels of a row (a byte each) have one attribute, as the bits of a word:
-// the flood reads the border pixels of a row 64 at a time this way. Two forms, the same
-// bits: the portable one works on 8 bytes at a time in a 64-bit word; where SSE2 is there
-// (every x86-64), 16 bytes are compared at a time.
+// Bits gathered from pixels (a byte each, attributes 0-15) many at a time:
+// - which of 64 pixels of a row have one attribute, as the bits of a word, as the flood
+//   reads the border pixels of a row;
+// - the four bit planes of 8 or 16 pixels, as a capture holds them.
+// Each in two forms with the same bits: a portable one on 8 bytes at a time in a 64-bit
+// word, and where SSE2 is there (every x86-64) one on 16 bytes at a time.
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -47,6 +49,51 @@ inline std::uint64_t equalBytes(const std::uint8_t* p, std::uint8_t value) {
   return bits;
 #else
   return equalBytesPortable(p, value);
+#endif
+}
+
+// The four bit planes of the 8 pixels of eight (bytes in memory order), as a capture holds
+// them: plane k's byte at out[k * stride], the leftmost pixel in bit 7.
+inline void gatherPlanes8(std::uint64_t eight, std::uint8_t* out, std::size_t stride) {
+  // Multiplying a word of eight bytes of 0 or 1 by this puts byte i (in memory order) into
+  // bit 7 - i of the top byte.
+  constexpr std::uint64_t kReversed =
+      std::endian::native == std::endian::little ? 0x8040201008040201 : 0x0102040810204080;
+  for (std::size_t plane = 0; plane < 4; ++plane)
+    out[plane * stride] =
+        static_cast<std::uint8_t>((((eight >> plane) & 0x0101010101010101) * kReversed) >> 56);
+}
+
+// The same for the 16 pixels at p: plane k's two bytes at out + k * stride; the portable
+// form.
+inline void gatherPlanes16Portable(const std::uint8_t* p, std::uint8_t* out, std::size_t stride) {
+  for (int half = 0; half < 2; ++half) {
+    std::uint64_t eight;
+    std::memcpy(&eight, p + 8 * half, 8);
+    gatherPlanes8(eight, out + half, stride);
+  }
+}
+
+inline void gatherPlanes16(const std::uint8_t* p, std::uint8_t* out, std::size_t stride) {
+#if defined(__SSE2__)
+  // Each 8 pixels in reverse order, so that the top bits of the bytes come out with the
+  // leftmost pixel in bit 7; plane k's bit moved to the top of its byte.
+  std::uint64_t left, right;
+  std::memcpy(&left, p, 8);
+  std::memcpy(&right, p + 8, 8);
+  const __m128i x = _mm_set_epi64x(static_cast<long long>(__builtin_bswap64(right)),
+                                   static_cast<long long>(__builtin_bswap64(left)));
+  auto put = [&](std::size_t plane, __m128i bits) {
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(bits));
+    out[plane * stride] = static_cast<std::uint8_t>(mask & 255);
+    out[plane * stride + 1] = static_cast<std::uint8_t>(mask >> 8);
+  };
+  put(0, _mm_slli_epi64(x, 7));
+  put(1, _mm_slli_epi64(x, 6));
+  put(2, _mm_slli_epi64(x, 5));
+  put(3, _mm_slli_epi64(x, 4));
+#else
+  gatherPlanes16Portable(p, out, stride);
 #endif
 }
 

@@ -765,11 +765,6 @@ std::size_t planeBytes(std::size_t width) {
   return (width + 7) / 8;
 }
 
-// Multiplying a word of eight bytes of 0 or 1 by this puts byte i (in memory order) into
-// bit 7 - i of the top byte.
-constexpr std::uint64_t kGatherBits =
-    std::endian::native == std::endian::little ? 0x8040201008040201 : 0x0102040810204080;
-
 }  // namespace
 
 ImageBuffer GraphicsScreen::getImage(WorldPoint corner1, WorldPoint corner2) {
@@ -793,26 +788,21 @@ ImageBuffer GraphicsScreen::getImage(WorldPoint corner1, WorldPoint corner2) {
   const std::uint8_t* pixels = frame_.pixels().data();
   for (int y = 0; y < height; ++y, out += 4 * stride) {
     const std::uint8_t* row = pixels + static_cast<std::size_t>(top + y) * frame_.width() + left;
-    // Eight pixels at a time: plane k's bit of each of the 8 bytes gathered into one byte
-    // by a multiplication, the leftmost pixel in bit 7 (the pixels past a row's end as 0).
-    auto gather = [&](int x0, std::uint64_t eight) {
-      for (int plane = 0; plane < 4; ++plane) {
-        out[plane * stride + x0 / 8] = static_cast<std::uint8_t>(
-            (((eight >> plane) & 0x0101010101010101) * kGatherBits) >> 56);
-      }
-    };
+    // Sixteen pixels at a time, then eight, the pixels past a row's end as 0.
+    std::uint8_t* planes = out;
     int x0 = 0;
-    for (; x0 + 8 <= width; x0 += 8) {
+    for (; x0 + 16 <= width; x0 += 16, planes += 2) gatherPlanes16(row + x0, planes, stride);
+    for (; x0 + 8 <= width; x0 += 8, ++planes) {
       std::uint64_t eight;
       std::memcpy(&eight, row + x0, 8);
-      gather(x0, eight);
+      gatherPlanes8(eight, planes, stride);
     }
     if (x0 < width) {
       std::uint8_t last[8] = {};
       std::copy(row + x0, row + width, last);
       std::uint64_t eight;
       std::memcpy(&eight, last, 8);
-      gather(x0, eight);
+      gatherPlanes8(eight, planes, stride);
     }
   }
   last_ = b;

@@ -301,5 +301,28 @@ TEST_F(FastPaths, LinesMatchTheReference) {
   }
 }
 
+// Both forms of the 16-pixel plane gathering give each pixel's four bits where a capture
+// puts them.
+TEST_F(FastPaths, GatheredPlanesHoldEveryPixelsBits) {
+  std::vector<std::uint8_t> pixels(16 + 7);
+  constexpr std::size_t kStride = 5;
+  for (int n = 0; n < 20000; ++n) {
+    for (std::uint8_t& p : pixels) p = static_cast<std::uint8_t>(uniform(0, 15));
+    const std::uint8_t* p = pixels.data() + n % 8;  // any alignment
+    std::vector<std::uint8_t> expectedPlanes(4 * kStride, 0xAA), fast = expectedPlanes,
+                                                                 portable = expectedPlanes;
+    for (std::size_t plane = 0; plane < 4; ++plane)
+      for (int byte = 0; byte < 2; ++byte) {
+        int bits = 0;
+        for (int i = 0; i < 8; ++i) bits |= ((p[8 * byte + i] >> plane) & 1) << (7 - i);
+        expectedPlanes[plane * kStride + byte] = static_cast<std::uint8_t>(bits);
+      }
+    gatherPlanes16(p, fast.data(), kStride);
+    gatherPlanes16Portable(p, portable.data(), kStride);
+    ASSERT_EQ(fast, expectedPlanes) << n;
+    ASSERT_EQ(portable, expectedPlanes) << n;
+  }
+}
+
 }  // namespace
 }  // namespace cuchilla::testing
