@@ -1,5 +1,7 @@
-// The two costs of a scripted session that the screen's contents decide: drawing the title
-// picture (stripes, eight arcs, ten lines, seven fills and the capture), and one snapshot of
+// The costs of a scripted session that the screen's contents decide: drawing the title
+// picture (stripes, eight arcs, ten lines, seven fills and the capture), the setup picture
+// (an ellipse, an arc, lines and two tiled fills), the readings picture (the captured
+// picture put back), and one snapshot of
 // the readings screen (the picture in its greys and browns, prompts over it) as the
 // headless device saves it, a 640 x 480 PNG and the text grid, and that PNG alone in memory
 // with each of its compressors.
@@ -38,6 +40,27 @@ void titlePicture(benchmark::State& state) {
   }
 }
 BENCHMARK(titlePicture);
+
+void setupPicture(benchmark::State& state) {
+  Screen s;
+  drawTitleArtwork(s.console, s.graphics, s.titleImage, s.lightCheckerTile);
+  for (auto _ : state) {
+    drawSetupArtwork(s.console, s.graphics, s.lightCheckerTile);
+    benchmark::DoNotOptimize(s.frame.pixels().data());
+  }
+}
+BENCHMARK(setupPicture);
+
+void readingsPicture(benchmark::State& state) {
+  Screen s;
+  drawTitleArtwork(s.console, s.graphics, s.titleImage, s.lightCheckerTile);
+  s.console.setScreenMode(ScreenMode::Graphics);
+  for (auto _ : state) {
+    drawReadingsArtwork(s.console, s.graphics, s.titleImage);
+    benchmark::DoNotOptimize(s.frame.pixels().data());
+  }
+}
+BENCHMARK(readingsPicture);
 
 // The readings screen of the title picture, with prompts over it.
 struct ReadingsScreen : Screen {

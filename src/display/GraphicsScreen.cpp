@@ -17,10 +17,15 @@
 // its range and adds its two ends, the outline pixels nearest to the curve's points at
 // its angles: an arc stays on the ellipse's raster, 8-connected up to its ends, and its
 // ends touch the pixels a line drawn to the same points lands on, so that lines joining
-// arcs close them. Only the screen's columns and rows are visited.
+// arcs close them. Only the screen's columns and rows are visited. The outline's pixel in
+// a column or row is the long double curve's, rounded; most are found in double instead,
+// where a generous bound on the difference shows that the two round alike (the offset lies
+// farther than the bound from a half pixel, the point farther than it from the ends'
+// directions), and the rest the long double way.
 //
-// Fills are scanline floods with a visited map: a pixel is filled once, whatever color
-// it had, so a fill color equal to colors already present cannot loop.
+// Fills are scanline floods over a map of closed pixels, a bit per pixel, scanned 64
+// pixels at a time: a pixel is filled once, whatever color it had, so a fill color equal
+// to colors already present cannot loop.
 #include "display/GraphicsScreen.h"
 
 #include <algorithm>
@@ -32,6 +37,7 @@
 #include <utility>
 
 #include "common/Fault.h"
+#include "display/ByteMask.h"
 #include "display/DrawString.h"
 #include "display/PixelBytes.h"
 #include "display/TextConsole.h"
@@ -64,6 +70,18 @@ std::int64_t roundDiv(std::int64_t a, std::int64_t n) {
 struct IntPixel {
   std::int64_t x = 0, y = 0;
 };
+
+// floor(x), from the nearest whole number: floor itself switches the x87 rounding mode.
+long double floorOf(long double x) {
+  const long double nearest = roundHalfEven(x);
+  return nearest > x ? nearest - 1 : nearest;
+}
+
+// A whole number within 2^53 as an integer: through double, which holds it exactly, since
+// converting a long double directly switches the x87 rounding mode twice.
+std::int64_t wholeToInt(long double whole) {
+  return static_cast<std::int64_t>(static_cast<double>(whole));
+}
 
 }  // namespace
 
@@ -138,8 +156,8 @@ GraphicsScreen::Pixel GraphicsScreen::toPixel(WorldPoint p) const {
   // Saturated far off the screen, where no integer could hold the pixel.
   constexpr long double kLimit = 1e15L;
   const RealPixel r = toRealPixel(p);
-  return {static_cast<long>(std::clamp(roundHalfEven(r.x), -kLimit, kLimit)),
-          static_cast<long>(std::clamp(roundHalfEven(r.y), -kLimit, kLimit))};
+  return {static_cast<long>(wholeToInt(std::clamp(roundHalfEven(r.x), -kLimit, kLimit))),
+          static_cast<long>(wholeToInt(std::clamp(roundHalfEven(r.y), -kLimit, kLimit)))};
 }
 
 WorldPoint GraphicsScreen::lastPoint() const {
@@ -198,11 +216,11 @@ void GraphicsScreen::rasterLine(RealPixel a, RealPixel b, std::uint8_t attribute
     x0 = c0.x, y0 = c0.y, x1 = c1.x, y1 = c1.y;
   }
 
-  const IntPixel p0{static_cast<std::int64_t>(x0), static_cast<std::int64_t>(y0)};
-  const IntPixel p1{static_cast<std::int64_t>(x1), static_cast<std::int64_t>(y1)};
+  const IntPixel p0{wholeToInt(x0), wholeToInt(y0)};
+  const IntPixel p1{wholeToInt(x1), wholeToInt(y1)};
   const std::int64_t dx = p1.x - p0.x;  // >= 0
   const std::int64_t dy = p1.y - p0.y;
-  const int shift = static_cast<int>(phase);
+  const auto shift = static_cast<int>(wholeToInt(phase));
   auto drawn = [&](std::int64_t i) { return (style >> (15 - (i + shift) % 16)) & 1; };
 
   const bool xMajor = dx >= std::llabs(dy);
@@ -236,8 +254,8 @@ void GraphicsScreen::rasterLine(RealPixel a, RealPixel b, std::uint8_t attribute
     } else if (p0.x >= 0 && p0.x < w) {
       const std::int64_t top = dy > 0 ? p0.y + lo : p0.y - hi;
       const std::int64_t bottom = dy > 0 ? p0.y + hi : p0.y - lo;
-      for (std::int64_t y = top; y <= bottom; ++y)
-        pixels[static_cast<std::size_t>(y * w + p0.x)] = attribute;
+      std::uint8_t* at = pixels.data() + top * w + p0.x;
+      for (std::int64_t y = top; y <= bottom; ++y, at += w) *at = attribute;
     }
     return;
   }
@@ -277,7 +295,8 @@ void GraphicsScreen::rasterBox(RealPixel a, RealPixel b, std::uint8_t attribute,
     const long double last =
         std::min(std::max(roundHalfEven(u), roundHalfEven(v)), static_cast<long double>(size - 1));
     if (first > last) return std::pair<int, int>(1, 0);
-    return std::pair<int, int>(static_cast<int>(first), static_cast<int>(last));
+    return std::pair<int, int>(static_cast<int>(wholeToInt(first)),
+                               static_cast<int>(wholeToInt(last)));
   };
   const auto [left, right] = span(a.x, b.x, frame_.width());
   const auto [top, bottom] = span(a.y, b.y, frame_.height());
@@ -319,6 +338,115 @@ void GraphicsScreen::pset(WorldPoint p) {
 
 // --- Circles, arcs, ellipses ---------------------------------------------------------
 
+namespace {
+
+// The fast path of an outline: the curve's offset from its center line at the whole
+// offset a (0 <= a <= r) along the other axis, q sqrt(r^2 - a^2) where q is the ratio of
+// the radii, computed in double, with a bound on how far it may lie from the long double
+// value, and the whole pixel it rounds to; false where that bound reaches a half, where
+// the two might round apart, or where the root is of nothing.
+struct CurveOffset {
+  double value = 0, error = 0;
+  std::int64_t rounded = 0;
+};
+
+// The bound on the double offset's error for a root and an offset v: the radii rounded to
+// double, the roundings of the difference, the product, the root and the ratio, the long
+// double's own and that of the center plus the offset, all taken generously. It grows as
+// the root shrinks and as v grows.
+double curveError(double r, double q, double root, double v, double center) {
+  constexpr double kEpsilon = 0x1p-50;  // 8 units in the last place of a double
+  return 2 * (q * (r * r * kEpsilon) / root + kEpsilon * v) + 0x1p-60 * (std::fabs(center) + v);
+}
+
+// One bound for every offset a up to aMax, the one at aMax with v at its largest (q r);
+// negative where it would be of little use, the root nearing 0 within the range, so that
+// each offset takes its own.
+double curveErrorUpTo(double r, double q, double aMax, double center) {
+  const double p = (r - aMax) * (r + aMax);
+  if (!(p > 0)) return -1;
+  const double bound = curveError(r, q, std::sqrt(p), q * r, center);
+  return bound < 1e-6 ? bound : -1;
+}
+
+bool fastCurveOffset(double r, double q, double a, double center, double bound, CurveOffset& out) {
+  const double p = (r - a) * (r + a);
+  if (!(p > 0)) return false;
+  const double root = std::sqrt(p);
+  const double v = q * root;
+  const double error = bound >= 0 ? bound : curveError(r, q, root, v, center);
+  const auto whole = static_cast<std::int64_t>(v);
+  const double fraction = v - static_cast<double>(whole);
+  if (std::fabs(fraction - 0.5) <= error) return false;
+  out = {v, error, whole + (fraction > 0.5 ? 1 : 0)};
+  return true;
+}
+
+// An outline in double, for radii and a center within 2^26 pixels: its ends' directions,
+// and where it is drawn.
+struct FastOutline {
+  double rx, ry;
+  std::int64_t cx, cy;
+  bool whole, overHalf;  // a whole turn; an arc of more than half a turn
+  double startX, startY, endX, endY;
+  std::uint8_t* pixels;
+  std::int64_t width, height;
+  std::uint8_t attribute;
+};
+
+// The part of the outline with a pixel per column (steep false: columns first..last) or
+// per row (steep true: rows first..last), halfSpan the farthest the part reaches from the
+// center; the columns or rows the double cannot decide for certain are left in undecided.
+void fastOutlinePart(const FastOutline& o, bool steep, std::int64_t first, std::int64_t last,
+                     double halfSpan, std::vector<std::int64_t>& undecided) {
+  // r the radius along the part's axis, q the other radius over it; the center along that
+  // axis and across it.
+  const double r = steep ? o.ry : o.rx, q = steep ? o.rx / o.ry : o.ry / o.rx;
+  const std::int64_t along = steep ? o.cy : o.cx, across = steep ? o.cx : o.cy;
+  const double bound = curveErrorUpTo(r, q, halfSpan, static_cast<double>(across));
+  // For an arc short of a whole turn: 1 on the arc, 0 off it, -1 not certain; error bounds
+  // qx's and qy's error.
+  auto onArc = [&o](double u, double v, double error) {
+    const double qx = u * o.ry, qy = v * o.rx;
+    const double fromStart = o.startX * qy - o.startY * qx, toEnd = o.endY * qx - o.endX * qy;
+    // Twice the long double's margin, and what the double's values may be off by.
+    const double margin = 2e-12 * (std::fabs(qx) + std::fabs(qy)) + 4 * error;
+    if (std::fabs(fromStart) <= margin || std::fabs(toEnd) <= margin) return -1;
+    return (o.overHalf ? (fromStart > 0 || toEnd > 0) : (fromStart > 0 && toEnd > 0)) ? 1 : 0;
+  };
+  auto put = [&o](std::int64_t x, std::int64_t y) {
+    if (x >= 0 && x < o.width && y >= 0 && y < o.height)
+      o.pixels[static_cast<std::size_t>(y * o.width + x)] = o.attribute;
+  };
+  for (std::int64_t i = first; i <= last; ++i) {
+    // The offset along the axis: u = x - cx for a column, v = cy - y (upwards) for a row.
+    const auto t = static_cast<double>(steep ? along - i : i - along);
+    CurveOffset c;
+    if (fastCurveOffset(r, q, std::fabs(t), static_cast<double>(across), bound, c)) {
+      // A column's points (u, v) and (u, -v), above and below; a row's (u, v) and (-u, v).
+      int one = 1, other = 1;
+      if (!o.whole) {
+        const double error = c.error * r;
+        one = steep ? onArc(c.value, t, error) : onArc(t, c.value, error);
+        other = steep ? onArc(-c.value, t, error) : onArc(t, -c.value, error);
+      }
+      if (one >= 0 && other >= 0) {
+        if (steep) {
+          if (one) put(across + c.rounded, i);
+          if (other) put(across - c.rounded, i);
+        } else {
+          if (one) put(i, across - c.rounded);
+          if (other) put(i, across + c.rounded);
+        }
+        continue;
+      }
+    }
+    undecided.push_back(i);
+  }
+}
+
+}  // namespace
+
 void GraphicsScreen::rasterArc(long double cx, long double cy, long double rx, long double ry,
                                long double start, long double end, std::uint8_t attribute) {
   rx = std::fabs(rx), ry = std::fabs(ry);
@@ -326,7 +454,7 @@ void GraphicsScreen::rasterArc(long double cx, long double cy, long double rx, l
   auto plot = [&](long double x, long double y) {
     x = roundHalfEven(x), y = roundHalfEven(y);
     if (x >= 0 && x < w && y >= 0 && y < h)
-      frame_.setPixel(static_cast<int>(x), static_cast<int>(y), attribute);
+      frame_.setPixel(static_cast<int>(wholeToInt(x)), static_cast<int>(wholeToInt(y)), attribute);
   };
   if (rx == 0 && ry == 0) {
     plot(cx, cy);
@@ -348,8 +476,12 @@ void GraphicsScreen::rasterArc(long double cx, long double cy, long double rx, l
   // ends. A point whose angle is within about 1e-12 of an end (or of its opposite), where
   // rounding could tell the two ways apart, is left to the angle.
   const bool bySides = !whole && sweep > 0;
-  const long double startX = std::cos(start), startY = std::sin(start);
-  const long double endX = std::cos(endAngle), endY = std::sin(endAngle);
+  // The directions of the ends (a whole ellipse has none).
+  long double startX = 1, startY = 0, endX = 1, endY = 0;
+  if (!whole) {
+    startX = std::cos(start), startY = std::sin(start);
+    endX = std::cos(endAngle), endY = std::sin(endAngle);
+  }
   const bool overHalf = sweep > std::numbers::pi_v<long double>;
   auto onArc = [&](long double u, long double v) {
     if (whole) return true;
@@ -376,23 +508,58 @@ void GraphicsScreen::rasterArc(long double cx, long double cy, long double rx, l
   // Where the slope is 1 the flat part (a pixel per column) meets the steep part (a pixel
   // per row); each part goes one step past it, so that the two overlap.
   const long double diagonal = std::sqrt(rx * rx + ry * ry);
-  const long double flatHalf = std::min(std::floor(rx * rx / diagonal) + 1, std::floor(rx));
-  const long double steepHalf = std::min(std::floor(ry * ry / diagonal) + 1, std::floor(ry));
+  const long double flatHalf = std::min(floorOf(rx * rx / diagonal) + 1, floorOf(rx));
+  const long double steepHalf = std::min(floorOf(ry * ry / diagonal) + 1, floorOf(ry));
 
+  // Most columns and rows are decided in double, where the radii and the center allow it:
+  // the curve's offset rounded to a whole pixel where it lies certainly off a half, the
+  // sides of the ends where the point lies certainly off their directions. A column or row
+  // the double cannot decide goes the long double way above.
+  constexpr long double kFastLimit = 67108864.0L;  // 2^26: whole offsets exact in double
+  const bool fast = (whole || bySides) && rx > 0 && ry > 0 && rx <= kFastLimit &&
+                    ry <= kFastLimit && std::fabs(cx) <= kFastLimit && std::fabs(cy) <= kFastLimit;
   // Only the columns and rows on the screen are visited, however large the curve.
   const long double firstColumn = std::max(0.0L, cx - flatHalf);
   const long double lastColumn = std::min(w - 1, cx + flatHalf);
-  for (long double x = firstColumn; x <= lastColumn; ++x) {
+  const long double firstRow = std::max(0.0L, cy - steepHalf);
+  const long double lastRow = std::min(h - 1, cy + steepHalf);
+  auto exactColumn = [&](long double x) {
     const long double u = x - cx, v = heightAt(u);
     if (onArc(u, v)) plot(x, cy - v);
     if (onArc(u, -v)) plot(x, cy + v);
-  }
-  const long double firstRow = std::max(0.0L, cy - steepHalf);
-  const long double lastRow = std::min(h - 1, cy + steepHalf);
-  for (long double y = firstRow; y <= lastRow; ++y) {
+  };
+  auto exactRow = [&](long double y) {
     const long double v = cy - y, u = halfWidthAt(v);
     if (onArc(u, v)) plot(cx + u, y);
     if (onArc(-u, v)) plot(cx - u, y);
+  };
+  if (!fast) {
+    for (long double x = firstColumn; x <= lastColumn; ++x) exactColumn(x);
+    for (long double y = firstRow; y <= lastRow; ++y) exactRow(y);
+  } else {
+    // Whole numbers within 2^27 here, so held in integers (and exactly in double).
+    const FastOutline outline{static_cast<double>(rx),
+                              static_cast<double>(ry),
+                              wholeToInt(cx),
+                              wholeToInt(cy),
+                              whole,
+                              overHalf,
+                              static_cast<double>(startX),
+                              static_cast<double>(startY),
+                              static_cast<double>(endX),
+                              static_cast<double>(endY),
+                              frame_.pixels().data(),
+                              frame_.width(),
+                              frame_.height(),
+                              static_cast<std::uint8_t>(attribute & 15)};
+    std::vector<std::int64_t> undecided;
+    fastOutlinePart(outline, false, wholeToInt(firstColumn), wholeToInt(lastColumn),
+                    static_cast<double>(flatHalf), undecided);
+    for (const std::int64_t x : undecided) exactColumn(static_cast<long double>(x));
+    undecided.clear();
+    fastOutlinePart(outline, true, wholeToInt(firstRow), wholeToInt(lastRow),
+                    static_cast<double>(steepHalf), undecided);
+    for (const std::int64_t y : undecided) exactRow(static_cast<long double>(y));
   }
   if (!whole) {
     // Each end is the outline pixel nearest to the curve's point at its angle: the flat
@@ -400,8 +567,8 @@ void GraphicsScreen::rasterArc(long double cx, long double cy, long double rx, l
     // nearer. It lies on the ellipse's own raster, next to the last pixel kept and next to
     // (or on) the pixel a line to the same point lands on, so that the arc closes against
     // the lines drawn to its ends.
-    auto endPixel = [&](long double angle) {
-      const long double px = cx + rx * std::cos(angle), py = cy - ry * std::sin(angle);
+    auto endPixel = [&](long double cosine, long double sine) {
+      const long double px = cx + rx * cosine, py = cy - ry * sine;
       long double bestX = roundHalfEven(px), bestY = roundHalfEven(py), best = -1;
       auto consider = [&](long double x, long double y) {
         x = roundHalfEven(x), y = roundHalfEven(y);
@@ -419,8 +586,8 @@ void GraphicsScreen::rasterArc(long double cx, long double cy, long double rx, l
       }
       plot(bestX, bestY);
     };
-    endPixel(start);
-    endPixel(endAngle);
+    endPixel(startX, startY);
+    endPixel(endX, endY);
   }
 }
 
@@ -449,44 +616,100 @@ void GraphicsScreen::drawEllipse(WorldPoint center, float radius, int color, flo
 
 // --- Fills ----------------------------------------------------------------------------
 
+namespace {
+
+// The map of closed pixels holds whole 64-bit words per row.
+static_assert(kScreenWidth % 64 == 0, "a row is whole words of the closed map");
+constexpr int kRowWords = kScreenWidth / 64;
+static_assert(kRowWords <= 16, "a row's ready words are kept in 16 bits");
+
+// The bits of word k (pixels 64 k to 64 k + 63) that lie within left..right.
+std::uint64_t spanBits(int k, int left, int right) {
+  const int lo = std::max(left - 64 * k, 0), hi = std::min(right - 64 * k, 63);
+  return (~std::uint64_t{0} << lo) & (~std::uint64_t{0} >> (63 - hi));
+}
+
+}  // namespace
+
+// The flood keeps a map of closed pixels, a bit per pixel: a pixel of the border color or
+// one already filled. A word of it is read from the screen the first time the fill reaches
+// it, so a small fill reads and touches little. A pixel is filled once, whatever its color,
+// so a fill color equal to colors already present cannot loop; that the pixels a fill has
+// written may have the border color does not matter, as they are closed already.
 template <class FillRow>
 void GraphicsScreen::flood(long double px, long double py, std::uint8_t border, FillRow fillRow) {
   const int w = frame_.width(), h = frame_.height();
   const long double fx = roundHalfEven(px), fy = roundHalfEven(py);
   if (!(fx >= 0 && fx < w && fy >= 0 && fy < h)) return;
-  std::vector<std::uint8_t>& pixels = frame_.pixels();
-  // The visited map is kept between fills: a pixel is visited by this fill when its mark
-  // is this fill's number, so the map is cleared only once in 255 fills.
-  if (visited_.size() != pixels.size() || fillNumber_ == 255) {
-    visited_.assign(pixels.size(), 0);
-    fillNumber_ = 0;
+  std::uint8_t* pixels = frame_.pixels().data();
+  const auto rows = static_cast<std::size_t>(h);
+  if (closedRows_ < rows) {
+    // Not initialised: a word is written before it is read, and its page only then touched.
+    closed_.reset(new std::uint64_t[rows * kRowWords]);
+    closedRows_ = rows;
   }
-  const std::uint8_t mark = ++fillNumber_;
-  std::uint8_t* visited = visited_.data();
-  auto open = [&](std::size_t i) { return visited[i] != mark && pixels[i] != border; };
+  readyWords_.assign(rows, 0);
+  std::uint64_t* closed = closed_.get();
+  std::uint16_t* ready = readyWords_.data();
+  // Word k of row y, read from the screen when this fill first asks for it.
+  auto word = [&](int y, int k) -> std::uint64_t& {
+    std::uint64_t& bits = closed[static_cast<std::size_t>(y) * kRowWords + k];
+    if (!((ready[y] >> k) & 1)) {
+      ready[y] = static_cast<std::uint16_t>(ready[y] | 1u << k);
+      bits = equalBytes(pixels + static_cast<std::size_t>(y) * w + 64 * k, border);
+    }
+    return bits;
+  };
 
+  // A seed at the start of every open run of row y within from..to; the span that finds
+  // it is its parent, on the row of y - down.
   std::vector<Seed>& seeds = seeds_;
-  seeds.assign(1, Seed{static_cast<int>(fx), static_cast<int>(fy)});
+  auto seedRuns = [&](int y, int from, int to, int parentLeft, int parentRight, int down) {
+    std::uint64_t before = 0;  // whether the pixel before the word's first is open
+    for (int j = from / 64; j <= to / 64; ++j) {
+      const std::uint64_t open = ~word(y, j) & spanBits(j, from, to);
+      for (std::uint64_t starts = open & ~(open << 1 | before); starts != 0; starts &= starts - 1)
+        seeds.push_back({64 * j + std::countr_zero(starts), y, parentLeft, parentRight, down});
+      before = open >> 63;
+    }
+  };
+  seeds.assign(1,
+               Seed{static_cast<int>(wholeToInt(fx)), static_cast<int>(wholeToInt(fy)), 0, -1, 0});
   while (!seeds.empty()) {
     const Seed s = seeds.back();
     seeds.pop_back();
-    const std::size_t row = static_cast<std::size_t>(s.y) * w;
-    if (!open(row + s.x)) continue;
-    int left = s.x, right = s.x;
-    while (left > 0 && open(row + left - 1)) --left;
-    while (right < w - 1 && open(row + right + 1)) ++right;
-    std::fill(visited + row + left, visited + row + right + 1, mark);
-    fillRow(s.y, left, right, pixels.data() + row);
-    for (int y : {s.y - 1, s.y + 1}) {
+    const int k = s.x / 64, b = s.x % 64;
+    const std::uint64_t here = word(s.y, k);
+    if ((here >> b) & 1) continue;
+    // The open run around the seed: up to the nearest closed pixels either side.
+    int left = 0, right = w - 1;
+    {
+      std::uint64_t m = here & ((std::uint64_t{1} << b) - 1);
+      int j = k;
+      while (m == 0 && j > 0) m = word(s.y, --j);
+      if (m != 0) left = 64 * j + 64 - std::countl_zero(m);
+    }
+    {
+      std::uint64_t m = b == 63 ? 0 : here & (~std::uint64_t{0} << (b + 1));
+      int j = k;
+      while (m == 0 && j < kRowWords - 1) m = word(s.y, ++j);
+      if (m != 0) right = std::min(right, 64 * j + std::countr_zero(m) - 1);
+    }
+    for (int j = left / 64; j <= right / 64; ++j) word(s.y, j) |= spanBits(j, left, right);
+    fillRow(s.y, left, right, pixels + static_cast<std::size_t>(s.y) * w);
+    for (int down : {-1, 1}) {
+      const int y = s.y + down;
       if (y < 0 || y >= h) continue;
-      // A seed at the start of every open run of the row above and below the span.
-      const std::size_t next = static_cast<std::size_t>(y) * w;
-      bool previousOpen = false;
-      for (int x = left; x <= right; ++x) {
-        const bool isOpen = open(next + x);
-        if (isOpen && !previousOpen) seeds.push_back({x, y});
-        previousOpen = isOpen;
+      if (down != -s.down) {
+        seedRuns(y, left, right, left, right, down);
+        continue;
       }
+      // Back towards the parent's row: its span there is filled, so only what this span
+      // reaches past it is looked at.
+      if (left < s.parentLeft)
+        seedRuns(y, left, std::min(right, s.parentLeft - 1), left, right, down);
+      if (right > s.parentRight)
+        seedRuns(y, std::max(left, s.parentRight + 1), right, left, right, down);
     }
   }
 }
@@ -497,7 +720,7 @@ void GraphicsScreen::paint(WorldPoint p, int color, int border) {
   const std::uint8_t edge = attributeOf(border);
   const RealPixel r = toRealPixel(p);
   flood(r.x, r.y, edge, [fill](int, int left, int right, std::uint8_t* row) {
-    std::fill(row + left, row + right + 1, fill);
+    std::memset(row + left, fill, static_cast<std::size_t>(right - left + 1));
   });
   last_ = r;
 }
@@ -507,20 +730,21 @@ void GraphicsScreen::paintTile(WorldPoint p, const Tile& tile, int border) {
   if (tile.empty() || tile.size() % 4 != 0) illegal();
   const std::uint8_t edge = attributeOf(border);
   const RealPixel r = toRealPixel(p);
-  // Each tile row as the attributes of its 8 pixels, x modulo 8.
   const std::size_t rows = tile.size() / 4;
-  std::vector<std::array<std::uint8_t, 8>> pattern(rows);
-  for (std::size_t t = 0; t < rows; ++t) {
-    const std::uint64_t word = spreadBits(tile[4 * t]) | spreadBits(tile[4 * t + 1]) << 1 |
-                               spreadBits(tile[4 * t + 2]) << 2 | spreadBits(tile[4 * t + 3]) << 3;
-    std::memcpy(pattern[t].data(), &word, 8);
-  }
   flood(r.x, r.y, edge, [&](int y, int left, int right, std::uint8_t* row) {
-    const std::uint8_t* attributes = pattern[static_cast<std::size_t>(y) % rows].data();
+    // The tile row's attributes of 8 pixels, x modulo 8, turned so that its first byte is
+    // pixel left's, then copied 8 pixels at a time.
+    const std::uint8_t* bits = tile.data() + 4 * (static_cast<std::size_t>(y) % rows);
+    const std::uint64_t word = spreadBits(bits[0]) | spreadBits(bits[1]) << 1 |
+                               spreadBits(bits[2]) << 2 | spreadBits(bits[3]) << 3;
+    const int turn = 8 * (left % 8);
+    const std::uint64_t from =
+        std::endian::native == std::endian::little ? std::rotr(word, turn) : std::rotl(word, turn);
     int x = left;
-    for (; x <= right && x % 8 != 0; ++x) row[x] = attributes[x % 8];
-    for (; x + 7 <= right; x += 8) std::memcpy(row + x, attributes, 8);
-    for (; x <= right; ++x) row[x] = attributes[x % 8];
+    for (; x + 7 <= right; x += 8) std::memcpy(row + x, &from, 8);
+    std::uint8_t bytes[8];
+    std::memcpy(bytes, &from, 8);
+    for (int i = 0; x <= right; ++x, ++i) row[x] = bytes[i];
   });
   last_ = r;
 }
@@ -541,11 +765,6 @@ std::size_t planeBytes(std::size_t width) {
   return (width + 7) / 8;
 }
 
-// Multiplying a word of eight bytes of 0 or 1 by this puts byte i (in memory order) into
-// bit 7 - i of the top byte.
-constexpr std::uint64_t kGatherBits =
-    std::endian::native == std::endian::little ? 0x8040201008040201 : 0x0102040810204080;
-
 }  // namespace
 
 ImageBuffer GraphicsScreen::getImage(WorldPoint corner1, WorldPoint corner2) {
@@ -556,10 +775,10 @@ ImageBuffer GraphicsScreen::getImage(WorldPoint corner1, WorldPoint corner2) {
   for (int i = 0; i < 2; ++i) {
     if (!(xs[i] >= 0 && xs[i] < frame_.width() && ys[i] >= 0 && ys[i] < frame_.height())) illegal();
   }
-  const int left = static_cast<int>(std::min(xs[0], xs[1]));
-  const int top = static_cast<int>(std::min(ys[0], ys[1]));
-  const int width = static_cast<int>(std::max(xs[0], xs[1])) - left + 1;
-  const int height = static_cast<int>(std::max(ys[0], ys[1])) - top + 1;
+  const auto left = static_cast<int>(wholeToInt(std::min(xs[0], xs[1])));
+  const auto top = static_cast<int>(wholeToInt(std::min(ys[0], ys[1])));
+  const int width = static_cast<int>(wholeToInt(std::max(xs[0], xs[1]))) - left + 1;
+  const int height = static_cast<int>(wholeToInt(std::max(ys[0], ys[1]))) - top + 1;
 
   const std::size_t stride = planeBytes(width);
   ImageBuffer image(4 + 4 * stride * height, 0);
@@ -569,15 +788,21 @@ ImageBuffer GraphicsScreen::getImage(WorldPoint corner1, WorldPoint corner2) {
   const std::uint8_t* pixels = frame_.pixels().data();
   for (int y = 0; y < height; ++y, out += 4 * stride) {
     const std::uint8_t* row = pixels + static_cast<std::size_t>(top + y) * frame_.width() + left;
-    // Eight pixels at a time: plane k's bit of each of the 8 bytes gathered into one byte
-    // by a multiplication, the leftmost pixel in bit 7 (the pixels past a row's end as 0).
-    for (int x0 = 0; x0 < width; x0 += 8) {
-      std::uint64_t eight = 0;
-      std::memcpy(&eight, row + x0, static_cast<std::size_t>(std::min(8, width - x0)));
-      for (int plane = 0; plane < 4; ++plane) {
-        out[plane * stride + x0 / 8] = static_cast<std::uint8_t>(
-            (((eight >> plane) & 0x0101010101010101) * kGatherBits) >> 56);
-      }
+    // Sixteen pixels at a time, then eight, the pixels past a row's end as 0.
+    std::uint8_t* planes = out;
+    int x0 = 0;
+    for (; x0 + 16 <= width; x0 += 16, planes += 2) gatherPlanes16(row + x0, planes, stride);
+    for (; x0 + 8 <= width; x0 += 8, ++planes) {
+      std::uint64_t eight;
+      std::memcpy(&eight, row + x0, 8);
+      gatherPlanes8(eight, planes, stride);
+    }
+    if (x0 < width) {
+      std::uint8_t last[8] = {};
+      std::copy(row + x0, row + width, last);
+      std::uint64_t eight;
+      std::memcpy(&eight, last, 8);
+      gatherPlanes8(eight, planes, stride);
     }
   }
   last_ = b;
@@ -597,29 +822,30 @@ void GraphicsScreen::putImage(WorldPoint p, const ImageBuffer& image) {
         top + height <= frame_.height())) {
     illegal();
   }
-  const int x0 = static_cast<int>(left), y0 = static_cast<int>(top);
+  const auto x0 = static_cast<int>(wholeToInt(left)), y0 = static_cast<int>(wholeToInt(top));
   const std::uint8_t* in = image.data() + 4;
   std::uint8_t* pixels = frame_.pixels().data();
   for (int y = 0; y < height; ++y, in += 4 * stride) {
     std::uint8_t* row = pixels + static_cast<std::size_t>(y0 + y) * frame_.width() + x0;
     // Eight pixels at a time: the four plane bytes spread to one attribute per byte.
-    for (int x = 0; x < width; x += 8) {
-      const std::size_t b = static_cast<std::size_t>(x / 8);
-      const std::uint64_t attributes = spreadBits(in[b]) | spreadBits(in[stride + b]) << 1 |
-                                       spreadBits(in[2 * stride + b]) << 2 |
-                                       spreadBits(in[3 * stride + b]) << 3;
+    const std::uint8_t *plane0 = in, *plane1 = in + stride, *plane2 = in + 2 * stride,
+                       *plane3 = in + 3 * stride;
+    auto attributes = [&](std::size_t b) {
+      return spreadBits(plane0[b]) | spreadBits(plane1[b]) << 1 | spreadBits(plane2[b]) << 2 |
+             spreadBits(plane3[b]) << 3;
+    };
+    const auto whole = static_cast<std::size_t>(width / 8);
+    for (std::size_t b = 0; b < whole; ++b) {
       std::uint64_t present;
-      if (x + 8 <= width) {
-        std::memcpy(&present, row + x, 8);
-        present ^= attributes;
-        std::memcpy(row + x, &present, 8);
-      } else {
-        const auto n = static_cast<std::size_t>(width - x);
-        present = 0;
-        std::memcpy(&present, row + x, n);
-        present ^= attributes;
-        std::memcpy(row + x, &present, n);
-      }
+      std::memcpy(&present, row + 8 * b, 8);
+      present ^= attributes(b);
+      std::memcpy(row + 8 * b, &present, 8);
+    }
+    if (const auto rest = static_cast<std::size_t>(width % 8); rest != 0) {
+      std::uint8_t eight[8];
+      const std::uint64_t last = attributes(whole);
+      std::memcpy(eight, &last, 8);
+      for (std::size_t i = 0; i < rest; ++i) row[8 * whole + i] ^= eight[i];
     }
   }
   last_ = r;
@@ -634,9 +860,8 @@ void GraphicsScreen::drawString(std::string_view commands) {
   // a distance that keeps it off the screen.
   constexpr long double kPenLimit = 9007199254740992.0L;  // 2^53
   const RealPixel start = lastPixel();
-  const PenPoint pen{
-      static_cast<std::int64_t>(std::clamp(roundHalfEven(start.x), -kPenLimit, kPenLimit)),
-      static_cast<std::int64_t>(std::clamp(roundHalfEven(start.y), -kPenLimit, kPenLimit))};
+  const PenPoint pen{wholeToInt(std::clamp(roundHalfEven(start.x), -kPenLimit, kPenLimit)),
+                     wholeToInt(std::clamp(roundHalfEven(start.y), -kPenLimit, kPenLimit))};
   auto asPixel = [](PenPoint p) {
     return RealPixel{static_cast<long double>(p.x), static_cast<long double>(p.y)};
   };

@@ -16,6 +16,7 @@
 // height, a malformed draw string, a bad palette attribute or value, a bad tile, an
 // image rectangle not wholly on the screen, a malformed image buffer.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -155,12 +156,16 @@ class GraphicsScreen {
   unsigned switches_ = 0;  // frame_.modeSwitches() when the state below was set
   std::optional<Window> window_;
   RealPixel last_{320, 240};
-  // The flood's visited map and its seeds, kept between fills: a pixel's mark is the number
-  // (1-255) of the fill that last visited it.
-  std::vector<std::uint8_t> visited_;
-  std::uint8_t fillNumber_ = 0;
+  // The flood's map of closed pixels (a bit per pixel, kScreenWidth / 64 words per row,
+  // for closedRows_ rows), which words of each row this fill has read, and its seeds: kept
+  // between fills.
+  std::unique_ptr<std::uint64_t[]> closed_;
+  std::size_t closedRows_ = 0;
+  std::vector<std::uint16_t> readyWords_;
   struct Seed {
     int x, y;
+    // The span whose neighbour this seed is, on row y - down (down 0: the first seed).
+    int parentLeft, parentRight, down;
   };
   std::vector<Seed> seeds_;
 };

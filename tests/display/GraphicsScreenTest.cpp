@@ -516,8 +516,8 @@ TEST_F(GraphicsTest, PaintFillsUpToTheBorderColorOverEveryOtherColor) {
   EXPECT_EQ(lastPixel(), (Pixel{40, 25}));
 }
 
-// The visited map is kept between fills and cleared once in 255: a region filled again
-// after 254 or 255 fills elsewhere is still filled whole, each time.
+// The fill's map is kept between fills: a region filled again after hundreds of fills
+// elsewhere (254, 255 and their multiples among them) is still filled whole, each time.
 TEST_F(GraphicsTest, PaintFillsItsWholeRegionAfterHundredsOfFills) {
   graphics.drawLine({10, 10}, {60, 40}, 15, LineKind::Box);    // A: 49 x 29 inside
   graphics.drawLine({100, 10}, {150, 40}, 15, LineKind::Box);  // B: the same
