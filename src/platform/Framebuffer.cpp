@@ -147,8 +147,4 @@ void toRgb(const Framebuffer& frame, std::uint8_t* out) {
   RgbConverter(frame.palette).convert(frame.pixels().data(), frame.pixels().size(), out);
 }
 
-void toRgbRow(const Framebuffer& frame, int y, std::uint8_t* out) {
-  RgbConverter(frame.palette).row(frame, y, out);
-}
-
 }  // namespace cuchilla

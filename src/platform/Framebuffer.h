@@ -147,7 +147,5 @@ class RgbConverter {
 
 // Converts the frame to 8-bit RGB, 3 bytes per pixel, row after row (width x height).
 void toRgb(const Framebuffer& frame, std::uint8_t* out);
-// The same for pixel row y alone: 3 * width bytes.
-void toRgbRow(const Framebuffer& frame, int y, std::uint8_t* out);
 
 }  // namespace cuchilla

@@ -61,11 +61,8 @@ TEST(Rgb, EachPixelTakesItsPaletteColorAndARowEndsWithinItsBytes) {
     const RgbConverter converter(frame.palette);
     for (int y : {0, 1, 2, 5, 239, 478, 479}) {
       std::vector<std::uint8_t> row(static_cast<std::size_t>(frame.width()) * 3 + 1, 0xCD);
-      toRgbRow(frame, y, row.data());
+      converter.row(frame, y, row.data());
       EXPECT_EQ(row.back(), 0xCD) << "written past the row, y " << y;
-      std::vector<std::uint8_t> converted(row.size(), 0xCD);
-      converter.row(frame, y, converted.data());
-      EXPECT_TRUE(converted == row) << "the converter and toRgbRow differ, y " << y;
       for (int x = 0; x < frame.width(); ++x) {
         const Rgb6 c = frame.palette[frame.pixel(x, y)];
         const std::array<std::uint8_t, 3> expected{expandComponent(c.r), expandComponent(c.g),
@@ -104,6 +101,7 @@ TEST(Rgb, EachPixelTakesItsPaletteColorAndARowEndsWithinItsBytes) {
 TEST(Png, RowsAskedInOrderAreReadBackExactlyAsAnRgbPng) {
   const fs::path dir = outDir();
   const Framebuffer frame = patternedFrame();
+  const RgbConverter rgb(frame.palette);
   struct Size {
     int width, height;
   };
@@ -120,7 +118,7 @@ TEST(Png, RowsAskedInOrderAreReadBackExactlyAsAnRgbPng) {
           [&](int y, std::uint8_t* row) {
             asked.push_back(y);
             std::vector<std::uint8_t> full(static_cast<std::size_t>(frame.width()) * 3);
-            toRgbRow(frame, y, full.data());
+            rgb.row(frame, y, full.data());
             std::copy_n(full.begin(), size.width * 3, row);
             expected.insert(expected.end(), full.begin(), full.begin() + size.width * 3);
           },
@@ -154,13 +152,13 @@ TEST(Png, RowsAskedInOrderAreReadBackExactlyAsAnRgbPng) {
     }
   }
   // Both forms of writePng write the same pixels to their file.
-  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(frame.width()) * frame.height() * 3);
-  toRgb(frame, rgb.data());
-  writePng(dir / "whole.png", frame.width(), frame.height(), rgb.data());
-  EXPECT_TRUE(readPng(dir / "whole.png").rgb == rgb);
+  std::vector<std::uint8_t> whole(static_cast<std::size_t>(frame.width()) * frame.height() * 3);
+  toRgb(frame, whole.data());
+  writePng(dir / "whole.png", frame.width(), frame.height(), whole.data());
+  EXPECT_TRUE(readPng(dir / "whole.png").rgb == whole);
   writePng(dir / "rows.png", frame.width(), frame.height(),
-           [&frame](int y, std::uint8_t* row) { toRgbRow(frame, y, row); });
-  EXPECT_TRUE(readPng(dir / "rows.png").rgb == rgb);
+           [&](int y, std::uint8_t* row) { rgb.row(frame, y, row); });
+  EXPECT_TRUE(readPng(dir / "rows.png").rgb == whole);
 }
 
 TEST(Png, AFileThatCannotBeWrittenIsAnErrorNamingIt) {
