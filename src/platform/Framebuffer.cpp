@@ -33,8 +33,8 @@ const Palette& standardPalette() {
 
 Framebuffer::Framebuffer() {
   // Room for the larger mode from the start: a mode switch then never reallocates.
-  pixels_.reserve(static_cast<std::size_t>(kScreenWidth) * 30 * kCellHeight);
-  cells_.reserve(static_cast<std::size_t>(30) * kColumns);
+  pixels_.reserve(static_cast<std::size_t>(kScreenWidth) * kMostRows * kCellHeight);
+  cells_.reserve(static_cast<std::size_t>(kMostRows) * kColumns);
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
   // Every page of the frame will be drawn on: mapping them all in one call costs less than
   // a page fault at the first touch of each. A kernel without the call just faults them.
@@ -61,19 +61,17 @@ void Framebuffer::blankDrawn() {
     std::fill(cells_.begin() + static_cast<std::ptrdiff_t>(cellIndex(cellsFirst_, 1)),
               cells_.begin() + static_cast<std::ptrdiff_t>(cellIndex(last + 1, 1)), 0);
   }
-  drawnTop_ = height(), drawnBottom_ = 0;
-  cellsFirst_ = rows_ + 1, cellsLast_ = 0;
+  drawnTop_ = kNothingDrawnTop, drawnBottom_ = 0;
+  cellsFirst_ = kNothingDrawnFirst, cellsLast_ = 0;
 }
 
 void Framebuffer::reset(ScreenMode mode) {
   blankDrawn();
   mode_ = mode;
-  rows_ = mode == ScreenMode::Text ? 25 : 30;
+  rows_ = mode == ScreenMode::Text ? 25 : kMostRows;
   // Within the reserved room: growing writes zeros past the old end, shrinking nothing.
   pixels_.resize(static_cast<std::size_t>(width()) * height(), 0);
   cells_.resize(static_cast<std::size_t>(rows_) * kColumns, 0);
-  drawnTop_ = height(), drawnBottom_ = 0;
-  cellsFirst_ = rows_ + 1, cellsLast_ = 0;
   palette = standardPalette();
   cursor = Cursor{};
   ++modeSwitches_;

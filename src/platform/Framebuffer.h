@@ -119,8 +119,12 @@ class Framebuffer {
   std::vector<char32_t> cells_;
   // Outside pixel rows drawnTop_..drawnBottom_-1 every pixel is 0, outside text rows
   // cellsFirst_..cellsLast_ every cell; an empty band (top >= bottom) is a blank screen.
-  int drawnTop_ = 0, drawnBottom_ = 0;
-  int cellsFirst_ = 1, cellsLast_ = 0;
+  // Nothing drawn is the band past the larger mode's last row, in either mode.
+  static constexpr int kMostRows = 30;  // text rows of the graphics mode
+  static constexpr int kNothingDrawnTop = kMostRows * kCellHeight;
+  static constexpr int kNothingDrawnFirst = kMostRows + 1;
+  int drawnTop_ = kNothingDrawnTop, drawnBottom_ = 0;
+  int cellsFirst_ = kNothingDrawnFirst, cellsLast_ = 0;
   unsigned modeSwitches_ = 0;
 };
 
