@@ -5,20 +5,13 @@
 
 #include <optional>
 
-#include "display/GraphicsScreen.h"
-#include "display/TextConsole.h"
-#include "platform/Framebuffer.h"
-#include "platform/NullDevice.h"
+#include "BenchScreen.h"
 
 namespace {
 
 using namespace cuchilla;
 
-struct Screen {
-  Framebuffer frame;
-  NullDevice device;
-  TextConsole console{frame, device};
-  GraphicsScreen graphics{frame, console};
+struct Screen : bench::Screen {
   Screen() { console.setScreenMode(ScreenMode::Graphics); }
 };
 

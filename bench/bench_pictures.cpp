@@ -11,11 +11,8 @@
 #include <filesystem>
 #include <string>
 
+#include "BenchScreen.h"
 #include "display/Artwork.h"
-#include "display/GraphicsScreen.h"
-#include "display/TextConsole.h"
-#include "platform/Framebuffer.h"
-#include "platform/NullDevice.h"
 #include "platform/snapshot/Png.h"
 #include "platform/snapshot/Snapshot.h"
 
@@ -23,11 +20,8 @@ namespace {
 
 using namespace cuchilla;
 
-struct Screen {
-  Framebuffer frame;
-  NullDevice device;
-  TextConsole console{frame, device};
-  GraphicsScreen graphics{frame, console};
+// The screen, and the title picture's capture and tile, which the later pictures reuse.
+struct Screen : bench::Screen {
   ImageBuffer titleImage;
   Tile lightCheckerTile;
 };
