@@ -318,9 +318,15 @@ std::string formatNumber(float value) {
   return text;
 }
 
+void appendCompactNumber(std::string& out, float value) {
+  const std::size_t start = out.size();
+  appendNumber(out, value);
+  if (out[start] == ' ') out.erase(start, 1);
+}
+
 std::string compactNumber(float value) {
-  std::string text = formatNumber(value);
-  if (text.front() == ' ') text.erase(0, 1);
+  std::string text;
+  appendCompactNumber(text, value);
   return text;
 }
 

@@ -19,6 +19,8 @@ std::string formatNumber(float value);
 std::string compactNumber(float value);
 // formatNumber's text appended to out.
 void appendNumber(std::string& out, float value);
+// compactNumber's text appended to out.
+void appendCompactNumber(std::string& out, float value);
 
 // The whole pattern with its one field replaced by the value. The field is the first run
 // of "#", optionally followed by "." and more "#" ("##", "#####", "###.###"), or a "."

@@ -118,8 +118,8 @@ void TextConsole::printNumber(float value) {
 
 void TextConsole::printCompactNumber(float value) {
   number_.clear();
-  appendNumber(number_, value);
-  printText(std::string_view(number_).substr(number_.front() == ' ' ? 1 : 0), true);
+  appendCompactNumber(number_, value);
+  printText(number_, true);
 }
 
 void TextConsole::printUsing(std::string_view pattern, float value, bool withLineEnd) {
