@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The screen the drawing benchmarks draw on: a frame, a device that takes what it is given
 // and does nothing with it, and the console and graphics screen over them, as the program

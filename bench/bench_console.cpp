@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text side of the console: a screenful of text on the graphics screen (each character
 // drawn as a glyph into its 8 x 16 cell and recorded in the text grid), a text screen
 // printed and cleared as the menus do it, and the number texts of printNumber and
@@ -49,9 +50,8 @@ void BM_TextScreenPrintedAndCleared(benchmark::State& state) {
 BENCHMARK(BM_TextScreenPrintedAndCleared);
 
 // Values as the results table and the menus show them, short and long expansions alike.
-const float kValues[] = {150,       1200,    -1,        0.5f,     1785.714f, -0.0002137f,
-                         0.1f,      2.5e-8f, 1.0e7f,    3.14159f, 44.0f,     76.5f,
-                         1e-40f,    -3e38f,  0.0123f,   -17.25f};
+const float kValues[] = {150,    1200,     -1,    0.5f,  1785.714f, -0.0002137f, 0.1f,    2.5e-8f,
+                         1.0e7f, 3.14159f, 44.0f, 76.5f, 1e-40f,    -3e38f,      0.0123f, -17.25f};
 
 void BM_FormatNumber(benchmark::State& state) {
   std::string text;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The conversion of a full 640 x 480 graphics frame to 8-bit RGB, as every snapshot and
 // every window update does it.
 #include <benchmark/benchmark.h>

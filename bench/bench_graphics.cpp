@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cost of the flood fill on a whole screen (a cleared graphics screen painted from
 // its center, every one of the 640 x 480 pixels visited once), and of the title picture's
 // eight arcs and a window's ellipse.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The costs of a scripted session that the screen's contents decide: drawing the title
 // picture (stripes, eight arcs, ten lines, seven fills and the capture), the setup picture
 // (an ellipse, an arc, lines and two tiled fills), the readings picture (the captured
@@ -96,14 +97,16 @@ void readingsPng(benchmark::State& state) {
   const RgbConverter rgb(s.frame.palette);
   std::size_t bytes = 0;
   for (auto _ : state) {
-    const std::string png = encodePng(s.frame.width(), s.frame.height(),
-                                      [&](int y, std::uint8_t* row) { rgb.row(s.frame, y, row); },
-                                      deflater);
+    const std::string png = encodePng(
+        s.frame.width(), s.frame.height(),
+        [&](int y, std::uint8_t* row) { rgb.row(s.frame, y, row); }, deflater);
     bytes = png.size();
     benchmark::DoNotOptimize(png.data());
   }
   state.counters["file_bytes"] = static_cast<double>(bytes);
-  state.SetLabel(deflater == Deflater::Zlib ? "zlib" : ZlibStream::igzipAvailable() ? "igzip" : "zlib");
+  state.SetLabel(deflater == Deflater::Zlib     ? "zlib"
+                 : ZlibStream::igzipAvailable() ? "igzip"
+                                                : "zlib");
 }
 BENCHMARK(readingsPng)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cost of one reduction of a 10-zone test: a 300 mm f/5 paraboloid with readings
 // near the theoretical ones.
 #include <benchmark/benchmark.h>

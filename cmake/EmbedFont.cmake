@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Embeds the 8 x 16 Latin console font (PSF, from Debian's console-setup-linux)
 # into the binary as a byte array, so the program needs no font file at run time.
 set(CUCHILLA_FONT_FILE "/usr/share/consolefonts/Lat15-VGA16.psf.gz"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Script mode: gunzip FONT into WORK and write OUT, a C++ source defining
 # cuchilla::kFontData / kFontSize with the raw PSF bytes.
 find_program(GZIP gzip REQUIRED)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reference roundings for the checks of the number texts, built on the C library's printf
 // rather than on the console's own decimal code: printf writes the exact value of a double

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What drawString must do with any text, from any pen position, under any world window,
 // in graphics mode: either draw and leave the pen where the commands bring it, or raise

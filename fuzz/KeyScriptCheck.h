@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What parseKeyScript must do with any bytes: give a script or an error with a message,
 // never fail otherwise; refuse exactly the bad scripts and read the good ones as the

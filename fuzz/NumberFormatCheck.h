@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What formatNumber and formatUsing must print for any float bit pattern (infinities, NaN,
 // denormals, negative zero) through the program's patterns and through any other: the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What parseNumberLine must do with any typed line: say Number exactly for the lines the
 // number syntax allows, give the value strtof gives (correctly rounded to single), call

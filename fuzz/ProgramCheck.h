@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The whole program, typed into from any bytes: it must end by menu choice 5, or by a
 // fatal run-time error of the three the console reports (whose report then runs), or wait

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What cuchilla-report must do with any bytes as its TOML input: read a test or refuse it
 // with a message that names the file, a line of the text (or none) and a field; never

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The end of one fuzz input: a property that failed is reported and aborts the run, so
 // that libFuzzer keeps the input as a crash.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: drawString on any text, pen and world window (the properties are in
 // DrawStringCheck.h).
 #include "DrawStringCheck.h"

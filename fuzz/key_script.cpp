@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: parseKeyScript on any bytes (the properties are in KeyScriptCheck.h).
 #include "KeyScriptCheck.h"
 #include "Verdict.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes the seed corpora of the fuzz targets, fuzz/corpus/<target>/, from the strings
 and numbers the program uses: its draw strings, its number patterns, the numbers of its
 screens and examples, and its key scripts. Run it again after one of those changes."""

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: formatNumber and formatUsing on any float and pattern (the properties are in
 // NumberFormatCheck.h).
 #include "NumberFormatCheck.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: parseNumberLine on any typed line (the properties are in NumberLineCheck.h).
 #include "NumberLineCheck.h"
 #include "Verdict.h"

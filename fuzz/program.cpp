@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: the whole program typed into from any bytes (the properties are in
 // ProgramCheck.h).
 #include "ProgramCheck.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: cuchilla-report's TOML input, its reduction and its three printed
 // forms, on any bytes (the properties are in ReportTomlCheck.h).
 #include "ReportTomlCheck.h"

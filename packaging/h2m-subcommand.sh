@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The section of a help2man include file that tells of one subcommand, made from the page
 # help2man wrote of that subcommand's --help: its synopsis, its description and its
 # options (as a subsection), under the heading SECTION.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Times whole scripted headless sessions against a C++ program that does nothing
 # (`int main(){}` built with g++ -O2), all run in turn round after round so that the
 # machine's changing load falls on each alike, and reports for each the median wall time,

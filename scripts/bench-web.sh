@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Figures of the web page: the sizes of build/wasm/web/'s three files (raw and gzip), the
 # first-frame time in headless Chromium from a local server, and the idle CPU while the
 # page waits at the introduction (IDLE_SECONDS, default 10). Builds the page first.

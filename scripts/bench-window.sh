@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Times the window from the program's start to its first frame and notes its peak memory,
 # under Xvfb. For each program named (default: the release build), in alternating runs:
 #   first frame  wall time from exec to the first present of a picture the program drew

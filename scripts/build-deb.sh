@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package: build/package/cuchilla_<version>_amd64.deb, installed under
 # /usr, compiled with Debian's hardening flags (dpkg-buildflags), its Depends computed by
 # dpkg-shlibdeps. Prints the package's path on the last line.

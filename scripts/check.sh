@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds cuchilla and runs every check: the tests of the release build (warnings as
 # errors, including the real window under Xvfb), the web page built with Emscripten and
 # tested in headless Chromium against the headless run, the tests again under
@@ -9,6 +10,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
+
+echo "== formatting (clang-format, the project's .clang-format)"
+./scripts/check-format.sh
 
 echo "== release build, warnings as errors"
 cmake --preset ci >/dev/null

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Renders the screenshots of the user guide (docs/guide.md, docs/guide.en.md) from the key
 # scripts docs/guide/*.keys: each script is run headless and every `{snap NAME}` in it
 # becomes NAME.png.

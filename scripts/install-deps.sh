@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs every Debian 12 package cuchilla needs to build, run and be tested, when it is
 # missing. Run as root (or with sudo available).
 set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config git
+  clang-format           # the formatting check
   libsdl2-dev            # the window, keyboard and audio
   console-setup-linux    # the 8 x 16 console font embedded at build time
   libpng-dev             # the headless run's screenshots

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Serves the web page (build/wasm/web/, made by `cmake --build --preset wasm`) on
 # 127.0.0.1 and prints its address; Ctrl+C stops it.
 #   scripts/serve-web.sh [PORT]     (default 8080)

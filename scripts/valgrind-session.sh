@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs one whole scripted session, the worked example and then every menu choice
 # (tests/e2e/every-choice.keys), headless under valgrind's memcheck, and fails on any
 # error: an invalid read or write, a use of an uninitialised value, a leak, or a session

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // cuchilla's entry point: the arguments, the choice of device (a real window, or the
 // headless device driven by a key script), and the exit status.
 //
@@ -86,9 +87,13 @@ std::string helpText() {
          "Guía de uso completa: " + kGuidePath + "\n";
 }
 
-// The version text, as GNU tools give it: name and version, then the copyright line.
+// The version text, as GNU tools give it: name and version, the copyright line, then the
+// licence.
 std::string versionText() {
-  return std::string("cuchilla ") + kVersion + "\nCopyright (C) " + kCopyright + "\n";
+  return std::string("cuchilla ") + kVersion + "\nCopyright (C) " + kCopyright + "\n" +
+         "Licencia GPLv3+: GNU GPL versión 3 o posterior <https://gnu.org/licenses/gpl.html>.\n"
+         "Esto es software libre: usted es libre de cambiarlo y redistribuirlo.\n"
+         "No hay NINGUNA GARANTÍA, hasta donde permite la ley.\n";
 }
 
 struct Options {

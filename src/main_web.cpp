@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // cuchilla's entry point in the web page: the program on the page's device, run again
 // each time the operator starts it anew after it has ended (menu choice 5 or a fatal
 // error), or resumes the last journal. The page has no arguments and no exit status.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs whole commands in turn, one run of each per round, and reports for each the median
 // wall time of its runs and its peak resident memory. Alternating the commands spreads the
 // machine's changing load over all of them alike.

@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: GPL-3.0-or-later
 -- Man pages name their sections in capitals: level-1 headings are upper-cased, so that
 -- a document written for reading on its own (docs/key-scripts.md) can be a section.
 function Header(header)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Renders the program's icon at build time: the title picture, drawn by the program's own
 // artwork code and shown in the greys and brown of the readings screen, cut out round.
 //
@@ -22,9 +23,9 @@
 #include <vector>
 
 #include "display/Artwork.h"
-#include "platform/Framebuffer.h"
 #include "display/GraphicsScreen.h"
 #include "display/TextConsole.h"
+#include "platform/Framebuffer.h"
 #include "platform/NullDevice.h"
 
 namespace {

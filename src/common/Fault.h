@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The run-time faults that end the program through the console's fatal report:
 // a position off the screen or a malformed draw string, a division by zero, and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Single-precision storage rules. Every stored number is a float; within one
 // assignment the arithmetic runs in long double (a 64-bit significand on x86-64)

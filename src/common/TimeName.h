@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Local times as parts of file names: the journals' and the saved screens' names.
 #include <chrono>

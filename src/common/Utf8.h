@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // UTF-8 to code points and back, for the texts the console prints and reads.
 #include <optional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Bits gathered from pixels (a byte each, attributes 0-15) many at a time:
 // - which of 64 pixels of a row have one attribute, as the bits of a word, as the flood

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The draw-string language: a short text of pen commands that the graphics screen runs
 // in pixel coordinates, whatever world window is set.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The 8 x 16 console font embedded into the program at build time (a PSF font of
 // Debian's console-setup-linux package). Glyphs are found through the font's own
@@ -40,7 +41,7 @@ class Font {
   }
 
   const std::uint8_t* glyphs_ = nullptr;  // count glyphs of kHeight bytes, in the data
-  std::vector<Entry> map_;  // the codes from 256 up, sorted by code, then by glyph
+  std::vector<Entry> map_;                // the codes from 256 up, sorted by code, then by glyph
   const std::uint8_t* fallback_ = nullptr;
   // The glyph of each code below 256 (the fallback where the font has none), and whether
   // the font has one.

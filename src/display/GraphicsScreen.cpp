@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The graphics screen's rasterising and filling.
 //
 // Coordinates pass from world units to pixels in long double and are rounded to whole

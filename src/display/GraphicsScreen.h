@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Drawing on the 640 x 480 graphics screen: world windows, lines and boxes with line
 // styles, circles and arcs, flood and pattern fills, the palette, image capture and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console's number texts.
 //
 // Every rounding here is half up (away from zero in magnitude) on the exact decimal value
@@ -193,7 +194,9 @@ void appendField(std::string& out, const Field& field, float value) {
   const int integerDigits = rounded.point > 0 ? rounded.point : 0;
   const bool integerEmpty = integerDigits == 0 && field.hasPoint;
   const int needed = (negative ? 1 : 0) +
-                     (integerDigits > 0 ? integerDigits : integerEmpty ? 0 : 1) +
+                     (integerDigits > 0 ? integerDigits
+                      : integerEmpty    ? 0
+                                        : 1) +
                      (field.hasPoint ? 1 + field.decimals : 0);
   // With a point and no integer digits, the body may take a "0" before the point.
   auto appendBody = [&](bool zeroBeforePoint) {
@@ -255,7 +258,7 @@ ExactDecimal exactDecimal(float value) {
   constexpr std::uint32_t kLimb = 1000000000;  // nine decimal digits
   std::uint32_t limbs[14];
   int n = 1;
-  limbs[0] = m;  // m < 2^24 < kLimb
+  limbs[0] = m;                                // m < 2^24 < kLimb
   auto multiply = [&](std::uint32_t factor) {  // factor < kLimb, so the carry fits a limb
     std::uint64_t carry = 0;
     for (int i = 0; i < n; ++i) {
@@ -270,9 +273,8 @@ ExactDecimal exactDecimal(float value) {
     for (; left >= 29; left -= 29) multiply(1u << 29);
     if (left > 0) multiply(1u << left);
   } else {
-    constexpr std::uint32_t kPowersOfFive[13] = {1,       5,        25,        125,      625,
-                                                 3125,    15625,    78125,     390625,   1953125,
-                                                 9765625, 48828125, 244140625};
+    constexpr std::uint32_t kPowersOfFive[13] = {
+        1, 5, 25, 125, 625, 3125, 15625, 78125, 390625, 1953125, 9765625, 48828125, 244140625};
     int left = -e;
     for (; left >= 12; left -= 12) multiply(kPowersOfFive[12]);
     if (left > 0) multiply(kPowersOfFive[left]);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The console's number texts: the free format of printNumber, the patterns of
 // printUsing, and the parsing of a typed line of inputNumber. Numbers are single

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Eight pixels of one bit each, as a bitmap byte holds them (bit 7 leftmost), spread to
 // eight bytes of 0 or 1 in screen order: the glyphs and the image planes are drawn eight

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The text console of the emulated screen: two screen modes, the cursor, colors,
 // printing of texts and numbers, line input of numbers, keys and tones. Rows and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The journal and the test record as two files. Nothing here stops the program: a file that
 // cannot be written (no space, no permission, a folder that cannot be made) is reported once

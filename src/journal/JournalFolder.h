@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the window's journals and records live: the data folder
 // ($XDG_DATA_HOME/cuchilla, else ~/.local/share/cuchilla) holds

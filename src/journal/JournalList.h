@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // `cuchilla --journals`: the journals of the data folder, the last written first, each with
 // the mirror it holds and its last 1/n, found by replaying it without a screen.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A run of the program with its journal: the devices between the program and the real
 // device, from the top,

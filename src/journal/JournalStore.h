@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where a journal's keys and its test record go. The program's own files (FileJournalStore)
 // are one store; a browser's storage can be another: the journal only reads its text back

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Every key that reaches the program, appended to a journal in the key-script notation, so
 // that the headless run (or a resume) types the same keys at the same waits:

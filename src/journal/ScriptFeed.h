@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A key script typed into the program ahead of the keyboard of the device below, with the
 // headless run's timing: a key of the script reaches the keyboard buffer when the program

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The test record: the history of one journal's reductions as JSON, for the report program,
 // a spreadsheet or a script. Its shape is documented in docs/test-record.md and checked by

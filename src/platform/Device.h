@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The device behind the emulated screen, keyboard and speaker. Two devices exist:
 // a real SDL2 window (platform/sdl) and the headless device of tests and scripts

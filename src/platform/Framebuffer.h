@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The emulated screen's memory: one indexed framebuffer of the current mode (one byte
 // per pixel, attributes 0-15), a palette of 16 entries with 6-bit components, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One keystroke as the console sees it: a character (its Unicode code point), or
 // an extended key (code 0 and a PC scan code), as a keyboard buffer holds them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The key script of a headless run: UTF-8 text in which every character is one key typed.
 // A line feed is Enter, a carriage return is ignored, and `{` opens a name in braces:

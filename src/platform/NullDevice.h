@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A device that shows nothing, plays nothing and has no keys: for drawing and printing
 // without a run of the program (benchmarks, tests of the screen, fuzz targets). A wait for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The screen's text grid as text: what a headless snapshot saves as NAME.txt and what
 // the web page copies to the clipboard.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/WholeFile.h"
 
 #include <fcntl.h>
@@ -56,8 +57,9 @@ int replace(const std::filesystem::path& path, std::string_view bytes, bool dura
   struct stat existing {};
   if (::lstat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) &&
       !S_ISLNK(existing.st_mode)) {
-    throw WriteError("no se puede escribir " + target + ": " +
-                     (S_ISDIR(existing.st_mode) ? std::strerror(EISDIR) : "no es un archivo normal"));
+    throw WriteError(
+        "no se puede escribir " + target + ": " +
+        (S_ISDIR(existing.st_mode) ? std::strerror(EISDIR) : "no es un archivo normal"));
   }
   std::string temp;
   int error = 0;

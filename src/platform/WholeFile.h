@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Files written whole: under a temporary name in the same folder (".cuchilla-tmp-...")
 // and renamed into place, so that a name holds either its earlier whole content or its

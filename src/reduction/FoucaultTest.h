@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The data of one Foucault test that the reduction reads and writes: the mirror
 // parameters, the zone table, the constants typed or set at entry and the result

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Foucault reduction. Per zone, the difference between the theoretical knife-edge
 // reading of the ideal conic and the observed one is turned into a slope error of the
 // surface; the slopes, integrated over the zone widths, give a height profile from the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Foucault reduction as pure arithmetic over the test data: no screen, no keyboard.
 #include "reduction/FoucaultTest.h"

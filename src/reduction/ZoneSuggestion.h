@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Couder zones the program suggests for a mirror: how many, and where each ends. The
 // entry screens show and take these values; cuchilla-report draws its masks from them.

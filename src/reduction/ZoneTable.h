@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The per-zone working table of the Foucault reduction: 20 rows (zone 1..20) by 14
 // single-precision columns (1..14), both counted from 1. Zone 1 is the central disc,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The command line of cuchilla-report:
 //   cuchilla-report [OPTIONS] FILE            the report of a test (TOML or a JSON record)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One cairo surface per output file, chosen by the file's extension: .pdf and .svg (sizes
 // in points, so a page prints at true size) or .png (one pixel a point).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A Couder mask to print at true size: the mirror's outline, a pair of openings for each
 // zone (left and right of the centre, odd zones above the horizontal diameter and even

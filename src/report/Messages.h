@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The texts of cuchilla-report, translated through the gettext catalog "cuchilla-report"
 // (English, the texts in the code, when no catalog matches the locale).

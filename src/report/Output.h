@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The three forms of the report: text for the terminal (the summary first, then the zone
 // table and the sets), CSV (the zone table) and JSON (format "cuchilla-report", version 1;

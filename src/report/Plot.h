@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The plot of a report: the surface error against the radius, in nm (left) and waves
 // (right), the profile about the best parabola in bold, each set's faint, the zone edges,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The two inputs of cuchilla-report: a hand-written TOML file and the JSON test record of
 // the interactive program. Bad input throws InputError naming the file, the line and the

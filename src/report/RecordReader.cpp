@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The JSON test record the interactive program writes:
 //   {"format": "cuchilla-test-record", "version": 1,
 //    "entries": [{"inputs": {"diameter", "focal_length", "radius_of_curvature",

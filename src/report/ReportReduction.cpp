@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reduction of cuchilla-report, in double precision. Every height profile here is
 // affine in the unknowns (the focus shift c, and for the best-fit conic the conic b): its
 // values at the edges r0..rN are a + c * b, and between edges it is linear. So

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The double-precision reduction of cuchilla-report: the figure about the chord (the
 // classic one), about the best reference parabola, the RMS and the Strehl ratio, the

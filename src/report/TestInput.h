@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One knife-edge test as cuchilla-report reads it, from a TOML file or from a test record
 // of the interactive program: every length and reading in the input's own unit.

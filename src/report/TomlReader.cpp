@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The TOML input: every key at the top level except the reading sets, [[readings]].
 #include <toml++/toml.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Texts placed on the 80 columns: centered titles and the blanks trimmed off numbers.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The input row: where every prompt of the entry phases and the graph stands.
 #include "display/TextConsole.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one program-wide record: the data of the Foucault test (setup, zone table,
 // constants and results of the reduction) plus the state the screens share. Every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What every phase works on: the one MirrorTest and the screen it draws on.
 #include <functional>

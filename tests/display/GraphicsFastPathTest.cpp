@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The graphics screen's fast paths against the plain pixel-by-pixel drawing of
 // ReferenceDrawing.h, over many random cases: every pixel of the screen must be the same.
 #include <gtest/gtest.h>

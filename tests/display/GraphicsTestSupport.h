@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A graphics screen over a framebuffer for tests of drawing: a console on a device that
 // shows nothing and has no keys, switched to graphics mode, and helpers that read pixels.

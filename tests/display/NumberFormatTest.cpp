@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console's number texts: free format, printUsing patterns and the typed line of
 // inputNumber, as tables of {input, expected} rows.
 #include <gtest/gtest.h>
@@ -285,7 +286,8 @@ std::vector<float> expansionCases() {
     for (int i = 0; i < 64; ++i) values.push_back(fromBits(exponent << 23 | (random() & 0x7FFFFF)));
   }
   for (int k = -149; k <= 127; ++k) values.push_back(std::ldexp(1.0f, k));
-  for (int k = -45; k <= 38; ++k) values.push_back(std::strtof(("1e" + std::to_string(k)).c_str(), nullptr));
+  for (int k = -45; k <= 38; ++k)
+    values.push_back(std::strtof(("1e" + std::to_string(k)).c_str(), nullptr));
   for (int k = 0; k < 2000; ++k) {
     values.push_back(k + 0.5f);
     values.push_back(k / 8.0f);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The graphics screen's drawing done the plain way, pixel by pixel, as the reference that
 // its fast paths must match pixel for pixel: the flood with a byte per pixel for its

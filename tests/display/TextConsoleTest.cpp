@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
 #include <random>
@@ -122,8 +123,8 @@ struct PrintModel {
 TEST(TextConsole, PrintedTextsBlanksAndTabsGiveTheFontsPixelsCellByCell) {
   // Texts of every length up to more than two rows, with multi-byte characters, a
   // character the font lacks and bytes that are no UTF-8 (each shown as U+FFFD).
-  const std::string pieces[] = {"a", "Ñ", "«»", " ", "Å", "\xff", "\xc3", "☃", "0123456789",
-                                "Diámetro del Espejo ...... "};
+  const std::string pieces[] = {"a",    "Ñ",    "«»", " ",          "Å",
+                                "\xff", "\xc3", "☃",  "0123456789", "Diámetro del Espejo ...... "};
   for (const ScreenMode mode : {ScreenMode::Text, ScreenMode::Graphics}) {
     std::mt19937 random(mode == ScreenMode::Text ? 3 : 4);
     NullDevice device;

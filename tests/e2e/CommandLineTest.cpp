@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // --help and --version as GNU tools give them, and a failed write of either to standard
 // output (a full device) reported as an error.
 #include <gtest/gtest.h>
@@ -82,13 +83,14 @@ TEST(Help, GivesUsageEveryOptionBugAddressAndEndsWithTheGuide) {
   }
 }
 
-TEST(Version, GivesTheBuildsVersionThenTheCopyright) {
+TEST(Version, GivesTheBuildsVersionTheCopyrightThenTheLicence) {
   const Output version = runWithStdout("--version");
   EXPECT_EQ(version.status, 0);
   const auto lines = linesOf(version.out);
-  ASSERT_EQ(lines.size(), 2u) << version.out;
+  ASSERT_EQ(lines.size(), 5u) << version.out;
   EXPECT_EQ(lines[0], std::string("cuchilla ") + kVersion);
   EXPECT_EQ(lines[1].rfind("Copyright (C) ", 0), 0u) << lines[1];
+  EXPECT_NE(lines[2].find("GNU GPL versión 3 o posterior"), std::string::npos) << lines[2];
 }
 
 TEST(StandardOutput, AFailedWriteIsAnErrorWithAMessage) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line and the headless run's contract: arguments, exit statuses, the files
 // written into the output folder.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole screens of the worked example against golden PNGs in tests/golden/. A screen that
 // differs is written beside its golden as NAME.actual.png; CUCHILLA_UPDATE_GOLDEN=1 rewrites
 // the goldens from the current program instead.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The screenshots of the user guide against what the program draws now. The key scripts in
 // docs/guide/ are rendered afresh by scripts/guide-screens.sh; every image must equal its
 // committed copy in docs/guide/img/ pixel for pixel, every committed image must still be

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The worked example typed through the whole program, headless, as the example script does.
 #include <gtest/gtest.h>
 #include <unistd.h>

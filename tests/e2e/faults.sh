@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Scripted headless runs under the faults of the machine around the program: a key script
 # without bound, memory running out, a run stopped by a signal while it saves, two runs
 # on one output folder, a full disk. Each case is a ctest test of its own; one that the

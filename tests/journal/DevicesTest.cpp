@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The decorators of the journal and of Print Screen over a device that records what reaches
 // it: what passes down, what comes up, and when.
 #include <gtest/gtest.h>
@@ -146,9 +147,10 @@ TEST(JournalRun, KeepsTheJournalInAnyStore) {
       {Key::character('2'), Key::character('.'), Key::character('6'), keys::kEnter, keys::kEnter});
   std::ostringstream messages;
   JournalRun journal(below, std::move(owned), "evening", true, std::nullopt, messages);
-  EXPECT_EQ(messages.str(),
-            "cuchilla: el diario memory está dañado (llave sin cerrar en la línea 11); se reanuda hasta "
-            "su última tecla completa y el texto dañado se guarda en memory.damaged\n");
+  EXPECT_EQ(
+      messages.str(),
+      "cuchilla: el diario memory está dañado (llave sin cerrar en la línea 11); se reanuda hasta "
+      "su última tecla completa y el texto dañado se guarda en memory.damaged\n");
   Framebuffer frame;
   TextConsole console(frame, journal.device());
   GraphicsScreen graphics(frame, console);

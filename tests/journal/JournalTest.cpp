@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The journal through the program: every e2e key script kept in a journal replays to the
 // same screens and tones; a resume arrives where the journal stopped and goes on appending;
 // a damaged journal resumes to its last complete key; the record reads back bit-exact.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A journal that cannot be written: on a full disk and in a read-only folder the program
 # goes on to the same screens, says so once for the journal and once for the record, and
 # ends with its usual status. Both folders are small tmpfs mounts in a mount namespace of

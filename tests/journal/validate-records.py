@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Every e2e key script run headless with a journal leaves a test record that validates
 against docs/test-record.schema.json, with one number per zone in each list.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Every include between folders of src/ points down the layers.
 
 A folder may include its own headers and those of the folders listed for it below;

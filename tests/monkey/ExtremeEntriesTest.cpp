@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Entries at the edges of what the arithmetic can hold, typed through the whole program:
 // each ends in the fatal report with its message, on standard error and on the screen
 // that the report leaves waiting for its key (the script runs out there, so that screen is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The inputs kept for the fuzz targets, replayed through the targets' own checks in every
 // test build: the seed corpora (fuzz/corpus/<target>/) and each input a target found
 // wrong, kept after the fix (fuzz/regress/<target>/). Under the sanitize preset a crash

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Monkey sessions: whole key scripts made at random and typed through the program,
 // headless. Whatever arrives, a session ends in one of the ways the program may end: menu
 // choice 5 (status 0, nothing on standard error), the fatal report (status 1, standard

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package from end to end, on this machine: builds it (scripts/build-deb.sh),
 # checks it with lintian (no error, no warning), desktop-file-validate and appstreamcli,
 # installs it with dpkg -i, runs /usr/bin/cuchilla --version and a whole headless session

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # `cmake --install` into a staging folder: every file by the usual layout under the
 # prefix and nothing outside it (DESTDIR honoured), the menu entry and the AppStream
 # description valid, the icons at their sizes (transparent outside the mirror, opaque

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # shellcheck shell=bash
 # The checks of an installed cuchilla-report, for install-tree.sh and deb-roundtrip.sh
 # (sourced; they define fail()).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The framebuffer blanks only the band it knows to be drawn. These tests drive it with
 // every way of writing, mixed with clears, mode switches and scrolls, and compare every
 // pixel and every cell after each step with a plain model that blanks everything.
@@ -42,8 +43,8 @@ struct Model {
 void expectSame(const Framebuffer& frame, const Model& model, int step) {
   ASSERT_EQ(frame.rows(), model.rows) << "step " << step;
   ASSERT_EQ(frame.pixels().size(), model.pixels.size()) << "step " << step;
-  const auto mismatch = std::mismatch(model.pixels.begin(), model.pixels.end(),
-                                      frame.pixels().begin());
+  const auto mismatch =
+      std::mismatch(model.pixels.begin(), model.pixels.end(), frame.pixels().begin());
   ASSERT_TRUE(mismatch.first == model.pixels.end())
       << "step " << step << ": pixel " << (mismatch.first - model.pixels.begin());
   for (int row = 1; row <= model.rows; ++row)
@@ -57,7 +58,9 @@ void randomStep(std::mt19937& random, Framebuffer& frame, Model& model) {
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
   const int h = model.height();
   const int narrowTop = pick(0, h - 1);
-  auto row = [&] { return pick(0, 2) == 0 ? pick(0, h - 1) : std::min(h - 1, narrowTop + pick(0, 20)); };
+  auto row = [&] {
+    return pick(0, 2) == 0 ? pick(0, h - 1) : std::min(h - 1, narrowTop + pick(0, 20));
+  };
   const auto attribute = static_cast<std::uint8_t>(pick(0, 31));
   switch (pick(0, 11)) {
     case 0: {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The screen's conversion to 8-bit RGB and the PNG writer of the snapshots.
 #include <gtest/gtest.h>
 #include <sys/stat.h>

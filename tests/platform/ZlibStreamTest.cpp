@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The compressor of the snapshots' image data: each engine gives a zlib stream that zlib
 // reads back exactly (its checksum included), whatever the pieces, and the fast engine is
 // the one in use where the build has it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Foucault reduction: the worked paraboloid, the rounding of lambdaFraction, the
 // invariants over generated tests, the edge cases of the zone table and the extreme
 // entries that end in a fatal report.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // cuchilla-report as a program: its outputs, files, messages, languages and exit status.
 #include <gtest/gtest.h>
 
@@ -223,6 +224,7 @@ TEST(CommandLine, HelpVersionAndBadInput) {
   r = run("--version");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "cuchilla-report (cuchilla) 1.0.0");
+  EXPECT_NE(r.out.find("GNU GPL version 3 or later"), std::string::npos) << r.out;
   r = run("mask --help");
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("--focal-length"), std::string::npos);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // cuchilla-report's inputs: the TOML file, the test record, and bad input of either,
 // which must name the file, the line and the field.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // cuchilla-report's reduction: the published case, the classic figure of the worked
 // example, synthesised exact conics, and the invariants every test must keep.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's keyboard as one table: an SDL key and its modifiers, and what the program
 // gets from it.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the picture goes in the window, and how its rows are stretched to its height.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The boundary between the program and its window module: what the window device throws
 // in the module comes out of the program's Device as the same kind of exception, having
 // crossed only as an outcome.
@@ -68,8 +69,8 @@ TEST(WindowPort, EachWayACallEndsComesBackAsItLeft) {
        ""},
       {"memory", [] { throw std::bad_alloc(); }, WindowPort::Outcome::OutOfMemory,
        Seen::OutOfMemory, ""},
-      {"error", [] { throw std::logic_error("la textura se perdió"); },
-       WindowPort::Outcome::Failed, Seen::RuntimeError, "la textura se perdió"},
+      {"error", [] { throw std::logic_error("la textura se perdió"); }, WindowPort::Outcome::Failed,
+       Seen::RuntimeError, "la textura se perdió"},
       {"not an exception", [] { throw 42; }, WindowPort::Outcome::Failed, Seen::RuntimeError,
        "error desconocido en la ventana"},
   };

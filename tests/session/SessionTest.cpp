@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The helpers every phase shares: centered texts and the input row.
 #include <gtest/gtest.h>
 
@@ -26,16 +27,17 @@ TEST(PrintCentered, CountsCharactersNotBytes) {
     std::string text;
     int column;
   } cases[] = {
-      {"MENU", 39},                      // 4 characters
-      {"Óptica ñ", 37},                  // 8 characters in 10 bytes
-      {"\xF0\x9F\x94\xAD", 40},           // one character in 4 bytes
-      {"a\xFF\xC3" "b", 39},              // two malformed bytes: 4 characters
+      {"MENU", 39},              // 4 characters
+      {"Óptica ñ", 37},          // 8 characters in 10 bytes
+      {"\xF0\x9F\x94\xAD", 40},  // one character in 4 bytes
+      {"a\xFF\xC3"
+       "b",
+       39},  // two malformed bytes: 4 characters
   };
   for (const auto& c : cases) {
     Harness h("");
     printCentered(h.console, 5, c.text);
-    EXPECT_EQ(h.console.column(), c.column + static_cast<int>(decodeUtf8(c.text).size()))
-        << c.text;
+    EXPECT_EQ(h.console.column(), c.column + static_cast<int>(decodeUtf8(c.text).size())) << c.text;
     EXPECT_EQ(static_cast<int>(countUtf8(c.text)), static_cast<int>(decodeUtf8(c.text).size()))
         << c.text;
   }

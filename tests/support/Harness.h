@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Runs phases of the program in the test process on the headless device: a key script in,
 // the MirrorTest, the screen's text grid and pixels, and the tone log out.
@@ -12,8 +13,8 @@
 
 #include "common/Utf8.h"
 #include "display/Artwork.h"
-#include "platform/headless/HeadlessDevice.h"
 #include "platform/KeyScript.h"
+#include "platform/headless/HeadlessDevice.h"
 #include "session/Session.h"
 
 namespace cuchilla::testing {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Runs the cuchilla binary headless, as scripts and outside tools do.
 #include <sys/wait.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Figures of the web page, printed, not asserted: the size of its three files (raw and
 // gzip-compressed, against the budget of 1 MB and 400 KB together), the time from the start
 // of the page's load to its first frame (the introduction) in headless Chromium from a

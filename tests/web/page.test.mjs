@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The web page in Debian's Chromium, typed into with the real keyboard API. For each key
 // script the headless program first saves the screen at every wait and its tone log; the
 // page must then show, at every wait, exactly those pixels on its canvas and send exactly

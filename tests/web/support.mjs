@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the page test and the page benchmark share: the static server of build/wasm/web/,
 // Debian's Chromium through playwright-core, the key-script notation of the headless run
 // and the headless run itself.

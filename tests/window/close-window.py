@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Presses a window's close button: sends it the WM_DELETE_WINDOW message a window
 manager sends (xdotool's windowclose destroys the window instead, which no window manager
 does). Usage: close-window.py WINDOW-ID, with DISPLAY set."""

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The window on a small display, under Xvfb (skipped without it):
 #   - --scale 5 on a 1024 x 768 display makes a 640 x 480 window, with one note saying so
 #   - the window asks for a minimum size of 640 x 480, and made smaller still (no window

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # shellcheck shell=bash
 # Shared by the scripted window runs (sourced): a virtual display, waiting with a generous
 # time-out, starting the program and finding its window, closing it, cleaning up.

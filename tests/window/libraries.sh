@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A process without a window loads no SDL: --help, --version and a headless run map only
 # the C runtime (and the C++ one, where it is not linked in) and the PNG and compression
 # libraries (the dynamic loader's own list of what it loads, LD_DEBUG=files, checked).

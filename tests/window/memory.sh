@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The window under a memory limit (ulimit -v), on a display large enough for scale 8
 # (5200 x 3900, under Xvfb; skipped without it). Every step of making the window is
 # checked; one that fails tries the next smaller scale, and only when none can be made

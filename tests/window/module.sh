@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The window module and SDL, when they cannot be loaded: asking for the window ends with
 # one Spanish line and status 2, while a headless run of the same program works.
 #   - the program copied without its module (found neither next to it nor where it is

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The journal of the real window, end to end under Xvfb: digits typed into the window are
 # journaled as they are typed; the window killed with SIGKILL in the middle of the readings
 # loses nothing; `--resume` shows the same prompt with the same typed digits; the entry

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real window, end to end: starts the program under Xvfb, checks the introduction's
 # colors in a screenshot, ends the introduction with a key, types digits into the first
 # prompt and sees them appear, closes the window and expects exit status 0.

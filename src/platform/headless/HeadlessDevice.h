@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The device of tests and scripted runs: no window and no audio. Keys come from a key
 // script, the screen is saved on request, tones are logged. Everything is written into

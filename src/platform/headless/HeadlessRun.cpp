@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/headless/HeadlessRun.h"
 
 #include <fcntl.h>
@@ -12,8 +13,8 @@
 #include <utility>
 #include <variant>
 
-#include "platform/headless/HeadlessDevice.h"
 #include "platform/KeyScript.h"
+#include "platform/headless/HeadlessDevice.h"
 #include "platform/headless/OutputFolder.h"
 
 namespace cuchilla {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A whole headless run, `cuchilla --headless --keys FILE --out DIR`, around the program:
 // reading and parsing the key script, the output folder, and every way the run can end,

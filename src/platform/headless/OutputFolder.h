@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The output folder of a headless run and the files written into it.
 //
-// Every file is written whole (platform/WholeFile.h). The tone log is appended a whole line at a time, each line
-// handed to the system at once.
+// Every file is written whole (platform/WholeFile.h). The tone log is appended a whole line at a
+// time, each line handed to the system at once.
 //
 // One run at a time per folder: the folder is locked (flock on its ".cuchilla.lock") for
 // the life of the OutputFolder, and the lock file is removed when the run ends. A lock

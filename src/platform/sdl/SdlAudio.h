@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The window's speaker: tones as square waves queued to an SDL audio device.
 //

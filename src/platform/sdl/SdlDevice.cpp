@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The SDL2 window device: events, waiting, and the start of the window.
 //
 // Waiting sleeps on the event queue. It wakes periodically only to blink the cursor, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The real window: the emulated screen in an SDL2 window (SdlPicture), the keyboard read
 // from its events (SdlKeys), the speaker as square waves queued to SDL audio (SdlAudio).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window module's entry point (cuchilla-window.so): everything else in the module is
 // hidden. The device is handed over behind a WindowPort, which catches what the device
 // throws and says it as an outcome: the module's C++ runtime is not the program's.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The window's picture: the SDL window, its renderer and texture, the scaling of the
 // emulated screen into the window and the blinking line-input cursor.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The window, as the program's entry point sees it. The window device and SDL live in a
 // module of their own (cuchilla-window.so), opened only when a window is asked for, so that
@@ -36,10 +37,10 @@ std::unique_ptr<Device> openWindow(const WindowOptions& options, std::string& er
 class WindowPort {
  public:
   enum class Outcome {
-    Done,        // the call did its work
-    Closed,      // the operator closed the window (or SIGINT/SIGTERM came): ProgramClosed
-    OutOfMemory, // std::bad_alloc
-    Failed,      // any other error; its text is in failure()
+    Done,         // the call did its work
+    Closed,       // the operator closed the window (or SIGINT/SIGTERM came): ProgramClosed
+    OutOfMemory,  // std::bad_alloc
+    Failed,       // any other error; its text is in failure()
   };
   virtual ~WindowPort() = default;
   virtual Outcome present(const Framebuffer& frame) noexcept = 0;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Finds, loads and enters the window module. No SDL here: this part is linked into the
 // program, the rest of the folder into the module.
 #include <dlfcn.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // 8-bit RGB PNG files: the headless device writes the screen with writePng; tests read
 // saved screens back with readPng.

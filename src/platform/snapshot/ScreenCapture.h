@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Print Screen in the window: the screen as it is saved as NAME.png and NAME.txt (the
 // headless snapshot's two files) in the pictures folder, with a short note on the message

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Saved screens of a headless run: NAME.txt holds the text grid, NAME.png the pixels as
 // the operator sees them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/snapshot/ZlibStream.h"
 
 #include <zlib.h>
@@ -49,7 +50,9 @@ const Igzip& igzip() {
 // makes the SSE code that runs after it (the program's own, zlib's) much slower until
 // something clears them: they are cleared after each call, on a processor that has them.
 #if defined(__x86_64__)
-__attribute__((target("avx"))) void clearUpperHalves() { _mm256_zeroupper(); }
+__attribute__((target("avx"))) void clearUpperHalves() {
+  _mm256_zeroupper();
+}
 
 // Whether the processor and the system give AVX: asked the first time a stream needs it,
 // not by the compiler's processor check, whose start-up code would ask every process
@@ -120,7 +123,9 @@ ZlibStream::~ZlibStream() {
   if (state_->zlibOpen) deflateEnd(&state_->zlib);
 }
 
-bool ZlibStream::usesIgzip() const { return state_->igzip; }
+bool ZlibStream::usesIgzip() const {
+  return state_->igzip;
+}
 
 bool ZlibStream::igzipAvailable() {
 #if CUCHILLA_WITH_ISAL

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The compressed image data of a PNG: a zlib stream (a header, deflate, an Adler-32
 // checksum) built from bytes handed over a piece at a time, for speed first.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The page's storage of journals and their test records (page.js, over the browser's
 // localStorage), one entry each by the journal's name. The page knows nothing of what the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The browser device: the emulated screen on the page's canvas, the keyboard read from
 // the page's key events, the speaker as Web Audio square waves. The page's side lives in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page's side of the web device (WebDevice.cpp calls Module.page), bundled in front of
 // Emscripten's glue. It owns the canvas, the cursor element over it, the keyboard buffer,
 // the Web Audio tones, the journals kept in the browser's storage and the page's buttons.
