@@ -32,7 +32,7 @@ ALLOWED = {
                        "platform/snapshot", "common"},
     "report/cli": {"report/readers", "report/writers", "report/drawing", "report/model",
                    "report/messages", "reduction", "common"},
-    "report": {"report/cli", "report/drawing", "report/messages"},  # main.cpp
+    "report": {"report/cli", "report/messages"},  # main.cpp
     "journal": {"app", "entry", "present", "session", "display", "reduction", "platform", "common"},
 }
 

@@ -29,6 +29,16 @@ report = json.load(open(sys.argv[1]))
 sys.exit(0 if abs(1 / report["best_parabola"]["wavefront_pv_waves"] - 12.6) < 0.05 else 1)
 EOF
 
+  # The drawings, from the module installed under LIBDIR/cuchilla.
+  "${english[@]}" "$bin" "$doc/examples/report.toml" --plot "$work/plot.png" >/dev/null \
+    2>"$work/plot.err" || fail "cuchilla-report --plot: $(cat "$work/plot.err")"
+  [ "$(head -c 4 "$work/plot.png" | od -An -c | tr -d ' ')" = "211PNG" ] ||
+    fail "cuchilla-report --plot wrote no PNG"
+  "${english[@]}" "$bin" mask --diameter 400 --focal-length 2000 --output "$work/mask.pdf" \
+    2>"$work/mask.err" || fail "cuchilla-report mask: $(cat "$work/mask.err")"
+  [ "$(grep -ac '/Type /Page %' "$work/mask.pdf")" -eq 4 ] ||
+    fail "the 400 mm mask is not 4 pages of A4"
+
   # Spanish, from the catalog under the installed prefix (the program looks in
   # ../share/locale beside its bin/).
   [ -f "$(dirname "$bin")/../share/locale/es/LC_MESSAGES/cuchilla-report.mo" ] ||

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "report/drawing/Mask.h"
+#include "report/model/MaskGeometry.h"
 
 namespace cuchilla::report {
 namespace {

@@ -6,9 +6,7 @@
 #include <map>
 
 #include "common/Version.h"
-#include "report/drawing/Drawing.h"
-#include "report/drawing/Mask.h"
-#include "report/drawing/Plot.h"
+#include "report/cli/DrawingModule.h"
 #include "report/messages/Messages.h"
 #include "report/model/ReportReduction.h"
 #include "report/readers/Readers.h"
@@ -202,7 +200,7 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
         return maskUsage(formatText(tr("%s: a mask on %d pages is written as FILE.pdf"),
                                     maskOutput.c_str(), static_cast<int>(pages.pages.size())));
       }
-      drawMask(mask, layout, pages, maskOutput);
+      drawingModule().drawMask(mask, layout, pages, maskOutput);
     } catch (const InputError& error) {
       return inputError(error);
     } catch (const std::runtime_error& error) {
@@ -226,7 +224,7 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
   }
   if (!plot.empty()) {
     try {
-      writePlot(report, plot);
+      drawingModule().writePlot(report, plot);
     } catch (const std::runtime_error& error) {
       err << "cuchilla-report: " << error.what() << "\n";
       return 1;
