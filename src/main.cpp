@@ -22,10 +22,10 @@
 #include <string_view>
 #include <vector>
 
+#include "app/JournalList.h"
 #include "app/Run.h"
 #include "common/Version.h"
-#include "journal/JournalFolder.h"
-#include "journal/JournalList.h"
+#include "journal/FileJournalCatalog.h"
 #include "journal/JournalRun.h"
 #include "platform/KeyScript.h"
 #include "platform/headless/HeadlessDevice.h"
@@ -203,7 +203,31 @@ int runHeadless(const Options& options) {
   });
 }
 
+// For `--resume` without a file: whether the last journal has anything to resume. When its
+// keys end the program, says so and names the journal to resume instead, if any.
+bool lastJournalResumes() {
+  const std::optional<std::filesystem::path> data = FileJournalCatalog::dataFolder();
+  if (!data) return true;  // planJournal says why there is none
+  FileJournalCatalog catalog(*data);
+  const std::optional<std::string> last = catalog.last();
+  if (!last) return true;
+  const std::optional<std::string> unfinished = newestUnfinished(catalog);
+  if (unfinished == last) return true;
+  std::cerr << "cuchilla: el último diario, " << *last
+            << ", termina con el fin del programa (opción 5): no queda nada que reanudar\n";
+  if (unfinished) {
+    std::cerr << "cuchilla: el diario más reciente sin terminar es " << *unfinished
+              << "; se reanuda con: cuchilla --resume " << catalog.journalPath(*unfinished).string()
+              << '\n';
+  } else {
+    std::cerr << "cuchilla: ningún diario de " << catalog.folder().string()
+              << " queda sin terminar\n";
+  }
+  return false;
+}
+
 int runWindow(const Options& options) {
+  if (options.resume && !options.resumeFile && !lastJournalResumes()) return 0;
 #ifdef CUCHILLA_WITH_SDL
   std::optional<KeyScript> typed;
   if (options.keys && !(typed = loadScript(*options.keys))) return 2;
@@ -268,9 +292,10 @@ int main(int argc, char** argv) {
     }
   }
   if (options.listJournals) {
-    const std::optional<std::filesystem::path> data = dataFolder();
+    const std::optional<std::filesystem::path> data = FileJournalCatalog::dataFolder();
     if (!data) return usageError("no hay carpeta de datos (ni XDG_DATA_HOME ni HOME)");
-    listJournals(journalFolder(*data), std::cout);
+    FileJournalCatalog catalog(*data);
+    listJournals(catalog, std::cout);
     return 0;
   }
   if (options.headless) return runHeadless(options);

@@ -23,9 +23,9 @@ ALLOWED = {
     "session": {"display", "reduction", "platform", "common"},
     "entry": {"session", "display", "reduction", "platform", "common"},
     "present": {"session", "display", "reduction", "platform", "common"},
-    "app": {"entry", "present", "session", "display", "reduction", "platform", "common"},
+    "journal": {"reduction", "platform", "common"},
+    "app": {"entry", "present", "session", "display", "journal", "reduction", "platform", "common"},
     "report": {"reduction", "common"},
-    "journal": {"app", "entry", "present", "session", "display", "reduction", "platform", "common"},
 }
 
 src = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else "src")
