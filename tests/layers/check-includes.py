@@ -25,7 +25,14 @@ ALLOWED = {
     "present": {"session", "display", "reduction", "platform", "common"},
     "journal": {"reduction", "platform", "common"},
     "app": {"entry", "present", "session", "display", "journal", "reduction", "platform", "common"},
-    "report": {"reduction", "common"},
+    "report/model": {"reduction", "common"},
+    "report/messages": set(),
+    "report/readers": {"report/model", "reduction", "common"},
+    "report/writers": {"report/model", "report/messages", "reduction", "common"},
+    "report/drawing": {"report/model", "report/messages", "reduction", "common"},
+    "report/cli": {"report/readers", "report/writers", "report/drawing", "report/model",
+                   "report/messages", "reduction", "common"},
+    "report": {"report/cli", "report/drawing", "report/messages"},  # main.cpp
 }
 
 src = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else "src")

@@ -34,9 +34,14 @@ namespace cuchilla {
 
 class HeadlessDevice : public Device {
  public:
+  // {snap tones} would save over the tone log: the headless run's scripts refuse it.
+  static constexpr ReservedSnapName kToneLogSnap{"tones", "el registro de tonos"};
+  static_assert(std::string_view(OutputFolder::kToneLog) == "tones.txt");
+
   // Creates outDir if missing, locks it and starts an empty outDir/tones.txt. Throws
   // FolderError when the folder cannot be made or another run holds it, WriteError when
-  // the tone log cannot be made.
+  // the tone log cannot be made. The script holds no snap of kToneLogSnap's name (parsed
+  // with it); such a snap would be std::invalid_argument when it is due.
   HeadlessDevice(KeyScript script, std::filesystem::path outDir);
 
   void present(const Framebuffer& frame) override { frame_ = &frame; }
