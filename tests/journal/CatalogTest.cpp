@@ -73,11 +73,11 @@ TEST(StorageJournalCatalog, NamesKeysLastAndEndAsThePageStoresThem) {
   EXPECT_TRUE(catalog.ended(first));
   EXPECT_EQ(catalog.record(first), "{}\n");
   EXPECT_EQ(catalog.create(evening()), "2026-12-24T21-05-33-3");
-  EXPECT_EQ(storage.entries, (std::map<std::string, std::string>{
-                                 {"cuchilla/journal/2026-12-24T21-05-33", "\n200\n"},
-                                 {"cuchilla/record/2026-12-24T21-05-33", "{}\n"},
-                                 {"cuchilla/ended/2026-12-24T21-05-33", "1"},
-                                 {"cuchilla/last", "2026-12-24T21-05-33"}}));
+  EXPECT_EQ(storage.entries,
+            (std::map<std::string, std::string>{{"cuchilla/journal/2026-12-24T21-05-33", "\n200\n"},
+                                                {"cuchilla/record/2026-12-24T21-05-33", "{}\n"},
+                                                {"cuchilla/ended/2026-12-24T21-05-33", "1"},
+                                                {"cuchilla/last", "2026-12-24T21-05-33"}}));
   EXPECT_EQ(messages.str(), "");
 }
 
@@ -148,9 +148,9 @@ TEST(FileJournalCatalog, NamesFilesByTheStartAndListsTheLastWrittenFirst) {
   std::ostringstream messages;
   catalog.open(first, messages)->appendKeys("1", true);
   catalog.open("2026-12-24T21-05-34", messages)->appendKeys("2", true);
-  std::filesystem::last_write_time(catalog.journalPath(first),
-                                   std::filesystem::file_time_type::clock::now() +
-                                       std::chrono::hours(1));
+  std::filesystem::last_write_time(
+      catalog.journalPath(first),
+      std::filesystem::file_time_type::clock::now() + std::chrono::hours(1));
   EXPECT_EQ(catalog.list(), (std::vector<std::string>{first, "2026-12-24T21-05-34"}));
   EXPECT_EQ(catalog.last(), first);
   EXPECT_EQ(readFile(dir / "journal/2026-12-24T21-05-34.keys"), "2");
