@@ -6,7 +6,9 @@
 #include <map>
 
 #include "common/Version.h"
+#include "report/cli/CliParts.h"
 #include "report/cli/DrawingModule.h"
+#include "report/cli/HistoryCommands.h"
 #include "report/messages/Messages.h"
 #include "report/model/ReportReduction.h"
 #include "report/readers/Readers.h"
@@ -22,18 +24,6 @@ std::string versionText() {
          tr("License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n") +
          tr("This is free software: you are free to change and redistribute it.\n"
             "There is NO WARRANTY, to the extent permitted by law.");
-}
-
-// An option taking one of the names of `choices`, which sets `target` to its value.
-template <class T>
-void addChoice(CLI::App* app, const char* name, T& target, std::map<std::string, T> choices,
-               const char* description) {
-  std::vector<std::string> names;
-  for (const auto& choice : choices) names.push_back(choice.first);
-  app->add_option_function<std::string>(
-         name, [&target, choices](const std::string& value) { target = choices.at(value); },
-         description)
-      ->check(CLI::IsMember(names));
 }
 
 // CLI11's own words in the help (headings, the usage line's placeholders, the remarks after
@@ -127,6 +117,8 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
   auto* maskOutputOption = maskCommand->add_option(
       "--output", maskOutput, tr("the mask's file: FILE.pdf, or FILE.svg for a single page"));
 
+  HistoryCommands severalTests(app);
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -146,14 +138,7 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
         << tr("Try 'cuchilla-report --help' for more information.") << "\n";
     return 2;
   };
-  auto inputError = [&](const InputError& error) {
-    err << "cuchilla-report: ";
-    if (!error.file().empty()) err << error.file();
-    if (error.line() > 0) err << ":" << error.line();
-    if (!error.file().empty()) err << ": ";
-    err << error.field() << ": " << tr(error.problem().c_str()) << "\n";
-    return 2;
-  };
+  auto inputError = [&](const InputError& error) { return reportInputError(error, err); };
   DrawingKind kind;
   if (maskCommand->parsed()) {
     auto maskUsage = [&](const std::string& problem) {
@@ -209,6 +194,7 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
     }
     return 0;
   }
+  if (severalTests.parsed()) return severalTests.run(out, err);
   if (file.empty()) return usage(tr("a test FILE is needed"));
   const bool record = file.size() >= 5 && file.compare(file.size() - 5, 5, ".json") == 0;
   if (entry != 0 && !record) return usage(tr("--entry applies to a JSON test record only"));

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <string>
 
+#include "report/model/History.h"
 #include "report/model/MaskGeometry.h"
 #include "report/model/ReportReduction.h"
 
@@ -36,8 +37,6 @@ inline bool drawingKind(const std::string& path, DrawingKind& kind) {
   }
   return true;
 }
-
-struct History;
 
 // Every function throws std::runtime_error naming the file when it cannot be written.
 struct DrawingPort {

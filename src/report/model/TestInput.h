@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "report/model/TestDate.h"
+
 namespace cuchilla::report {
 
 enum class Units { Millimetres, Inches };
@@ -27,7 +29,9 @@ struct TestInput {
   std::vector<double> edges;  // r1 < ... < rN
   double wavelengthNm = 560;
   std::vector<ReadingSet> sets;
-  double yMagnification = 1;  // only the classic figure uses it (it cancels out)
+  double yMagnification = 1;     // only the classic figure uses it (it cancels out)
+  std::optional<TestDate> date;  // when the test was made, where the input says
+  std::string notes;             // what was done to the mirror before it
 };
 
 // Bad input: the file, the line (0 when unknown), the field and what is wrong with it.
