@@ -35,7 +35,8 @@ ALLOWED = {
     "report/messages": set(),
     "report/readers": {"report/model", "reduction", "common"},
     "report/writers": {"report/model", "report/messages", "reduction", "common"},
-    "report/drawing": {"report/model", "report/messages", "reduction", "common"},
+    "report/drawing": {"report/model", "report/messages", "reduction", "platform",
+                       "platform/snapshot", "common"},
     "report/cli": {"report/readers", "report/writers", "report/drawing", "report/model",
                    "report/messages", "reduction", "common"},
     "report": {"report/cli", "report/drawing", "report/messages"},  # main.cpp
