@@ -54,4 +54,8 @@ const char* tr(const char* msgid) {
   return dgettext(kTextDomain, msgid);
 }
 
+const char* trn(const char* singular, const char* plural, unsigned long n) {
+  return dngettext(kTextDomain, singular, plural, n);
+}
+
 }  // namespace cuchilla::report

@@ -15,4 +15,8 @@ void setUpMessages(const char* argv0);
 // The translation of msgid in the program's language.
 const char* tr(const char* msgid);
 
+// The translation of the singular or plural msgid for a count of n, as the language's plural
+// forms choose.
+const char* trn(const char* singular, const char* plural, unsigned long n);
+
 }  // namespace cuchilla::report
