@@ -136,8 +136,7 @@ void expectCalibrated(const std::vector<Coverage>& coverage, const char* what) {
         std::printf("  %zu: %.0f", n, 100.0 * c.heldBySets[n] / c.trialsBySets[n]);
       }
     }
-    std::printf(c.referenceZero ? "  (0 by the reference; [0, 0] in %d trials)\n" : "\n",
-                c.pinned);
+    std::printf(c.referenceZero ? "  (0 by the reference; [0, 0] in %d trials)\n" : "\n", c.pinned);
     if (c.referenceZero) {
       EXPECT_GE(c.rate(), 0.9 - 0.03) << what << ": " << c.figure;
     } else {
@@ -148,8 +147,7 @@ void expectCalibrated(const std::vector<Coverage>& coverage, const char* what) {
 
 TEST(Calibration, IntervalsFromThreeToNineSetsHoldTheTrueFigureNineTimesInTen) {
   expectCalibrated(calibrate(trueMirror(), 0.02, 1000, false, 1), "200 mm f/6, 0.02 mm");
-  expectCalibrated(calibrate(secondMirror(), 0.05, 1000, false, 2),
-                   "150 mm f/8 fixed, 0.05 mm");
+  expectCalibrated(calibrate(secondMirror(), 0.05, 1000, false, 2), "150 mm f/8 fixed, 0.05 mm");
 }
 
 TEST(Calibration, IntervalsFromAStatedReadingUncertaintyHoldTheTrueFigureNineTimesInTen) {
