@@ -41,7 +41,7 @@ inline bool drawingKind(const std::string& path, DrawingKind& kind) {
 // Every function throws std::runtime_error naming the file when it cannot be written.
 struct DrawingPort {
   int version;  // kDrawingPortVersion: a module of another build is refused
-  void (*writePlot)(const Report& report, const std::string& path);
+  void (*writePlot)(const Report& report, const std::string& path, bool tolerance);
   void (*drawMask)(const MaskRequest& request, const MaskLayout& layout, const MaskPages& pages,
                    const std::string& path);
   void (*writeHistoryPlot)(const History& history, const std::string& path);
