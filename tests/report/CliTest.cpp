@@ -377,6 +377,17 @@ TEST(Mask, FromATestFileItsDiameterZonesAndInnerEdge) {
   r = run("mask --diameter 150 --focal-length 900 --edges 30,50,65,75 --output " + flagsRecord);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(slurp(record), slurp(flagsRecord));
+  // A last edge past the rim, which the report takes with a warning, is cut at the rim.
+  const fs::path past = output("past-the-rim.toml");
+  std::ofstream(past) << "diameter = 200\nfocal_length = 1000\nedges = [40, 70, 103]\n"
+                         "[[readings]]\nvalues = [0, 1, 2]\n";
+  const fs::path cut = output("past-the-rim.svg");
+  r = run("mask " + past.string() + " --output " + cut.string());
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string atRim = output("at-the-rim.svg").string();
+  r = run("mask --diameter 200 --focal-length 1000 --edges 40,70,100 --output " + atRim);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(slurp(cut), slurp(atRim));
 }
 
 TEST(Mask, MessagesInSpanishWithOnePrefix) {

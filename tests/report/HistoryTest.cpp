@@ -7,8 +7,8 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "report/model/History.h"
 #include "report/RunReport.h"
+#include "report/model/History.h"
 
 namespace cuchilla::report {
 namespace {
@@ -86,9 +86,10 @@ HistoryTest test(double diameter, double roc, Units units, std::optional<TestDat
 
 TEST(History, DateOrderAndOneMirror) {
   // 21:00 at +05:00 is 16:00 UTC, before 17:00 UTC.
-  std::vector<HistoryTest> tests{test(200, 2400, Units::Millimetres, date(2026, 12, 20, 17, 0, 0, 0)),
-                                 test(200, 2400, Units::Millimetres, date(2026, 12, 20, 21, 0, 0, 300)),
-                                 test(200, 2400, Units::Millimetres, date(2026, 12, 1, 9, 0, 0, 0))};
+  std::vector<HistoryTest> tests{
+      test(200, 2400, Units::Millimetres, date(2026, 12, 20, 17, 0, 0, 0)),
+      test(200, 2400, Units::Millimetres, date(2026, 12, 20, 21, 0, 0, 300)),
+      test(200, 2400, Units::Millimetres, date(2026, 12, 1, 9, 0, 0, 0))};
   for (std::size_t i = 0; i < tests.size(); ++i) tests[i].entry = static_cast<int>(i + 1);
   const History history = makeHistory(tests);
   ASSERT_EQ(history.tests.size(), 3u);
@@ -139,8 +140,8 @@ TEST(History, ChangeOfTheProfileAtEveryEdgeOfEither) {
   // A: 0, -50, 0 nm at 0, 50, 100 mm; B: 0, -12, -24, 0 nm at 0, 25, 75, 100 mm, given in
   // inches, so that the edges meet again in A's millimetres.
   const Report a = profile({0, 50, 100}, {0, -0.1, 0}, 500, Units::Millimetres);
-  const Report b = profile({0, 25 / 25.4, 75 / 25.4, 100 / 25.4}, {0, -0.02, -0.04, 0}, 600,
-                           Units::Inches);
+  const Report b =
+      profile({0, 25 / 25.4, 75 / 25.4, 100 / 25.4}, {0, -0.02, -0.04, 0}, 600, Units::Inches);
   const ProfileChange change = compareProfiles(a, b);
   const std::vector<double> radii{0, 25, 50, 75, 100};
   const std::vector<double> expected{0, 13, 32, 1, 0};  // B - A
@@ -179,6 +180,8 @@ TEST(HistoryCommand, OneLinePerTestInDateOrder) {
   EXPECT_LT(first, second);
   EXPECT_LT(second, third);
   EXPECT_NE(r.out.find("45 min of W strokes, pitch lap"), std::string::npos);
+  EXPECT_NE(r.out.find("(1/2.2 – 1/3.2)"), std::string::npos) << r.out;  // P-V's interval
+  EXPECT_NE(r.out.find("at 90 % confidence"), std::string::npos) << r.out;
   // Each line's figures: those of the report of its test.
   const auto report = runReport(kHistory + "evening-2.toml --format json");
   const auto json = runReport("history " + kHistory + "evening-2.toml " + kHistory +
@@ -236,8 +239,9 @@ TEST(HistoryCommand, RecordsEveryEntryAndRefusals) {
     std::string arguments;
     std::string message;
   } refusals[] = {
-      {toml.string() + " " + other.string(),
-       "other-mirror.toml is not of the mirror of " + toml.string() + ": a diameter of 150 mm, not 200 mm\n"},
+      {toml.string() + " " + other.string(), "other-mirror.toml is not of the mirror of " +
+                                                 toml.string() +
+                                                 ": a diameter of 150 mm, not 200 mm\n"},
       {kHistory + "evening-1.toml " + record.string(), "evening.json#1 is not of the mirror of"},
       {kHistory + "evening-1.toml " + CUCHILLA_SOURCE_DIR "/examples/report.toml",
        "report.toml: date: missing"},
@@ -271,9 +275,18 @@ TEST(CompareCommand, TheChangeFromAToB) {
     most = std::max(most, j.at("removed_nm")[i].get<double>());
   }
   EXPECT_DOUBLE_EQ(j.at("most_removed").at("nm").get<double>(), most);
+  // Two sets each: the change has its interval, about it, and none at r0.
+  ASSERT_EQ(j.at("change_interval_nm").size(), radii.size());
+  EXPECT_EQ(j.at("change_interval_nm")[0], nlohmann::json({0.0, 0.0}));
+  for (std::size_t i = 1; i + 1 < radii.size(); ++i) {
+    const auto& interval = j.at("change_interval_nm")[i];
+    EXPECT_LT(interval[0].get<double>(), j.at("change_nm")[i].get<double>()) << i;
+    EXPECT_GT(interval[1].get<double>(), j.at("change_nm")[i].get<double>()) << i;
+  }
   EXPECT_GT(most, 10);  // the last evening took tens of nm off
   // A test against itself has not changed; a record's entry is named FILE#K.
-  r = runReport("compare " + kHistory + "evening-1.toml " + kHistory + "evening-1.toml --format json");
+  r = runReport("compare " + kHistory + "evening-1.toml " + kHistory +
+                "evening-1.toml --format json");
   ASSERT_EQ(r.status, 0) << r.err;
   for (const auto& v : nlohmann::json::parse(r.out).at("change_nm")) EXPECT_EQ(v.get<double>(), 0);
   const std::string record = CUCHILLA_SOURCE_DIR "/tests/report/fixtures/record.json";
@@ -291,15 +304,15 @@ TEST(HistoryPlots, HistoryAndCompareDrawEachFormat) {
   for (const char* name : {"history.png", "history.svg", "compare.pdf"}) {
     const auto file = outputPath(name);
     const bool history = std::string(name).rfind("history", 0) == 0;
-    const auto r = runReport(std::string(history ? "history " : "compare ") + kHistory +
-                             "evening-1.toml " + kHistory + "evening-3.toml" +
-                             (history ? " " + kHistory + "evening-2.toml" : "") + " --plot " +
-                             file.string());
+    const auto r =
+        runReport(std::string(history ? "history " : "compare ") + kHistory + "evening-1.toml " +
+                  kHistory + "evening-3.toml" + (history ? " " + kHistory + "evening-2.toml" : "") +
+                  " --plot " + file.string());
     ASSERT_EQ(r.status, 0) << name << ": " << r.err;
     const std::string bytes = slurp(file);
-    const std::string signature = std::string(name).find(".png") != std::string::npos ? "\x89PNG"
+    const std::string signature = std::string(name).find(".png") != std::string::npos   ? "\x89PNG"
                                   : std::string(name).find(".svg") != std::string::npos ? "<?xml"
-                                                                                         : "%PDF";
+                                                                                        : "%PDF";
     EXPECT_EQ(bytes.substr(0, signature.size()), signature) << name;
   }
   const auto r = runReport("history " + kHistory + "evening-1.toml --plot /nonexistent/h.png");

@@ -2,6 +2,7 @@
 #include "report/cli/Cli.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <fstream>
 #include <map>
 
@@ -184,7 +185,10 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
         mask.diameter = test.diameter;
         mask.focalLength = test.radiusOfCurvature / 2;
         mask.innerEdge = test.innerEdge;
+        // A last edge a data sheet rounds past the rim (which the reduction takes, with a
+        // warning) is cut out at the rim.
         mask.edges = test.edges;
+        for (double& edge : mask.edges) edge = std::min(edge, mask.diameter / 2);
       }
       const MaskLayout layout = maskLayout(mask);
       const MaskPages pages = maskPages(layout, mask.paper);

@@ -16,8 +16,7 @@ namespace cuchilla::report {
 namespace {
 
 // The options both commands take: how the tests are reduced, the form and the plot.
-void addCommonOptions(CLI::App* command, Options& options, std::string& format,
-                      std::string& plot) {
+void addCommonOptions(CLI::App* command, Options& options, std::string& format, std::string& plot) {
   command->group(tr("Subcommands"));
   command->set_help_flag("-h,--help", tr("show this help and exit"));
   addChoice(command, "--zone-radius", options.zoneRadius,
@@ -26,6 +25,10 @@ void addCommonOptions(CLI::App* command, Options& options, std::string& format,
   addChoice(command, "--average", options.average,
             {{"mean", Average::Mean}, {"median", Average::Median}},
             tr("readings of several sets: mean (default) or median"));
+  command
+      ->add_option("--confidence", options.confidence,
+                   tr("the confidence of the intervals, 0.5 to 0.999 (default 0.9)"))
+      ->check(CLI::Range(0.5, 0.999));
   command->add_option("--format", format, tr("text (default) or json"))
       ->check(CLI::IsMember({"text", "json"}));
   command->add_option("--plot", plot, tr("also draw it into FILE.svg, FILE.png or FILE.pdf"));
@@ -62,17 +65,19 @@ HistoryCommands::HistoryCommands(CLI::App& app) {
                     "the figures about the best parabola, the RMS, the Strehl ratio and the "
                     "best-fit conic."));
   addCommonOptions(history_, options_, format_, plot_);
-  history_->add_option(tr("FILE"), files_,
-                       tr("the tests: TOML files with their date, and test records (every entry)"))
+  history_
+      ->add_option(tr("FILE"), files_,
+                   tr("the tests: TOML files with their date, and test records (every entry)"))
       ->required();
   history_->footer(tr("The tests must be of one mirror: the same diameter, R within 0.5 %."));
   compare_ = app.add_subcommand(
       "compare", tr("The change of the profile from test A to test B, each about its best "
                     "parabola: where the glass came off and how much."));
   addCommonOptions(compare_, options_, format_, plot_);
-  compare_->add_option(tr("A B"), files_,
-                       tr("the two tests: TOML files or test records (FILE.json#K for entry K, "
-                          "the last by default)"))
+  compare_
+      ->add_option(tr("A B"), files_,
+                   tr("the two tests: TOML files or test records (FILE.json#K for entry K, "
+                      "the last by default)"))
       ->required()
       ->expected(2);
 }
@@ -102,7 +107,8 @@ int HistoryCommands::run(std::ostream& out, std::ostream& err) {
                                     : "missing: a test of a history needs its date "
                                       "(date = 2026-12-20T21:30:00)");
           }
-          tests.push_back({record ? static_cast<int>(i + 1) : 0, reduceReport(inputs[i], options_)});
+          tests.push_back(
+              {record ? static_cast<int>(i + 1) : 0, reduceReport(inputs[i], options_)});
         }
       }
     } else {

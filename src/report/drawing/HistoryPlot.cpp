@@ -114,7 +114,9 @@ std::string mirrorText(const TestInput& in) {
                     in.radiusOfCurvature, unit.c_str(), in.radiusOfCurvature / 2 / in.diameter);
 }
 
-std::string dateOf(const TestInput& in) { return in.date ? in.date->text() : in.origin; }
+std::string dateOf(const TestInput& in) {
+  return in.date ? in.date->text() : in.origin;
+}
 
 }  // namespace
 

@@ -20,7 +20,9 @@ double at(const std::vector<double>& radii, const std::vector<double>& heights, 
   return heights[j - 1] + t * (heights[j] - heights[j - 1]);
 }
 
-double mm(double length, Units units) { return length / unitsPerMm(units); }
+double mm(double length, Units units) {
+  return length / unitsPerMm(units);
+}
 
 }  // namespace
 
@@ -68,7 +70,8 @@ ProfileChange compareProfiles(const Report& a, const Report& b) {
     throw InputError(b.input.origin, 0, "edges", "shares no annulus with the first test");
   }
   ProfileChange change;
-  for (const std::vector<double>* radii : {&a.radii, static_cast<const std::vector<double>*>(&radiiB)}) {
+  for (const std::vector<double>* radii :
+       {&a.radii, static_cast<const std::vector<double>*>(&radiiB)}) {
     for (double r : *radii) {
       if (r >= from && r <= to) change.radii.push_back(r);
     }
@@ -82,6 +85,21 @@ ProfileChange compareProfiles(const Report& a, const Report& b) {
     if (radii.empty() || r - radii.back() > 1e-6 * to) radii.push_back(r);
   }
   change.radii = radii;
+  // The distances of each height's interval below and above it, nm, at r0..rN; none when the
+  // test gives no intervals.
+  auto spreads = [](const Report& r, std::vector<double>& below, std::vector<double>& above) {
+    below = {0};
+    above = {0};
+    for (std::size_t i = 0; i < r.zones.size(); ++i) {
+      const auto& interval = r.zones[i].heightInterval;
+      if (!interval) return false;
+      below.push_back((r.profile[i + 1] - interval->lo) * r.input.wavelengthNm);
+      above.push_back((interval->hi - r.profile[i + 1]) * r.input.wavelengthNm);
+    }
+    return true;
+  };
+  std::vector<double> belowA, aboveA, belowB, aboveB;
+  const bool intervals = spreads(a, belowA, aboveA) && spreads(b, belowB, aboveB);
   std::vector<double> nmA, nmB;
   for (double v : a.profile) nmA.push_back(v * a.input.wavelengthNm);
   for (double v : b.profile) nmB.push_back(v * b.input.wavelengthNm);
@@ -89,6 +107,12 @@ ProfileChange compareProfiles(const Report& a, const Report& b) {
     change.a.push_back(at(a.radii, nmA, r));
     change.b.push_back(at(radiiB, nmB, r));
     change.change.push_back(change.b.back() - change.a.back());
+    if (intervals) {
+      // B - A is lowest where B is low and A high.
+      const double down = std::hypot(at(radiiB, belowB, r), at(a.radii, aboveA, r));
+      const double up = std::hypot(at(radiiB, aboveB, r), at(a.radii, belowA, r));
+      change.changeInterval.push_back({change.change.back() - down, change.change.back() + up});
+    }
   }
   const auto [low, high] = std::minmax_element(change.change.begin(), change.change.end());
   for (double v : change.change) change.removed.push_back(*high - v);

@@ -48,6 +48,11 @@ struct ProfileChange {
   std::vector<double> a, b;     // each profile there, nm
   std::vector<double> change;   // b - a, nm
   std::vector<double> removed;  // max(change) - change, nm: 0 where the least came off
+  // The interval of the change at each radius, at the tests' confidence, where both tests
+  // give the intervals of their heights: each end of B's and A's combined as independent,
+  // root of the sum of squares of their distances from the height (0 at r0, where every
+  // profile is 0 by definition); an interval between edges is interpolated.
+  std::vector<Interval> changeInterval;
   double mostRemovedNm = 0, radiusMostRemoved = 0;
 };
 

@@ -32,7 +32,7 @@ struct TestInput {
   // The standard uncertainty of one reading of each zone (input units), for a test of one
   // set: empty when not stated, else one value per zone.
   std::vector<double> readingUncertainty;
-  double yMagnification = 1;  // only the classic figure uses it (it cancels out)
+  double yMagnification = 1;     // only the classic figure uses it (it cancels out)
   std::optional<TestDate> date;  // when the test was made, where the input says
   std::string notes;             // what was done to the mirror before it
 };

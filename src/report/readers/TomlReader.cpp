@@ -42,7 +42,8 @@ class TomlReader {
     static const char* const known[] = {
         "units",         "diameter", "radius_of_curvature", "focal_length",
         "conic",         "source",   "inner_edge",          "edges",
-        "wavelength_nm", "readings", "reading_uncertainty", "date", "notes"};
+        "wavelength_nm", "readings", "reading_uncertainty", "date",
+        "notes"};
     for (const auto& [key, node] : root_) {
       if (std::find(std::begin(known), std::end(known), key.str()) == std::end(known)) {
         fail(key, keyName(key.str()), "unknown key");

@@ -3,9 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <vector>
 
 #include "report/messages/Messages.h"
 #include "report/writers/Format.h"
@@ -25,13 +25,26 @@ int codePoints(const std::string& text) {
 
 // Left-pads (or, with a negative width, right-pads) to a width counted in code points.
 std::string pad(const std::string& text, int width) {
-  const std::string fill(
-      static_cast<std::size_t>(std::max(0, std::abs(width) - codePoints(text))), ' ');
+  const std::string fill(static_cast<std::size_t>(std::max(0, std::abs(width) - codePoints(text))),
+                         ' ');
   return width < 0 ? text + fill : fill + text;
 }
 
 std::string reciprocal(double waves) {
   return waves > 1e-9 ? "1/" + format("%.1f", 1 / waves) : "-";
+}
+
+// "(lo – hi)" of an interval, or nothing.
+std::string between(const char* pattern, const std::optional<Interval>& interval) {
+  if (!interval) return "";
+  return "(" + format(pattern, interval->lo) + " – " + format(pattern, interval->hi) + ")";
+}
+
+// The same of a figure in waves as 1/n, the worse end first.
+std::string reciprocalBetween(const std::optional<Interval>& interval) {
+  if (!interval) return "";
+  auto end = [](double w) { return w > 1e-9 ? "1/" + format("%.1f", 1 / w) : "1/∞"; };
+  return "(" + end(2 * interval->hi) + " – " + end(2 * interval->lo) + ")";
 }
 
 std::string dateText(const HistoryTest& test) {
@@ -108,17 +121,34 @@ void writeHistoryText(const History& history, std::ostream& out) {
                     oneWavelength ? (format("%g", first.wavelengthNm) + " nm").c_str()
                                   : tr("each test's wavelength"))
       << "\n\n";
-  std::vector<std::vector<std::string>> rows{
-      {tr("date"), tr("P-V"), "", tr("RMS"), "", tr("Strehl"), "b*", tr("test"), tr("notes")}};
+  std::vector<std::vector<std::string>> rows{{tr("date"), tr("P-V"), "", "", tr("RMS"), "", "",
+                                              tr("Strehl"), "", "b*", "", tr("test"), tr("notes")}};
+  bool intervals = false;
   for (const HistoryTest& test : history.tests) {
     const Report& r = test.report;
     const double pv = 2 * r.bestParabolaSurfaceWaves, rms = 2 * r.rmsSurfaceWaves;
-    rows.push_back({dateText(test), format("%.3f", pv), reciprocal(pv), format("%.3f", rms),
-                    reciprocal(rms), format("%.3f", r.strehl),
-                    r.bestConic ? format("%.3f", *r.bestConic) : "-", testName(test),
-                    r.input.notes});
+    const auto& u = r.uncertainty;
+    intervals = intervals || u.has_value();
+    auto twice = [](const Interval& i) { return Interval{2 * i.lo, 2 * i.hi}; };
+    rows.push_back(
+        {dateText(test), format("%.3f", pv), reciprocal(pv),
+         reciprocalBetween(u ? std::optional(u->bestParabolaSurfaceWaves) : std::nullopt),
+         format("%.3f", rms), reciprocal(rms),
+         between("%.3f", u ? std::optional(twice(u->rmsSurfaceWaves)) : std::nullopt),
+         format("%.3f", r.strehl), between("%.3f", u ? std::optional(u->strehl) : std::nullopt),
+         r.bestConic ? format("%.3f", *r.bestConic) : "-",
+         between("%.3f", u ? u->bestConic : std::nullopt), testName(test), r.input.notes});
   }
-  printColumns(rows, out, {false, true, false, true, false, true, true, false, false});
+  printColumns(
+      rows, out,
+      {false, true, false, false, true, false, false, true, false, true, false, false, false});
+  if (intervals) {
+    out << "\n"
+        << formatText(tr("The intervals, in brackets, at %s %% confidence; none for a test of one "
+                         "set without a reading uncertainty."),
+                      format("%g", 100 * history.tests.front().report.options.confidence).c_str())
+        << "\n";
+  }
 }
 
 void writeHistoryJson(const History& history, std::ostream& out) {
@@ -137,13 +167,20 @@ void writeCompareText(const HistoryTest& a, const HistoryTest& b, const ProfileC
             "B - A lowered to 0 at its highest, the least glass that explains the change")
       << "\n\n";
   std::vector<std::vector<std::string>> rows{
-      {formatText(tr("radius (%s)"), unit.c_str()), "A", "B", "B - A", tr("taken off")}};
+      {formatText(tr("radius (%s)"), unit.c_str()), "A", "B", "B - A", "", tr("taken off")}};
   for (std::size_t j = 0; j < change.radii.size(); ++j) {
     rows.push_back({format("%.2f", change.radii[j]), format("%.1f", change.a[j]),
                     format("%.1f", change.b[j]), format("%.1f", change.change[j]),
+                    change.changeInterval.empty() ? "" : between("%.1f", change.changeInterval[j]),
                     format("%.1f", change.removed[j])});
   }
-  printColumns(rows, out, {true, true, true, true, true});
+  printColumns(rows, out, {true, true, true, true, false, true});
+  if (!change.changeInterval.empty()) {
+    out << formatText(tr("B - A in brackets: its interval at %s %% confidence, from those of the "
+                         "heights of both tests."),
+                      format("%g", 100 * a.report.options.confidence).c_str())
+        << "\n";
+  }
   out << "\n";
   out << formatText(tr("Glass taken off, at most: %s nm at %s %s"),
                     format("%.1f", change.mostRemovedNm).c_str(),
@@ -159,6 +196,11 @@ void writeCompareText(const HistoryTest& a, const HistoryTest& b, const ProfileC
 
 void writeCompareJson(const HistoryTest& a, const HistoryTest& b, const ProfileChange& change,
                       std::ostream& out) {
+  json intervals = nullptr;
+  if (!change.changeInterval.empty()) {
+    intervals = json::array();
+    for (const Interval& i : change.changeInterval) intervals.push_back({i.lo, i.hi});
+  }
   dump({{"format", "cuchilla-compare"},
         {"version", kHistoryJsonVersion},
         {"a", testJson(a)},
@@ -169,6 +211,7 @@ void writeCompareJson(const HistoryTest& a, const HistoryTest& b, const ProfileC
         {"b_nm", change.b},
         {"change_nm", change.change},
         {"removed_nm", change.removed},
+        {"change_interval_nm", intervals},
         {"most_removed", {{"nm", change.mostRemovedNm}, {"radius", change.radiusMostRemoved}}}},
        out);
 }
