@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "report/RunReport.h"
 #include "report/model/MaskGeometry.h"
 
 namespace cuchilla::report {
@@ -19,37 +20,16 @@ namespace fs = std::filesystem;
 
 const std::string kFixtures = CUCHILLA_SOURCE_DIR "/tests/report/fixtures/";
 
-struct Outcome {
-  int status;
-  std::string out, err;
-};
+using testing::Outcome;
+using testing::slurp;
 
-std::string slurp(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-// Runs the program with the arguments (a shell word list) and the environment prefix; its
-// output goes to files named after the test, as the tests run in parallel.
 Outcome run(const std::string& arguments,
             const std::string& environment = "LANG=C LANGUAGE= LC_ALL=") {
-  const fs::path dir = fs::path(CUCHILLA_TEST_OUT) / "report";
-  fs::create_directories(dir);
-  const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-  const fs::path out = dir / (name + ".stdout"), err = dir / (name + ".stderr");
-  const std::string command = "env " + environment + " " CUCHILLA_REPORT_BINARY " " + arguments +
-                              " >" + out.string() + " 2>" + err.string();
-  const int raw = std::system(command.c_str());
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+  return testing::runReport(arguments, environment);
 }
 
 fs::path output(const std::string& name) {
-  const fs::path dir = fs::path(CUCHILLA_TEST_OUT) / "report";
-  fs::create_directories(dir);
-  fs::remove(dir / name);
-  return dir / name;
+  return testing::outputPath(name);
 }
 
 TEST(ReportJson, HasTheFieldsScriptsReadInWaves) {
