@@ -288,7 +288,8 @@ TEST(CompareCommand, TheChangeFromAToB) {
   r = runReport("compare " + kHistory + "evening-1.toml " + kHistory +
                 "evening-1.toml --format json");
   ASSERT_EQ(r.status, 0) << r.err;
-  for (const auto& v : nlohmann::json::parse(r.out).at("change_nm")) EXPECT_EQ(v.get<double>(), 0);
+  const auto same = nlohmann::json::parse(r.out);
+  for (const auto& v : same.at("change_nm")) EXPECT_EQ(v.get<double>(), 0);
   const std::string record = CUCHILLA_SOURCE_DIR "/tests/report/fixtures/record.json";
   r = runReport("compare " + record + "#1 " + record + "#1");
   EXPECT_EQ(r.status, 0) << r.err;

@@ -19,7 +19,8 @@ fail() {
   exit 1
 }
 
-readonly lean='^(ld-linux[-a-z0-9_]*\.so\.[0-9]+|libc\.so\.6|libm\.so\.6|libstdc\+\+\.so\.6|libgcc_s\.so\.1|libtomlplusplus\.so\.[0-9]+)$'
+# The sanitizers' run times too, in a build with them.
+readonly lean='^(ld-linux[-a-z0-9_]*\.so\.[0-9]+|libc\.so\.6|libm\.so\.6|libstdc\+\+\.so\.6|libgcc_s\.so\.1|libtomlplusplus\.so\.[0-9]+|libasan\.so\.[0-9]+|libubsan\.so\.[0-9]+)$'
 
 # loaded LOG: the base names of the objects the loader opened, one a line.
 loaded() { grep -o 'file=[^ ]*' "$1" | sed 's|^file=||; s|.*/||' | sort -u; }

@@ -90,6 +90,7 @@ ProfileChange compareProfiles(const Report& a, const Report& b) {
   auto spreads = [](const Report& r, std::vector<double>& below, std::vector<double>& above) {
     below = {0};
     above = {0};
+    if (r.zones.empty() || r.zones.size() + 1 != r.radii.size()) return false;
     for (std::size_t i = 0; i < r.zones.size(); ++i) {
       const auto& interval = r.zones[i].heightInterval;
       if (!interval) return false;
