@@ -452,6 +452,26 @@ TEST(ToleranceBand, WidthInsideOutsideAndTheBestFocus) {
   }
 }
 
+// A slope criterion, weaker than the RMS and the Strehl ratio: seven zones each read 0.97
+// of their half-width off, the inner four one way and the outer three the other, keep
+// every zone inside the band, yet the Strehl ratio is under 0.8.
+TEST(ToleranceBand, EveryZoneInsideDoesNotMakeADiffractionLimitedMirror) {
+  TestInput in = paraboloid(Source::Moving);
+  in.edges = {20, 40, 55, 68, 80, 90, 100};
+  const double rho = 1.22 * 560e-6 * 1000 / 200;
+  in.sets[0].values.clear();
+  double previous = 0;
+  for (std::size_t i = 0; i < in.edges.size(); ++i) {
+    const double h = (previous + in.edges[i]) / 2;
+    in.sets[0].values.push_back(h * h / 4000 + (i < 4 ? -0.97 : 0.97) * 2000 * rho / h);
+    previous = in.edges[i];
+  }
+  const Report r = reduceReport(in);
+  EXPECT_TRUE(r.allInside);
+  EXPECT_LT(r.strehl, 0.8);
+  EXPECT_NEAR(2 * r.bestParabolaSurfaceWaves, 0.30, 0.01);
+}
+
 // The intervals are reproducible (the simulation's seed is fixed), widen with the
 // confidence and with the scatter, and say how many sets the P-V needs and which zones
 // scatter most.
