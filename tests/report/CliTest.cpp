@@ -10,6 +10,7 @@
 #include <string>
 
 #include "report/Mask.h"
+#include "support/ProgramRecord.h"
 
 namespace cuchilla::report {
 namespace {
@@ -79,6 +80,29 @@ TEST(ReportJson, HasTheFieldsScriptsReadInWaves) {
   EXPECT_TRUE(j.at("sets")[0].at("name").is_string());
   EXPECT_TRUE(j.at("sets")[0].at("best_parabola_surface_pv_waves").is_number());
   EXPECT_TRUE(j.at("sets")[0].at("surface_rms_waves").is_number());
+}
+
+// The record the program wrote for the worked example reports as the worked example typed
+// into TOML does: only the file's name and the set's name differ.
+TEST(ReportJson, TheProgramsRecordReportsAsTheSameTestInToml) {
+  const std::string record = testing::programRecord().string();
+  Outcome r = run("'" + record + "' --entry 1 --format json");
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto fromRecord = nlohmann::json::parse(r.out);
+  r = run(kFixtures + "worked-example.toml --format json");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto fromToml = nlohmann::json::parse(r.out);
+  nlohmann::json differences = nlohmann::json::array();
+  for (const auto& change : nlohmann::json::diff(fromToml, fromRecord)) {
+    const std::string path = change.at("path");
+    if (!path.ends_with("/file") && !path.ends_with("/name")) differences.push_back(change);
+  }
+  EXPECT_EQ(differences, nlohmann::json::array()) << differences.dump(1);
+  EXPECT_NEAR(fromRecord.at("classic").at("one_over_n").get<double>(), 3.4, 1e-6);
+  // The last entry by default (Y 2, which the report leaves aside).
+  r = run("'" + record + "' --format json");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NEAR(nlohmann::json::parse(r.out).at("classic").at("one_over_n").get<double>(), 3.4, 1e-6);
 }
 
 TEST(ReportCsv, IsTheZoneTableWithOneColumnPerSet) {
@@ -251,7 +275,7 @@ TEST(CommandLine, HelpVersionAndBadInput) {
     for (const auto& [word, path] :
          {std::pair<std::string, std::string>{"FILE", kFixtures + "worked-example.toml"},
           {"BAD", (fs::path(CUCHILLA_TEST_OUT) / "report" / "bad-edges.toml").string()},
-          {"RECORD", kFixtures + "record.json"}}) {
+          {"RECORD", testing::programRecord().string()}}) {
       if (const auto at = arguments.find(word); at != std::string::npos)
         arguments.replace(at, word.size(), path);
     }
