@@ -127,6 +127,19 @@ for option in $options; do
   grep -q -- "$option" "$work/man-en.txt" || fail "English man page lacks $option"
   grep -q -- "$option" "$work/man-es.txt" || fail "Spanish man page lacks $option"
 done
+# The Spanish synopsis has each usage form of --help, whole, one a line, and every option
+# they name; the description starts after them, with none of their lines.
+usage=$("$root/bin/cuchilla" --help | awk 'NR == 1 || (/^ / && !/^ +--/ && go) { go = 1; print; next } { exit }')
+forms=$(grep -c -e '^Modo de empleo: ' -e '^ *o: ' <<<"$usage")
+sed -n '/^SINOPSIS/,/^DESCRIPCIÓN/{/^[A-Z]/d;p}' "$work/man-es.txt" >"$work/synopsis-es.txt"
+[ "$(grep -c '^ *cuchilla ' "$work/synopsis-es.txt")" = "$forms" ] ||
+  fail "the Spanish synopsis does not have the $forms usage forms of --help: $(cat "$work/synopsis-es.txt")"
+for option in $(grep -oE -- '--[a-z]+' <<<"$usage" | sort -u); do
+  grep -q -- "$option\b" "$work/synopsis-es.txt" || fail "the Spanish synopsis lacks $option"
+done
+sed -n '/^DESCRIPCIÓN/,/^OPCIONES/p' "$work/man-es.txt" >"$work/description-es.txt"
+! grep -qE -- '(^ *o: |\[--)' "$work/description-es.txt" ||
+  fail "the Spanish description holds usage lines: $(head -5 "$work/description-es.txt")"
 
 # cuchilla-report, run from the staging folder: it finds its catalog beside itself.
 check_installed_report "$root/bin/cuchilla-report" "$root/share/doc/cuchilla" "$work"
