@@ -16,11 +16,13 @@
 #include "platform/headless/HeadlessDevice.h"
 #include "platform/snapshot/Png.h"
 #include "platform/snapshot/Snapshot.h"
+#include "support/Ends.h"
 
 namespace cuchilla {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::runUntilScriptEnds;
 
 std::string readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -78,7 +80,7 @@ TEST_F(HeadlessTest, KeysReachTheBufferOnlyWhenTheProgramWaits) {
   EXPECT_EQ(device.pollKey(), std::nullopt);
   EXPECT_EQ(device.waitKey(250), Key::character('d'));
   EXPECT_EQ(device.pollKey(), std::nullopt);
-  EXPECT_THROW(device.waitKey(), ScriptExhausted);
+  runUntilScriptEnds([&] { device.waitKey(); });
 }
 
 TEST_F(HeadlessTest, AWaitTakesAKeyTypedAheadBeforeTheScriptsNext) {
@@ -223,7 +225,7 @@ TEST_F(HeadlessTest, RunningOutSavesTheLastScreenAndThrows) {
   device.present(frame);
   EXPECT_EQ(device.waitKey(), Key::character('x'));
   EXPECT_FALSE(fs::exists(dir / "end.txt"));
-  EXPECT_THROW(device.waitKey(), ScriptExhausted);
+  runUntilScriptEnds([&] { device.waitKey(); });
 
   EXPECT_EQ(readFile(dir / "last.txt"), textSnapshot(frame));
   EXPECT_EQ(readFile(dir / "end.txt"), textSnapshot(frame));
@@ -234,7 +236,7 @@ TEST_F(HeadlessTest, RunningOutSavesTheLastScreenAndThrows) {
 
 TEST_F(HeadlessTest, AnEmptyScriptRunsOutOnTheStartUpScreen) {
   HeadlessDevice device(script(""), dir / "a" / "b");
-  EXPECT_THROW(device.waitKey(), ScriptExhausted);
+  runUntilScriptEnds([&] { device.waitKey(); });
   const std::vector<std::string> text = lines(readFile(dir / "a" / "b" / "last.txt"));
   ASSERT_EQ(text.size(), 25u);
   EXPECT_EQ(text[0], std::string(80, ' '));

@@ -3,8 +3,8 @@
 // which must name the file, the line and the field.
 #include <gtest/gtest.h>
 
-#include "report/Readers.h"
-#include "report/ReportReduction.h"
+#include "report/model/ReportReduction.h"
+#include "report/readers/Readers.h"
 #include "support/ProgramRecord.h"
 
 namespace cuchilla::report {
@@ -154,24 +154,29 @@ TEST(TestRecord, TheLastEntryByDefaultAndAnotherByNumber) {
   const std::string record = testing::programRecord().string();
   const TestInput last = readTestFile(record);
   EXPECT_EQ(last.origin, record);
-  EXPECT_EQ(last.yMagnification, 2);
+  EXPECT_EQ(last.diameter, 150);
+  EXPECT_EQ(last.radiusOfCurvature, 1800);
+  EXPECT_EQ(last.conic, 0);
+  EXPECT_EQ(last.edges, (std::vector<double>{30, 50, 65, 75}));
+  ASSERT_EQ(last.sets.size(), 1u);
+  EXPECT_EQ(last.sets[0].values, (std::vector<double>{0, 0.1, 0.2, 0.3}));
   const TestInput first = readTestFile(record, 1);
-  EXPECT_EQ(first.yMagnification, 1);
+  EXPECT_EQ(first.diameter, 200);
+  EXPECT_EQ(first.radiusOfCurvature, 2000);
+  EXPECT_EQ(first.conic, -1);
+  EXPECT_EQ(first.edges, (std::vector<double>{40, 70, 100}));
+  ASSERT_EQ(first.sets.size(), 1u);
+  EXPECT_EQ(first.sets[0].values, (std::vector<double>{0, 1.2, 2.6}));
+  // The worked example, as the interactive program saved it, gives the screens' figure.
+  const Report report = reduceReport(first);
+  EXPECT_TRUE(report.classicScreens);
+  EXPECT_EQ(report.classicOneOverN, 3.4f);
   for (const TestInput* in : {&first, &last}) {
     EXPECT_EQ(in->units, Units::Millimetres);
     EXPECT_EQ(in->source, Source::Moving);
-    EXPECT_EQ(in->diameter, 200);
-    EXPECT_EQ(in->radiusOfCurvature, 2000);
-    EXPECT_EQ(in->conic, -1);
     EXPECT_EQ(in->innerEdge, 0);
+    EXPECT_EQ(in->yMagnification, 1);
     EXPECT_EQ(in->wavelengthNm, 560);
-    EXPECT_EQ(in->edges, (std::vector<double>{40, 70, 100}));
-    ASSERT_EQ(in->sets.size(), 1u);
-    EXPECT_EQ(in->sets[0].values, (std::vector<double>{0, 1.2, 2.6}));
-    // The worked example, as the interactive program saved it, gives the screens' figure.
-    const Report report = reduceReport(*in);
-    EXPECT_TRUE(report.classicScreens);
-    EXPECT_EQ(report.classicOneOverN, 3.4f);
   }
   try {
     readTestFile(record, 3);
@@ -193,7 +198,7 @@ TEST(TestRecord, BothVersionsRead) {
   for (const int entry : {1, 2}) {
     const TestInput now = readRecord(text, "2.json", entry);
     const TestInput before = readRecord(old, "1.json", entry);
-    EXPECT_EQ(before.yMagnification, now.yMagnification);
+    EXPECT_EQ(before.diameter, now.diameter);
     EXPECT_EQ(before.edges, now.edges);
     EXPECT_EQ(before.sets[0].values, now.sets[0].values);
     EXPECT_EQ(reduceReport(before).classicOneOverN, reduceReport(now).classicOneOverN);

@@ -32,7 +32,7 @@ std::optional<Key> HeadlessDevice::waitKey(int /*timeoutMs*/) {
       exhausted_ = true;
     }
     saveScreen("last");
-    throw ScriptExhausted{};
+    throw RunEnded{RunEnd::ScriptOut};
   }
   while (const auto name = reader_.nextSnap()) saveScreen(*name);
   delivered_ = reader_.key();

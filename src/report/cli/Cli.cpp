@@ -1,0 +1,240 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "report/cli/Cli.h"
+
+#include <CLI/CLI.hpp>
+#include <fstream>
+#include <map>
+
+#include "common/Version.h"
+#include "report/drawing/Drawing.h"
+#include "report/drawing/Mask.h"
+#include "report/drawing/Plot.h"
+#include "report/messages/Messages.h"
+#include "report/model/ReportReduction.h"
+#include "report/readers/Readers.h"
+#include "report/writers/Writers.h"
+
+namespace cuchilla::report {
+
+namespace {
+
+std::string versionText() {
+  return std::string("cuchilla-report (cuchilla) ") + kVersion + "\nCopyright (C) " + kCopyright +
+         "\n" +
+         tr("License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n") +
+         tr("This is free software: you are free to change and redistribute it.\n"
+            "There is NO WARRANTY, to the extent permitted by law.");
+}
+
+// An option taking one of the names of `choices`, which sets `target` to its value.
+template <class T>
+void addChoice(CLI::App* app, const char* name, T& target, std::map<std::string, T> choices,
+               const char* description) {
+  std::vector<std::string> names;
+  for (const auto& choice : choices) names.push_back(choice.first);
+  app->add_option_function<std::string>(
+         name, [&target, choices](const std::string& value) { target = choices.at(value); },
+         description)
+      ->check(CLI::IsMember(names));
+}
+
+// CLI11's own words in the help (headings, the usage line's placeholders, the remarks after
+// an option) in the language of the other texts, so that the help reads as one text and
+// its headings are the ones GNU tools use in that language.
+void translateHelpWords(CLI::App& app) {
+  const auto formatter = app.get_formatter();
+  for (const char* word :
+       {"Usage", "OPTIONS", "SUBCOMMAND", "Positionals", "REQUIRED", "Excludes"}) {
+    formatter->label(word, tr(word));
+  }
+  app.option_defaults()->group(tr("Options"));
+}
+
+}  // namespace
+
+int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
+  CLI::App app{tr("Reduces the readings of a Foucault knife-edge test of a telescope mirror: "
+                  "the figure about the chord and about the best parabola, the RMS and the "
+                  "Strehl ratio, the best-fit conic and every zone."),
+               "cuchilla-report"};
+  translateHelpWords(app);
+  app.set_help_flag("-h,--help", tr("show this help and exit"));
+  app.set_version_flag("--version", versionText(), tr("show the version and exit"));
+  app.footer(std::string(tr("FILE is a TOML test (see examples/) or a JSON test record of "
+                            "cuchilla.\n\n"
+                            "Exit status:\n"
+                            "  0  done\n"
+                            "  1  an output could not be written\n"
+                            "  2  bad arguments or bad input\n\n"
+                            "Report bugs to: ")) +
+             "<" + kBugReportAddress + ">");
+
+  std::string file;
+  int entry = 0;
+  Options options;
+  std::string format = "text";
+  std::string plot;
+  app.add_option(tr("FILE"), file, tr("the test: TOML, or a JSON test record"));
+  app.add_option("--entry", entry,
+                 tr("the entry K (1-based) of a test record; the last by default"))
+      ->check(CLI::PositiveNumber);
+  addChoice(&app, "--zone-radius", options.zoneRadius,
+            {{"mid", ZoneRadius::MidPoint}, {"rms", ZoneRadius::Rms}},
+            tr("the radius of a zone: mid (default) or rms"));
+  addChoice(&app, "--average", options.average,
+            {{"mean", Average::Mean}, {"median", Average::Median}},
+            tr("readings of several sets: mean (default) or median"));
+  std::vector<std::string> formats;
+  for (const Writer& writer : writers()) formats.emplace_back(writer.name);
+  app.add_option("--format", format, tr("text (default), csv (the zone table) or json"))
+      ->check(CLI::IsMember(formats));
+  app.add_option("--plot", plot,
+                 tr("also draw the surface error into FILE.svg, FILE.png or FILE.pdf"));
+
+  MaskRequest mask;
+  std::string maskOutput, maskTest, paper = "A4";
+  CLI::App* maskCommand = app.add_subcommand(
+      "mask", tr("Draws a Couder mask to print at true size, on several pages when it is larger "
+                 "than the paper, with a ruler to check the scale."));
+  maskCommand->group(tr("Subcommands"));
+  maskCommand->set_help_flag("-h,--help", tr("show this help and exit"));
+  maskCommand->add_option(tr("FILE"), maskTest,
+                          tr("a test (TOML or a JSON test record): its diameter, focal length, "
+                             "zones and inner edge"));
+  // The options a test file gives, which are then refused on the command line.
+  std::vector<CLI::Option*> fromTest;
+  fromTest.push_back(
+      maskCommand->add_option("--diameter", mask.diameter, tr("the mirror's diameter")));
+  fromTest.push_back(
+      maskCommand->add_option("--focal-length", mask.focalLength, tr("the mirror's focal length")));
+  auto* zonesOption =
+      maskCommand->add_option("--zones", mask.zoneCount,
+                              tr("the number of zones (default: the classic screens' suggestion)"));
+  fromTest.push_back(zonesOption);
+  fromTest.push_back(maskCommand
+                         ->add_option("--edges", mask.edges,
+                                      tr("the outer edges r1 ... rN (default: the suggested ones)"))
+                         ->delimiter(',')
+                         ->excludes(zonesOption));
+  fromTest.push_back(maskCommand->add_option("--inner-edge", mask.innerEdge,
+                                             tr("where zone 1 starts (default 0)")));
+  addChoice(maskCommand, "--units", mask.units, {{"mm", Units::Millimetres}, {"in", Units::Inches}},
+            tr("mm (default) or in"));
+  fromTest.push_back(maskCommand->get_option("--units"));
+  maskCommand->add_option("--paper", paper,
+                          tr("A4 (default), A3, Letter, Legal or WIDTHxHEIGHT in millimetres"));
+  maskCommand->footer(
+      tr("The mask is drawn at true size: print it at 100 %. A mask larger than the paper is "
+         "printed on several pages that overlap, with crosses to lay them by."));
+  auto* maskOutputOption = maskCommand->add_option(
+      "--output", maskOutput, tr("the mask's file: FILE.pdf, or FILE.svg for a single page"));
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    out << app.help();
+    return 0;
+  } catch (const CLI::CallForVersion&) {
+    out << versionText() << "\n";
+    return 0;
+  } catch (const CLI::ParseError& error) {
+    err << "cuchilla-report: " << error.what() << "\n"
+        << tr("Try 'cuchilla-report --help' for more information.") << "\n";
+    return 2;
+  }
+
+  auto usage = [&](const std::string& problem) {
+    err << "cuchilla-report: " << problem << "\n"
+        << tr("Try 'cuchilla-report --help' for more information.") << "\n";
+    return 2;
+  };
+  auto inputError = [&](const InputError& error) {
+    err << "cuchilla-report: ";
+    if (!error.file().empty()) err << error.file();
+    if (error.line() > 0) err << ":" << error.line();
+    if (!error.file().empty()) err << ": ";
+    err << error.field() << ": " << tr(error.problem().c_str()) << "\n";
+    return 2;
+  };
+  DrawingKind kind;
+  if (maskCommand->parsed()) {
+    auto maskUsage = [&](const std::string& problem) {
+      err << "cuchilla-report: " << problem << "\n"
+          << tr("Try 'cuchilla-report mask --help' for more information.") << "\n";
+      return 2;
+    };
+    if (maskOutputOption->count() == 0)
+      return maskUsage(formatText(tr("%s is needed"), "--output"));
+    if (!drawingKind(maskOutput, kind) || kind == DrawingKind::Png) {
+      return maskUsage(maskOutput + ": " + tr("the mask is written as FILE.pdf or FILE.svg"));
+    }
+    if (!parsePaper(paper, mask.paper)) {
+      return maskUsage(formatText(tr("%s: not a paper: A3, A4, Letter, Legal or WIDTHxHEIGHT in "
+                                     "millimetres (210x297)"),
+                                  paper.c_str()));
+    }
+    if (maskTest.empty()) {
+      for (const char* needed : {"--diameter", "--focal-length"}) {
+        if (maskCommand->get_option(needed)->count() == 0) {
+          return maskUsage(formatText(tr("%s is needed without a test FILE"), needed));
+        }
+      }
+    } else {
+      for (const CLI::Option* option : fromTest) {
+        if (option->count() > 0) {
+          return maskUsage(
+              formatText(tr("%s: the test FILE gives it"), option->get_name().c_str()));
+        }
+      }
+    }
+    try {
+      if (!maskTest.empty()) {
+        const TestInput test = readTestFile(maskTest);
+        mask.units = test.units;
+        mask.diameter = test.diameter;
+        mask.focalLength = test.radiusOfCurvature / 2;
+        mask.innerEdge = test.innerEdge;
+        mask.edges = test.edges;
+      }
+      const MaskLayout layout = maskLayout(mask);
+      const MaskPages pages = maskPages(layout, mask.paper);
+      if (pages.tiled() && kind != DrawingKind::Pdf) {
+        return maskUsage(formatText(tr("%s: a mask on %d pages is written as FILE.pdf"),
+                                    maskOutput.c_str(), static_cast<int>(pages.pages.size())));
+      }
+      drawMask(mask, layout, pages, maskOutput);
+    } catch (const InputError& error) {
+      return inputError(error);
+    } catch (const std::runtime_error& error) {
+      err << "cuchilla-report: " << error.what() << "\n";
+      return 1;
+    }
+    return 0;
+  }
+  if (file.empty()) return usage(tr("a test FILE is needed"));
+  const bool record = file.size() >= 5 && file.compare(file.size() - 5, 5, ".json") == 0;
+  if (entry != 0 && !record) return usage(tr("--entry applies to a JSON test record only"));
+  if (!plot.empty() && !drawingKind(plot, kind)) {
+    return usage(plot + ": " + tr("the plot is written as FILE.svg, FILE.png or FILE.pdf"));
+  }
+
+  Report report;
+  try {
+    report = reduceReport(readTestFile(file, entry), options);
+  } catch (const InputError& error) {
+    return inputError(error);
+  }
+  if (!plot.empty()) {
+    try {
+      writePlot(report, plot);
+    } catch (const std::runtime_error& error) {
+      err << "cuchilla-report: " << error.what() << "\n";
+      return 1;
+    }
+  }
+  findWriter(format)->write(report, out);
+  out.flush();
+  return out ? 0 : 1;
+}
+
+}  // namespace cuchilla::report

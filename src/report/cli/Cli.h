@@ -1,0 +1,13 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The command line of cuchilla-report:
+//   cuchilla-report [OPTIONS] FILE            the report of a test (TOML or a JSON record)
+//   cuchilla-report mask [OPTIONS] --output F  a Couder mask to print at true size
+// Exit status: 0 done, 1 an output could not be written, 2 bad arguments or bad input.
+#include <ostream>
+
+namespace cuchilla::report {
+
+int runCli(int argc, char** argv, std::ostream& out, std::ostream& err);
+
+}  // namespace cuchilla::report

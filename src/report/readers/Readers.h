@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The two inputs of cuchilla-report: a hand-written TOML file and the JSON test record of
+// the interactive program. Bad input throws InputError naming the file, the line and the
+// field, and the reader checks everything the reduction needs (validate()).
+#include <string>
+#include <string_view>
+
+#include "report/model/TestInput.h"
+
+namespace cuchilla::report {
+
+// The TOML text of `origin` (the name messages give).
+TestInput readToml(std::string_view text, const std::string& origin);
+
+// Entry `entry` (1-based; 0 the last) of a test record: millimetres, a moving source,
+// r0 = 0, one set of readings, 560 nm. A field of the record is named by its path
+// (entries[2].inputs.readings[3]); the line is given for a syntax error.
+TestInput readRecord(std::string_view text, const std::string& origin, int entry = 0);
+
+// The file at `path`: a record when its name ends in .json, TOML otherwise. An unreadable
+// file is an InputError too.
+TestInput readTestFile(const std::string& path, int entry = 0);
+
+}  // namespace cuchilla::report

@@ -1,0 +1,196 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The TOML input: every key at the top level except the reading sets, [[readings]].
+#include <toml++/toml.h>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+
+#include "report/model/ReportReduction.h"
+#include "report/model/Validation.h"
+#include "report/readers/Readers.h"
+
+namespace cuchilla::report {
+
+namespace {
+
+// A key as a field name: as written when bare, else quoted (an empty key is "").
+std::string keyName(std::string_view key) {
+  const bool bare = !key.empty() && std::all_of(key.begin(), key.end(), [](unsigned char c) {
+    return std::isalnum(c) || c == '_' || c == '-';
+  });
+  if (bare) return std::string(key);
+  std::string quoted = "\"";
+  for (char c : key) quoted += c == '"' || c == '\\' ? std::string("\\") + c : std::string(1, c);
+  return quoted + "\"";
+}
+
+class TomlReader {
+ public:
+  TomlReader(std::string_view text, std::string origin) : origin_(std::move(origin)) {
+    try {
+      root_ = toml::parse(text, origin_);
+    } catch (const toml::parse_error& error) {
+      throw InputError(origin_, static_cast<int>(error.source().begin.line), "TOML",
+                       std::string(error.description()));
+    }
+  }
+
+  TestInput read() {
+    TestInput in;
+    in.origin = origin_;
+    static const char* const known[] = {
+        "units",      "diameter", "radius_of_curvature", "focal_length", "conic", "source",
+        "inner_edge", "edges",    "wavelength_nm",       "readings"};
+    for (const auto& [key, node] : root_) {
+      if (std::find(std::begin(known), std::end(known), key.str()) == std::end(known)) {
+        fail(key, keyName(key.str()), "unknown key");
+      }
+    }
+    if (const auto* node = root_.get("units")) {
+      const std::string units = text(*node, "units");
+      if (units == "mm") {
+        in.units = Units::Millimetres;
+      } else if (units == "in") {
+        in.units = Units::Inches;
+      } else {
+        fail(*node, "units", "must be \"mm\" or \"in\", not \"" + units + "\"");
+      }
+    }
+    in.diameter = required("diameter");
+    const auto* roc = root_.get("radius_of_curvature");
+    const auto* focal = root_.get("focal_length");
+    if (roc && focal)
+      fail(*focal, "focal_length", "give radius_of_curvature or focal_length, not both");
+    if (!roc && !focal) fail(0, "radius_of_curvature", "missing (or focal_length)");
+    if (roc) {
+      in.radiusOfCurvature = number(*roc, "radius_of_curvature");
+    } else {
+      in.radiusOfCurvature = 2 * number(*focal, "focal_length");
+      lines_["radius_of_curvature"] = line(*focal);
+    }
+    in.conic = optional("conic", in.conic);
+    if (const auto* node = root_.get("source")) {
+      const std::string source = text(*node, "source");
+      if (source == "moving") {
+        in.source = Source::Moving;
+      } else if (source == "fixed") {
+        in.source = Source::Fixed;
+      } else {
+        fail(*node, "source", "must be \"moving\" or \"fixed\", not \"" + source + "\"");
+      }
+    }
+    in.innerEdge = optional("inner_edge", 0);
+    in.wavelengthNm = optional("wavelength_nm", in.wavelengthNm);
+    const auto* edges = root_.get("edges");
+    if (!edges) fail(0, "edges", "missing");
+    in.edges = numbers(*edges, "edges");
+
+    const auto* readings = root_.get("readings");
+    if (!readings) fail(0, "readings", "missing: add at least one [[readings]] set");
+    const auto* sets = readings->as_array();
+    if (!sets) fail(*readings, "readings", "must be [[readings]] tables");
+    lines_["readings"] = line(*readings);
+    for (std::size_t s = 0; s < sets->size(); ++s) {
+      const std::string field = "readings[" + std::to_string(s + 1) + "]";
+      const auto* table = (*sets)[s].as_table();
+      if (!table) fail((*sets)[s], field, "must be a table with name and values");
+      ReadingSet set;
+      set.name = "set " + std::to_string(s + 1);
+      for (const auto& [key, node] : *table) {
+        if (key.str() == "name") {
+          set.name = text(node, field + ".name");
+        } else if (key.str() == "values") {
+          set.values = numbers(node, field + ".values");
+        } else {
+          fail(key, field + "." + keyName(key.str()), "unknown key");
+        }
+      }
+      if (!table->get("values")) fail((*sets)[s], field + ".values", "missing");
+      in.sets.push_back(std::move(set));
+    }
+    try {
+      validate(in, [this](const std::string& f) { return lineOf(f); });
+    } catch (const InputError& error) {
+      // R given as the focal length is named as the file names it.
+      if (focal && error.field() == "radius_of_curvature") {
+        throw InputError(error.file(), error.line(), "focal_length", error.problem());
+      }
+      throw;
+    }
+    return in;
+  }
+
+ private:
+  static int line(const toml::node& node) { return static_cast<int>(node.source().begin.line); }
+  static int line(const toml::key& key) { return static_cast<int>(key.source().begin.line); }
+
+  [[noreturn]] void fail(int at, const std::string& field, const std::string& problem) const {
+    throw InputError(origin_, at, field, problem);
+  }
+  [[noreturn]] void fail(const toml::node& node, const std::string& field,
+                         const std::string& problem) const {
+    fail(line(node), field, problem);
+  }
+  [[noreturn]] void fail(const toml::key& key, const std::string& field,
+                         const std::string& problem) const {
+    fail(line(key), field, problem);
+  }
+
+  double number(const toml::node& node, const std::string& field) {
+    lines_[field] = line(node);
+    if (const auto v = node.value_exact<double>()) return *v;
+    if (const auto v = node.value_exact<int64_t>()) return static_cast<double>(*v);
+    fail(node, field, "must be a number");
+  }
+
+  std::string text(const toml::node& node, const std::string& field) {
+    lines_[field] = line(node);
+    if (const auto v = node.value_exact<std::string>()) return *v;
+    fail(node, field, "must be a string");
+  }
+
+  std::vector<double> numbers(const toml::node& node, const std::string& field) {
+    lines_[field] = line(node);
+    const auto* array = node.as_array();
+    if (!array) fail(node, field, "must be an array of numbers");
+    std::vector<double> out;
+    for (std::size_t i = 0; i < array->size(); ++i) {
+      out.push_back(number((*array)[i], field + "[" + std::to_string(i + 1) + "]"));
+    }
+    return out;
+  }
+
+  double required(const char* key) {
+    const auto* node = root_.get(key);
+    if (!node) fail(0, key, "missing");
+    return number(*node, key);
+  }
+
+  double optional(const char* key, double fallback) {
+    const auto* node = root_.get(key);
+    return node ? number(*node, key) : fallback;
+  }
+
+  // The line of a field, or of the nearest field that holds it.
+  int lineOf(std::string field) const {
+    for (;;) {
+      if (const auto it = lines_.find(field); it != lines_.end()) return it->second;
+      const auto cut = field.find_last_of(".[");
+      if (cut == std::string::npos || cut == 0) return 0;
+      field.resize(cut);
+    }
+  }
+
+  std::string origin_;
+  toml::table root_;
+  std::map<std::string, int> lines_;
+};
+
+}  // namespace
+
+TestInput readToml(std::string_view text, const std::string& origin) {
+  return TomlReader(text, origin).read();
+}
+
+}  // namespace cuchilla::report
