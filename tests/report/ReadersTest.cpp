@@ -55,6 +55,18 @@ TEST(TomlInput, DefaultsAreMillimetresMovingSourceFullDiscParaboloidAt560nm) {
   EXPECT_EQ(in.sets.size(), 1u);
 }
 
+TEST(TomlInput, ReadingUncertaintyIsOneValueForEveryZoneOrOnePerZone) {
+  const std::string head =
+      "diameter = 200\nradius_of_curvature = 2000\nedges = [40, 70, 100]\n"
+      "[[readings]]\nvalues = [0, 1.2, 2.6]\n";
+  EXPECT_TRUE(readToml(head, "none.toml").readingUncertainty.empty());
+  EXPECT_EQ(readToml("reading_uncertainty = 0.02\n" + head, "one.toml").readingUncertainty,
+            (std::vector<double>{0.02, 0.02, 0.02}));
+  EXPECT_EQ(
+      readToml("reading_uncertainty = [0.01, 0.03, 0]\n" + head, "each.toml").readingUncertainty,
+      (std::vector<double>{0.01, 0.03, 0}));
+}
+
 struct BadCase {
   const char* name;
   const char* text;
@@ -87,8 +99,20 @@ INSTANTIATE_TEST_SUITE_P(
                 "diameter = 200\nradius_of_curvature = 2000\nedges = [40, 30, 100]\n" TAIL, 3,
                 "edges[2]", "increase"},
         BadCase{"edge_past_the_rim",
-                "diameter = 200\nradius_of_curvature = 2000\nedges = [40, 70, 101]\n" TAIL, 3,
-                "edges[3]", "rim"},
+                "diameter = 200\nradius_of_curvature = 2000\nedges = [40, 70, 105.01]\n" TAIL, 3,
+                "edges[3]", "more than 5 % of the radius"},
+        BadCase{"uncertainty_count",
+                "diameter = 200\nradius_of_curvature = 2000\nedges = [40, 70, 100]\n"
+                "reading_uncertainty = [0.01, 0.02]\n" TAIL,
+                4, "reading_uncertainty", "2 values for 3 zones"},
+        BadCase{"uncertainty_negative",
+                "diameter = 200\nradius_of_curvature = 2000\nedges = [40, 70, 100]\n"
+                "reading_uncertainty = [0.01, -0.02, 0]\n" TAIL,
+                4, "reading_uncertainty[2]", "negative"},
+        BadCase{"uncertainty_a_string",
+                "diameter = 200\nradius_of_curvature = 2000\nedges = [40, 70, 100]\n"
+                "reading_uncertainty = \"0.02\"\n" TAIL,
+                4, "reading_uncertainty", "number"},
         BadCase{"wrong_count",
                 "diameter = 200\nradius_of_curvature = 2000\nedges = [40, 70, 100]\n"
                 "[[readings]]\nvalues = [0, 1]\n",
@@ -169,8 +193,8 @@ TEST(TestRecord, TheLastEntryByDefaultAndAnotherByNumber) {
   EXPECT_EQ(first.sets[0].values, (std::vector<double>{0, 1.2, 2.6}));
   // The worked example, as the interactive program saved it, gives the screens' figure.
   const Report report = reduceReport(first);
-  EXPECT_TRUE(report.classicScreens);
-  EXPECT_EQ(report.classicOneOverN, 3.4f);
+  ASSERT_TRUE(report.classic.has_value());
+  EXPECT_EQ(report.classic->oneOverN, 3.4f);
   for (const TestInput* in : {&first, &last}) {
     EXPECT_EQ(in->units, Units::Millimetres);
     EXPECT_EQ(in->source, Source::Moving);
@@ -201,7 +225,11 @@ TEST(TestRecord, BothVersionsRead) {
     EXPECT_EQ(before.diameter, now.diameter);
     EXPECT_EQ(before.edges, now.edges);
     EXPECT_EQ(before.sets[0].values, now.sets[0].values);
-    EXPECT_EQ(reduceReport(before).classicOneOverN, reduceReport(now).classicOneOverN);
+    const Report reportBefore = reduceReport(before), reportNow = reduceReport(now);
+    ASSERT_EQ(reportBefore.classic.has_value(), reportNow.classic.has_value());
+    if (reportNow.classic) {
+      EXPECT_EQ(reportBefore.classic->oneOverN, reportNow.classic->oneOverN);
+    }
   }
 }
 
