@@ -24,6 +24,8 @@ ALLOWED = {
     "entry": {"session", "display", "reduction", "platform", "common"},
     "present": {"session", "display", "reduction", "platform", "common"},
     "app": {"entry", "present", "session", "display", "reduction", "platform", "common"},
+    "analysis": set(),
+    "images": {"analysis"},
     "report/model": {"reduction", "common"},
     "report/messages": set(),
     "report/readers": {"report/model", "reduction", "common"},
