@@ -136,8 +136,8 @@ Disc findDisc(const Raster& grey, int pictureIndex) {
 }
 
 // Every pixel the windows weigh: its offset in the picture, the bin ((zone x 2 + side) x
-// sectors + sector; side 0 the left window, 1 the right), its weight (the share of the pixel's radial extent inside the
-// zone) and the reciprocal of the reference's light there.
+// sectors + sector; side 0 the left window, 1 the right), its weight (the share of the pixel's
+// radial extent inside the zone) and the reciprocal of the reference's light there.
 struct WindowEntry {
   std::uint32_t offset;
   std::uint32_t bin;
@@ -163,8 +163,8 @@ double groundLevel(const Raster& grey, const std::vector<std::uint32_t>& ground)
 
 }  // namespace
 
-Measurer::Measurer(const Zones& zones, double mirrorRadius, const Disc& disc, int width,
-                   int height, const Raster* reference, double halfAngle, double fullLight)
+Measurer::Measurer(const Zones& zones, double mirrorRadius, const Disc& disc, int width, int height,
+                   const Raster* reference, double halfAngle, double fullLight)
     : map_(std::make_unique<WindowMap>()) {
   WindowMap& map = *map_;
   const double pixelsPerUnit = disc.radius / mirrorRadius;
@@ -188,7 +188,8 @@ Measurer::Measurer(const Zones& zones, double mirrorRadius, const Disc& disc, in
   const double slope = std::tan(halfAngle);
   const double outer = radii.back() + 1;
   const int y0 = std::max(0, static_cast<int>(std::floor(disc.y - outer * std::sin(halfAngle))));
-  const int y1 = std::min(height - 1, static_cast<int>(std::ceil(disc.y + outer * std::sin(halfAngle))));
+  const int y1 =
+      std::min(height - 1, static_cast<int>(std::ceil(disc.y + outer * std::sin(halfAngle))));
   std::vector<WindowEntry> all;
   for (int y = y0; y <= y1; ++y) {
     const double dy = y + 0.5 - disc.y;
@@ -213,10 +214,10 @@ Measurer::Measurer(const Zones& zones, double mirrorRadius, const Disc& disc, in
         scale = static_cast<float>(1 / light);
       }
       for (std::size_t z = 0; z < zones.count(); ++z) {
-        const double overlap =
-            std::min(d + 0.5, radii[z + 1]) - std::max(d - 0.5, radii[z]);
+        const double overlap = std::min(d + 0.5, radii[z + 1]) - std::max(d - 0.5, radii[z]);
         if (overlap <= 0) continue;
-        map.entries.push_back({offset, static_cast<std::uint32_t>((2 * z + side) * kSectors + sector),
+        map.entries.push_back({offset,
+                               static_cast<std::uint32_t>((2 * z + side) * kSectors + sector),
                                static_cast<float>(overlap), scale});
       }
     }
@@ -262,7 +263,8 @@ std::vector<Balance> Measurer::measure(const Raster& grey) const {
     // their number: the noise of the pooled difference, whatever its source.
     if (used > 1) {
       mean /= used;
-      b.uncertainty = std::sqrt(std::max(0.0, square / used - mean * mean) * used / (used - 1) / used);
+      b.uncertainty =
+          std::sqrt(std::max(0.0, square / used - mean * mean) * used / (used - 1) / used);
     }
     const auto dark = [](double f) { return f < kSaturated; };
     const auto light = [](double f) { return f > 1 - kSaturated; };
@@ -325,7 +327,9 @@ Analysis analyse(const AnalysisRequest& request) {
     throw AnalysisError(Kind::NoPictures, "fewer than two pictures");
   }
   const Raster& first = *request.pictures.front().raster;
-  auto sameSize = [&](const Raster& r) { return r.width == first.width && r.height == first.height; };
+  auto sameSize = [&](const Raster& r) {
+    return r.width == first.width && r.height == first.height;
+  };
   for (std::size_t i = 0; i < request.pictures.size(); ++i) {
     if (!sameSize(*request.pictures[i].raster)) {
       throw AnalysisError(Kind::SizesDiffer, "pictures of different sizes", static_cast<int>(i));
@@ -418,8 +422,8 @@ Analysis analyse(const AnalysisRequest& request) {
     }
     if (cross == points.size()) {
       const double lo = points.back().position;
-      throw AnalysisError(Kind::AllBefore, "every picture is before the zone's null", -1, zone,
-                          lo, lo + span);
+      throw AnalysisError(Kind::AllBefore, "every picture is before the zone's null", -1, zone, lo,
+                          lo + span);
     }
     // The linear pictures nearest the null on each side.
     std::vector<Point> fitted;
@@ -459,8 +463,7 @@ Analysis analyse(const AnalysisRequest& request) {
       mean /= nulls.size();
       for (double n : nulls) square += (n - mean) * (n - mean);
       const double dof = nulls.size() - 1.0;
-      const double spread =
-          std::sqrt(square / dof / nulls.size()) * std::sqrt(dof / (dof - 2));
+      const double spread = std::sqrt(square / dof / nulls.size()) * std::sqrt(dof / (dof - 2));
       uncertainty = std::max(uncertainty, spread);
     }
     ZoneReading reading{zone, null, uncertainty, {}};

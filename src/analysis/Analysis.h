@@ -49,20 +49,20 @@ struct PictureInput {
 
 struct AnalysisRequest {
   Zones zones;
-  double mirrorRadius = 0;                  // the disc's edge, in the zones' unit
-  std::vector<PictureInput> pictures;       // with the knife in
-  const Raster* reference = nullptr;        // optional: the knife withdrawn
-  std::optional<Disc> disc;                 // optional: else found in the pictures
+  double mirrorRadius = 0;                      // the disc's edge, in the zones' unit
+  std::vector<PictureInput> pictures;           // with the knife in
+  const Raster* reference = nullptr;            // optional: the knife withdrawn
+  std::optional<Disc> disc;                     // optional: else found in the pictures
   double windowHalfAngle = 0.5235987755982988;  // each window spans +-30 degrees
 };
 
 // One zone's two windows in one picture.
 struct Balance {
-  double left = 0, right = 0;  // mean fraction of light passed
-  double uncertainty = 0;      // standard uncertainty of right - left
+  double left = 0, right = 0;   // mean fraction of light passed
+  double uncertainty = 0;       // standard uncertainty of right - left
   std::vector<double> sectors;  // right - left of each sector pair (NaN where one is empty)
-  bool counts = false;         // not all dark or all light on both sides
-  bool linear = false;         // neither side all dark nor all light
+  bool counts = false;          // not all dark or all light on both sides
+  bool linear = false;          // neither side all dark nor all light
 };
 
 struct ZoneReading {

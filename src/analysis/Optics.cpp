@@ -50,7 +50,8 @@ double Optics::sag(double r) const {
     const double t = (r - x[i - 1]) / h;
     const double y0 = surface_.heights[i - 1], y1 = surface_.heights[i];
     const double m0 = second_[i - 1], m1 = second_[i];
-    z += (1 - t) * y0 + t * y1 + h * h / 6 * (((1 - t) * (1 - t) - 1) * (1 - t) * m0 + (t * t - 1) * t * m1);
+    z += (1 - t) * y0 + t * y1 +
+         h * h / 6 * (((1 - t) * (1 - t) - 1) * (1 - t) * m0 + (t * t - 1) * t * m1);
   }
   return z;
 }
@@ -123,7 +124,8 @@ double Optics::reading(double a, double b) const {
 
 std::vector<double> Optics::readings(const Zones& zones) const {
   std::vector<double> out;
-  for (std::size_t i = 0; i < zones.count(); ++i) out.push_back(reading(zones.inner(i), zones.outer(i)));
+  for (std::size_t i = 0; i < zones.count(); ++i)
+    out.push_back(reading(zones.inner(i), zones.outer(i)));
   return out;
 }
 

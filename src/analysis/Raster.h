@@ -15,7 +15,9 @@ struct Raster {
   Raster() = default;
   Raster(int w, int h, int c) : width(w), height(h), channels(c), samples(std::size_t(w) * h * c) {}
   std::uint8_t* row(int y) { return samples.data() + std::size_t(y) * width * channels; }
-  const std::uint8_t* row(int y) const { return samples.data() + std::size_t(y) * width * channels; }
+  const std::uint8_t* row(int y) const {
+    return samples.data() + std::size_t(y) * width * channels;
+  }
 };
 
 // The grey picture of a colour one (the sum of the channels, scaled back to 8 bits); a grey

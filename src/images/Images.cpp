@@ -70,7 +70,8 @@ Raster decodeJpeg(const std::vector<std::uint8_t>& bytes, const std::string& nam
   jpeg_save_markers(&info, JPEG_APP0 + 1, 0xffff);
   jpeg_read_header(&info, TRUE);
   for (jpeg_saved_marker_ptr m = info.marker_list; m; m = m->next) {
-    if (m->marker == JPEG_APP0 + 1 && m->data_length > 6 && std::memcmp(m->data, "Exif\0\0", 6) == 0) {
+    if (m->marker == JPEG_APP0 + 1 && m->data_length > 6 &&
+        std::memcmp(m->data, "Exif\0\0", 6) == 0) {
       orientation = exifOrientation(m->data, m->data_length);
     }
   }
@@ -155,13 +156,27 @@ Raster orient(const Raster& in, int orientation) {
       // The stored pixel shown at (x, y) once the picture is upright.
       int sx = x, sy = y;
       switch (orientation) {
-        case 2: sx = in.width - 1 - x; break;
-        case 3: sx = in.width - 1 - x, sy = in.height - 1 - y; break;
-        case 4: sy = in.height - 1 - y; break;
-        case 5: sx = y, sy = x; break;
-        case 6: sx = y, sy = in.height - 1 - x; break;
-        case 7: sx = in.width - 1 - y, sy = in.height - 1 - x; break;
-        case 8: sx = in.width - 1 - y, sy = x; break;
+        case 2:
+          sx = in.width - 1 - x;
+          break;
+        case 3:
+          sx = in.width - 1 - x, sy = in.height - 1 - y;
+          break;
+        case 4:
+          sy = in.height - 1 - y;
+          break;
+        case 5:
+          sx = y, sy = x;
+          break;
+        case 6:
+          sx = y, sy = in.height - 1 - x;
+          break;
+        case 7:
+          sx = in.width - 1 - y, sy = in.height - 1 - x;
+          break;
+        case 8:
+          sx = in.width - 1 - y, sy = x;
+          break;
       }
       std::memcpy(out.row(y) + x * c, in.row(sy) + sx * c, c);
     }
@@ -251,7 +266,8 @@ void writeImage(const Raster& raster, const std::string& path, int jpegQuality) 
     bytes = encodePng(raster);
   }
   std::ofstream file(path, std::ios::binary);
-  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  file.write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
   file.close();
   if (!file) throw ImageError(path + ": cannot be written");
 }

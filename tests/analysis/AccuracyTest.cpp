@@ -64,18 +64,19 @@ Tally runTable(int mirrors, const PictureConditions& conditions, double toleranc
     // The report of the found readings against the report of the model's.
     const report::Report modelReport = report::reduceReport(reportInput(m, m.readings));
     const report::Report foundReport = report::reduceReport(reportInput(m, found));
-    double surface = std::abs(modelReport.bestParabolaSurfaceWaves -
-                              foundReport.bestParabolaSurfaceWaves);
+    double surface =
+        std::abs(modelReport.bestParabolaSurfaceWaves - foundReport.bestParabolaSurfaceWaves);
     for (std::size_t i = 0; i < modelReport.profile.size(); ++i) {
       surface = std::max(surface, std::abs(modelReport.profile[i] - foundReport.profile[i]));
     }
     tally.worstSurface = std::max(tally.worstSurface, surface);
     EXPECT_LE(surface, 0.01) << "mirror " << k;
   }
-  std::printf("%d mirrors, %d zones: %d within %.3f mm (worst %.4f mm), %d within 2 standard "
-              "uncertainties (%.1f %%), reports agree to %.4f wave\n",
-              mirrors, tally.zones, tally.within, tolerance, tally.worst, tally.covered,
-              100.0 * tally.covered / tally.zones, tally.worstSurface);
+  std::printf(
+      "%d mirrors, %d zones: %d within %.3f mm (worst %.4f mm), %d within 2 standard "
+      "uncertainties (%.1f %%), reports agree to %.4f wave\n",
+      mirrors, tally.zones, tally.within, tolerance, tally.worst, tally.covered,
+      100.0 * tally.covered / tally.zones, tally.worstSurface);
   return tally;
 }
 
@@ -87,7 +88,8 @@ TEST(Accuracy, NoisyCompressedPicturesGiveEveryZoneWithinFiveMicrons) {
 TEST(Accuracy, NoiselessPicturesGiveEveryZoneWithinThreeMicrons) {
   // Compressed with the uneven lighting, and as drawn, evenly lit: 8-bit steps and nothing
   // to dither them.
-  for (const PictureConditions& c : {PictureConditions{0, 0.2, 85, 800}, PictureConditions{0, 0, 0, 800}}) {
+  for (const PictureConditions& c :
+       {PictureConditions{0, 0.2, 85, 800}, PictureConditions{0, 0, 0, 800}}) {
     const Tally t = runTable(mirrorCount(6), c, 0.003, 1789);
     EXPECT_GE(t.covered, 0.95 * t.zones);
   }

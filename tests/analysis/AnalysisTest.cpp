@@ -29,7 +29,8 @@ struct Small {
     AnalysisRequest r;
     r.zones = mirror.zones;
     r.mirrorRadius = 100;
-    for (std::size_t i = 0; i < positions.size(); ++i) r.pictures.push_back({&pictures[i], positions[i]});
+    for (std::size_t i = 0; i < positions.size(); ++i)
+      r.pictures.push_back({&pictures[i], positions[i]});
     if (reference) {
       *reference = simulate(optics, scene, 0, true);
       r.reference = reference;

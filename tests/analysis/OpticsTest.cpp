@@ -9,7 +9,9 @@
 namespace cuchilla::analysis {
 namespace {
 
-Optics paraboloid(double R, Source source) { return Optics(Surface{R, -1, {}, {}}, source); }
+Optics paraboloid(double R, Source source) {
+  return Optics(Surface{R, -1, {}, {}}, source);
+}
 
 TEST(Reading, WideCentralZoneBalancesAtItsAreaWeightedNullNotAtItsMidPoint) {
   // Zone 1 from 0 to 40 mm of a 200 mm f/5 paraboloid, the source moving with the knife:

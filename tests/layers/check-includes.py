@@ -32,7 +32,7 @@ ALLOWED = {
     "report/writers": {"report/model", "report/messages", "reduction", "common"},
     "report/drawing": {"report/model", "report/messages", "reduction", "common"},
     "report/cli": {"report/readers", "report/writers", "report/drawing", "report/model",
-                   "report/messages", "reduction", "common"},
+                   "report/messages", "reduction", "common", "analysis", "images"},
     "report": {"report/cli", "report/drawing", "report/messages"},  # main.cpp
     "journal": {"app", "entry", "present", "session", "display", "reduction", "platform", "common"},
 }
