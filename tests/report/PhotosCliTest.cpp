@@ -49,9 +49,10 @@ Outcome run(const std::string& arguments, const fs::path& dir) {
 
 TEST(Photos, FindTheModelsReadingsAndReportThemAsASet) {
   const fs::path dir = scratch();
-  const Outcome r = run("photos " + kExample + "pictures.toml --format json --overlay " + (dir / "overlay").string() +
-                            " --write-test " + (dir / "found.toml").string(),
-                        dir);
+  const Outcome r =
+      run("photos " + kExample + "pictures.toml --format json --overlay " +
+              (dir / "overlay").string() + " --write-test " + (dir / "found.toml").string(),
+          dir);
   ASSERT_EQ(r.status, 0) << r.err;
   const auto j = nlohmann::json::parse(r.out);
   EXPECT_EQ(j.at("format"), "cuchilla-photos");
@@ -129,7 +130,9 @@ TEST(Photos, RefuseWithWhatWouldHelp) {
 TEST(Simulate, DrawsTheDiscAndItsShadowsAtTheKnifesPosition) {
   const fs::path dir = scratch();
   const fs::path png = dir / "at-zone-3.png";
-  const Outcome r = run("simulate " + kExample + "test.toml --position 1.9 --size 400x300 --output " + png.string(), dir);
+  const Outcome r = run(
+      "simulate " + kExample + "test.toml --position 1.9 --size 400x300 --output " + png.string(),
+      dir);
   ASSERT_EQ(r.status, 0) << r.err;
   const analysis::Raster picture = images::readImage(png.string());
   EXPECT_EQ(picture.width, 400);
@@ -144,7 +147,8 @@ TEST(Simulate, DrawsTheDiscAndItsShadowsAtTheKnifesPosition) {
   EXPECT_NEAR(b[2].right, b[2].left, 0.02);
   EXPECT_GT(b[2].left, 0.3);
   EXPECT_LT(b[0].right + 0.3, b[0].left);
-  const Outcome bad = run("simulate " + kExample + "test.toml --position 1 --size 4x3 --output x.png", dir);
+  const Outcome bad =
+      run("simulate " + kExample + "test.toml --position 1 --size 4x3 --output x.png", dir);
   EXPECT_EQ(bad.status, 2);
   EXPECT_NE(bad.err.find("--size"), std::string::npos);
 }

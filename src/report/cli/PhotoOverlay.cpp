@@ -59,8 +59,7 @@ class Canvas {
 
 analysis::Raster drawOverlay(const analysis::Raster& picture, const analysis::Disc& disc,
                              const analysis::Zones& zones, double mirrorRadius,
-                             const std::vector<analysis::Balance>& balances,
-                             double halfAngle) {
+                             const std::vector<analysis::Balance>& balances, double halfAngle) {
   analysis::Raster out(picture.width, picture.height, 3);
   const analysis::Raster grey = analysis::toGrey(picture);
   for (std::size_t i = 0; i < grey.samples.size(); ++i) {
@@ -91,7 +90,8 @@ analysis::Raster drawOverlay(const analysis::Raster& picture, const analysis::Di
   const int n = static_cast<int>(zones.count());
   const int barWidth = std::max(2, static_cast<int>(disc.radius / (3 * n + 1)));
   const int height = std::max(8, static_cast<int>(disc.radius / 5));
-  const int bottom = std::min(out.height - 2, static_cast<int>(disc.y + disc.radius * 1.02) + height + 4);
+  const int bottom =
+      std::min(out.height - 2, static_cast<int>(disc.y + disc.radius * 1.02) + height + 4);
   int x = static_cast<int>(disc.x - (3 * n - 1) * barWidth / 2.0);
   for (int z = 0; z < n && z < static_cast<int>(balances.size()); ++z) {
     const analysis::Balance& b = balances[z];
@@ -99,10 +99,10 @@ analysis::Raster drawOverlay(const analysis::Raster& picture, const analysis::Di
       const double f = std::clamp(side ? b.right : b.left, 0.0, 1.0);
       canvas.box(x, bottom - height - 1, x + barWidth, bottom + 1, kFrame);
       canvas.box(x + 1, bottom - height, x + barWidth - 1, bottom, {0, 0, 0});
-      const Colour c = !b.counts ? kFrame
+      const Colour c = !b.counts                                         ? kFrame
                        : std::abs(b.right - b.left) <= 2 * b.uncertainty ? kBalanced
-                       : (side ? b.right > b.left : b.left > b.right) ? kBright
-                                                                       : kDark;
+                       : (side ? b.right > b.left : b.left > b.right)    ? kBright
+                                                                         : kDark;
       canvas.box(x + 1, bottom - static_cast<int>(f * height), x + barWidth - 1, bottom, c);
       x += barWidth;
     }

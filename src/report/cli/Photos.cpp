@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "report/cli/Photos.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "analysis/Analysis.h"
@@ -29,7 +28,8 @@ constexpr double kSourceWidthMm = 0.2;
 std::string fill(std::string text, const std::vector<std::pair<std::string, std::string>>& values) {
   for (const auto& [name, value] : values) {
     const std::string key = "{" + name + "}";
-    for (std::size_t at; (at = text.find(key)) != std::string::npos;) text.replace(at, key.size(), value);
+    for (std::size_t at; (at = text.find(key)) != std::string::npos;)
+      text.replace(at, key.size(), value);
   }
   return text;
 }
@@ -38,7 +38,9 @@ std::string number(double value, Units units) {
   return format(units == Units::Inches ? "%.5f" : "%.4f", value);
 }
 
-analysis::Zones zonesOf(const TestInput& test) { return {test.innerEdge, test.edges}; }
+analysis::Zones zonesOf(const TestInput& test) {
+  return {test.innerEdge, test.edges};
+}
 
 int reportInputError(const InputError& error, std::ostream& err) {
   err << "cuchilla-report: " << error.file();
@@ -105,9 +107,10 @@ void writeTestFile(const TestInput& test, const std::vector<double>& readings,
   out << "source = " << tomlString(test.source == Source::Fixed ? "fixed" : "moving") << "\n";
   out << "inner_edge = " << value(test.innerEdge) << "\n";
   out << "edges = [";
-  for (std::size_t i = 0; i < test.edges.size(); ++i) out << (i ? ", " : "") << value(test.edges[i]);
-  out << "]\nwavelength_nm = " << value(test.wavelengthNm) << "\n\n[[readings]]\nname = "
-      << tomlString("pictures") << "\nvalues = [";
+  for (std::size_t i = 0; i < test.edges.size(); ++i)
+    out << (i ? ", " : "") << value(test.edges[i]);
+  out << "]\nwavelength_nm = " << value(test.wavelengthNm)
+      << "\n\n[[readings]]\nname = " << tomlString("pictures") << "\nvalues = [";
   for (std::size_t i = 0; i < readings.size(); ++i) out << (i ? ", " : "") << value(readings[i]);
   out << "]\n";
   out.close();
@@ -135,20 +138,24 @@ PhotoCommands::PhotoCommands(CLI::App& app) {
                      "at a position."));
   simulate_->group(tr("Subcommands"));
   simulate_->set_help_flag("-h,--help", tr("show this help and exit"));
-  simulate_->add_option("TEST", testFile_,
-                        tr("the test (TOML); its readings, if any, give the surface's zones"))
+  simulate_
+      ->add_option("TEST", testFile_,
+                   tr("the test (TOML); its readings, if any, give the surface's zones"))
       ->required();
   auto* position = simulate_->add_option("--position", position_, tr("the knife's position"));
   simulate_->add_flag("--withdrawn", withdrawn_, tr("the knife withdrawn: the reference picture"))
       ->excludes(position);
-  simulate_->add_option("--source-width", sourceWidth_,
-                        tr("the slit source's width (default 0.2 mm)"))
+  simulate_
+      ->add_option("--source-width", sourceWidth_, tr("the slit source's width (default 0.2 mm)"))
       ->check(CLI::PositiveNumber);
-  simulate_->add_option("--size", size_, tr("the picture's size WxH in pixels (default 1000x1000)"));
+  simulate_->add_option("--size", size_,
+                        tr("the picture's size WxH in pixels (default 1000x1000)"));
   simulate_->add_option("--output", output_, tr("the picture: FILE.png or FILE.jpg"))->required();
 }
 
-bool PhotoCommands::parsed() const { return photos_->parsed() || simulate_->parsed(); }
+bool PhotoCommands::parsed() const {
+  return photos_->parsed() || simulate_->parsed();
+}
 
 int PhotoCommands::run(std::ostream& out, std::ostream& err) const {
   return photos_->parsed() ? photos(out, err) : simulate(out, err);
@@ -186,7 +193,8 @@ int PhotoCommands::photos(std::ostream& out, std::ostream& err) const {
   analysis::AnalysisRequest request;
   request.zones = zonesOf(input.test);
   request.mirrorRadius = input.test.diameter / 2;
-  for (std::size_t i = 0; i < rasters.size(); ++i) request.pictures.push_back({&rasters[i], positions[i]});
+  for (std::size_t i = 0; i < rasters.size(); ++i)
+    request.pictures.push_back({&rasters[i], positions[i]});
   if (hasReference) request.reference = &reference;
   if (input.disc) request.disc = analysis::Disc{input.disc->x, input.disc->y, input.disc->radius};
 
@@ -215,9 +223,8 @@ int PhotoCommands::photos(std::ostream& out, std::ostream& err) const {
       std::filesystem::create_directories(overlay_);
       for (std::size_t i = 0; i < rasters.size(); ++i) {
         const std::string name = std::filesystem::path(files[i]).stem().string() + ".png";
-        images::writeImage(drawOverlay(rasters[i], result.disc, request.zones,
-                                       request.mirrorRadius, result.balances[i],
-                                       request.windowHalfAngle),
+        images::writeImage(drawOverlay(rasters[i], result.disc, request.zones, request.mirrorRadius,
+                                       result.balances[i], request.windowHalfAngle),
                            (std::filesystem::path(overlay_) / name).string());
       }
     }
@@ -299,8 +306,8 @@ int PhotoCommands::simulate(std::ostream& out, std::ostream& err) const {
     surface.radii = report.radii;
     for (double waves : report.profile) surface.heights.push_back(waves * report.wavelength);
   }
-  const analysis::Optics optics(surface, test.source == Source::Fixed ? analysis::Source::Fixed
-                                                                       : analysis::Source::Moving);
+  const analysis::Optics optics(
+      surface, test.source == Source::Fixed ? analysis::Source::Fixed : analysis::Source::Moving);
   analysis::Scene scene;
   scene.width = width;
   scene.height = height;

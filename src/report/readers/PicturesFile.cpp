@@ -14,7 +14,9 @@ namespace cuchilla::report {
 
 namespace {
 
-int lineOf(const toml::node& node) { return static_cast<int>(node.source().begin.line); }
+int lineOf(const toml::node& node) {
+  return static_cast<int>(node.source().begin.line);
+}
 
 double number(const toml::node& node, const std::string& origin, const std::string& field) {
   std::optional<double> v = node.value_exact<double>();
@@ -58,19 +60,22 @@ PicturesFile readPicturesFile(const std::string& path) {
       }
     }
     for (const char* key : {"x", "y", "radius"}) {
-      if (!table->get(key)) throw InputError(path, lineOf(*disc), std::string("disc.") + key, "missing");
+      if (!table->get(key))
+        throw InputError(path, lineOf(*disc), std::string("disc.") + key, "missing");
     }
     out.disc = d;
   }
 
   const auto* pictures = root.get("pictures");
-  if (!pictures) throw InputError(path, 0, "pictures", "missing: add [[pictures]] with file and position");
+  if (!pictures)
+    throw InputError(path, 0, "pictures", "missing: add [[pictures]] with file and position");
   const auto* array = pictures->as_array();
   if (!array) throw InputError(path, lineOf(*pictures), "pictures", "must be [[pictures]] tables");
   for (std::size_t i = 0; i < array->size(); ++i) {
     const std::string field = "pictures[" + std::to_string(i + 1) + "]";
     const auto* table = (*array)[i].as_table();
-    if (!table) throw InputError(path, lineOf((*array)[i]), field, "must be a table with file and position");
+    if (!table)
+      throw InputError(path, lineOf((*array)[i]), field, "must be a table with file and position");
     PictureEntry p;
     bool hasPosition = false;
     for (const auto& [key, node] : *table) {
@@ -100,7 +105,8 @@ PicturesFile readPicturesFile(const std::string& path) {
   }
   int references = 0;
   for (const PictureEntry& p : out.pictures) references += p.reference;
-  if (references > 1) throw InputError(path, lineOf(*pictures), "pictures", "more than one reference");
+  if (references > 1)
+    throw InputError(path, lineOf(*pictures), "pictures", "more than one reference");
   return out;
 }
 
