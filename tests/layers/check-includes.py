@@ -31,6 +31,8 @@ ALLOWED = {
     "present": {"session", "display", "reduction", "platform", "common"},
     "journal": {"reduction", "platform", "common"},
     "app": {"entry", "present", "session", "display", "journal", "reduction", "platform", "common"},
+    "analysis": set(),
+    "images": {"analysis"},
     "report/model": {"reduction", "common"},
     "report/messages": set(),
     "report/readers": {"report/model", "reduction", "common"},
@@ -38,7 +40,7 @@ ALLOWED = {
     "report/drawing": {"report/model", "report/messages", "reduction", "platform",
                        "platform/snapshot", "common"},
     "report/cli": {"report/readers", "report/writers", "report/drawing", "report/model",
-                   "report/messages", "reduction", "common"},
+                   "report/messages", "reduction", "common", "analysis", "images"},
     "report": {"report/cli", "report/drawing", "report/messages"},  # main.cpp
 }
 
