@@ -87,7 +87,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* cuchilla_report(const char* record, 
     writeJson(report, out);
     // The document as the writer wrote it, and for the plot the profiles it leaves out.
     json sets = json::array();
-    for (const SetFigures& set : report.sets) sets.push_back({{"name", set.name}, {"profile", set.profile}});
+    for (const SetFigures& set : report.sets)
+      sets.push_back({{"name", set.name}, {"profile", set.profile}});
     const json page = {{"document", out.str()},
                        {"radii", report.radii},
                        {"profile", report.profile},
