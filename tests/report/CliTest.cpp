@@ -12,6 +12,7 @@
 #include <string>
 
 #include "report/drawing/Mask.h"
+#include "support/ProgramRecord.h"
 
 namespace cuchilla::report {
 namespace {
@@ -97,6 +98,29 @@ TEST(ReportJson, HasTheFieldsScriptsReadInWaves) {
   EXPECT_TRUE(j.at("sets")[0].at("name").is_string());
   EXPECT_TRUE(j.at("sets")[0].at("best_parabola_surface_pv_waves").is_number());
   EXPECT_TRUE(j.at("sets")[0].at("surface_rms_waves").is_number());
+}
+
+// The record the program wrote for the worked example reports as the worked example typed
+// into TOML does: only the file's name and the set's name differ.
+TEST(ReportJson, TheProgramsRecordReportsAsTheSameTestInToml) {
+  const std::string record = testing::programRecord().string();
+  Outcome r = run("'" + record + "' --entry 1 --format json");
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto fromRecord = nlohmann::json::parse(r.out);
+  r = run(kFixtures + "worked-example.toml --format json");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto fromToml = nlohmann::json::parse(r.out);
+  nlohmann::json differences = nlohmann::json::array();
+  for (const auto& change : nlohmann::json::diff(fromToml, fromRecord)) {
+    const std::string path = change.at("path");
+    if (!path.ends_with("/file") && !path.ends_with("/name")) differences.push_back(change);
+  }
+  EXPECT_EQ(differences, nlohmann::json::array()) << differences.dump(1);
+  EXPECT_NEAR(fromRecord.at("classic").at("one_over_n").get<double>(), 3.4, 1e-6);
+  // The last entry by default: the sphere.
+  r = run("'" + record + "' --format json");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(nlohmann::json::parse(r.out).at("input").at("diameter"), 150.0);
 }
 
 // The classic screens' figure only where it applies; the chord and every other row in the
@@ -433,9 +457,9 @@ TEST(Mask, FromATestFileItsDiameterZonesAndInnerEdge) {
           flags);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(drawn, slurp(flags));
-  // A test record (in millimetres, from the centre): its last entry.
+  // A test record the program wrote (in millimetres, from the centre): its last entry.
   const fs::path record = output("from-record.svg");
-  r = run("mask " + kFixtures + "record.json --output " + record.string());
+  r = run("mask '" + testing::programRecord().string() + "' --output " + record.string());
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string flagsRecord = output("from-record-flags.svg").string();
   r = run("mask --diameter 150 --focal-length 900 --edges 30,50,65,75 --output " + flagsRecord);
@@ -502,7 +526,7 @@ TEST(CommandLine, HelpVersionAndBadInput) {
     for (const auto& [word, path] :
          {std::pair<std::string, std::string>{"FILE", kFixtures + "worked-example.toml"},
           {"BAD", (fs::path(CUCHILLA_TEST_OUT) / "report" / "bad-edges.toml").string()},
-          {"RECORD", kFixtures + "record.json"}}) {
+          {"RECORD", testing::programRecord().string()}}) {
       if (const auto at = arguments.find(word); at != std::string::npos)
         arguments.replace(at, word.size(), path);
     }

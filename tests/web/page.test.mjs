@@ -7,8 +7,8 @@
 //   node tests/web/page.test.mjs        (after `cmake --build --preset wasm` and the ci build)
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
-import {existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync} from 'node:fs';
-import {join} from 'node:path';
+import {existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+import {basename, dirname, join} from 'node:path';
 import {after, before, describe, test} from 'node:test';
 
 import {
@@ -68,9 +68,10 @@ function recordTones() {
   });
 }
 
-// A fresh page with the tone recorder, clipboard access and a log of console errors.
-async function openPage() {
-  const context = await browser.newContext({viewport: {width: 1280, height: 900}});
+// A fresh page with the tone recorder, clipboard access and a log of console errors, in a
+// desktop browser or as `device` gives (a phone's viewport, touch).
+async function openPage(device = {viewport: {width: 1280, height: 900}}) {
+  const context = await browser.newContext(device);
   await context.grantPermissions(['clipboard-read', 'clipboard-write'], {origin: server.url});
   const page = await context.newPage();
   const errors = [];
@@ -176,11 +177,29 @@ async function pressKey(page, key) {
   await cdp.send('Input.dispatchKeyEvent', {type: 'keyUp', key});
 }
 
+// The keys of the on-screen keypad: a step with another key at a "press any key" screen
+// becomes the keypad's "any key", a space.
+const KEYPAD_KEYS = new Set(['0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '.', '-', 'Backspace',
+                             'Enter']);
+function onKeypad(steps) {
+  return steps.map((step) => (KEYPAD_KEYS.has(step.key) ? step
+                                                        : {...step, key: ' ', notation: '{Space}'}));
+}
+
+// Taps the keypad's button for key, as a finger does.
+async function tapKey(page, key) {
+  await page.tap(`#keypad button[data-key="${key}"]`);
+}
+
 // Types a whole key script into the page, checking the canvas at every wait against the
 // headless run of the same script, and the clipboard text at the script's snaps. Returns
-// the page, still open, after the last key.
-async function replay(scriptFile, {copyAt = () => false, status: expectedStatus = 0} = {}) {
-  const {steps} = parseKeyScript(readFileSync(join(root, scriptFile), 'utf8'));
+// the page, still open, after the last key. `keypad` types by tapping the on-screen keypad
+// (the script as onKeypad has it); `device` is openPage's; `prepare(opened)` runs once the
+// page is open, before the first key; `atWait(page, n)` at every wait.
+async function replay(scriptFile, {copyAt = () => false, status: expectedStatus = 0, keypad = false,
+                                   device, prepare = async () => {}, atWait = async () => {}} = {}) {
+  const parsed = parseKeyScript(readFileSync(join(root, scriptFile), 'utf8')).steps;
+  const steps = keypad ? onKeypad(parsed) : parsed;
   const outDir = mkdtempSync(join(scratch, 'headless-'));
   const status = runHeadless(steps, outDir);
   assert.equal(status, expectedStatus, `${scriptFile}: the headless run's exit status`);
@@ -189,8 +208,9 @@ async function replay(scriptFile, {copyAt = () => false, status: expectedStatus 
   while (existsSync(join(outDir, `wait-${waits}.png`))) ++waits;
   assert.ok(waits > 0 && waits <= steps.length);
 
-  const opened = await openPage();
+  const opened = await openPage(device);
   const {page} = opened;
+  await prepare(opened);
   for (let n = 0; n < waits; ++n) {
     const step = steps[n];
     const what = `${scriptFile}, wait ${n}${step.snaps.length ? ` ({snap ${step.snaps}})` : ''}`;
@@ -200,7 +220,8 @@ async function replay(scriptFile, {copyAt = () => false, status: expectedStatus 
       assert.equal(await copiedScreenText(page),
                    readFileSync(join(outDir, `wait-${n}.txt`), 'utf8'), `${what}: copied text`);
     }
-    await pressKey(page, step.key);
+    await atWait(page, n, step);
+    await (keypad ? tapKey(page, step.key) : pressKey(page, step.key));
   }
   await page.waitForFunction(() => document.getElementById('screen').dataset.state === 'ended',
                              null, {timeout: WAIT_TIMEOUT_MS});
@@ -209,6 +230,67 @@ async function replay(scriptFile, {copyAt = () => false, status: expectedStatus 
   const prevented = await page.evaluate(() => window.keysPrevented);
   assert.deepEqual(prevented.filter((k) => !k.prevented), [], `${scriptFile}: keys let through`);
   return {...opened, outDir, waits, tones};
+}
+
+// The boxes of the page's parts that lie (partly) outside the viewport's width, and whether
+// the page scrolls sideways. A part inside a box that scrolls (a wide table) is reached by
+// scrolling that box: that box is held to the viewport instead.
+async function overflow(page) {
+  return page.evaluate(() => {
+    const width = document.documentElement.clientWidth;
+    const outside = [];
+    const scrolls = (element) => ['auto', 'scroll'].includes(getComputedStyle(element).overflowX);
+    for (const element of document.querySelectorAll('#page *')) {
+      let inside = element.parentElement;
+      while (inside !== null && !scrolls(inside)) inside = inside.parentElement;
+      if (inside !== null) continue;
+      const box = element.getBoundingClientRect();
+      if (box.width > 0 && (box.left < -0.5 || box.right > width + 0.5)) {
+        outside.push(`${element.tagName.toLowerCase()}#${element.id}.${element.className}: ` +
+                     `${box.left}..${box.right} of ${width}`);
+      }
+    }
+    return {scrolls: document.documentElement.scrollWidth > width, outside};
+  });
+}
+
+const PHONE = {viewport: {width: 390, height: 844}, hasTouch: true, isMobile: true,
+               deviceScaleFactor: 3};
+
+// The paths at which two JSON values differ: [path, got, wanted] for each leaf.
+function jsonDifferences(got, wanted, path = '') {
+  if (typeof got !== 'object' || got === null || typeof wanted !== 'object' || wanted === null) {
+    return Object.is(got, wanted) ? [] : [[path, got, wanted]];
+  }
+  if (Array.isArray(got) !== Array.isArray(wanted)) return [[path, got, wanted]];
+  const keys = new Set([...Object.keys(got), ...Object.keys(wanted)]);
+  return [...keys].flatMap((key) => (key in got && key in wanted
+      ? jsonDifferences(got[key], wanted[key], `${path}.${key}`)
+      : [[`${path}.${key}`, got[key], wanted[key]]]));
+}
+
+const cuchillaReport = join(dirname(cuchilla), '../bin/cuchilla-report');
+
+// cuchilla-report's JSON document for FILE (run in FILE's folder, FILE named as given).
+function nativeReport(folder, file, args = []) {
+  return JSON.parse(execFileSync(cuchillaReport, [file, '--format', 'json', ...args],
+                                 {cwd: folder, encoding: 'utf8'}));
+}
+
+// The report panel's document, once it is there.
+async function pageReport(page) {
+  await page.waitForFunction(() => document.getElementById('report').dataset.json !== '', null,
+                             {timeout: WAIT_TIMEOUT_MS});
+  return JSON.parse(await page.getAttribute('#report', 'data-json'));
+}
+
+// The record the page offers for download, saved in folder.
+async function downloadedRecord(page, folder) {
+  const [download] = await Promise.all([page.waitForEvent('download'),
+                                        page.click('#download-record')]);
+  const file = join(folder, download.suggestedFilename());
+  await download.saveAs(file);
+  return file;
 }
 
 describe('the web page', () => {
@@ -220,6 +302,163 @@ describe('the web page', () => {
     const hz = run.tones.map((t) => t.hz);
     assert.deepEqual(hz, [1000, 1500, 2000, 2500, 3000, 1000, 1500, 2000, 2500, 3000]);
     assert.deepEqual(run.errors, []);
+    await run.close();
+  });
+
+  // After the reduction the report panel holds cuchilla-report's own document for the
+  // record the page keeps, every field equal; a record written by the native program,
+  // opened in the page, gives cuchilla-report's document for that file too.
+  test('the report of the worked example: the JSON of cuchilla-report, field by field', async () => {
+    const run = await replay('examples/worked-example.keys');
+    const {page} = run;
+    const shown = await pageReport(page);
+    const record = await downloadedRecord(page, run.outDir);
+    assert.deepEqual(jsonDifferences(shown, nativeReport(run.outDir, basename(record))), []);
+    assert.equal(shown.input.file, basename(record));
+    assert.equal(shown.sets.length, 1);
+    assert.equal(shown.zones.length, 3);
+    // The panel shows the figures, the zones and the plot of that document.
+    assert.equal(await page.locator('#report-zones tr').count(), 1 + 3);
+    assert.equal(await page.locator('#report-plot svg #profile').count(), 1);
+
+    const native = join(run.outDir, 'native.keys');
+    execFileSync(cuchilla, ['--headless', '--keys', join(root, 'examples/worked-example.keys'),
+                            '--out', join(run.outDir, 'native'), '--journal', native],
+                 {stdio: 'pipe'});
+    await page.setInputFiles('#open-record-file', native + '.json');
+    await page.waitForFunction(() => JSON.parse(document.getElementById('report').dataset.json)
+                                         .input.file === 'native.keys.json');
+    assert.deepEqual(jsonDifferences(await pageReport(page),
+                                     nativeReport(run.outDir, 'native.keys.json')), []);
+
+    // The mask of the test's zones, printed at true size: 1 unit of the drawing is 1 mm,
+    // the mirror's outline measures its diameter, the ruler 100 mm, two openings a zone.
+    const svg = await page.evaluate(() => Module.page.maskSvg());
+    const sheet = await run.close().then(() => browser.newPage());
+    await sheet.setContent(svg);
+    const measured = await sheet.evaluate(() => {
+      const mm = 96 / 25.4;  // CSS pixels per millimetre
+      const root = document.querySelector('svg');
+      const ruler = document.getElementById('ruler').getBBox();
+      return {
+        sheet: [root.getBoundingClientRect().width / mm, root.viewBox.baseVal.width],
+        outline: document.getElementById('outline').getBBox().width,
+        outlineOnScreen: document.getElementById('outline').getBoundingClientRect().width / mm,
+        ruler: ruler.width,
+        openings: Array.from(document.querySelectorAll('.opening'), (o) => o.dataset.zone),
+      };
+    });
+    await sheet.close();
+    assert.ok(Math.abs(measured.sheet[0] - measured.sheet[1]) < 0.01, `1 unit = 1 mm: ${measured.sheet}`);
+    assert.ok(Math.abs(measured.outline - 200) < 1e-6, `the outline: ${measured.outline} mm`);
+    assert.ok(Math.abs(measured.outlineOnScreen - 200) < 0.5,
+              `the outline as drawn: ${measured.outlineOnScreen} mm`);
+    assert.ok(Math.abs(measured.ruler - 100) < 1e-6, `the ruler: ${measured.ruler} mm`);
+    assert.deepEqual(measured.openings.sort(), ['1', '1', '2', '2', '3', '3']);
+  });
+
+  // New readings of the same mirror (menu choice 3) become the report's second set; the
+  // report's options (a fixed source, an inner edge, another wavelength, the RMS zone
+  // radius, the median) give what cuchilla-report gives for the same test written as
+  // TOML with both sets.
+  test('two reading sets and the report\'s options: the JSON of cuchilla-report', async () => {
+    const run = await replay('tests/web/two-sets.keys');
+    const {page} = run;
+    const record = JSON.parse(readFileSync(await downloadedRecord(page, run.outDir), 'utf8'));
+    assert.equal(record.entries.length, 2);
+    const inputs = record.entries[0].inputs;
+    const toml = (options) => [
+      `diameter = ${inputs.diameter}`, `radius_of_curvature = ${inputs.radius_of_curvature}`,
+      `conic = ${inputs.conic}`, `edges = [${inputs.outer_radii.join(', ')}]`, ...options,
+      ...record.entries.flatMap((entry) => ['[[readings]]', `values = [${entry.inputs.readings.join(', ')}]`]),
+      ''].join('\n');
+    const compare = async (options, args, what) => {
+      const file = join(run.outDir, 'two-sets.toml');
+      writeFileSync(file, toml(options));
+      const shown = await pageReport(page);
+      const wanted = nativeReport(run.outDir, 'two-sets.toml', args);
+      assert.deepEqual(jsonDifferences(shown, wanted).filter(([path]) => path !== '.input.file'),
+                       [], what);
+      return shown;
+    };
+    const plain = await compare([], [], 'two sets');
+    assert.deepEqual(plain.sets.map((set) => set.name), ['set 1', 'set 2']);
+    assert.deepEqual(plain.zones[1].readings, [1.2, 1.1]);
+    assert.equal(await page.locator('#report-sets tr').count(), 1 + 2, 'each set listed');
+
+    await page.selectOption('#option-source', 'fixed');
+    await page.fill('#option-inner-edge', '10');
+    await page.fill('#option-wavelength', '632.8');
+    await page.selectOption('#option-zone-radius', 'rms');
+    await page.selectOption('#option-average', 'median');
+    await page.locator('#option-average').dispatchEvent('change');
+    await page.waitForFunction(() => JSON.parse(document.getElementById('report').dataset.json)
+                                         .input.wavelength_nm === 632.8);
+    const chosen = await compare(['source = "fixed"', 'inner_edge = 10', 'wavelength_nm = 632.8'],
+                                 ['--zone-radius', 'rms', '--average', 'median'], 'the options');
+    assert.deepEqual([chosen.input.source, chosen.input.inner_edge, chosen.input.zone_radius,
+                      chosen.input.average], ['fixed', 10, 'rms', 'median']);
+    // A value the report refuses (an inner edge past the first zone's edge) is said.
+    await page.fill('#option-inner-edge', '50');
+    await page.locator('#option-inner-edge').dispatchEvent('change');
+    await page.waitForFunction(() => document.getElementById('report-problem').textContent !== '');
+    assert.equal(await page.getAttribute('#report', 'data-json'), '');
+    assert.deepEqual(run.errors, []);
+    await run.close();
+  });
+
+  // A phone held upright: the keypad shows by itself (a touch screen, no keyboard) below a
+  // screen as wide as the phone, thumb-sized; the worked example typed by tapping it alone
+  // gives the headless program's screens and tones, and nothing leaves the viewport.
+  test('a phone: the worked example tapped on the keypad, nothing overflows', async () => {
+    const geometry = async (page) => page.evaluate(() => {
+      const box = (id) => document.getElementById(id).getBoundingClientRect().toJSON();
+      return {stage: box('stage'), keypad: box('keypad'), width: innerWidth,
+              keys: Array.from(document.querySelectorAll('#keypad button'), (button) => [
+                button.dataset.key, button.getBoundingClientRect().width,
+                button.getBoundingClientRect().height])};
+    });
+    const run = await replay('examples/worked-example.keys', {
+      keypad: true,
+      device: PHONE,
+      prepare: async ({page}) => {
+        await waitForWait(page, 1);
+        const {stage, keypad, width, keys} = await geometry(page);
+        assert.deepEqual([stage.left, stage.width, stage.height], [0, width, Math.floor(width * 3 / 4)],
+                         'the screen takes the phone\'s width, at 4:3');
+        assert.ok(keypad.top >= stage.bottom && keypad.width > 0, 'the keypad below the screen');
+        assert.deepEqual(keys.map(([key]) => key).sort(),
+                         [' ', '-', '.', '0', '1', '2', '3', '4', '5', '6', '7', '8', '9',
+                          'Backspace', 'Enter']);
+        assert.deepEqual(keys.filter(([, w, h]) => w < 48 || h < 48), [], 'thumb-sized keys');
+        assert.equal(await page.getAttribute('#keypad-toggle', 'aria-pressed'), 'true');
+      },
+      atWait: async (page, n, step) => {
+        if (n === 0 || step.snaps.length > 0) {
+          assert.deepEqual(await overflow(page), {scrolls: false, outside: []},
+                           `wait ${n}: nothing overflows`);
+        }
+      },
+    });
+    assert.deepEqual(run.errors, []);
+    await run.close();
+  });
+
+  // After one visit the service worker holds the page: with no network the page loads
+  // again and a whole test runs, and no request left the page's origin meanwhile.
+  test('offline: loaded once, the network gone, reloaded, the worked example runs', async () => {
+    const run = await replay('examples/worked-example.keys', {
+      prepare: async ({page}) => {
+        await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null,
+                                   {timeout: WAIT_TIMEOUT_MS});
+        await page.context().setOffline(true);
+        await page.reload();
+        assert.equal(await page.evaluate(() => navigator.onLine), false);
+        assert.ok(await page.evaluate(() => navigator.serviceWorker.controller !== null),
+                  'the page from the service worker');
+      },
+    });
+    assert.deepEqual(run.errors.filter((text) => !text.includes('ERR_INTERNET_DISCONNECTED')), []);
     await run.close();
   });
 
@@ -307,7 +546,7 @@ jsonschema.Draft202012Validator(schema).validate(json.load(open(sys.argv[2], enc
 `, join(root, 'docs/test-record.schema.json'), recordFile], {stdio: 'pipe'});
     const record = JSON.parse(readFileSync(recordFile, 'utf8'));
     assert.equal(record.journal, journal.name);
-    assert.equal(record.entries.at(-1).results.lambdaFraction, 3.4);
+    assert.equal(record.entries.at(-1).results.lambda_fraction, 3.4);
     const nativeJournal = join(outDir, 'native.keys');
     execFileSync(cuchilla, ['--headless', '--keys', join(root, script), '--out',
                             join(outDir, 'native'), '--journal', nativeJournal], {stdio: 'pipe'});
@@ -493,6 +732,23 @@ jsonschema.Draft202012Validator(schema).validate(json.load(open(sys.argv[2], enc
     await page.keyboard.up('7');
     await waitForWait(page, 6);
     assert.ok((await page.evaluate(() => Module.page.screenText())).includes(prompt + '777 '));
+
+    // The keypad, hidden by default with a mouse, shows on its button below the screen (still
+    // at a whole scale); its keys type as the keyboard's do; it hides again.
+    assert.equal(await page.isVisible('#keypad'), false, 'no keypad by default with a mouse');
+    await page.click('#keypad-toggle');
+    assert.ok(await page.isVisible('#keypad'));
+    const withKeypad = await page.locator('#screen').boundingBox();
+    assert.equal(withKeypad.width % 640, 0, 'a whole scale beside the keypad');
+    await page.click('#keypad button[data-key="8"]');
+    await waitForWait(page, 7);
+    assert.ok((await page.evaluate(() => Module.page.screenText())).includes(prompt + '7778 '));
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'screen', 'focus back');
+    await page.click('#keypad button[data-key="Backspace"]');
+    await waitForWait(page, 8);
+    assert.ok((await page.evaluate(() => Module.page.screenText())).includes(prompt + '777 '));
+    await page.click('#keypad-toggle');
+    assert.equal(await page.isVisible('#keypad'), false);
     assert.deepEqual(errors, []);
     await close();
   });
@@ -521,16 +777,26 @@ jsonschema.Draft202012Validator(schema).validate(json.load(open(sys.argv[2], enc
     }
   });
 
-  test('the help speaks the browser\'s language', async () => {
-    for (const [locale, lang, guide] of [['es-AR', 'es', 'docs/guide.md'],
-                                         ['en-GB', 'en', 'docs/guide.en.md'],
-                                         ['de-DE', 'en', 'docs/guide.en.md']]) {
+  // The help links the guide in its language, a page served with the page (and kept for
+  // visits without a network), whose pictures are there too.
+  test('the help speaks the browser\'s language and links the guide', async () => {
+    for (const [locale, lang, guide, title] of [
+      ['es-AR', 'es', 'guide.html', 'guía para el constructor de espejos'],
+      ['en-GB', 'en', 'guide.en.html', 'a guide for the mirror maker'],
+      ['de-DE', 'en', 'guide.en.html', 'a guide for the mirror maker']]) {
       const context = await browser.newContext({locale});
       const page = await context.newPage();
       await page.goto(server.url);
       assert.equal(await page.evaluate(() => document.documentElement.lang), lang, locale);
-      const help = await page.locator('#help').innerText();
-      assert.ok(help.includes(guide), `${locale}: the help names ${guide}`);
+      const link = page.locator('#help a[href$=".html"]:visible');
+      assert.equal(await link.getAttribute('href'), guide, locale);
+      await link.click();
+      await page.waitForURL(server.url + guide);
+      assert.ok((await page.locator('h1').innerText()).includes(title), `${locale}: ${guide}`);
+      const pictures = await page.evaluate(() => Array.from(document.images, (image) =>
+          [image.getAttribute('src'), image.complete && image.naturalWidth > 0]));
+      assert.ok(pictures.length >= 10, `${guide}: its pictures`);
+      assert.deepEqual(pictures.filter(([, shown]) => !shown), [], `${guide}: every picture shows`);
       await context.close();
     }
   });

@@ -28,6 +28,9 @@ Module.page = (function () {
   const box = document.getElementById('screen-box');
   const main = document.getElementById('main');
   const stage = document.getElementById('stage');
+  const work = document.getElementById('work');
+  const keypad = document.getElementById('keypad');
+  const keypadButton = document.getElementById('keypad-toggle');
   const startAgainButton = document.getElementById('start-again');
   const muteButton = document.getElementById('mute');
   const fullScreenButton = document.getElementById('full-screen');
@@ -44,16 +47,24 @@ Module.page = (function () {
   const LABELS = {
     es: {mute: 'Silenciar', unmute: 'Activar el sonido', copied: 'Texto copiado.',
          notCopied: 'No se pudo copiar el texto.',
-         noRecord: 'Aún no hay registro: la reducción no ha corrido.'},
+         noRecord: 'Aún no hay registro: la reducción no ha corrido.',
+         updated: 'Hay una versión nueva de la página: se usa al abrirla de nuevo.'},
     en: {mute: 'Mute', unmute: 'Unmute', copied: 'Text copied.',
          notCopied: 'The text could not be copied.',
-         noRecord: 'No record yet: the reduction has not run.'},
+         noRecord: 'No record yet: the reduction has not run.',
+         updated: 'A new version of the page is installed: it opens at the next visit.'},
   }[language];
 
   const page = {
     waits: 0,              // blocking waits that had to wait for a key so far
     firstFrameMs: null,    // performance.now() when the first frame was drawn
   };
+
+  // The screen takes the keys' focus back after a button, without scrolling the page (on a
+  // phone the buttons lie below the screen).
+  function focusScreen() {
+    canvas.focus({preventScroll: true});
+  }
 
   // --- state -------------------------------------------------------------------------
 
@@ -111,31 +122,53 @@ Module.page = (function () {
   }
 
   // The picture keeps 4:3 (text mode stretched, as in the window) at the largest whole
-  // multiple of 640 x 480 that fits, or the largest 4:3 size when not even that fits.
+  // multiple of 640 x 480 that fits, or the largest 4:3 size when not even that fits (a
+  // phone: the full width in portrait). The keypad, when shown, goes below the screen or
+  // beside it, whichever leaves the larger screen (beside in a phone's landscape).
+  const KEYPAD_BELOW = 4 * 56 + 3 * 6 + 8;  // CSS px the keypad takes below the screen
+  const KEYPAD_BESIDE = 4 * 64 + 3 * 6 + 8; // and beside it
+  const CONTROLS_ROOM = 64;                 // for the buttons below the screen
+
+  function pictureSize(availableWidth, availableHeight) {
+    const scale = Math.floor(Math.min(availableWidth / PICTURE_WIDTH, availableHeight / PICTURE_HEIGHT));
+    if (scale >= 1) return [PICTURE_WIDTH * scale, PICTURE_HEIGHT * scale];
+    if (availableWidth * 3 <= availableHeight * 4) {
+      return [availableWidth, Math.floor(availableWidth * 3 / 4)];
+    }
+    return [Math.floor(availableHeight * 4 / 3), availableHeight];
+  }
+
   function layout() {
     const full = document.fullscreenElement === box;
-    const availableWidth = full ? window.innerWidth : main.clientWidth;
-    const availableHeight = full ? window.innerHeight
-                                 : Math.max(window.innerHeight - box.getBoundingClientRect().top - 64,
-                                            PICTURE_HEIGHT / 2);
-    const scale = Math.floor(Math.min(availableWidth / PICTURE_WIDTH, availableHeight / PICTURE_HEIGHT));
-    let width, height;
-    if (scale >= 1) {
-      width = PICTURE_WIDTH * scale;
-      height = PICTURE_HEIGHT * scale;
-    } else if (availableWidth * 3 <= availableHeight * 4) {
-      width = availableWidth;
-      height = Math.floor(availableWidth * 3 / 4);
+    let size;
+    let beside = false;
+    if (full) {
+      size = pictureSize(window.innerWidth, window.innerHeight);
     } else {
-      height = availableHeight;
-      width = Math.floor(availableHeight * 4 / 3);
+      const width = main.clientWidth;
+      const top = Math.max(box.getBoundingClientRect().top + window.scrollY, 0);
+      const height = Math.max(window.innerHeight - top - CONTROLS_ROOM, PICTURE_HEIGHT / 2);
+      size = pictureSize(width, height);
+      if (!keypad.hidden) {
+        size = pictureSize(width, Math.max(height - KEYPAD_BELOW, PICTURE_HEIGHT / 4));
+        // Beside, the screen may take the whole height: the buttons follow below.
+        const besideSize = pictureSize(Math.max(width - KEYPAD_BESIDE, 0),
+                                       Math.max(window.innerHeight - top, PICTURE_HEIGHT / 4));
+        if (besideSize[0] > size[0]) {
+          size = besideSize;
+          beside = true;
+        }
+      }
     }
-    stage.style.width = width + 'px';
-    stage.style.height = height + 'px';
+    work.classList.toggle('beside', beside);
+    stage.style.width = size[0] + 'px';
+    stage.style.height = size[1] + 'px';
+    keypad.style.height = beside ? size[1] + 'px' : '';
+    keypad.style.width = beside ? '' : Math.min(size[0], KEYPAD_MAX_WIDTH) + 'px';
   }
+  const KEYPAD_MAX_WIDTH = 480;
   window.addEventListener('resize', layout);
   document.addEventListener('fullscreenchange', layout);
-  layout();
 
   function toggleFullScreen() {
     if (document.fullscreenElement) {
@@ -161,22 +194,36 @@ Module.page = (function () {
   let waiter = null;     // resolves the wait in progress with a key, or NO_KEY
   let resumeAsked = false;  // "Resume" pressed while the program computed: its next wait gets it
 
-  // The key a key event stands for, or undefined for one that is not the program's (a
-  // modifier alone, a dead key, a shortcut with Ctrl, Alt or Meta).
-  function keyOf(event) {
-    const altGr = event.getModifierState && event.getModifierState('AltGraph');
-    const shortcut = (event.ctrlKey || event.altKey || event.metaKey) && !altGr;
-    if (Object.prototype.hasOwnProperty.call(NAMED_KEYS, event.key)) {
-      return shortcut ? undefined : NAMED_KEYS[event.key];
-    }
-    const characters = Array.from(event.key);
-    if (characters.length !== 1 || shortcut) return undefined;
+  // The key a KeyboardEvent.key name stands for, or undefined for one that is not the
+  // program's (a modifier alone, a dead key).
+  function keyNamed(name) {
+    if (Object.prototype.hasOwnProperty.call(NAMED_KEYS, name)) return NAMED_KEYS[name];
+    const characters = Array.from(name);
+    if (characters.length !== 1) return undefined;
     const code = characters[0].codePointAt(0);
     return code >= 32 ? code : undefined;
   }
 
+  // The key a key event stands for, or undefined for one that is not the program's (see
+  // keyNamed, and a shortcut with Ctrl, Alt or Meta).
+  function keyOf(event) {
+    const altGr = event.getModifierState && event.getModifierState('AltGraph');
+    const shortcut = (event.ctrlKey || event.altKey || event.metaKey) && !altGr;
+    return shortcut ? undefined : keyNamed(event.key);
+  }
+
+  // Every key, from the keyboard or the keypad, reaches the program here.
+  function typeKey(key) {
+    if (canvas.dataset.state === 'ended') return;
+    keyboard.push(key);
+    restartBlink();
+    if (waiter !== null) waiter(keyboard.shift());
+  }
+
   function onKeyDown(event) {
     if (event.isComposing) return;
+    // Keys typed into the report's options are theirs, not the program's.
+    if (event.target instanceof Element && event.target.closest('input, select, textarea')) return;
     startAudio();
     // F11 and Alt+Enter toggle full screen, as in the window.
     if (event.key === 'F11' || (event.altKey && event.key === 'Enter')) {
@@ -187,12 +234,31 @@ Module.page = (function () {
     const key = keyOf(event);
     if (key === undefined) return;
     event.preventDefault();  // Backspace, Tab, Space and the arrows neither navigate nor scroll
-    if (canvas.dataset.state === 'ended') return;
-    keyboard.push(key);
-    restartBlink();
-    if (waiter !== null) waiter(keyboard.shift());
+    typeKey(key);
   }
   document.addEventListener('keydown', onKeyDown);
+
+  // The keypad: each button types the key its data-key names, as the keyboard's key of
+  // that name does. It shows by itself where the main pointer is coarse (a touch screen,
+  // most often without a keyboard); the keypad button shows or hides it anywhere.
+  keypad.addEventListener('click', function (event) {
+    const button = event.target.closest('button[data-key]');
+    if (button === null) return;
+    startAudio();
+    typeKey(keyNamed(button.dataset.key));
+    focusScreen();
+  });
+
+  function showKeypad(shown) {
+    keypad.hidden = !shown;
+    keypadButton.setAttribute('aria-pressed', String(shown));
+    layout();
+  }
+  keypadButton.addEventListener('click', function () {
+    showKeypad(keypad.hidden);
+    focusScreen();
+  });
+  showKeypad(window.matchMedia('(pointer: coarse)').matches);
 
   page.takeKey = function () {
     if (resumeAsked) {
@@ -276,7 +342,7 @@ Module.page = (function () {
     if (volume !== null) volume.gain.value = muted ? 0 : TONE_GAIN;
     muteButton.setAttribute('aria-pressed', String(muted));
     muteButton.textContent = muted ? LABELS.unmute : LABELS.mute;
-    canvas.focus();
+    focusScreen();
   });
 
   // --- the end and the start again -----------------------------------------------------
@@ -292,7 +358,7 @@ Module.page = (function () {
         startAgainButton.hidden = true;
         keyboard.length = 0;
         setState('running');
-        canvas.focus();
+        focusScreen();
         resolve();
       };
     });
@@ -365,7 +431,7 @@ Module.page = (function () {
     } else {
       resumeAsked = true;
     }
-    canvas.focus();
+    focusScreen();
   });
 
   // --- the other buttons -------------------------------------------------------------
@@ -392,7 +458,7 @@ Module.page = (function () {
       download(new Blob([UTF8ToString(record)], {type: 'application/json'}),
                UTF8ToString(Module['_cuchilla_journal_name']()) + '.json');
     }
-    canvas.focus();
+    focusScreen();
   });
 
   // The canvas holds the screen's pixels exactly (the cursor is an element over it); the
@@ -402,12 +468,12 @@ Module.page = (function () {
     canvas.toBlob(function (blob) {
       if (blob !== null) download(blob, name);
     }, 'image/png');
-    canvas.focus();
+    focusScreen();
   });
 
   fullScreenButton.addEventListener('click', function () {
     toggleFullScreen();
-    canvas.focus();
+    focusScreen();
   });
 
   // The screen's text grid, exactly as a headless snapshot's .txt holds it.
@@ -436,12 +502,311 @@ Module.page = (function () {
     }, function () {
       copyStatus.textContent = LABELS.notCopied;
     });
-    canvas.focus();
+    focusScreen();
   });
 
+  // --- the report --------------------------------------------------------------------
+
+  // After every reduction the panel shows cuchilla-report's report of the run's record
+  // (main_web_report.cpp: the same reading, reduction and JSON writer), with the options
+  // chosen above it; a record opened from a file takes the run's place until the next
+  // reduction. #report's data-json holds the document as `cuchilla-report --format json`
+  // prints it; the figures, the tables and the plot are drawn from it here.
+  const reportPanel = document.getElementById('report-panel');
+  const reportElement = document.getElementById('report');
+  const reportProblem = document.getElementById('report-problem');
+  const reportName = document.getElementById('report-name');
+  let reportSource = null;  // {record: the record's text, name: its file name}
+  let shownReport = null;   // {page: what cuchilla_report gave, doc: the document parsed}
+
+  const REPORT_WORDS = {
+    es: {chord: 'Respecto de la cuerda (1/n de las pantallas)', parabola: 'Respecto de la mejor parábola',
+         rms: 'RMS', strehl: 'Strehl', conic: 'Cónica que mejor ajusta', surface: 'superficie',
+         wavefront: 'frente de onda', none: 'no se puede saber', zone: 'Zona', set: 'Serie',
+         pv: 'P-V sup. (λ)', rmsSet: 'RMS sup. (λ)', radius: 'radio', height: 'altura',
+         title: 'Máscara de Couder: D = %s %s, F = %s %s (f/%.2f), %zu zonas',
+         instructions: 'Imprimir a tamaño real (100 %, sin ajustar a la página), comprobar la regla y recortar las aberturas grises.',
+         zones: 'Zonas',
+         ruler: '100 mm: mídala; si no mide 100 mm, la máscara no está a tamaño real'},
+    en: {chord: 'About the chord (the screens\' 1/n)', parabola: 'About the best parabola',
+         rms: 'RMS', strehl: 'Strehl', conic: 'Best-fit conic', surface: 'surface',
+         wavefront: 'wavefront', none: 'cannot be told', zone: 'Zone', set: 'Set',
+         pv: 'surface P-V (λ)', rmsSet: 'surface RMS (λ)', radius: 'radius', height: 'height',
+         title: 'Couder mask: D = %s %s, F = %s %s (f/%.2f), %zu zones',
+         instructions: 'Print at actual size (100 %, no fitting to the page), check the ruler, then cut out the grey openings.',
+         zones: 'Zones',
+         ruler: '100 mm: measure it; if it is not 100 mm, the mask is not at true size'},
+  }[language];
+
+  const CHOICE_WORDS = {
+    es: {moving: 'móvil', fixed: 'fija', mean: 'media', median: 'mediana'},
+    en: {moving: 'moving', fixed: 'fixed', mean: 'mean', median: 'median'},
+  }[language];
+  for (const option of document.querySelectorAll('#report-options option')) {
+    if (Object.prototype.hasOwnProperty.call(CHOICE_WORDS, option.value)) {
+      option.textContent = CHOICE_WORDS[option.value];
+    }
+  }
+
+  // Calls the program's function `name` with strings; its answer is "ok\n..." or "error\n...".
+  function callProgram(name, strings) {
+    const pointers = strings.map(function (text) { return allocateUTF8(text); });
+    try {
+      const answer = UTF8ToString(Module['_' + name].apply(null, pointers));
+      const end = answer.indexOf('\n');
+      return {ok: answer.slice(0, end) === 'ok', text: answer.slice(end + 1)};
+    } finally {
+      pointers.forEach(function (pointer) { Module['_free'](pointer); });
+    }
+  }
+
+  function reportOptions() {
+    const value = (id) => document.getElementById(id).value;
+    return {source: value('option-source'), inner_edge: Number(value('option-inner-edge')) || 0,
+            wavelength_nm: Number(value('option-wavelength')) || 560,
+            zone_radius: value('option-zone-radius'), average: value('option-average')};
+  }
+
+  const fixed = (x, digits) => (typeof x === 'number' ? x.toFixed(digits) : '—');
+  const fraction = (waves) => (waves > 0 ? 'λ/' + (1 / waves).toFixed(1) : '—');
+
+  function element(tag, text) {
+    const made = document.createElement(tag);
+    if (text !== undefined) made.textContent = text;
+    return made;
+  }
+  function row(table, cells, head) {
+    const tr = table.insertRow();
+    for (const cell of cells) tr.appendChild(element(head ? 'th' : 'td', cell));
+  }
+
+  function showFigures(doc) {
+    const table = document.getElementById('report-figures');
+    table.textContent = '';
+    const W = REPORT_WORDS;
+    const chord = doc.chord || doc.classic || {};
+    row(table, [W.chord, `${W.surface} ${fixed(chord.surface_pv_waves, 4)} λ`,
+                `${W.wavefront} ${fraction(chord.wavefront_pv_waves)}` +
+                (doc.classic && doc.classic.one_over_n ? `  (1/${+doc.classic.one_over_n.toPrecision(7)})` : '')]);
+    row(table, [W.parabola, `${W.surface} ${fixed(doc.best_parabola.surface_pv_waves, 4)} λ`,
+                `${W.wavefront} ${fraction(doc.best_parabola.wavefront_pv_waves)}`]);
+    row(table, [W.rms, `${W.surface} ${fixed(doc.rms.surface_waves, 4)} λ`,
+                `${W.wavefront} ${fraction(doc.rms.wavefront_waves)}`]);
+    row(table, [W.strehl, fixed(doc.rms.strehl, 3), '']);
+    row(table, [W.conic, doc.best_conic.conic === null ? W.none : 'b = ' + fixed(doc.best_conic.conic, 3),
+                `RMS ${fixed(doc.best_conic.surface_rms_waves, 4)} λ`]);
+  }
+
+  function showZones(doc) {
+    const table = document.getElementById('report-zones');
+    table.textContent = '';
+    const units = doc.input.units;
+    const sets = doc.sets.map((set) => set.name);
+    row(table, [REPORT_WORDS.zone, `h (${units})`, 'T', ...sets, 'x', 'σ', 'e', 'H (λ)',
+                'H (nm)', ''], true);
+    doc.zones.forEach(function (zone, i) {
+      row(table, [String(i + 1), fixed(zone.h, 2), fixed(zone.theoretical, 3),
+                  ...zone.readings.map((x) => fixed(x, 3)), fixed(zone.reading, 3),
+                  fixed(zone.spread, 3), fixed(zone.error, 3), fixed(zone.height, 4),
+                  fixed(zone.height * doc.input.wavelength_nm, 1), zone.outlier ? '!' : '']);
+    });
+    const setTable = document.getElementById('report-sets');
+    setTable.textContent = '';
+    if (doc.sets.length > 1) {
+      row(setTable, [REPORT_WORDS.set, REPORT_WORDS.pv, REPORT_WORDS.rmsSet], true);
+      for (const set of doc.sets) {
+        row(setTable, [set.name, fixed(set.best_parabola_surface_pv_waves, 4),
+                       fixed(set.surface_rms_waves, 4)]);
+      }
+    }
+  }
+
+  // The profile about the best parabola against the radius, in nm (left) and waves (right):
+  // the test's in bold, each set's own faint, the zone edges dashed, the hole shaded.
+  function plotSvg(report) {
+    const data = report.page;
+    const doc = report.doc;
+    const nm = data.wavelength_nm;
+    const width = 720, height = 380, left = 64, right = 64, top = 40, bottom = 44;
+    const rim = doc.input.diameter / 2;
+    const lines = [data.profile, ...(data.sets.length > 1 ? data.sets.map((set) => set.profile) : [])];
+    let low = Math.min(0, ...lines.flat()) * nm, high = Math.max(0, ...lines.flat()) * nm;
+    if (high - low < 1) { low -= 0.5; high += 0.5; }
+    const pad = (high - low) * 0.1;
+    low -= pad;
+    high += pad;
+    const x = (r) => left + r / rim * (width - left - right);
+    const y = (v) => top + (high - v) / (high - low) * (height - top - bottom);
+    const f = (v) => v.toFixed(2);
+    const path = (profile) => profile.map((v, i) => `${i ? 'L' : 'M'} ${f(x(data.radii[i]))} ${f(y(v * nm))}`).join(' ');
+    const parts = [];
+    parts.push(`<svg xmlns="http://www.w3.org/2000/svg" width="${width}" height="${height}" viewBox="0 0 ${width} ${height}" font-family="sans-serif" font-size="12">`);
+    parts.push(`<rect width="${width}" height="${height}" fill="white"/>`);
+    if (doc.input.inner_edge > 0) {
+      parts.push(`<rect x="${f(x(0))}" y="${top}" width="${f(x(doc.input.inner_edge) - x(0))}" height="${height - top - bottom}" fill="#ddd"/>`);
+    }
+    // About five lines across the height, at 1, 2 or 5 times a power of ten.
+    const rough = (high - low) / 5, power = Math.pow(10, Math.floor(Math.log10(rough)));
+    const step = power * (rough / power >= 5 ? 5 : rough / power >= 2 ? 2 : 1);
+    for (let v = Math.ceil(low / step) * step; v <= high; v += step) {
+      parts.push(`<line x1="${left}" x2="${width - right}" y1="${f(y(v))}" y2="${f(y(v))}" stroke="#eee"/>`);
+      parts.push(`<text x="${left - 6}" y="${f(y(v) + 4)}" text-anchor="end">${+v.toFixed(6)}</text>`);
+      parts.push(`<text x="${width - right + 6}" y="${f(y(v) + 4)}">${+(v / nm).toFixed(4)}</text>`);
+    }
+    for (const r of data.radii) {
+      parts.push(`<line x1="${f(x(r))}" x2="${f(x(r))}" y1="${top}" y2="${height - bottom}" stroke="#999" stroke-dasharray="4 3"/>`);
+      parts.push(`<text x="${f(x(r))}" y="${height - bottom + 16}" text-anchor="middle">${+r.toFixed(2)}</text>`);
+    }
+    parts.push(`<line x1="${left}" x2="${width - right}" y1="${f(y(0))}" y2="${f(y(0))}" stroke="#666"/>`);
+    if (data.sets.length > 1) {
+      for (const set of data.sets) parts.push(`<path d="${path(set.profile)}" fill="none" stroke="#8ab" stroke-width="1"/>`);
+    }
+    parts.push(`<path id="profile" d="${path(data.profile)}" fill="none" stroke="#036" stroke-width="3"/>`);
+    parts.push(`<rect x="${left}" y="${top}" width="${width - left - right}" height="${height - top - bottom}" fill="none" stroke="#000"/>`);
+    parts.push(`<text x="${width / 2}" y="${height - 8}" text-anchor="middle">${REPORT_WORDS.radius} (${doc.input.units})</text>`);
+    parts.push(`<text x="${left}" y="${top - 8}" text-anchor="end">nm</text><text x="${width - right}" y="${top - 8}">λ</text>`);
+    parts.push(`<text x="${width / 2}" y="20" text-anchor="middle" font-weight="bold">` +
+               `P-V ${fraction(doc.best_parabola.wavefront_pv_waves)}, RMS ${fraction(doc.rms.wavefront_waves)}, ` +
+               `Strehl ${fixed(doc.rms.strehl, 3)}, λ = ${nm} nm</text>`);
+    parts.push('</svg>');
+    return parts.join('\n');
+  }
+
+  function showReport() {
+    if (reportSource === null) return;
+    reportPanel.hidden = false;
+    reportName.textContent = reportSource.name;
+    const answer = callProgram('cuchilla_report',
+                               [reportSource.record, reportSource.name, JSON.stringify(reportOptions())]);
+    for (const id of ['report-figures', 'report-zones', 'report-sets', 'report-plot']) {
+      document.getElementById(id).textContent = '';
+    }
+    if (!answer.ok) {
+      shownReport = null;
+      reportElement.dataset.json = '';
+      reportProblem.textContent = answer.text;
+      return;
+    }
+    const data = JSON.parse(answer.text);
+    shownReport = {page: data, doc: JSON.parse(data.document)};
+    reportProblem.textContent = '';
+    reportElement.dataset.json = data.document;
+    showFigures(shownReport.doc);
+    document.getElementById('report-plot').innerHTML = plotSvg(shownReport);
+    showZones(shownReport.doc);
+  }
+
+  // The run's record has a new entry (WebDevice: after every reduction). The report is
+  // made once the program waits again.
+  page.reduced = function () {
+    setTimeout(function () {
+      const record = Module['_cuchilla_record']();
+      if (record === 0) return;
+      reportSource = {record: UTF8ToString(record),
+                      name: UTF8ToString(Module['_cuchilla_journal_name']()) + '.json'};
+      showReport();
+    }, 0);
+  };
+  document.getElementById('report-options').addEventListener('change', showReport);
+  document.getElementById('report-options').addEventListener('submit', function (event) {
+    event.preventDefault();
+    showReport();
+  });
+
+  document.getElementById('open-record-file').addEventListener('change', function (event) {
+    const file = event.target.files[0];
+    if (!file) return;
+    file.text().then(function (text) {
+      reportSource = {record: text, name: file.name};
+      showReport();
+      event.target.value = '';
+    });
+  });
+
+  function baseName() {
+    return reportSource.name.replace(/\.json$/, '');
+  }
+  document.getElementById('download-report').addEventListener('click', function () {
+    if (shownReport !== null) {
+      download(new Blob([shownReport.page.document], {type: 'application/json'}),
+               baseName() + '.report.json');
+    }
+  });
+  document.getElementById('download-plot-svg').addEventListener('click', function () {
+    if (shownReport !== null) {
+      download(new Blob([plotSvg(shownReport)], {type: 'image/svg+xml'}), baseName() + '.plot.svg');
+    }
+  });
+  document.getElementById('download-plot-png').addEventListener('click', function () {
+    if (shownReport === null) return;
+    const name = baseName() + '.plot.png';
+    const picture = new Image();
+    const url = URL.createObjectURL(new Blob([plotSvg(shownReport)], {type: 'image/svg+xml'}));
+    picture.onload = function () {
+      const drawn = document.createElement('canvas');
+      drawn.width = picture.width * 2;
+      drawn.height = picture.height * 2;
+      drawn.getContext('2d').drawImage(picture, 0, 0, drawn.width, drawn.height);
+      URL.revokeObjectURL(url);
+      drawn.toBlob(function (blob) {
+        if (blob !== null) download(blob, name);
+      }, 'image/png');
+    };
+    picture.src = url;
+  });
+
+  // The Couder mask of the reported test's zones, at true size on the paper of the
+  // browser's country (Letter in the United States and Canada, A4 elsewhere).
+  page.maskSvg = function () {
+    if (reportSource === null) return null;
+    const paper = /-(US|CA)$/i.test(navigator.language || '') ? 'Letter' : 'A4';
+    const texts = {title: REPORT_WORDS.title, instructions: REPORT_WORDS.instructions,
+                   zones: REPORT_WORDS.zones, ruler: REPORT_WORDS.ruler};
+    const answer = callProgram('cuchilla_mask_svg', [reportSource.record, reportSource.name,
+                                                     JSON.stringify(reportOptions()), paper,
+                                                     JSON.stringify(texts)]);
+    if (!answer.ok) {
+      reportProblem.textContent = answer.text;
+      return null;
+    }
+    return answer.text;
+  };
+  document.getElementById('download-mask').addEventListener('click', function () {
+    const svg = page.maskSvg();
+    if (svg !== null) download(new Blob([svg], {type: 'image/svg+xml'}), baseName() + '.mask.svg');
+  });
+  // Printed from a page of its own, the sheet at its size in millimetres.
+  document.getElementById('print-mask').addEventListener('click', function () {
+    const svg = page.maskSvg();
+    if (svg === null) return;
+    const sheet = window.open('', '_blank');
+    if (sheet === null) return;
+    sheet.document.write('<!DOCTYPE html><title>cuchilla</title><style>@page { margin: 0; }' +
+                         'html, body { margin: 0; } svg { display: block; }</style>' +
+                         svg.replace(/^<\?xml[^>]*>\s*/, ''));
+    sheet.document.close();
+    sheet.focus();
+    sheet.print();
+  });
+
+  // --- offline ---------------------------------------------------------------------
+
+  // The service worker (sw.js) keeps the page's files for visits with no network. A page it
+  // already served that sees another take over has been updated: the new files open at
+  // the next visit, this one goes on as it is.
+  if ('serviceWorker' in navigator && window.isSecureContext) {
+    const served = navigator.serviceWorker.controller !== null;
+    navigator.serviceWorker.addEventListener('controllerchange', function () {
+      if (served) document.getElementById('update-status').textContent = LABELS.updated;
+    });
+    navigator.serviceWorker.register('sw.js').catch(function (error) {
+      console.warn('cuchilla: la página no se guarda para usarla sin red: ' + error.message);
+    });
+  }
+
   muteButton.textContent = LABELS.mute;
-  canvas.addEventListener('mousedown', function () { canvas.focus(); });
-  canvas.focus();
+  canvas.addEventListener('mousedown', function () { focusScreen(); });
+  focusScreen();
 
   return page;
 })();
