@@ -9,13 +9,14 @@
 
 #include "report/RunReport.h"
 #include "report/model/History.h"
+#include "support/ProgramRecord.h"
 
 namespace cuchilla::report {
 namespace {
 
-using testing::outputPath;
-using testing::runReport;
-using testing::slurp;
+using runs::outputPath;
+using runs::runReport;
+using runs::slurp;
 
 const std::string kHistory = CUCHILLA_SOURCE_DIR "/examples/history/";
 
@@ -245,7 +246,7 @@ TEST(HistoryCommand, RecordsEveryEntryAndRefusals) {
       {kHistory + "evening-1.toml " + record.string(), "evening.json#1 is not of the mirror of"},
       {kHistory + "evening-1.toml " + CUCHILLA_SOURCE_DIR "/examples/report.toml",
        "report.toml: date: missing"},
-      {CUCHILLA_SOURCE_DIR "/tests/report/fixtures/record.json", "record.json: journal: missing"},
+      {cuchilla::testing::programRecord().string(), "journal.json: journal: missing"},
       {kHistory + "evening-1.toml --plot x.gif", "FILE.svg, FILE.png or FILE.pdf"},
       {"", "FILE"},
   };
@@ -290,10 +291,10 @@ TEST(CompareCommand, TheChangeFromAToB) {
   ASSERT_EQ(r.status, 0) << r.err;
   const auto same = nlohmann::json::parse(r.out);
   for (const auto& v : same.at("change_nm")) EXPECT_EQ(v.get<double>(), 0);
-  const std::string record = CUCHILLA_SOURCE_DIR "/tests/report/fixtures/record.json";
+  const std::string record = cuchilla::testing::programRecord().string();
   r = runReport("compare " + record + "#1 " + record + "#1");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("record.json#1"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(".journal.json#1"), std::string::npos) << r.out;
   r = runReport("compare " + record + "#1 " + record + "#2");
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("is not of the mirror of"), std::string::npos) << r.err;

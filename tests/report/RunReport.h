@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-namespace cuchilla::report::testing {
+namespace cuchilla::report::runs {
 
 struct Outcome {
   int status;
@@ -48,4 +48,4 @@ inline Outcome runReport(const std::string& arguments,
   return runCommand("env " + environment + " " CUCHILLA_REPORT_BINARY " " + arguments);
 }
 
-}  // namespace cuchilla::report::testing
+}  // namespace cuchilla::report::runs

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # cuchilla-report loads its drawing libraries only to draw: --help, --version and a text
-# report map the C and C++ runtimes and toml++ alone (the dynamic loader's own list,
+# report map the C and C++ runtimes, toml++ and the image libraries alone (the dynamic loader's own list,
 # LD_DEBUG=files, checked), --plot and mask open cuchilla-report-drawing.so and cairo with
 # it, and a program whose module is missing still writes text reports, and refuses to draw
 # with one message and status 1.
@@ -19,8 +19,9 @@ fail() {
   exit 1
 }
 
-# The sanitizers' run times too, in a build with them.
-readonly lean='^(ld-linux[-a-z0-9_]*\.so\.[0-9]+|libc\.so\.6|libm\.so\.6|libstdc\+\+\.so\.6|libgcc_s\.so\.1|libtomlplusplus\.so\.[0-9]+|libasan\.so\.[0-9]+|libubsan\.so\.[0-9]+)$'
+# The photos' image libraries (PNG, JPEG, EXIF, zlib) are linked into the program; the
+# sanitizers' run times too, in a build with them.
+readonly lean='^(ld-linux[-a-z0-9_]*\.so\.[0-9]+|libc\.so\.6|libm\.so\.6|libstdc\+\+\.so\.6|libgcc_s\.so\.1|libtomlplusplus\.so\.[0-9]+|libpng16\.so\.16|libz\.so\.1|libjpeg\.so\.[0-9]+|libexif\.so\.[0-9]+|libasan\.so\.[0-9]+|libubsan\.so\.[0-9]+)$'
 
 # loaded LOG: the base names of the objects the loader opened, one a line.
 loaded() { grep -o 'file=[^ ]*' "$1" | sed 's|^file=||; s|.*/||' | sort -u; }

@@ -10,6 +10,7 @@
 #include "report/cli/CliParts.h"
 #include "report/cli/DrawingModule.h"
 #include "report/cli/HistoryCommands.h"
+#include "report/cli/Photos.h"
 #include "report/messages/Messages.h"
 #include "report/model/ReportReduction.h"
 #include "report/readers/Readers.h"
@@ -126,6 +127,7 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
       "--output", maskOutput, tr("the mask's file: FILE.pdf, or FILE.svg for a single page"));
 
   HistoryCommands severalTests(app);
+  const PhotoCommands photoCommands(app);
 
   try {
     app.parse(argc, argv);
@@ -147,6 +149,7 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
     return 2;
   };
   auto inputError = [&](const InputError& error) { return reportInputError(error, err); };
+  if (photoCommands.parsed()) return photoCommands.run(out, err);
   DrawingKind kind;
   if (maskCommand->parsed()) {
     auto maskUsage = [&](const std::string& problem) {

@@ -102,8 +102,8 @@ int HistoryCommands::run(std::ostream& out, std::ostream& err) {
         for (std::size_t i = 0; i < inputs.size(); ++i) {
           if (!inputs[i].date) {
             throw InputError(file, 0, record ? "journal" : "date",
-                             record ? "missing: the record names no journal, whose start dates "
-                                      "its entries"
+                             record ? "missing: the record's journal is not named by its start "
+                                      "time, which would date its entries"
                                     : "missing: a test of a history needs its date "
                                       "(date = 2026-12-20T21:30:00)");
           }
