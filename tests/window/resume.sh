@@ -7,7 +7,7 @@
 # never reaches the program; `--keys FILE` types a script and then hands over the keyboard.
 #
 # Usage: resume.sh PROGRAM WORKDIR
-# Exit status 77 (skipped) when Xvfb, xdotool or ImageMagick is missing. Everything the
+# Exit status 77 (skipped) when Xvfb, xdotool, ImageMagick or python3 is missing. Everything the
 # program writes (journal, record, pictures) stays in WORKDIR/home.
 set -uo pipefail
 
@@ -16,7 +16,7 @@ work=${2:?usage: resume.sh PROGRAM WORKDIR}
 name=window_resume
 # shellcheck source=SCRIPTDIR/lib.sh
 source "$(dirname "$0")/lib.sh"
-needTools Xvfb xdotool import compare
+needTools Xvfb xdotool import compare python3
 
 rm -rf "$work"
 mkdir -p "$work/home"
@@ -42,6 +42,11 @@ journal() {
   [[ -e ${all[0]} ]] && echo "${all[0]}"
 }
 journalHolds() { [[ -n $(journal) && "$(cat "$(journal)"; echo .)" == "$1." ]]; }
+# On failure, the keys the program took.
+failureDetails() {
+  local file
+  file=$(journal) && echo "  journal $(basename "$file"): $(printf %q "$(cat "$file")")"
+}
 
 # Types each argument (a text, or a key name after "key:"), waiting until the journal holds
 # the keys so far: the program took them, and they are on the disk.
@@ -118,8 +123,7 @@ printf '\n200\n1000\n3\n-1\n40\n70\n100\n0\n1.2\n2.6\n\n{snap menu}' >"$work/men
 cmp -s "$first" "$work/headless/menu.txt" || fail "the saved text differs from the headless snapshot"
 cmp -s "${first%.txt}.png" "$work/headless/menu.png" || fail "the saved PNG differs from the headless snapshot"
 
-# The program ends at once, so xdotool may find the window gone when it releases the key.
-xdotool type --window "$window" 5 2>/dev/null
+endingKey 5
 waitForEnd "the program to end with choice 5"
 ((status == 0)) || fail "exit status $status after choice 5"
 journalHolds $'\n200\n1000\n3\n-1\n40\n70\n100\n0\n1.2\n2.6\n\n5' || fail "the resumed journal: $(cat "$(journal)")"
@@ -134,7 +138,7 @@ start typed --keys "$work/typed.keys"
 typed=$'\n200\n1000\n3\n-1\n40\n70\n100\n0\n1.2\n2.6\n\n'
 waitWhileRunning "the typed script in the journal" journalHolds "$typed"
 sleep 1  # the reduction after the script's last Enter is done: the menu waits
-xdotool type --window "$window" 5 2>/dev/null
+endingKey 5
 waitForEnd "the program to end with choice 5 after the script"
 ((status == 0)) || fail "exit status $status after --keys and choice 5"
 journalHolds "${typed}5" || fail "the journal of --keys: $(cat "$(journal)")"
