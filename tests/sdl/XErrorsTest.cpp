@@ -3,11 +3,11 @@
 // runs these under Xvfb; without DISPLAY they are skipped): an event sent to a window already
 // destroyed is no error, as when SDL wakes its wait through a window the program has just
 // closed; any other error still ends the process as Xlib does.
-#include "platform/sdl/XErrors.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+
+#include "platform/sdl/XErrors.h"
 
 // After gtest, whose names Xlib's macros (None, Bool) would take.
 #include <X11/Xlib.h>
@@ -25,8 +25,8 @@ class XErrors : public ::testing::Test {
     ASSERT_NE(display_, nullptr);
     // A window made and destroyed on this connection, then asked for on another one, as
     // SDL's wakeup is sent on a connection of its own.
-    const Window window = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 10,
-                                              10, 0, 0, 0);
+    const Window window =
+        XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 10, 10, 0, 0, 0);
     XDestroyWindow(display_, window);
     XSync(display_, False);
     gone_ = window;
