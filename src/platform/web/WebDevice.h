@@ -12,7 +12,9 @@
 // A blocking wait suspends the program (Emscripten's Asyncify) until the page has a key or
 // the time-out has passed: nothing runs in the page while the program waits. A wait or a
 // poll throws RunEnded{Resume} once the page's "Resume" has been pressed.
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "platform/Device.h"
 
@@ -38,6 +40,8 @@ class WebDevice final : public Device {
 
  private:
   std::optional<Key> taken(std::optional<Key> key);
+
+  std::vector<std::uint32_t> rgba_;  // the frame last presented, as the canvas takes it
 
   bool offered_ = false;
 };

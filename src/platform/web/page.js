@@ -77,23 +77,20 @@ Module.page = (function () {
 
   let image = null;
 
-  // Shows the frame: rgb holds width x height pixels of 3 bytes.
-  page.present = function (rgb, width, height, cursorVisible, cursorRow, cursorColumn, cursorRgb) {
+  // Shows the frame: rgba holds width x height pixels of 4 bytes, as image data has them.
+  page.present = function (rgba, width, height, cursorVisible, cursorRow, cursorColumn, cursorRgb) {
     if (canvas.width !== width || canvas.height !== height || image === null) {
       canvas.width = width;
       canvas.height = height;
       image = context.createImageData(width, height);
-      image.data.fill(255);  // opaque; the colour bytes are set below
     }
-    const out = image.data;
-    for (let i = 0, o = 0; i < rgb.length; i += 3, o += 4) {
-      out[o] = rgb[i];
-      out[o + 1] = rgb[i + 1];
-      out[o + 2] = rgb[i + 2];
-    }
+    image.data.set(rgba);
     context.putImageData(image, 0, 0);
     placeCursor(cursorVisible, cursorRow, cursorColumn, cursorRgb, height);
-    if (page.firstFrameMs === null) page.firstFrameMs = performance.now();
+    if (page.firstFrameMs === null) {
+      page.firstFrameMs = performance.now();
+      setTimeout(keepForOffline, 0);
+    }
   };
 
   // The cursor element covers the bottom rows of its cell, in percentages of the canvas,
@@ -794,7 +791,10 @@ Module.page = (function () {
   // The service worker (sw.js) keeps the page's files for visits with no network. A page it
   // already served that sees another take over has been updated: the new files open at
   // the next visit, this one goes on as it is.
-  if ('serviceWorker' in navigator && window.isSecureContext) {
+  // It is registered once the first frame is shown: its fetching of every file then does
+  // not compete with the page's own first load.
+  function keepForOffline() {
+    if (!('serviceWorker' in navigator) || !window.isSecureContext) return;
     const served = navigator.serviceWorker.controller !== null;
     navigator.serviceWorker.addEventListener('controllerchange', function () {
       if (served) document.getElementById('update-status').textContent = LABELS.updated;

@@ -27,11 +27,20 @@ std::string escaped(const std::string& text) {
   std::string out;
   for (const char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -58,8 +67,8 @@ void writeMaskSvg(const MaskRequest& request, const MaskLayout& layout, const Ma
   const char* unit = unitName(units);
   out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << number(layout.width)
-      << "mm\" height=\"" << number(layout.height) << "mm\" viewBox=\"0 0 "
-      << number(layout.width) << " " << number(layout.height) << "\">\n"
+      << "mm\" height=\"" << number(layout.height) << "mm\" viewBox=\"0 0 " << number(layout.width)
+      << " " << number(layout.height) << "\">\n"
       << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
       << "<g font-family=\"sans-serif\" fill=\"black\">\n";
   char title[512];
@@ -80,14 +89,15 @@ void writeMaskSvg(const MaskRequest& request, const MaskLayout& layout, const Ma
   out << "<g fill=\"#c7c7c7\" stroke=\"black\" stroke-width=\"" << number(0.5 * kPoint) << "\">\n";
   for (const MaskOpening& o : layout.openings) {
     const int large = o.to - o.from > M_PI ? 1 : 0;
-    out << "<path class=\"opening\" data-zone=\"" << o.zone << "\" d=\"M " << at(layout, o.outer, o.from)
-        << " A " << number(o.outer) << " " << number(o.outer) << " 0 " << large << " 1 "
-        << at(layout, o.outer, o.to) << " L " << at(layout, o.inner, o.to) << " A "
-        << number(o.inner) << " " << number(o.inner) << " 0 " << large << " 0 "
-        << at(layout, o.inner, o.from) << " Z\"/>\n";
+    out << "<path class=\"opening\" data-zone=\"" << o.zone << "\" d=\"M "
+        << at(layout, o.outer, o.from) << " A " << number(o.outer) << " " << number(o.outer)
+        << " 0 " << large << " 1 " << at(layout, o.outer, o.to) << " L "
+        << at(layout, o.inner, o.to) << " A " << number(o.inner) << " " << number(o.inner) << " 0 "
+        << large << " 0 " << at(layout, o.inner, o.from) << " Z\"/>\n";
   }
   out << "</g>\n<g font-family=\"sans-serif\" fill=\"black\">\n";
-  for (const MaskLabel& label : layout.labels) text(out, label.x, label.y, label.size, label.text, label.align);
+  for (const MaskLabel& label : layout.labels)
+    text(out, label.x, label.y, label.size, label.text, label.align);
   out << "</g>\n";
 
   // The mirror's outline within its band, the central hole, the diameter and the centre.
