@@ -568,6 +568,57 @@ jsonschema.Draft202012Validator(schema).validate(json.load(open(sys.argv[2], enc
     await close();
   });
 
+  // After a reload the unfinished test stays within reach while a new run takes keys (the
+  // introduction's key, a first value), until that run's first reduction; resumed, its
+  // journal is the last one again, offered at the next reload.
+  test('"Resume" stays through a new run\'s first keys, until its first reduction', async () => {
+    const script = 'examples/worked-example.keys';
+    const {steps} = parseKeyScript(readFileSync(join(root, script), 'utf8'));
+    const outDir = mkdtempSync(join(scratch, 'offer-'));
+    assert.equal(runHeadless(steps, outDir), 0);
+    const cut = 12;  // in the readings
+    const menu = steps.findIndex((step) => step.snaps.includes('menu'));
+    const {page, errors, close} = await openPage();
+    for (let n = 0; n < cut; ++n) {
+      await waitForWait(page, n + 1);
+      await pressKey(page, steps[n].key);
+    }
+    await waitForWait(page, cut + 1);
+    const unfinished = await page.evaluate(() => localStorage.getItem('cuchilla/last'));
+
+    await page.reload();
+    const typed = 3;  // the introduction's key and two digits of a new diameter
+    for (let n = 0; n < typed; ++n) {
+      await waitForWait(page, n + 1);
+      await pressKey(page, steps[n].key);
+    }
+    await waitForWait(page, typed + 1);
+    assert.ok(await page.isVisible('#resume'), '"Resume" still offered after keys of a new run');
+    await page.click('#resume');
+    await waitForWait(page, typed + 2);
+    await expectCanvas(page, join(outDir, `wait-${cut}.png`), 'resumed after keys of a new run');
+    await pressKey(page, steps[cut].key);
+    await waitForWait(page, typed + 3);
+    assert.equal(await page.evaluate(() => localStorage.getItem('cuchilla/last')), unfinished,
+                 'the resumed journal is the last again');
+
+    // Reloaded again, the same test is offered; a new run typed to its reduction takes the
+    // offer away.
+    await page.reload();
+    await waitForWait(page, 1);
+    assert.ok(await page.isVisible('#resume'));
+    for (let n = 0; n < menu; ++n) {
+      await waitForWait(page, n + 1);
+      assert.ok(await page.isVisible('#resume'), `offered at wait ${n} of the new run`);
+      await pressKey(page, steps[n].key);
+    }
+    await waitForWait(page, menu + 1);
+    await expectCanvas(page, join(outDir, `wait-${menu}.png`), 'the new run at its menu');
+    assert.equal(await page.isVisible('#resume'), false, 'no offer once a new test is reduced');
+    assert.deepEqual(errors, []);
+    await close();
+  });
+
   // A journal cut in the middle of a key name (as a crash while the storage was written
   // could leave it) resumes up to its last complete key, with one message, the damaged
   // text kept aside; storage that then refuses every write (full, or switched off) is said

@@ -77,20 +77,14 @@ void WebDevice::present(const Framebuffer& frame) {
 
 std::optional<Key> WebDevice::waitKey(int timeoutMs) {
   if (std::optional<Key> key = pollKey()) return key;
-  return taken(decodeKey(pageWaitKey(timeoutMs)));
+  return decodeKey(pageWaitKey(timeoutMs));
 }
 
 std::optional<Key> WebDevice::pollKey() {
-  return taken(decodeKey(pageTakeKey()));
-}
-
-std::optional<Key> WebDevice::taken(std::optional<Key> key) {
-  if (key && offered_) offerResume(false);
-  return key;
+  return decodeKey(pageTakeKey());
 }
 
 void WebDevice::offerResume(bool offered) {
-  offered_ = offered;
   pageOfferResume(offered ? 1 : 0);
 }
 

@@ -30,8 +30,7 @@ class WebDevice final : public Device {
   // Dropped until the operator's first key has started the page's audio.
   void queueTone(double hz, double ticks) override;
 
-  // Shows the page's "Resume" button, or hides it. Shown, it stays until the program takes
-  // its first key.
+  // Shows the page's "Resume" button, or hides it (the page hides it itself once pressed).
   void offerResume(bool offered);
 
   // Marks the program ended (the canvas keeps the last screen) and suspends until the
@@ -39,11 +38,7 @@ class WebDevice final : public Device {
   void waitForStartAgain();
 
  private:
-  std::optional<Key> taken(std::optional<Key> key);
-
   std::vector<std::uint32_t> rgba_;  // the frame last presented, as the canvas takes it
-
-  bool offered_ = false;
 };
 
 }  // namespace cuchilla
