@@ -546,7 +546,7 @@ jsonschema.Draft202012Validator(schema).validate(json.load(open(sys.argv[2], enc
 `, join(root, 'docs/test-record.schema.json'), recordFile], {stdio: 'pipe'});
     const record = JSON.parse(readFileSync(recordFile, 'utf8'));
     assert.equal(record.journal, journal.name);
-    assert.equal(record.entries.at(-1).results.lambdaFraction, 3.4);
+    assert.equal(record.entries.at(-1).results.lambda_fraction, 3.4);
     const nativeJournal = join(outDir, 'native.keys');
     execFileSync(cuchilla, ['--headless', '--keys', join(root, script), '--out',
                             join(outDir, 'native'), '--journal', nativeJournal], {stdio: 'pipe'});

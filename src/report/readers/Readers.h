@@ -5,6 +5,7 @@
 // field, and the reader checks everything the reduction needs (validate()).
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "report/model/TestInput.h"
 
@@ -13,13 +14,22 @@ namespace cuchilla::report {
 // The TOML text of `origin` (the name messages give).
 TestInput readToml(std::string_view text, const std::string& origin);
 
+// The test of a TOML file that holds other keys too (`extra`, left to the caller): the
+// reading sets may be missing (then `sets` is empty).
+TestInput readTomlTest(std::string_view text, const std::string& origin,
+                       std::vector<std::string> extra);
+
 // Entry `entry` (1-based; 0 the last) of a test record: millimetres, a moving source,
 // r0 = 0, one set of readings, 560 nm. A field of the record is named by its path
 // (entries[2].inputs.readings[3]); the line is given for a syntax error.
 TestInput readRecord(std::string_view text, const std::string& origin, int entry = 0);
+// Every entry of a test record, in order.
+std::vector<TestInput> readRecordEntries(std::string_view text, const std::string& origin);
 
 // The file at `path`: a record when its name ends in .json, TOML otherwise. An unreadable
 // file is an InputError too.
 TestInput readTestFile(const std::string& path, int entry = 0);
+// Every test the file holds: a TOML test, or every entry of a record.
+std::vector<TestInput> readTestFileEntries(const std::string& path);
 
 }  // namespace cuchilla::report

@@ -27,7 +27,9 @@ std::string keyName(std::string_view key) {
 
 class TomlReader {
  public:
-  TomlReader(std::string_view text, std::string origin) : origin_(std::move(origin)) {
+  TomlReader(std::string_view text, std::string origin, std::vector<std::string> extra = {},
+             bool readingsOptional = false)
+      : origin_(std::move(origin)), extra_(std::move(extra)), readingsOptional_(readingsOptional) {
     try {
       root_ = toml::parse(text, origin_);
     } catch (const toml::parse_error& error) {
@@ -40,10 +42,13 @@ class TomlReader {
     TestInput in;
     in.origin = origin_;
     static const char* const known[] = {
-        "units",      "diameter", "radius_of_curvature", "focal_length", "conic", "source",
-        "inner_edge", "edges",    "wavelength_nm",       "readings"};
+        "units",         "diameter", "radius_of_curvature", "focal_length",
+        "conic",         "source",   "inner_edge",          "edges",
+        "wavelength_nm", "readings", "reading_uncertainty", "date",
+        "notes"};
     for (const auto& [key, node] : root_) {
-      if (std::find(std::begin(known), std::end(known), key.str()) == std::end(known)) {
+      if (std::find(std::begin(known), std::end(known), key.str()) == std::end(known) &&
+          std::find(extra_.begin(), extra_.end(), key.str()) == extra_.end()) {
         fail(key, keyName(key.str()), "unknown key");
       }
     }
@@ -80,6 +85,8 @@ class TomlReader {
         fail(*node, "source", "must be \"moving\" or \"fixed\", not \"" + source + "\"");
       }
     }
+    if (const auto* node = root_.get("date")) in.date = date(*node);
+    if (const auto* node = root_.get("notes")) in.notes = text(*node, "notes");
     in.innerEdge = optional("inner_edge", 0);
     in.wavelengthNm = optional("wavelength_nm", in.wavelengthNm);
     const auto* edges = root_.get("edges");
@@ -87,11 +94,13 @@ class TomlReader {
     in.edges = numbers(*edges, "edges");
 
     const auto* readings = root_.get("readings");
-    if (!readings) fail(0, "readings", "missing: add at least one [[readings]] set");
-    const auto* sets = readings->as_array();
-    if (!sets) fail(*readings, "readings", "must be [[readings]] tables");
-    lines_["readings"] = line(*readings);
-    for (std::size_t s = 0; s < sets->size(); ++s) {
+    if (!readings && !readingsOptional_) {
+      fail(0, "readings", "missing: add at least one [[readings]] set");
+    }
+    const auto* sets = readings ? readings->as_array() : nullptr;
+    if (readings && !sets) fail(*readings, "readings", "must be [[readings]] tables");
+    if (readings) lines_["readings"] = line(*readings);
+    for (std::size_t s = 0; sets && s < sets->size(); ++s) {
       const std::string field = "readings[" + std::to_string(s + 1) + "]";
       const auto* table = (*sets)[s].as_table();
       if (!table) fail((*sets)[s], field, "must be a table with name and values");
@@ -109,8 +118,19 @@ class TomlReader {
       if (!table->get("values")) fail((*sets)[s], field + ".values", "missing");
       in.sets.push_back(std::move(set));
     }
+    if (const auto* node = root_.get("reading_uncertainty")) {
+      // One value for every zone, or one per zone.
+      in.readingUncertainty =
+          node->is_array()
+              ? numbers(*node, "reading_uncertainty")
+              : std::vector<double>(in.edges.size(), number(*node, "reading_uncertainty"));
+    }
+    // Without sets, the rest is checked as with one set of the right size.
+    const bool placeholder = readingsOptional_ && in.sets.empty();
+    if (placeholder) in.sets.push_back({"", std::vector<double>(in.edges.size(), 0.0)});
     try {
       validate(in, [this](const std::string& f) { return lineOf(f); });
+      if (placeholder) in.sets.clear();
     } catch (const InputError& error) {
       // R given as the focal length is named as the file names it.
       if (focal && error.field() == "radius_of_curvature") {
@@ -150,6 +170,30 @@ class TomlReader {
     fail(node, field, "must be a string");
   }
 
+  // A date-time (with its offset, or local) or a date.
+  TestDate date(const toml::node& node) {
+    lines_["date"] = line(node);
+    TestDate out;
+    toml::date day;
+    if (const auto* v = node.as_date_time()) {
+      const toml::date_time& when = v->get();
+      day = when.date;
+      out.hasTime = true;
+      out.hour = when.time.hour;
+      out.minute = when.time.minute;
+      out.second = when.time.second;
+      if (when.offset) out.offsetMinutes = when.offset->minutes;
+    } else if (const auto* d = node.as_date()) {
+      day = d->get();
+    } else {
+      fail(node, "date", "must be a date, or a date and time (2026-12-20T21:30:00)");
+    }
+    out.year = day.year;
+    out.month = day.month;
+    out.day = day.day;
+    return out;
+  }
+
   std::vector<double> numbers(const toml::node& node, const std::string& field) {
     lines_[field] = line(node);
     const auto* array = node.as_array();
@@ -183,6 +227,8 @@ class TomlReader {
   }
 
   std::string origin_;
+  std::vector<std::string> extra_;
+  bool readingsOptional_;
   toml::table root_;
   std::map<std::string, int> lines_;
 };
@@ -191,6 +237,11 @@ class TomlReader {
 
 TestInput readToml(std::string_view text, const std::string& origin) {
   return TomlReader(text, origin).read();
+}
+
+TestInput readTomlTest(std::string_view text, const std::string& origin,
+                       std::vector<std::string> extra) {
+  return TomlReader(text, origin, std::move(extra), true).read();
 }
 
 }  // namespace cuchilla::report
