@@ -7,12 +7,15 @@
 //   node tests/web/page.test.mjs        (after `cmake --build --preset wasm` and the ci build)
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
-import {existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+import {
+  cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync,
+} from 'node:fs';
 import {basename, dirname, join} from 'node:path';
 import {after, before, describe, test} from 'node:test';
 
 import {
-  cuchilla, launch, parseKeyScript, readScreenPng, root, runHeadless, serve, sha256, writeRgbaPng,
+  cuchilla, launch, parseKeyScript, readScreenPng, root, runHeadless, serve, sha256, webDir,
+  writeRgbaPng,
 } from './support.mjs';
 
 const TICKS_PER_SECOND = 18.2;
@@ -460,6 +463,41 @@ describe('the web page', () => {
     });
     assert.deepEqual(run.errors.filter((text) => !text.includes('ERR_INTERNET_DISCONNECTED')), []);
     await run.close();
+  });
+
+  // A new version published: the next visit still runs the version it has (nothing is
+  // swapped under a test in progress), takes the new one in and says so; the visit after
+  // runs it, and the old version's files are gone from the browser.
+  test('a new version: taken at the next visit, which says so', async () => {
+    const copy = mkdtempSync(join(scratch, 'published-'));
+    cpSync(webDir, copy, {recursive: true});
+    const published = await serve(copy);
+    const context = await browser.newContext();
+    try {
+      const page = await context.newPage();
+      await page.goto(published.url);
+      await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null,
+                                 {timeout: WAIT_TIMEOUT_MS});
+      const caches = () => page.evaluate(() => caches.keys());
+      const [before] = await caches();
+      // The new version: another service worker (its list and version are the build's).
+      const worker = join(copy, 'sw.js');
+      writeFileSync(worker, readFileSync(worker, 'utf8').replace(/const VERSION = '[^']*'/,
+                                                                 "const VERSION = 'next'"));
+      rmSync(worker + '.br');
+      rmSync(worker + '.gz');
+      await page.reload();
+      await page.waitForFunction(() => document.getElementById('update-status').textContent !== '',
+                                 null, {timeout: WAIT_TIMEOUT_MS});
+      await waitForWait(page, 1);
+      await page.reload();
+      await waitForWait(page, 1);
+      assert.equal(await page.locator('#update-status').textContent(), '', 'said once');
+      assert.deepEqual(await caches(), ['cuchilla-next'], `the cache of ${before} replaced`);
+    } finally {
+      await context.close();
+      await published.close();
+    }
   });
 
   // The worked example typed up to the middle of a reading, the page reloaded (as after a

@@ -792,14 +792,18 @@ Module.page = (function () {
   // already served that sees another take over has been updated: the new files open at
   // the next visit, this one goes on as it is.
   // It is registered once the first frame is shown: its fetching of every file then does
-  // not compete with the page's own first load.
-  function keepForOffline() {
-    if (!('serviceWorker' in navigator) || !window.isSecureContext) return;
-    const served = navigator.serviceWorker.controller !== null;
-    navigator.serviceWorker.addEventListener('controllerchange', function () {
-      if (served) document.getElementById('update-status').textContent = LABELS.updated;
+  // not compete with the page's own first load. (The browser may find the new version by
+  // itself meanwhile: the change of worker is watched from the start.)
+  const workers = 'serviceWorker' in navigator && window.isSecureContext ? navigator.serviceWorker
+                                                                         : null;
+  if (workers !== null && workers.controller !== null) {
+    workers.addEventListener('controllerchange', function () {
+      document.getElementById('update-status').textContent = LABELS.updated;
     });
-    navigator.serviceWorker.register('sw.js').catch(function (error) {
+  }
+  function keepForOffline() {
+    if (workers === null) return;
+    workers.register('sw.js').catch(function (error) {
       console.warn('cuchilla: la página no se guarda para usarla sin red: ' + error.message);
     });
   }
