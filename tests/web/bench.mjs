@@ -18,7 +18,7 @@ const FILES = ['index.html', 'cuchilla.js', 'cuchilla.wasm', 'sw.js', 'manifest.
                'icon/cuchilla.svg', 'icon/cuchilla-180.png', 'icon/cuchilla-192.png'];
 const RAW_BUDGET = 1024 * 1024;
 const BROTLI_BUDGET = 250 * 1024;
-const FIRST_FRAME_RUNS = 9;
+const FIRST_FRAME_RUNS = 15;
 const idleSeconds = Number(process.argv[2] || 10);
 
 const kib = (bytes) => (bytes / 1024).toFixed(1).padStart(8) + ' KiB';
@@ -74,7 +74,10 @@ async function firstFrames(browser, pageUrl, baselineUrl) {
   console.log(`first frame after the load starts: median ${page.toFixed(1)} ms (${list('page')})`);
   console.log(`  the module fetched, compiled and one frame drawn: median ${baseline.toFixed(1)} ms ` +
               `(${list('baseline')})`);
-  console.log(`  ratio ${(page / baseline).toFixed(2)} (budget 1.3) over ${FIRST_FRAME_RUNS} loads each`);
+  // The fastest loads say what the page costs where the machine's other work says least.
+  const fastest = Math.min(...times.page) / Math.min(...times.baseline);
+  console.log(`  ratio of the medians ${(page / baseline).toFixed(2)}, of the fastest loads ` +
+              `${fastest.toFixed(2)} (budget 1.3) over ${FIRST_FRAME_RUNS} loads each`);
 }
 
 // The renderer's main-thread task time (Chromium's TaskDuration metric) and script time

@@ -10,6 +10,28 @@
 //
 // The canvas carries data-state: "running" while the program computes, "waiting" while
 // it waits for a key, "ended" after it has ended (until "Start again").
+// The module compiled since the page's head began it (index.html), or now; instantiated
+// here with the glue's imports, then handed back to the glue.
+Module['instantiateWasm'] = function (imports, receiveInstance) {
+  const compiled = Module.compiling ||
+                   WebAssembly.compileStreaming(fetch('cuchilla.wasm')).catch(function () { return null; });
+  compiled.then(function (module) {
+    // A server without the WebAssembly type: compiled from the bytes instead.
+    return module || fetch('cuchilla.wasm').then(function (response) {
+      return response.arrayBuffer();
+    }).then(function (bytes) {
+      return WebAssembly.compile(bytes);
+    });
+  }).then(function (module) {
+    return WebAssembly.instantiate(module, imports).then(function (instance) {
+      receiveInstance(instance, module);
+    });
+  }).catch(function (error) {
+    console.error('cuchilla: el programa no se pudo cargar: ' + error);
+  });
+  return {};  // the exports come later, through receiveInstance
+};
+
 Module.page = (function () {
   'use strict';
 
