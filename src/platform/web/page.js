@@ -599,6 +599,9 @@ Module.page = (function () {
     for (const cell of cells) tr.appendChild(element(head ? 'th' : 'td', cell));
   }
 
+  // An interval of the report (two values, or null when it has none) after its figure.
+  const within = (interval, show) => (Array.isArray(interval) ? ` [${show(interval[0])}, ${show(interval[1])}]` : '');
+
   function showFigures(doc) {
     const table = document.getElementById('report-figures');
     table.textContent = '';
@@ -607,11 +610,14 @@ Module.page = (function () {
     row(table, [W.chord, `${W.surface} ${fixed(chord.surface_pv_waves, 4)} λ`,
                 `${W.wavefront} ${fraction(chord.wavefront_pv_waves)}` +
                 (doc.classic && doc.classic.one_over_n ? `  (1/${+doc.classic.one_over_n.toPrecision(7)})` : '')]);
-    row(table, [W.parabola, `${W.surface} ${fixed(doc.best_parabola.surface_pv_waves, 4)} λ`,
-                `${W.wavefront} ${fraction(doc.best_parabola.wavefront_pv_waves)}`]);
-    row(table, [W.rms, `${W.surface} ${fixed(doc.rms.surface_waves, 4)} λ`,
-                `${W.wavefront} ${fraction(doc.rms.wavefront_waves)}`]);
-    row(table, [W.strehl, fixed(doc.rms.strehl, 3), '']);
+    const parabola = doc.best_parabola, rms = doc.rms;
+    row(table, [W.parabola, `${W.surface} ${fixed(parabola.surface_pv_waves, 4)} λ`,
+                `${W.wavefront} ${fraction(parabola.wavefront_pv_waves)}` +
+                within(parabola.wavefront_pv_waves_interval, fraction)]);
+    row(table, [W.rms, `${W.surface} ${fixed(rms.surface_waves, 4)} λ`,
+                `${W.wavefront} ${fraction(rms.wavefront_waves)}` +
+                within(rms.wavefront_waves_interval, fraction)]);
+    row(table, [W.strehl, fixed(rms.strehl, 3) + within(rms.strehl_interval, (x) => fixed(x, 3)), '']);
     row(table, [W.conic, doc.best_conic.conic === null ? W.none : 'b = ' + fixed(doc.best_conic.conic, 3),
                 `RMS ${fixed(doc.best_conic.surface_rms_waves, 4)} λ`]);
   }
