@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Each figure is taken as a function of the zones' averaged readings. With n >= 2 sets the
 // sets are resampled by leaving each out in turn (the jackknife): its standard error,
-// times Student's t with n - 1 degrees of freedom, gives the interval about the estimate
-// with its bias removed. The interval is exact for a figure linear in the readings (the
+// times Student's t with n - 1 degrees of freedom, gives the interval about the estimate.
+// The interval is exact for a figure linear in the readings (the
 // best-fit conic; the heights while the best parabola touches the same zones) under
 // Gaussian scatter, where a bootstrap of few sets gives intervals far too short. With one
 // set and a stated uncertainty u_i of its readings, sets x_i + u_i e_i (e_i standard
