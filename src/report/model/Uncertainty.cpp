@@ -111,10 +111,12 @@ void estimateUncertainty(const Zones& zones, Report& report) {
       double sum = 0;
       for (double v : left[k]) sum += (v - centre) * (v - centre);
       const double se = std::sqrt((dn - 1) / dn * sum);
-      // The RMS squared is a quadratic in the readings, whose bias the jackknife removes
-      // exactly; a P-V or a height is piecewise linear, its bias estimate mere noise.
+      // The RMS squared is a quadratic in the mean readings, whose bias the jackknife
+      // removes exactly; a P-V or a height is piecewise linear, its bias estimate mere
+      // noise, and so is any from the median, which leaving one out barely moves.
+      const bool quadratic = k == kRmsSquared && report.options.average == Average::Mean;
       const double unbiased =
-          k == kRmsSquared ? estimate[k] - (dn - 1) * (centre - estimate[k]) : estimate[k];
+          quadratic ? estimate[k] - (dn - 1) * (centre - estimate[k]) : estimate[k];
       intervals[k] = {unbiased - t * se, unbiased + t * se};
       known[k] = std::isfinite(intervals[k].lo) && std::isfinite(intervals[k].hi);
       if (k == kBestParabola) bestParabolaSd = se * std::sqrt(dn);
