@@ -183,6 +183,31 @@ TEST(RealSheets, AnEdgeUpToFivePercentPastTheRimIsReducedWithAWarning) {
   EXPECT_TRUE(r.out.empty());
 }
 
+// A problem that counts is told in the count's plural form of the language.
+TEST(CommandLine, ProblemsThatCountInBothLanguages) {
+  const struct {
+    const char* values;
+    const char* environment;
+    const char* message;
+  } cases[] = {
+      {"[0]", "LANG=C LANGUAGE= LC_ALL=", "readings[1].values: has 1 reading for 3 zones"},
+      {"[0, 1]", "LANG=C LANGUAGE= LC_ALL=", "readings[1].values: has 2 readings for 3 zones"},
+      {"[0]",
+       "LANG=es_ES.UTF-8 LANGUAGE= LC_ALL=", "readings[1].values: tiene 1 lectura para 3 zonas"},
+      {"[0, 1]",
+       "LANG=es_ES.UTF-8 LANGUAGE= LC_ALL=", "readings[1].values: tiene 2 lecturas para 3 zonas"},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(output("counts.toml"))
+        << "diameter = 200\nfocal_length = 1000\nedges = [40, 70, 100]\n[[readings]]\nvalues = "
+        << c.values << "\n";
+    const Outcome r =
+        run((fs::path(CUCHILLA_TEST_OUT) / "report" / "counts.toml").string(), c.environment);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.environment << ": " << r.err;
+  }
+}
+
 TEST(ReportCsv, IsTheZoneTableWithOneColumnPerSet) {
   const Outcome r = run(kFixtures + "two-sets.toml --format csv");
   ASSERT_EQ(r.status, 0) << r.err;

@@ -25,6 +25,13 @@ void addChoice(CLI::App* app, const char* name, T& target, std::map<std::string,
       ->check(CLI::IsMember(names));
 }
 
+// The problem of bad input in the program's language, in the plural form its count asks.
+inline std::string translatedProblem(const InputError& error) {
+  if (const auto& c = error.counts())
+    return formatText(trn(c->singular, c->plural, c->n), c->n, c->other);
+  return tr(error.problem().c_str());
+}
+
 // "cuchilla-report: FILE:LINE: FIELD: problem" (the file and line where known), the problem
 // translated; returns 2, the status of bad input.
 inline int reportInputError(const InputError& error, std::ostream& err) {
@@ -32,7 +39,7 @@ inline int reportInputError(const InputError& error, std::ostream& err) {
   if (!error.file().empty()) err << error.file();
   if (error.line() > 0) err << ":" << error.line();
   if (!error.file().empty()) err << ": ";
-  err << error.field() << ": " << tr(error.problem().c_str()) << "\n";
+  err << error.field() << ": " << translatedProblem(error) << "\n";
   return 2;
 }
 
