@@ -499,6 +499,20 @@ TEST(Mask, MessagesInSpanishWithOnePrefix) {
        "cuchilla-report: B5: no es un papel"},
       {"mask --diameter 400 --focal-length 2000 --output x.svg",
        "cuchilla-report: x.svg: una máscara de 4 páginas se escribe como ARCHIVO.pdf\n"},
+      // What the command line's parser refuses, in the same words.
+      {"mask --diameter abc --focal-length 1000 --output x.pdf",
+       "cuchilla-report: --diameter: abc no es un número\n"
+       "Pruebe 'cuchilla-report mask --help' para más información.\n"},
+      {"mask --diameter 200 --focal-length 1000 --output x.pdf --nope",
+       "cuchilla-report: sobra: --nope\n"},
+      {"mask --units cm --diameter 200 --focal-length 1000 --output x.pdf",
+       "cuchilla-report: --units: cm no es ninguno de {in,mm}\n"},
+      {"mask --zones 4 --edges 40,70,100 --diameter 200 --focal-length 1000 --output x.pdf",
+       "cuchilla-report: --zones y --edges se excluyen\n"},
+      {"mask --diameter", "cuchilla-report: --diameter necesita su valor\n"},
+      {"--confidence 2 x.toml",
+       "cuchilla-report: --confidence: 2 no está entre 0.5 y 0.999\n"
+       "Pruebe 'cuchilla-report --help' para más información.\n"},
   };
   for (const auto& c : cases) {
     const Outcome r = run(c.arguments, spanish);
