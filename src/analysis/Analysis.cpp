@@ -23,6 +23,9 @@ namespace {
 constexpr double kSaturated = 0.03;
 // Each window is cut into this many sectors by angle, each paired with its mirror image.
 constexpr int kSectors = 16;
+// The side of the subsets' cells, pixels: the size of a JPEG block, whose errors are shared
+// within it.
+constexpr double kCell = 8;
 // Pictures fitted on each side of a zone's null.
 constexpr int kFittedPerSide = 3;
 
@@ -223,8 +226,8 @@ Measurer::Measurer(const Zones& zones, double mirrorRadius, const Disc& disc, in
         // The subset: cells about 8 pixels on a side in rings 8 pixels wide about the disc's
         // centre, dealt out in turn along each ring (so that every subset has its share of
         // every radius), the left window's cells the mirror images of the right's.
-        const int ring = static_cast<int>(d / 8);
-        const int cells = std::max(1, static_cast<int>(d * 2 * halfAngle / 8));
+        const int ring = static_cast<int>(d / kCell);
+        const int cells = std::max(1, static_cast<int>(d * 2 * halfAngle / kCell));
         const double t = std::clamp((-dy / std::abs(dx) + slope) / (2 * slope), 0.0, 0.999999);
         const int sector = (static_cast<int>(t * cells) + 5 * ring) % kSectors;
         const auto offset = static_cast<std::uint32_t>(std::size_t(y) * width + x);
