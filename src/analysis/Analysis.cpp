@@ -26,7 +26,9 @@ constexpr int kSectors = 16;
 // The side of the subsets' cells, pixels: the size of a JPEG block, whose errors are shared
 // within it.
 constexpr double kCell = 8;
-// Pictures fitted on each side of a zone's null.
+// How far the windows' sum may drift from its value at the null in a fitted picture.
+constexpr double kSumDrift = 0.005;
+// Pictures fitted on each side of a zone's null, at most.
 constexpr int kFittedPerSide = 3;
 
 double sampleAt(const Raster& grey, double x, double y) {
@@ -224,10 +226,13 @@ Measurer::Measurer(const Zones& zones, double mirrorRadius, const Disc& disc, in
         if (d - 0.5 >= radii.back() || d + 0.5 <= radii.front()) continue;
         const std::uint32_t side = dx > 0 ? 1 : 0;
         // The subset: cells about 8 pixels on a side in rings 8 pixels wide about the disc's
-        // centre, dealt out in turn along each ring (so that every subset has its share of
-        // every radius), the left window's cells the mirror images of the right's.
+        // centre, a multiple of the subsets' number in each ring, dealt out in turn along it
+        // (so that every subset has the same share of every radius), the left window's cells
+        // the mirror images of the right's.
         const int ring = static_cast<int>(d / kCell);
-        const int cells = std::max(1, static_cast<int>(d * 2 * halfAngle / kCell));
+        const int cells =
+            kSectors *
+            std::max(1, static_cast<int>(std::lround(d * 2 * halfAngle / kCell / kSectors)));
         const double t = std::clamp((-dy / std::abs(dx) + slope) / (2 * slope), 0.0, 0.999999);
         const int sector = (static_cast<int>(t * cells) + 5 * ring) % kSectors;
         const auto offset = static_cast<std::uint32_t>(std::size_t(y) * width + x);
@@ -452,16 +457,26 @@ Analysis analyse(const AnalysisRequest& request) {
       throw AnalysisError(Kind::AllBefore, "every picture is before the zone's null", -1, zone, lo,
                           lo + span);
     }
-    // The linear pictures nearest the null on each side.
+    // The linear pictures nearest the null on each side, as long as the two windows' sum
+    // stays what it is at the null: while no point of them is all dark or all light, that
+    // sum is 1 - 2e/s whatever the knife's position, and it drifts once some points clip,
+    // where the difference bends away from its line.
+    const auto sum = [](const Point& p) { return p.balance->left + p.balance->right; };
+    const double atNull = 0.5 * (sum(points[cross - 1]) + sum(points[cross]));
     std::vector<Point> fitted;
-    int taken = 0;
-    for (std::size_t i = cross; i-- > 0 && taken < kFittedPerSide;) {
-      if (points[i].linear) fitted.push_back(points[i]), ++taken;
-    }
-    const int beforeCount = taken;
-    taken = 0;
-    for (std::size_t i = cross; i < points.size() && taken < kFittedPerSide; ++i) {
-      if (points[i].linear) fitted.push_back(points[i]), ++taken;
+    int beforeCount = 0, taken = 0;
+    for (int side = 0; side < 2; ++side) {
+      taken = 0;
+      for (std::size_t k = 0; k < points.size() && taken < kFittedPerSide; ++k) {
+        const std::size_t i = side == 0 ? cross - 1 - k : cross + k;
+        if (side == 0 ? k >= cross : i >= points.size()) break;
+        const Point& p = points[i];
+        if (!p.linear) continue;
+        if (taken > 0 && std::abs(sum(p) - atNull) > std::max(kSumDrift, 4 * p.sigma)) break;
+        fitted.push_back(p);
+        ++taken;
+      }
+      if (side == 0) beforeCount = taken;
     }
     double null = 0, uncertainty = 0;
     if (beforeCount == 0 || taken == 0 || !fitNull(fitted, null, uncertainty)) {

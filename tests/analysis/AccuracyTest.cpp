@@ -2,7 +2,8 @@
 // The readings found in simulated pictures against the model's readings: random mirrors of
 // 150 to 300 mm at f/4 to f/8, 3 to 8 zones, either source, paraboloids and zonal errors,
 // pictures every 0.1 mm about the nulls with a reference, an 800-pixel disc. The sample is
-// 12 mirrors here; CUCHILLA_PHOTO_MIRRORS=100 runs the full table (scripts/photo-table.sh).
+// 12 mirrors here (6 without noise); CUCHILLA_PHOTO_MIRRORS=100 runs the full table
+// (scripts/photo-table.sh).
 #include <gtest/gtest.h>
 
 #include <cstdio>
