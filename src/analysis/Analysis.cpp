@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <numeric>
 
 namespace cuchilla::analysis {
@@ -99,7 +100,7 @@ Disc findDisc(const Raster& grey, int pictureIndex) {
     }
   }
   if (area < 50) throw fail();
-  Disc disc{sx / area, sy / area, std::sqrt(area / M_PI)};
+  Disc disc{sx / area, sy / area, std::sqrt(area / std::numbers::pi)};
   // The edge along rays: where the profile crosses halfway between the levels just inside
   // and just outside; rays without that contrast (a shadow at the edge) are left out.
   for (int pass = 0; pass < 3; ++pass) {
@@ -108,7 +109,7 @@ Disc findDisc(const Raster& grey, int pictureIndex) {
     // The first pass searches 30 % of the radius either side, the others 8 pixels.
     const double reach = pass == 0 ? 0.3 * disc.radius : 8;
     for (int k = 0; k < rays; ++k) {
-      const double angle = 2 * M_PI * k / rays;
+      const double angle = 2 * std::numbers::pi * k / rays;
       const double cx = std::cos(angle), cy = std::sin(angle);
       const double from = std::max(0.0, disc.radius - reach), to = disc.radius + reach;
       const double step = std::max(0.25, (to - from) / 256);
