@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "report/drawing/Axes.h"
 #include "report/drawing/Drawing.h"
 #include "report/messages/Messages.h"
 
@@ -16,23 +17,6 @@ namespace {
 constexpr double kWidth = 900, kHeight = 560;
 constexpr double kLeft = 80, kRight = 820, kTop = 90, kBottom = 490;
 constexpr double kBandHeight = 330;  // the tolerance panel, below the profile's
-
-// A round step (1, 2 or 5 times a power of ten) giving about `count` intervals.
-double niceStep(double range, int count) {
-  const double raw = range / count;
-  const double power = std::pow(10, std::floor(std::log10(raw)));
-  for (double m : {1.0, 2.0, 5.0}) {
-    if (m * power >= raw) return m * power;
-  }
-  return 10 * power;
-}
-
-std::string number(double value, double step) {
-  char text[32];
-  const int decimals = std::max(0, static_cast<int>(-std::floor(std::log10(step) + 1e-9)));
-  std::snprintf(text, sizeof text, "%.*f", decimals, std::fabs(value) < step / 1e6 ? 0.0 : value);
-  return text;
-}
 
 // The tolerance panel between `top` and `bottom`: the band +-T(h) = +-T_i h_i / h shaded,
 // each zone's reading about the band's focus as a dot at h_i, red when outside.
@@ -49,16 +33,11 @@ void drawBand(cairo_t* cr, const Report& report, double top, double bottom,
   cairo_rectangle(cr, kLeft, top, kRight - kLeft, bottom - top);
   cairo_clip(cr);
   const double rMax = in.edges.back();
-  const double from = std::max(k / span, rMax / 400);
+  const double from = rMax / 1000;  // the band covers the whole panel near the centre
   cairo_set_source_rgb(cr, 0.82, 0.93, 0.82);
-  for (int side : {1, -1}) {
-    for (int step = 0; step <= 200; ++step) {
-      const double h = from + (rMax - from) * step / 200;
-      const double x = px(h), y = py(side * k / h);
-      step == 0 && side == 1 ? cairo_move_to(cr, x, y) : cairo_line_to(cr, x, y);
-    }
-    if (side == 1) cairo_line_to(cr, px(rMax), py(-k / rMax));
-  }
+  auto at = [&](int step) { return from + (rMax - from) * step / 200; };
+  for (int step = 0; step <= 200; ++step) cairo_line_to(cr, px(at(step)), py(k / at(step)));
+  for (int step = 200; step >= 0; --step) cairo_line_to(cr, px(at(step)), py(-k / at(step)));
   cairo_close_path(cr);
   cairo_fill(cr);
   cairo_restore(cr);
@@ -90,8 +69,14 @@ void drawBand(cairo_t* cr, const Report& report, double top, double bottom,
                 tr("readings about the band's focus (%s), the Millies-Lacroix tolerance shaded"),
                 unitName(in.units));
   drawText(cr, kLeft, top - 8, text);
+  cairo_set_font_size(cr, 11);
+  const double rStep = niceStep(rMax, 8);
+  for (double r = 0; r <= rMax * (1 + 1e-9); r += rStep) {
+    drawText(cr, px(r), bottom + 16, number(r, rStep), 0.5);
+  }
+  cairo_set_font_size(cr, 12);
   std::snprintf(text, sizeof text, tr("zone radius h (%s)"), unitName(in.units));
-  drawText(cr, (kLeft + kRight) / 2, bottom + 20, text, 0.5);
+  drawText(cr, (kLeft + kRight) / 2, bottom + 36, text, 0.5);
 }
 
 }  // namespace
@@ -258,7 +243,7 @@ void writePlot(const Report& report, const std::string& path, bool tolerance) {
                 chord > 0 ? 1 / chord : 0.0, conic.c_str(), in.sets.size(), nm);
   drawText(cr, kLeft, 70, text);
   if (tolerance) {
-    drawBand(cr, report, kHeight + 10, kHeight + kBandHeight - 50, [&](double r) { return px(r); });
+    drawBand(cr, report, kHeight + 10, kHeight + kBandHeight - 60, [&](double r) { return px(r); });
   }
   drawing.finish();
 }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The JSON test record the interactive program writes:
-//   {"format": "cuchilla-test-record", "version": 1,
+//   {"format": "cuchilla-test-record", "version": 2 (or 1),
 //    "entries": [{"inputs": {"diameter", "focal_length", "radius_of_curvature",
 //                            "zone_count", "conic", "outer_radii", "readings",
 //                            "y_magnification"}, "results": {...}}]}
@@ -56,7 +56,8 @@ class RecordReader {
     const json& format = member(root, "", "format");
     if (format != "cuchilla-test-record") fail("format", "must be \"cuchilla-test-record\"");
     const json& version = member(root, "", "version");
-    if (version != 1) fail("version", "only version 1 is read");
+    // Version 1 differs only in a result's name (lambdaFraction), and no result is read.
+    if (version != 1 && version != 2) fail("version", "only versions 1 and 2 are read");
     const json& entries = member(root, "", "entries");
     if (!entries.is_array() || entries.empty()) fail("entries", "has no entry");
     const auto count = static_cast<int>(entries.size());
@@ -70,6 +71,12 @@ class RecordReader {
 
     TestInput in;
     in.origin = origin_;
+    // The entries of a record carry no time of their own: the journal's start dates them.
+    TestDate date;
+    if (root.contains("journal") && root["journal"].is_string() &&
+        journalDate(root["journal"].get<std::string>(), date)) {
+      in.date = date;
+    }
     in.diameter = number(member(inputs, path, "diameter"), path + ".diameter");
     if (inputs.contains("radius_of_curvature")) {
       in.radiusOfCurvature = number(inputs["radius_of_curvature"], path + ".radius_of_curvature");
@@ -120,6 +127,22 @@ TestInput readRecord(std::string_view text, const std::string& origin, int entry
                      "syntax error");
   }
   return RecordReader(origin).read(root, entry);
+}
+
+std::vector<TestInput> readRecordEntries(std::string_view text, const std::string& origin) {
+  json root;
+  try {
+    root = json::parse(text.begin(), text.end());
+  } catch (const json::parse_error& error) {
+    throw InputError(origin, lineAt(text, error.byte == 0 ? 0 : error.byte - 1), "JSON",
+                     "syntax error");
+  }
+  const RecordReader reader(origin);
+  std::vector<TestInput> tests{reader.read(root, 1)};
+  for (int entry = 2; entry <= static_cast<int>(root["entries"].size()); ++entry) {
+    tests.push_back(reader.read(root, entry));
+  }
+  return tests;
 }
 
 }  // namespace cuchilla::report
