@@ -71,6 +71,12 @@ class RecordReader {
 
     TestInput in;
     in.origin = origin_;
+    // The entries of a record carry no time of their own: the journal's start dates them.
+    TestDate date;
+    if (root.contains("journal") && root["journal"].is_string() &&
+        journalDate(root["journal"].get<std::string>(), date)) {
+      in.date = date;
+    }
     in.diameter = number(member(inputs, path, "diameter"), path + ".diameter");
     if (inputs.contains("radius_of_curvature")) {
       in.radiusOfCurvature = number(inputs["radius_of_curvature"], path + ".radius_of_curvature");
@@ -121,6 +127,22 @@ TestInput readRecord(std::string_view text, const std::string& origin, int entry
                      "syntax error");
   }
   return RecordReader(origin).read(root, entry);
+}
+
+std::vector<TestInput> readRecordEntries(std::string_view text, const std::string& origin) {
+  json root;
+  try {
+    root = json::parse(text.begin(), text.end());
+  } catch (const json::parse_error& error) {
+    throw InputError(origin, lineAt(text, error.byte == 0 ? 0 : error.byte - 1), "JSON",
+                     "syntax error");
+  }
+  const RecordReader reader(origin);
+  std::vector<TestInput> tests{reader.read(root, 1)};
+  for (int entry = 2; entry <= static_cast<int>(root["entries"].size()); ++entry) {
+    tests.push_back(reader.read(root, entry));
+  }
+  return tests;
 }
 
 }  // namespace cuchilla::report

@@ -15,15 +15,14 @@ using nlohmann::json;
 
 // A single-precision value as the shortest decimal that reads back to the same single
 // (3.4f as 3.4, not 3.4000000953674316).
-// Found by printf's %g at rising precision: Emscripten's C++ library has no to_chars for
-// floating point.
+// The fewest significant digits that read back, tried from one up (at most nine are ever
+// needed); the page's C++ library has no to_chars for floating point.
 json single(float value) {
   char text[32];
-  for (int digits = 1; digits < 9; ++digits) {
+  for (int digits = 1; digits <= 9; ++digits) {
     std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
-    if (std::strtof(text, nullptr) == value) return std::strtod(text, nullptr);
+    if (std::strtof(text, nullptr) == value) break;
   }
-  std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
   return std::strtod(text, nullptr);
 }
 
