@@ -14,7 +14,7 @@ import {join} from 'node:path';
 import {launch, serve, webDir} from './support.mjs';
 
 // What the page loads, and what the service worker keeps besides (the guide is apart).
-const FILES = ['index.html', 'cuchilla.js', 'cuchilla.wasm', 'sw.js', 'manifest.webmanifest',
+const FILES = ['index.html', 'cuchilla.js', 'cuchilla.wasm', 'camera.js', 'sw.js', 'manifest.webmanifest',
                'icon/cuchilla.svg', 'icon/cuchilla-180.png', 'icon/cuchilla-192.png'];
 const RAW_BUDGET = 1024 * 1024;
 const BROTLI_BUDGET = 250 * 1024;

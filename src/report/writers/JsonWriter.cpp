@@ -14,14 +14,15 @@ namespace {
 using nlohmann::json;
 
 // A single-precision value as the shortest decimal that reads back to the same single
-// (3.4f as 3.4, not 3.4000000953674316): the fewest significant digits, from 1 to 9 (9
-// always suffice), correctly rounded. (The web page's C++ library has no std::to_chars
-// for floating point; this gives its shortest form in both programs alike.)
+// (3.4f as 3.4, not 3.4000000953674316).
+// The fewest significant digits that read back, tried from one up (at most nine are ever
+// needed); the page's C++ library has no to_chars for floating point.
 json single(float value) {
+  // The fewest significant digits that read back to the same single (nine always do).
   char text[32];
-  for (int digits = 1;; ++digits) {
+  for (int digits = 1; digits <= 9; ++digits) {
     std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
-    if (digits == 9 || std::strtof(text, nullptr) == value) break;
+    if (std::strtof(text, nullptr) == value) break;
   }
   return std::strtod(text, nullptr);
 }
