@@ -389,6 +389,26 @@ describe('the web page', () => {
     assert.deepEqual(plain.zones[1].readings, [1.2, 1.1]);
     assert.equal(await page.locator('#report-sets tr').count(), 1 + 2, 'each set listed');
 
+    // The downloads: the report's document itself, the plot as SVG (the profile and each
+    // set's) and as PNG, the mask as SVG.
+    const downloaded = async (button) => {
+      const [download] = await Promise.all([page.waitForEvent('download'), page.click(button)]);
+      const file = join(run.outDir, download.suggestedFilename());
+      await download.saveAs(file);
+      return file;
+    };
+    const reportFile = await downloaded('#download-report');
+    assert.match(basename(reportFile), /\.report\.json$/);
+    assert.equal(readFileSync(reportFile, 'utf8'), await page.getAttribute('#report', 'data-json'));
+    const plot = readFileSync(await downloaded('#download-plot-svg'), 'utf8');
+    assert.match(plot, /^<svg xmlns="http:\/\/www.w3.org\/2000\/svg"/);
+    assert.equal((plot.match(/<path /g) || []).length, 1 + 2, 'the profile and each set\'s');
+    const png = readScreenPng(await downloaded('#download-plot-png'));
+    assert.deepEqual([png.width, png.height], [2 * 720, 2 * 380]);
+    const mask = readFileSync(await downloaded('#download-mask'), 'utf8');
+    assert.equal(mask, await page.evaluate(() => Module.page.maskSvg()));
+    assert.equal((mask.match(/class="opening"/g) || []).length, 2 * 3);
+
     await page.selectOption('#option-source', 'fixed');
     await page.fill('#option-inner-edge', '10');
     await page.fill('#option-wavelength', '632.8');
@@ -443,6 +463,18 @@ describe('the web page', () => {
         }
       },
     });
+    // The page's own controls by touch: the help folds and unfolds, mute toggles, and the
+    // report (there since the reduction) fits too.
+    const {page} = run;
+    const helpOpen = () => page.evaluate(() => document.getElementById('help').open);
+    await page.tap('#help summary');
+    assert.equal(await helpOpen(), false);
+    await page.tap('#help summary');
+    assert.equal(await helpOpen(), true);
+    await page.tap('#mute');
+    assert.equal(await page.getAttribute('#mute', 'aria-pressed'), 'true');
+    assert.ok(await page.isVisible('#report-panel'));
+    assert.deepEqual(await overflow(page), {scrolls: false, outside: []}, 'at the end');
     assert.deepEqual(run.errors, []);
     await run.close();
   });
