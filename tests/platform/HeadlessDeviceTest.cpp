@@ -16,6 +16,7 @@
 #include "platform/headless/HeadlessDevice.h"
 #include "platform/snapshot/Png.h"
 #include "platform/snapshot/Snapshot.h"
+#include "support/PngRead.h"
 
 namespace cuchilla {
 namespace {
