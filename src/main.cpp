@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/Program.h"
+#include "app/Run.h"
 #include "common/Version.h"
 #include "journal/JournalFolder.h"
 #include "journal/JournalList.h"
@@ -143,28 +143,19 @@ std::optional<KeyScript> loadScript(const std::string& path) {
   return std::move(std::get<KeyScript>(parsed));
 }
 
-// Runs the program on the device and turns the way it ended into the exit status.
-int run(Device& device, std::function<void(const FoucaultTest&)> reduced = {}) {
-  Framebuffer frame;
-  TextConsole console(frame, device);
-  GraphicsScreen graphics(frame, console);
-  auto test = std::make_unique<MirrorTest>();
-  Session session{*test, console, graphics, std::move(reduced)};
-  try {
-    runProgram(session);
-    return 0;
-  } catch (const FatalError& error) {
-    try {
-      console.reportFatal(error.fault());
-    } catch (const ScriptExhausted&) {
-    } catch (const ProgramClosed&) {
-    }
-    return 1;
-  } catch (const ScriptExhausted&) {
-    return 3;
-  } catch (const ProgramClosed&) {
-    return 0;
+// The exit status of a run that ended so.
+int exitStatus(RunEnd end) {
+  switch (end) {
+    case RunEnd::Fatal:
+      return 1;
+    case RunEnd::ScriptOut:
+      return 3;
+    case RunEnd::Finished:
+    case RunEnd::Closed:
+    case RunEnd::Resume:  // the page's alone
+      break;
   }
+  return 0;
 }
 
 // The journal the options ask for (see JournalRun); nothing, after a message, when a journal
@@ -189,7 +180,7 @@ std::optional<JournalPlan> planFor(const Options& options, bool window,
 int runJournaled(Device& device, JournalPlan plan) {
   try {
     JournalRun journal(device, std::move(plan), std::cerr);
-    const int status = run(journal.device(), journal.reductionListener());
+    const int status = exitStatus(runOn(journal.device(), journal.reductionListener()));
     journal.reportReplayEnded();
     return status;
   } catch (const JournalUnreadable& error) {

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "app/Program.h"
+#include "app/Run.h"
 #include "journal/JournalRun.h"
 #include "journal/JournalStore.h"
 #include "platform/ScreenText.h"
@@ -82,22 +82,10 @@ bool runOnce(WebDevice& device, bool resume) {
     std::cerr << "cuchilla: " << error.what() << '\n';
     return runOnce(device, false);
   }
-  Framebuffer frame;
-  TextConsole console(frame, journal->device());
-  GraphicsScreen graphics(frame, console);
-  auto test = std::make_unique<MirrorTest>();
-  Session session{*test, console, graphics, journal->reductionListener()};
-  shownFrame = &frame;
-  try {
-    runProgram(session);
-  } catch (const FatalError& error) {
-    try {
-      console.reportFatal(error.fault());
-    } catch (const ResumeAsked&) {
-      shownFrame = nullptr;
-      return true;
-    }
-  } catch (const ResumeAsked&) {
+  ProgramRun run(journal->device(), journal->reductionListener());
+  shownFrame = &run.frame();
+  const RunEnd end = run.run();
+  if (end == RunEnd::Resume) {
     shownFrame = nullptr;
     return true;
   }

@@ -3,10 +3,9 @@
 
 #include <cstdio>
 #include <fstream>
-#include <memory>
 #include <sstream>
 
-#include "app/Program.h"
+#include "app/Run.h"
 #include "display/NumberFormat.h"
 #include "journal/JournalFolder.h"
 #include "journal/ScriptFeed.h"
@@ -16,12 +15,10 @@ namespace cuchilla {
 namespace {
 
 // The end of a replayed journal: the program waits for a key that will not come.
-struct JournalEnded {};
-
 class EndOfJournal final : public Device {
  public:
   void present(const Framebuffer&) override {}
-  std::optional<Key> waitKey(int) override { throw JournalEnded{}; }
+  std::optional<Key> waitKey(int) override { throw RunEnded{RunEnd::ScriptOut}; }
   std::optional<Key> pollKey() override { return std::nullopt; }
   void queueTone(double, double) override {}
 };
@@ -45,21 +42,12 @@ std::optional<JournalSummary> summarizeJournal(const std::filesystem::path& jour
 
   EndOfJournal end;
   ScriptFeed feed(end, std::move(prefix.script), true);
-  Framebuffer frame;
-  TextConsole console(frame, feed);
-  GraphicsScreen graphics(frame, console);
-  auto test = std::make_unique<MirrorTest>();
-  Session session{*test, console, graphics, [&](const FoucaultTest& reduced) {
-                    summary.lambdaFraction = reduced.lambdaFraction;
-                  }};
-  try {
-    runProgram(session);
-  } catch (const JournalEnded&) {
-  } catch (const FatalError&) {
-  }
-  summary.diameter = test->setup.diameter;
-  summary.focalLength = test->setup.focalLength;
-  summary.zoneCount = test->zoneCount();
+  ProgramRun run(
+      feed, [&](const FoucaultTest& reduced) { summary.lambdaFraction = reduced.lambdaFraction; });
+  run.run();
+  summary.diameter = run.test().setup.diameter;
+  summary.focalLength = run.test().setup.focalLength;
+  summary.zoneCount = run.test().zoneCount();
   return summary;
 }
 

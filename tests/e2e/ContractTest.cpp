@@ -59,6 +59,17 @@ TEST(HeadlessRun, ASnapNameNoFileCanHoldIsRefusedBeforeAnythingRuns) {
   EXPECT_FALSE(std::filesystem::exists(run.dir));
 }
 
+TEST(HeadlessRun, ASnapOverTheToneLogIsRefusedBeforeAnythingRuns) {
+  const auto run = runScript("{snap a}\n{snap Tones}x");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.stderrText.find(
+                ": el nombre de captura {snap Tones} en la línea 2 sobrescribiría el registro de "
+                "tonos\n"),
+            std::string::npos)
+      << run.stderrText;
+  EXPECT_FALSE(std::filesystem::exists(run.dir));
+}
+
 TEST(HeadlessRun, UnreadableScriptsAndFoldersEndWithStatusTwoAndWriteNothing) {
   const std::string keys = std::string(CUCHILLA_SOURCE_DIR) + "/examples/worked-example.keys";
   const struct {

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <variant>
 
-#include "app/Program.h"
+#include "app/Run.h"
 #include "journal/FileJournalStore.h"
 #include "journal/JournalRun.h"
 #include "support/Run.h"
@@ -243,17 +243,14 @@ RecordedRun runRecorded(const std::filesystem::path& script, const std::filesyst
   plan.record = dir / "record.json";
   std::ostringstream messages;
   JournalRun journal(device, std::move(plan), messages);
-  Framebuffer frame;
-  TextConsole console(frame, journal.device());
-  GraphicsScreen graphics(frame, console);
-  auto test = std::make_unique<MirrorTest>();
   RecordedRun run;
   const auto listener = journal.reductionListener();
-  Session session{*test, console, graphics, [&](const FoucaultTest& t) {
+  EXPECT_EQ(runOn(journal.device(),
+                  [&](const FoucaultTest& t) {
                     run.reductions.push_back(t);
                     listener(t);
-                  }};
-  runProgram(session);
+                  }),
+            RunEnd::Finished);
   EXPECT_EQ(messages.str(), "");
   run.record = nlohmann::json::parse(readFile(dir / "record.json"));
   return run;

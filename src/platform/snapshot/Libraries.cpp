@@ -4,8 +4,8 @@
 #include <dlfcn.h>
 
 #include <optional>
-#include <type_traits>
 #include <string>
+#include <type_traits>
 
 namespace cuchilla {
 
@@ -31,8 +31,8 @@ Loaded<Functions> load(const char* name, Fill fill) {
   Functions functions{};
   std::string missing;
   const auto find = [&](auto& function, const char* symbol) {
-    function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(
-        ::dlsym(library, symbol));
+    function =
+        reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(library, symbol));
     if (!function && missing.empty()) missing = symbol;
   };
   fill(functions, find);

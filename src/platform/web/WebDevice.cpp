@@ -18,7 +18,7 @@ constexpr int kExtendedBase = 0x110000;
 constexpr int kResume = -2;
 
 std::optional<Key> decodeKey(int packed) {
-  if (packed == kResume) throw ResumeAsked{};
+  if (packed == kResume) throw RunEnded{RunEnd::Resume};
   if (packed < 0) return std::nullopt;
   if (packed >= kExtendedBase)
     return Key::extendedKey(static_cast<std::uint8_t>(packed - kExtendedBase));
