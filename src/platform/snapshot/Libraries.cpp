@@ -67,7 +67,6 @@ const ZlibFunctions& zlibLibrary() {
   static const Loaded<ZlibFunctions> loaded =
       load<ZlibFunctions>("libz.so.1", [](ZlibFunctions& f, const auto& find) {
         find(f.init, "deflateInit2_");
-        find(f.bound, "deflateBound");
         find(f.compress, "deflate");
         find(f.end, "deflateEnd");
       });
@@ -79,9 +78,8 @@ const ZlibFunctions& zlibLibrary() {
 const IgzipFunctions* igzipLibrary() {
   static const Loaded<IgzipFunctions> loaded =
       load<IgzipFunctions>("libisal.so.2", [](IgzipFunctions& f, const auto& find) {
-        find(f.statelessInit, "isal_deflate_stateless_init");
-        find(f.stateless, "isal_deflate_stateless");
-        find(f.adler32, "isal_adler32");
+        find(f.init, "isal_deflate_init");
+        find(f.deflate, "isal_deflate");
       });
   return loaded.functions ? &*loaded.functions : nullptr;
 }

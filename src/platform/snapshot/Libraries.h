@@ -36,7 +36,6 @@ struct PngFunctions {
 
 struct ZlibFunctions {
   decltype(&::deflateInit2_) init;  // the function behind zlib's deflateInit2 macro
-  decltype(&::deflateBound) bound;
   decltype(&::deflate) compress;
   decltype(&::deflateEnd) end;
 };
@@ -48,9 +47,8 @@ const ZlibFunctions& zlibLibrary();
 
 #if CUCHILLA_WITH_ISAL
 struct IgzipFunctions {
-  decltype(&isal_deflate_stateless_init) statelessInit;
-  decltype(&isal_deflate_stateless) stateless;
-  decltype(&isal_adler32) adler32;
+  decltype(&isal_deflate_init) init;
+  decltype(&isal_deflate) deflate;
 };
 // libisal.so.2's functions, loaded at the first call; null when it cannot be (zlib serves).
 const IgzipFunctions* igzipLibrary();

@@ -65,10 +65,11 @@ bool frame(const PngFunctions& png, int width, int height, const std::string& im
   return true;
 }
 
-// Rows go to the compressor this many at a time, each strip compressed where it lies: few
-// calls, pieces long enough to compress about as well as the whole, and a strip that stays
-// in the cache.
-constexpr int kStripRows = 64;
+// Rows go to the compressor this many at a time: fewer calls, and a strip small enough to
+// stay in the cache. (igzip copies each strip into a buffer of its own: its one-call form,
+// which reads them in place, was slower in bench_pictures on strips of 32 to 480 rows, its
+// blocks ending with each strip.)
+constexpr int kStripRows = 8;
 
 }  // namespace
 
@@ -76,7 +77,7 @@ std::string encodePng(int width, int height, const PngRowSource& rowAt, Deflater
   const PngFunctions& png = pngLibrary();
   // The image data: every row its filter type, 0 (none: the screen's long runs of one
   // color compress well as they are, and trying filters cost most of a snapshot), then
-  // its pixels, written by rowAt where the compressor reads them.
+  // its pixels.
   const std::size_t rowBytes = 1 + static_cast<std::size_t>(width) * 3;
   std::vector<std::uint8_t> strip(rowBytes * kStripRows);
   ZlibStream imageData(deflater);

@@ -15,11 +15,10 @@ namespace cuchilla {
 using PngRowSource = std::function<void(int y, std::uint8_t* row)>;
 
 // The bytes of an 8-bit RGB PNG file of width x height pixels, asking rowAt for the rows in
-// order, each written straight into the image data that the compressor then reads in
-// place (a buffer kept for the thread's next picture). Encoded for speed: no row filter,
-// the image data compressed by deflater (ZlibStream.h) into one IDAT chunk; any PNG reader
-// reads the same pixels. std::bad_alloc when memory runs out, LibraryMissing
-// (Libraries.h) when libpng or the compressor cannot be loaded.
+// order and compressing them a few at a time as they come, so that no whole picture is
+// held. Encoded for speed: no row filter, the image data compressed by deflater
+// (ZlibStream.h) into one IDAT chunk; any PNG reader reads the same pixels. std::bad_alloc when
+// memory runs out, LibraryMissing (Libraries.h) when libpng or the compressor cannot be loaded.
 std::string encodePng(int width, int height, const PngRowSource& rowAt,
                       Deflater deflater = Deflater::Fastest);
 

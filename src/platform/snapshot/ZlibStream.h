@@ -4,11 +4,9 @@
 // checksum) built from bytes handed over a piece at a time, for speed first.
 //
 // The fast engine is ISA-L's igzip (several times zlib's fastest level, and files of
-// screens about as small), in its one-call form, which compresses each piece where it lies
-// into deflate blocks of its own (its streaming form would copy every piece into a buffer
-// of its own first). libisal.so.2 is opened the first time a stream asks for it, so that a
-// run that saves no screen never loads it; where the build or the machine has no ISA-L,
-// zlib's fastest level (Libraries.h).
+// screens about as small), opened from libisal.so.2 the first time a stream asks for it,
+// so that a run that saves no screen never loads it; where the build or the machine has
+// no ISA-L, zlib's fastest level.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -29,9 +27,7 @@ class ZlibStream {
   ZlibStream(const ZlibStream&) = delete;
   ZlibStream& operator=(const ZlibStream&) = delete;
 
-  // Compresses size bytes at data after those given before. igzip compresses each piece on
-  // its own, without looking back at the pieces before: a piece of a few tens of kilobytes
-  // and more compresses about as well as one stream.
+  // Compresses size bytes at data after those given before.
   void add(const std::uint8_t* data, std::size_t size);
   // Ends the stream and gives its bytes; nothing may be added afterwards.
   std::string finish();
@@ -43,12 +39,8 @@ class ZlibStream {
 
  private:
   struct State;
-  // Room for at least bytes more output.
-  void reserve(std::size_t bytes);
-  // igzip: compresses the piece as deflate blocks of their own, the last when last.
-  void igzipPiece(const std::uint8_t* data, std::size_t size, bool last);
-  // zlib: compresses the input given, and ends the stream too when last.
-  void zlibRun(bool last);
+  // Compresses the input given, and ends the stream too when last.
+  void run(bool last);
 
   std::unique_ptr<State> state_;
   // The output so far, left uninitialised beyond used_ (a screen uses a part of it).
