@@ -13,6 +13,7 @@ packages=(
   libisal-dev            # their fast compressor (ISA-L's igzip)
   libtomlplusplus-dev nlohmann-json3-dev libcli11-dev   # cuchilla-report's inputs and options
   libcairo2-dev gettext  # cuchilla-report's plots and masks; its translations (msgfmt)
+  poppler-utils          # the mask test renders its pages (pdftoppm)
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev   # libFuzzer with AddressSanitizer and UBSan
   valgrind
@@ -21,6 +22,7 @@ packages=(
   pandoc help2man locales   # the man pages (help2man compiles an es_ES locale for itself)
   dpkg-dev lintian desktop-file-utils appstream librsvg2-bin man-db   # the package's checks
   emscripten             # the web page (the wasm preset)
+  brotli                 # its files precompressed for serving
   chromium               # the page test drives it headless
   nlohmann-json3-dev     # the test record
   python3-jsonschema     # the records checked against their schema

@@ -2,6 +2,7 @@
 // cuchilla-report as a program: its outputs, files, messages, languages and exit status.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -56,9 +57,25 @@ TEST(ReportJson, HasTheFieldsScriptsReadInWaves) {
   ASSERT_EQ(r.status, 0) << r.err;
   const auto j = nlohmann::json::parse(r.out);
   EXPECT_EQ(j.at("format"), "cuchilla-report");
-  EXPECT_EQ(j.at("version"), 1);
+  EXPECT_EQ(j.at("version"), 2);
+  EXPECT_EQ(j.at("confidence"), 0.9);
   EXPECT_NEAR(j.at("classic").at("surface_pv_waves").get<double>(), 0.2943, 1e-4);
-  EXPECT_NEAR(j.at("classic").at("one_over_n").get<double>(), 3.4, 1e-6);
+  // Single-precision values as the shortest decimal that reads back to the same single.
+  EXPECT_EQ(j.at("classic").at("one_over_n").get<double>(), 3.4);
+  EXPECT_NE(r.out.find("\"one_over_n\": 3.4,"), std::string::npos) << r.out;
+  for (const char* key : {"surface_pv_waves", "wavefront_pv_waves", "one_over_n"}) {
+    const double value = j.at("classic").at(key).get<double>();
+    char shortest[32];
+    const auto end = std::to_chars(shortest, shortest + 31, static_cast<float>(value)).ptr;
+    EXPECT_EQ(std::strtod(std::string(shortest, end).c_str(), nullptr), value) << key;
+  }
+  EXPECT_NEAR(j.at("chord").at("surface_pv_waves").get<double>(), 0.2943, 1e-4);
+  EXPECT_DOUBLE_EQ(j.at("chord").at("wavefront_pv_waves").get<double>(),
+                   2 * j.at("chord").at("surface_pv_waves").get<double>());
+  // One set and no stated uncertainty: no interval, and no warning.
+  EXPECT_TRUE(j.at("chord").at("surface_pv_waves_interval").is_null());
+  EXPECT_TRUE(j.at("uncertainty").is_null());
+  EXPECT_TRUE(j.at("warnings").empty());
   EXPECT_TRUE(j.at("best_parabola").at("surface_pv_waves").is_number());
   EXPECT_DOUBLE_EQ(j.at("best_parabola").at("wavefront_pv_waves").get<double>(),
                    2 * j.at("best_parabola").at("surface_pv_waves").get<double>());
@@ -81,6 +98,86 @@ TEST(ReportJson, HasTheFieldsScriptsReadInWaves) {
   EXPECT_TRUE(j.at("sets")[0].at("surface_rms_waves").is_number());
 }
 
+// The classic screens' figure only where it applies; the chord and every other row in the
+// report's own convention; intervals beside every figure with two sets or more.
+TEST(ReportJson, ClassicOnlyWhereItAppliesAndIntervalsBesideEachFigure) {
+  Outcome r = run(kFixtures + "worked-example.toml --format json --zone-radius rms");
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto j = nlohmann::json::parse(r.out);
+  EXPECT_FALSE(j.contains("classic"));
+  EXPECT_GE(j.at("chord").at("surface_pv_waves").get<double>(),
+            j.at("best_parabola").at("surface_pv_waves").get<double>());
+
+  r = run(kFixtures + "two-sets.toml --format json --confidence 0.95");
+  ASSERT_EQ(r.status, 0) << r.err;
+  j = nlohmann::json::parse(r.out);
+  EXPECT_EQ(j.at("confidence"), 0.95);
+  EXPECT_FALSE(j.contains("classic"));
+  const struct {
+    const char* object;
+    const char* figure;
+  } figures[] = {{"chord", "surface_pv_waves"},
+                 {"chord", "wavefront_pv_waves"},
+                 {"best_parabola", "surface_pv_waves"},
+                 {"best_parabola", "wavefront_pv_waves"},
+                 {"rms", "surface_waves"},
+                 {"rms", "wavefront_waves"},
+                 {"rms", "strehl"},
+                 {"best_conic", "conic"}};
+  for (const auto& f : figures) {
+    const auto& interval = j.at(f.object).at(std::string(f.figure) + "_interval");
+    ASSERT_EQ(interval.size(), 2u) << f.object << "." << f.figure;
+    EXPECT_LT(interval[0].get<double>(), interval[1].get<double>()) << f.object << "." << f.figure;
+  }
+  for (const auto& zone : j.at("zones")) EXPECT_EQ(zone.at("height_interval").size(), 2u);
+  EXPECT_EQ(j.at("uncertainty").at("source"), "sets");
+  EXPECT_GE(j.at("uncertainty").at("sets_for_ten_percent").get<int>(), 2);
+  // A narrower confidence gives a narrower interval.
+  const auto wide = j.at("best_parabola").at("surface_pv_waves_interval");
+  r = run(kFixtures + "two-sets.toml --format json --confidence 0.5");
+  const auto narrow =
+      nlohmann::json::parse(r.out).at("best_parabola").at("surface_pv_waves_interval");
+  EXPECT_LT(narrow[1].get<double>() - narrow[0].get<double>(),
+            wide[1].get<double>() - wide[0].get<double>());
+  EXPECT_EQ(run(kFixtures + "two-sets.toml --confidence 1").status, 2);
+}
+
+// A sheet whose last edge lies a little past the rim is reduced as given, with a warning
+// naming the edge and the rim on standard error and in the JSON; farther out it is refused.
+TEST(RealSheets, AnEdgeUpToFivePercentPastTheRimIsReducedWithAWarning) {
+  const std::string sheet =
+      "units = \"in\"\ndiameter = 16\nradius_of_curvature = 140\n"
+      "edges = [2.9, 4.5, 5.8, 7.0, 8.10]\n[[readings]]\n"
+      "values = [0.03, 0.09, 0.16, 0.23, 0.31]\n";
+  std::ofstream(output("past-rim.toml")) << sheet;
+  const std::string file = (fs::path(CUCHILLA_TEST_OUT) / "report" / "past-rim.toml").string();
+  Outcome r = run(file + " --format json");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("warning: " + file +
+                       ": edges[5]: 8.1 in lies 1.25 % of the radius past "
+                       "the rim (8 in); reduced as given"),
+            std::string::npos)
+      << r.err;
+  const auto j = nlohmann::json::parse(r.out);
+  ASSERT_EQ(j.at("warnings").size(), 1u);
+  EXPECT_EQ(j.at("warnings")[0].at("field"), "edges[5]");
+  EXPECT_EQ(j.at("warnings")[0].at("edge"), 8.1);
+  EXPECT_EQ(j.at("warnings")[0].at("rim"), 8.0);
+  r = run(file, "LANG=es_ES.UTF-8 LANGUAGE= LC_ALL=");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.err.find("aviso"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("reduced as given"), std::string::npos) << r.err;
+
+  std::ofstream(output("far-past-rim.toml"))
+      << "units = \"in\"\ndiameter = 16\nradius_of_curvature = 140\n"
+         "edges = [2.9, 4.5, 5.8, 7.0, 8.41]\n[[readings]]\n"
+         "values = [0.03, 0.09, 0.16, 0.23, 0.31]\n";
+  r = run((fs::path(CUCHILLA_TEST_OUT) / "report" / "far-past-rim.toml").string());
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("edges[5]: lies past the rim by more than 5 %"), std::string::npos) << r.err;
+  EXPECT_TRUE(r.out.empty());
+}
+
 TEST(ReportCsv, IsTheZoneTableWithOneColumnPerSet) {
   const Outcome r = run(kFixtures + "two-sets.toml --format csv");
   ASSERT_EQ(r.status, 0) << r.err;
@@ -89,7 +186,7 @@ TEST(ReportCsv, IsTheZoneTableWithOneColumnPerSet) {
   std::getline(lines, line);
   EXPECT_EQ(line,
             "zone,h,width,theoretical,\"first, evening\",\"second\",reading,spread,error,slope,"
-            "height,outlier\r");
+            "height,outlier,height_lo,height_hi,band_reading,tolerance,inside\r");
   int rows = 0;
   while (std::getline(lines, line)) ++rows;
   EXPECT_EQ(rows, 5);
@@ -192,27 +289,117 @@ TEST(Mask, TrueSizePagesAndRefusals) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(slurp(svg).find("width=\"792pt\" height=\"612pt\""), std::string::npos);
 
+  // Larger than the paper: pages of the paper's size, as many as the tiles.
+  const struct {
+    const char* arguments;
+    const char* mediaBox;
+    std::size_t pages;
+  } tiled[] = {
+      {"--diameter 400 --focal-length 2000", "/MediaBox [ 0 0 841.889764 595.275591 ]", 4},
+      {"--diameter 600 --focal-length 3000", "/MediaBox [ 0 0 595.275591 841.889764 ]", 8},
+      {"--diameter 400 --focal-length 2000 --paper A3", "/MediaBox [ 0 0 841.889764 1190.551181 ]",
+       2},
+      {"--diameter 400 --focal-length 2000 --paper 300x200",
+       "/MediaBox [ 0 0 850.393701 566.929134 ]", 4},
+  };
+  for (const auto& c : tiled) {
+    const fs::path file = output("tiled.pdf");
+    r = run(std::string("mask ") + c.arguments + " --output " + file.string());
+    ASSERT_EQ(r.status, 0) << c.arguments << ": " << r.err;
+    const std::string pages = slurp(file);
+    EXPECT_NE(pages.find(c.mediaBox), std::string::npos) << c.arguments;
+    std::size_t count = 0;
+    for (auto at = pages.find("/Type /Page %"); at != std::string::npos;
+         at = pages.find("/Type /Page %", at + 1)) {
+      ++count;
+    }
+    EXPECT_EQ(count, c.pages) << c.arguments;
+  }
+
   const struct {
     const char* arguments;
     const char* message;
   } refusals[] = {
-      {"mask --diameter 400 --focal-length 2000 --output OUT", "does not fit"},
-      {"mask --diameter 200 --focal-length 1200 --edges 40,30,100 --output OUT", "--edges"},
+      {"mask --diameter 400 --focal-length 2000 --output OUT.svg",
+       "4 pages is written as FILE.pdf"},
+      {"mask --diameter 200 --focal-length 1200 --edges 40,30,100 --output OUT",
+       "cuchilla-report: --edges[2]: must be greater than the one before\n"},
       {"mask --diameter 200 --focal-length 1200 --edges 40,70,101 --output OUT", "rim"},
       {"mask --diameter 200 --focal-length 1200 --zones 1 --output OUT", "--zones"},
-      {"mask --diameter 200 --focal-length 0 --output OUT", "--focal-length"},
-      {"mask --diameter 200 --output OUT", "focal-length"},
+      {"mask --diameter 200 --focal-length 0 --output OUT",
+       "cuchilla-report: --focal-length: must be greater than 0\n"},
+      {"mask --diameter 200 --output OUT", "--focal-length is needed without a test FILE"},
+      {"mask --diameter 200 --focal-length 1200", "--output is needed"},
       {"mask --diameter 200 --focal-length 1200 --output mask.png", "FILE.pdf or FILE.svg"},
+      {"mask --diameter 200 --focal-length 1200 --paper B5 --output OUT", "B5: not a paper"},
+      {"mask --diameter 200 --focal-length 1200 --paper 90x400 --output OUT", "--paper"},
+      {"mask --diameter 9000 --focal-length 20000 --paper 100x100 --output OUT", "200 pages"},
+      {"mask TEST --diameter 200 --output OUT", "--diameter: the test FILE gives it"},
+      {"mask TEST --zones 4 --output OUT", "--zones: the test FILE gives it"},
+      {"mask /nonexistent.toml --output OUT", "/nonexistent.toml: file: cannot be read"},
   };
   for (const auto& c : refusals) {
     const fs::path out = output("refused.pdf");
     std::string arguments = c.arguments;
     if (const auto at = arguments.find("OUT"); at != std::string::npos)
       arguments.replace(at, 3, out.string());
+    if (const auto at = arguments.find("TEST"); at != std::string::npos)
+      arguments.replace(at, 4, kFixtures + "worked-example.toml");
     const Outcome refused = run(arguments);
     EXPECT_EQ(refused.status, 2) << c.arguments;
     EXPECT_NE(refused.err.find(c.message), std::string::npos) << c.arguments << ": " << refused.err;
+    EXPECT_EQ(refused.err.find("cuchilla-report: cuchilla-report"), std::string::npos)
+        << refused.err;
     EXPECT_FALSE(fs::exists(out)) << c.arguments;
+    EXPECT_FALSE(fs::exists(out.string() + ".svg")) << c.arguments;
+  }
+}
+
+TEST(Mask, FromATestFileItsDiameterZonesAndInnerEdge) {
+  // examples/report.toml: D = 200 mm, R = 2400 mm, r0 = 15 mm, edges 38 ... 100 mm.
+  const fs::path svg = output("from-test.svg");
+  Outcome r = run("mask " + std::string(CUCHILLA_SOURCE_DIR) + "/examples/report.toml --output " +
+                  svg.string());
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string drawn = slurp(svg);
+  const std::string flags = output("from-flags.svg").string();
+  r =
+      run("mask --diameter 200 --focal-length 1200 --inner-edge 15 --edges 38,58,74,87,100 "
+          "--output " +
+          flags);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(drawn, slurp(flags));
+  // A test record (in millimetres, from the centre): its last entry.
+  const fs::path record = output("from-record.svg");
+  r = run("mask " + kFixtures + "record.json --output " + record.string());
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string flagsRecord = output("from-record-flags.svg").string();
+  r = run("mask --diameter 150 --focal-length 900 --edges 30,50,65,75 --output " + flagsRecord);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(slurp(record), slurp(flagsRecord));
+}
+
+TEST(Mask, MessagesInSpanishWithOnePrefix) {
+  const std::string spanish = "LANG=es_ES.UTF-8 LANGUAGE= LC_ALL=";
+  const struct {
+    const char* arguments;
+    const char* message;
+  } cases[] = {
+      {"mask --diameter 200 --focal-length 0 --output x.pdf",
+       "cuchilla-report: --focal-length: debe ser mayor que 0\n"},
+      {"mask --diameter 200 --focal-length 1200 --edges 40,30,100 --output x.pdf",
+       "cuchilla-report: --edges[2]: debe ser mayor que el anterior\n"},
+      {"mask --diameter 200 --output x.pdf",
+       "cuchilla-report: --focal-length hace falta sin un ARCHIVO de prueba\n"},
+      {"mask --diameter 200 --focal-length 1200 --paper B5 --output x.pdf",
+       "cuchilla-report: B5: no es un papel"},
+      {"mask --diameter 400 --focal-length 2000 --output x.svg",
+       "cuchilla-report: x.svg: una máscara de 4 páginas se escribe como ARCHIVO.pdf\n"},
+  };
+  for (const auto& c : cases) {
+    const Outcome r = run(c.arguments, spanish);
+    EXPECT_EQ(r.status, 2) << c.arguments;
+    EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << c.arguments << ": " << r.err;
   }
 }
 

@@ -28,9 +28,18 @@ class WebDevice final : public Device {
   // Dropped until the operator's first key has started the page's audio.
   void queueTone(double hz, double ticks) override;
 
+  // Shows the page's "Resume" button, or hides it. Shown, it stays until the program takes
+  // its first key.
+  void offerResume(bool offered);
+
   // Marks the program ended (the canvas keeps the last screen) and suspends until the
   // operator asks the page to start again; the page's keys typed meanwhile are dropped.
   void waitForStartAgain();
+
+ private:
+  std::optional<Key> taken(std::optional<Key> key);
+
+  bool offered_ = false;
 };
 
 }  // namespace cuchilla

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The page's side of the web device (WebDevice.cpp calls Module.page), bundled in front of
 // Emscripten's glue. It owns the canvas, the cursor element over it, the keyboard buffer,
-// the Web Audio tones, the journals kept in the browser's storage and the page's buttons.
+// the Web Audio tones, the browser's storage (for the program's journals) and the page's
+// buttons.
 //
 // Nothing here runs while the program waits: no periodic timer, no animation frame loop.
 // A wait is a promise that a key event (or the wait's time-out) resolves; the blinking
@@ -27,6 +28,9 @@ Module.page = (function () {
   const box = document.getElementById('screen-box');
   const main = document.getElementById('main');
   const stage = document.getElementById('stage');
+  const work = document.getElementById('work');
+  const keypad = document.getElementById('keypad');
+  const keypadButton = document.getElementById('keypad-toggle');
   const startAgainButton = document.getElementById('start-again');
   const muteButton = document.getElementById('mute');
   const fullScreenButton = document.getElementById('full-screen');
@@ -43,16 +47,24 @@ Module.page = (function () {
   const LABELS = {
     es: {mute: 'Silenciar', unmute: 'Activar el sonido', copied: 'Texto copiado.',
          notCopied: 'No se pudo copiar el texto.',
-         noRecord: 'Aún no hay registro: la reducción no ha corrido.'},
+         noRecord: 'Aún no hay registro: la reducción no ha corrido.',
+         updated: 'Hay una versión nueva de la página: se usa al abrirla de nuevo.'},
     en: {mute: 'Mute', unmute: 'Unmute', copied: 'Text copied.',
          notCopied: 'The text could not be copied.',
-         noRecord: 'No record yet: the reduction has not run.'},
+         noRecord: 'No record yet: the reduction has not run.',
+         updated: 'A new version of the page is installed: it opens at the next visit.'},
   }[language];
 
   const page = {
     waits: 0,              // blocking waits that had to wait for a key so far
     firstFrameMs: null,    // performance.now() when the first frame was drawn
   };
+
+  // The screen takes the keys' focus back after a button, without scrolling the page (on a
+  // phone the buttons lie below the screen).
+  function focusScreen() {
+    canvas.focus({preventScroll: true});
+  }
 
   // --- state -------------------------------------------------------------------------
 
@@ -110,31 +122,53 @@ Module.page = (function () {
   }
 
   // The picture keeps 4:3 (text mode stretched, as in the window) at the largest whole
-  // multiple of 640 x 480 that fits, or the largest 4:3 size when not even that fits.
+  // multiple of 640 x 480 that fits, or the largest 4:3 size when not even that fits (a
+  // phone: the full width in portrait). The keypad, when shown, goes below the screen or
+  // beside it, whichever leaves the larger screen (beside in a phone's landscape).
+  const KEYPAD_BELOW = 4 * 56 + 3 * 6 + 8;  // CSS px the keypad takes below the screen
+  const KEYPAD_BESIDE = 4 * 64 + 3 * 6 + 8; // and beside it
+  const CONTROLS_ROOM = 64;                 // for the buttons below the screen
+
+  function pictureSize(availableWidth, availableHeight) {
+    const scale = Math.floor(Math.min(availableWidth / PICTURE_WIDTH, availableHeight / PICTURE_HEIGHT));
+    if (scale >= 1) return [PICTURE_WIDTH * scale, PICTURE_HEIGHT * scale];
+    if (availableWidth * 3 <= availableHeight * 4) {
+      return [availableWidth, Math.floor(availableWidth * 3 / 4)];
+    }
+    return [Math.floor(availableHeight * 4 / 3), availableHeight];
+  }
+
   function layout() {
     const full = document.fullscreenElement === box;
-    const availableWidth = full ? window.innerWidth : main.clientWidth;
-    const availableHeight = full ? window.innerHeight
-                                 : Math.max(window.innerHeight - box.getBoundingClientRect().top - 64,
-                                            PICTURE_HEIGHT / 2);
-    const scale = Math.floor(Math.min(availableWidth / PICTURE_WIDTH, availableHeight / PICTURE_HEIGHT));
-    let width, height;
-    if (scale >= 1) {
-      width = PICTURE_WIDTH * scale;
-      height = PICTURE_HEIGHT * scale;
-    } else if (availableWidth * 3 <= availableHeight * 4) {
-      width = availableWidth;
-      height = Math.floor(availableWidth * 3 / 4);
+    let size;
+    let beside = false;
+    if (full) {
+      size = pictureSize(window.innerWidth, window.innerHeight);
     } else {
-      height = availableHeight;
-      width = Math.floor(availableHeight * 4 / 3);
+      const width = main.clientWidth;
+      const top = Math.max(box.getBoundingClientRect().top + window.scrollY, 0);
+      const height = Math.max(window.innerHeight - top - CONTROLS_ROOM, PICTURE_HEIGHT / 2);
+      size = pictureSize(width, height);
+      if (!keypad.hidden) {
+        size = pictureSize(width, Math.max(height - KEYPAD_BELOW, PICTURE_HEIGHT / 4));
+        // Beside, the screen may take the whole height: the buttons follow below.
+        const besideSize = pictureSize(Math.max(width - KEYPAD_BESIDE, 0),
+                                       Math.max(window.innerHeight - top, PICTURE_HEIGHT / 4));
+        if (besideSize[0] > size[0]) {
+          size = besideSize;
+          beside = true;
+        }
+      }
     }
-    stage.style.width = width + 'px';
-    stage.style.height = height + 'px';
+    work.classList.toggle('beside', beside);
+    stage.style.width = size[0] + 'px';
+    stage.style.height = size[1] + 'px';
+    keypad.style.height = beside ? size[1] + 'px' : '';
+    keypad.style.width = beside ? '' : Math.min(size[0], KEYPAD_MAX_WIDTH) + 'px';
   }
+  const KEYPAD_MAX_WIDTH = 480;
   window.addEventListener('resize', layout);
   document.addEventListener('fullscreenchange', layout);
-  layout();
 
   function toggleFullScreen() {
     if (document.fullscreenElement) {
@@ -160,18 +194,30 @@ Module.page = (function () {
   let waiter = null;     // resolves the wait in progress with a key, or NO_KEY
   let resumeAsked = false;  // "Resume" pressed while the program computed: its next wait gets it
 
-  // The key a key event stands for, or undefined for one that is not the program's (a
-  // modifier alone, a dead key, a shortcut with Ctrl, Alt or Meta).
+  // The key a KeyboardEvent.key name stands for, or undefined for one that is not the
+  // program's (a modifier alone, a dead key).
+  function keyNamed(name) {
+    if (Object.prototype.hasOwnProperty.call(NAMED_KEYS, name)) return NAMED_KEYS[name];
+    const characters = Array.from(name);
+    if (characters.length !== 1) return undefined;
+    const code = characters[0].codePointAt(0);
+    return code >= 32 ? code : undefined;
+  }
+
+  // The key a key event stands for, or undefined for one that is not the program's (see
+  // keyNamed, and a shortcut with Ctrl, Alt or Meta).
   function keyOf(event) {
     const altGr = event.getModifierState && event.getModifierState('AltGraph');
     const shortcut = (event.ctrlKey || event.altKey || event.metaKey) && !altGr;
-    if (Object.prototype.hasOwnProperty.call(NAMED_KEYS, event.key)) {
-      return shortcut ? undefined : NAMED_KEYS[event.key];
-    }
-    const characters = Array.from(event.key);
-    if (characters.length !== 1 || shortcut) return undefined;
-    const code = characters[0].codePointAt(0);
-    return code >= 32 ? code : undefined;
+    return shortcut ? undefined : keyNamed(event.key);
+  }
+
+  // Every key, from the keyboard or the keypad, reaches the program here.
+  function typeKey(key) {
+    if (canvas.dataset.state === 'ended') return;
+    keyboard.push(key);
+    restartBlink();
+    if (waiter !== null) waiter(keyboard.shift());
   }
 
   function onKeyDown(event) {
@@ -186,12 +232,31 @@ Module.page = (function () {
     const key = keyOf(event);
     if (key === undefined) return;
     event.preventDefault();  // Backspace, Tab, Space and the arrows neither navigate nor scroll
-    if (canvas.dataset.state === 'ended') return;
-    keyboard.push(key);
-    restartBlink();
-    if (waiter !== null) waiter(keyboard.shift());
+    typeKey(key);
   }
   document.addEventListener('keydown', onKeyDown);
+
+  // The keypad: each button types the key its data-key names, as the keyboard's key of
+  // that name does. It shows by itself where the main pointer is coarse (a touch screen,
+  // most often without a keyboard); the keypad button shows or hides it anywhere.
+  keypad.addEventListener('click', function (event) {
+    const button = event.target.closest('button[data-key]');
+    if (button === null) return;
+    startAudio();
+    typeKey(keyNamed(button.dataset.key));
+    focusScreen();
+  });
+
+  function showKeypad(shown) {
+    keypad.hidden = !shown;
+    keypadButton.setAttribute('aria-pressed', String(shown));
+    layout();
+  }
+  keypadButton.addEventListener('click', function () {
+    showKeypad(keypad.hidden);
+    focusScreen();
+  });
+  showKeypad(window.matchMedia('(pointer: coarse)').matches);
 
   page.takeKey = function () {
     if (resumeAsked) {
@@ -275,7 +340,7 @@ Module.page = (function () {
     if (volume !== null) volume.gain.value = muted ? 0 : TONE_GAIN;
     muteButton.setAttribute('aria-pressed', String(muted));
     muteButton.textContent = muted ? LABELS.unmute : LABELS.mute;
-    canvas.focus();
+    focusScreen();
   });
 
   // --- the end and the start again -----------------------------------------------------
@@ -291,29 +356,17 @@ Module.page = (function () {
         startAgainButton.hidden = true;
         keyboard.length = 0;
         setState('running');
-        canvas.focus();
+        focusScreen();
         resolve();
       };
     });
   };
 
-  // --- the journals in the browser's storage ------------------------------------------
+  // --- the browser's storage ---------------------------------------------------------
 
-  // Each run of the program keeps its journal of keys and its test record in localStorage
-  // (PageStorage.h), as the window keeps its files, under the journal's name, its start
-  // time:
-  //   cuchilla/journal/NAME          the keys, in the key-script notation
-  //   cuchilla/journal/NAME.damaged  the text of a damaged journal, before its repair
-  //   cuchilla/record/NAME           the test record (JSON)
-  //   cuchilla/ended/NAME            present once the run has ended (nothing to resume)
-  //   cuchilla/last                  the name of the last journal written
+  // A plain key-value storage over localStorage for the program (PageStorage.h), which
+  // keeps its journals and records in it: what the keys and texts mean is the program's.
   // localStorage writes through at once and survives a reload, a closed tab and a crash.
-  // Only the newest KEPT_JOURNALS journals are kept.
-  const PREFIX = 'cuchilla/';
-  const KEPT_JOURNALS = 20;
-  let runName = null;      // the journal of the run in progress
-  let runStored = false;   // whether that journal holds a key yet
-
   function localStore() {
     try {
       return window.localStorage;  // null, or a throw, where the browser refuses storage
@@ -321,115 +374,47 @@ Module.page = (function () {
       return null;
     }
   }
-  function read(key) {
-    const store = localStore();
-    try {
-      return store ? store.getItem(PREFIX + key) : null;
-    } catch (error) {
-      return null;
-    }
-  }
-  function write(key, value) {
-    const store = localStore();
-    if (!store) return false;
-    try {
-      store.setItem(PREFIX + key, value);
-      return true;
-    } catch (error) {  // the storage is full, or refused
-      return false;
-    }
-  }
-  function remove(key) {
-    const store = localStore();
-    try {
-      if (store) store.removeItem(PREFIX + key);
-    } catch (error) {}
-  }
-
-  // The names of the stored journals, oldest first.
-  function journalNames() {
-    const store = localStore();
-    const names = [];
-    if (!store) return names;
-    const head = PREFIX + 'journal/';
-    for (let i = 0; i < store.length; ++i) {
-      const key = store.key(i);
-      if (key.startsWith(head) && !key.endsWith('.damaged')) names.push(key.slice(head.length));
-    }
-    return names.sort();
-  }
-
-  function forget(name) {
-    for (const key of ['journal/' + name, 'journal/' + name + '.damaged', 'record/' + name,
-                       'ended/' + name]) {
-      remove(key);
-    }
-  }
-
-  function two(n) {
-    return String(n).padStart(2, '0');
-  }
-  // Local time as the program names its journal files: 2026-12-24T21-05-33.
-  function timeName(date) {
-    return `${date.getFullYear()}-${two(date.getMonth() + 1)}-${two(date.getDate())}T` +
-           `${two(date.getHours())}-${two(date.getMinutes())}-${two(date.getSeconds())}`;
-  }
-
-  // Whether the last journal is of a run that did not end, and so can be resumed.
-  function resumable() {
-    const last = read('last');
-    return last !== null && last !== runName && read('ended/' + last) === null &&
-           !!read('journal/' + last);
-  }
-
   page.storage = {
-    newJournalName() {
-      const base = timeName(new Date());
-      let name = base;
-      for (let n = 2; read('journal/' + name) !== null || name === runName; ++n) name = `${base}-${n}`;
-      return name;
-    },
-    lastJournalName() {
-      return read('last') || '';
-    },
-    beginRun(name) {
-      runName = name;
-      runStored = read('journal/' + name) !== null;
-      resumeButton.hidden = !resumable();
-    },
-    endRun(name) {
-      write('ended/' + name, '1');
-    },
-    readKeys(name) {
-      return read('journal/' + name);
-    },
-    appendKeys(name, text) {
-      const stored = write('journal/' + name, (read('journal/' + name) || '') + text);
-      if (stored && name === runName && !runStored) {
-        // The run's first key: its journal is now the last, the one "Resume" would replay.
-        runStored = true;
-        write('last', name);
-        resumeButton.hidden = true;
-        const names = journalNames();
-        names.slice(0, Math.max(names.length - KEPT_JOURNALS, 0)).forEach(forget);
-      }
-      return stored;
-    },
-    replaceKeys(name, text) {
-      const before = read('journal/' + name) || '';
-      if (!write('journal/' + name + '.damaged', before) || !write('journal/' + name, text)) {
+    get(key) {
+      const store = localStore();
+      try {
+        return store ? store.getItem(key) : null;
+      } catch (error) {
         return null;
       }
-      return PREFIX + 'journal/' + name + '.damaged';
     },
-    saveRecord(name, json) {
-      return write('record/' + name, json);
+    set(key, value) {
+      const store = localStore();
+      if (!store) return false;
+      try {
+        store.setItem(key, value);
+        return true;
+      } catch (error) {  // the storage is full, or refused
+        return false;
+      }
     },
-    // The test record of the run in progress (its last reduction included); null before
-    // its first reduction.
-    record() {
-      return runName === null ? null : read('record/' + runName);
+    remove(key) {
+      const store = localStore();
+      try {
+        if (store) store.removeItem(key);
+      } catch (error) {}
     },
+    keys(prefix) {
+      const store = localStore();
+      const keys = [];
+      try {
+        for (let i = 0; store && i < store.length; ++i) {
+          const key = store.key(i);
+          if (key.startsWith(prefix)) keys.push(key);
+        }
+      } catch (error) {}
+      return keys;
+    },
+  };
+
+  // The program offers "Resume" while the last journal is of a run that did not end.
+  page.offerResume = function (offered) {
+    resumeButton.hidden = !offered;
   };
 
   // "Resume": the run in progress (which has not taken a key) gives way to the last
@@ -444,7 +429,7 @@ Module.page = (function () {
     } else {
       resumeAsked = true;
     }
-    canvas.focus();
+    focusScreen();
   });
 
   // --- the other buttons -------------------------------------------------------------
@@ -461,29 +446,32 @@ Module.page = (function () {
     setTimeout(function () { URL.revokeObjectURL(url); }, 1000);
   }
 
+  // The run's test record, as the program stores it (null before its first reduction).
   recordButton.addEventListener('click', function () {
-    const record = page.storage.record();
-    if (record === null) {
+    const record = Module['_cuchilla_record']();
+    if (record === 0) {
       copyStatus.textContent = LABELS.noRecord;
     } else {
       copyStatus.textContent = '';
-      download(new Blob([record], {type: 'application/json'}), runName + '.json');
+      download(new Blob([UTF8ToString(record)], {type: 'application/json'}),
+               UTF8ToString(Module['_cuchilla_journal_name']()) + '.json');
     }
-    canvas.focus();
+    focusScreen();
   });
 
-  // The canvas holds the screen's pixels exactly (the cursor is an element over it).
+  // The canvas holds the screen's pixels exactly (the cursor is an element over it); the
+  // file is named by the local time as the program names its files.
   screenButton.addEventListener('click', function () {
-    const name = 'cuchilla-' + timeName(new Date()) + '.png';
+    const name = 'cuchilla-' + UTF8ToString(Module['_cuchilla_time_name']()) + '.png';
     canvas.toBlob(function (blob) {
       if (blob !== null) download(blob, name);
     }, 'image/png');
-    canvas.focus();
+    focusScreen();
   });
 
   fullScreenButton.addEventListener('click', function () {
     toggleFullScreen();
-    canvas.focus();
+    focusScreen();
   });
 
   // The screen's text grid, exactly as a headless snapshot's .txt holds it.
@@ -512,12 +500,27 @@ Module.page = (function () {
     }, function () {
       copyStatus.textContent = LABELS.notCopied;
     });
-    canvas.focus();
+    focusScreen();
   });
 
+  // --- offline ---------------------------------------------------------------------
+
+  // The service worker (sw.js) keeps the page's files for visits with no network. A page it
+  // already served that sees another take over has been updated: the new files open at
+  // the next visit, this one goes on as it is.
+  if ('serviceWorker' in navigator && window.isSecureContext) {
+    const served = navigator.serviceWorker.controller !== null;
+    navigator.serviceWorker.addEventListener('controllerchange', function () {
+      if (served) document.getElementById('update-status').textContent = LABELS.updated;
+    });
+    navigator.serviceWorker.register('sw.js').catch(function (error) {
+      console.warn('cuchilla: la página no se guarda para usarla sin red: ' + error.message);
+    });
+  }
+
   muteButton.textContent = LABELS.mute;
-  canvas.addEventListener('mousedown', function () { canvas.focus(); });
-  canvas.focus();
+  canvas.addEventListener('mousedown', function () { focusScreen(); });
+  focusScreen();
 
   return page;
 })();

@@ -6,9 +6,24 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
+#include <vector>
+
+#include "platform/WholeFile.h"
+#include "platform/snapshot/Png.h"
+#include "report/messages/Messages.h"
 
 namespace cuchilla::report {
+
+namespace {
+
+cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
 
 bool drawingKind(const std::string& path, DrawingKind& kind) {
   const auto dot = path.rfind('.');
@@ -32,10 +47,10 @@ Drawing::Drawing(const std::string& path, double width, double height) : path_(p
   if (!drawingKind(path, kind_)) throw std::runtime_error(path + ": not a .pdf, .svg or .png file");
   switch (kind_) {
     case DrawingKind::Pdf:
-      surface_ = cairo_pdf_surface_create(path.c_str(), width, height);
+      surface_ = cairo_pdf_surface_create_for_stream(appendBytes, &bytes_, width, height);
       break;
     case DrawingKind::Svg:
-      surface_ = cairo_svg_surface_create(path.c_str(), width, height);
+      surface_ = cairo_svg_surface_create_for_stream(appendBytes, &bytes_, width, height);
       break;
     case DrawingKind::Png:
       surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(width),
@@ -57,12 +72,22 @@ Drawing::~Drawing() {
   if (surface_) cairo_surface_destroy(surface_);
 }
 
+void Drawing::nextPage() {
+  cairo_show_page(cr_);
+  cairo_save(cr_);
+  cairo_set_source_rgb(cr_, 1, 1, 1);
+  cairo_paint(cr_);
+  cairo_restore(cr_);
+}
+
 void Drawing::finish() {
   cairo_status_t status = cairo_status(cr_);
   cairo_destroy(cr_);
   cr_ = nullptr;
+  std::string png;
   if (status == CAIRO_STATUS_SUCCESS && kind_ == DrawingKind::Png) {
-    status = cairo_surface_write_to_png(surface_, path_.c_str());
+    cairo_surface_flush(surface_);
+    png = encodePng(surface_);
   }
   cairo_surface_finish(surface_);
   if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface_);
@@ -70,6 +95,37 @@ void Drawing::finish() {
   surface_ = nullptr;
   if (status != CAIRO_STATUS_SUCCESS) {
     throw std::runtime_error(path_ + ": " + cairo_status_to_string(status));
+  }
+  writeOutputFile(path_, kind_ == DrawingKind::Png ? png : bytes_);
+}
+
+std::string encodePng(cairo_surface_t* image) {
+  const int width = cairo_image_surface_get_width(image);
+  const int height = cairo_image_surface_get_height(image);
+  const int stride = cairo_image_surface_get_stride(image);
+  const unsigned char* data = cairo_image_surface_get_data(image);
+  // Cairo's RGB24 pixel is a native 32-bit word 0x00RRGGBB.
+  return cuchilla::encodePng(width, height, [&](int y, std::uint8_t* row) {
+    const auto* pixels = reinterpret_cast<const std::uint32_t*>(data + std::ptrdiff_t{y} * stride);
+    for (int x = 0; x < width; ++x, row += 3) {
+      const std::uint32_t pixel = pixels[x];
+      row[0] = static_cast<std::uint8_t>(pixel >> 16);
+      row[1] = static_cast<std::uint8_t>(pixel >> 8);
+      row[2] = static_cast<std::uint8_t>(pixel);
+    }
+  });
+}
+
+void writeOutputFile(const std::string& path, const std::string& bytes) {
+  try {
+    replaceFile(path, bytes);
+  } catch (const WriteError& error) {
+    // The platform's message ends with the system's reason, after the file's name.
+    const std::string what = error.what();
+    const std::size_t named = what.find(path + ": ");
+    const std::string reason =
+        named == std::string::npos ? what : what.substr(named + path.size() + 2);
+    throw std::runtime_error(formatText(tr("cannot write %s: %s"), path.c_str(), reason.c_str()));
   }
 }
 

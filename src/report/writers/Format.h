@@ -1,12 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The numbers of the text and CSV reports, printf-formatted in the C locale.
+// The numbers and messages the forms of the report share, printf-formatted in the C locale.
 #include <string>
+
+#include "report/model/ReportReduction.h"
 
 namespace cuchilla::report {
 
 // `value` printed by `pattern` (one double conversion); a value that rounds to zero
 // prints without its sign.
 std::string format(const char* pattern, double value);
+
+// A warning as one line, "edges[5]: 8.1 in lies ... past the rim ...": its text through
+// `translate` (tr for the program's language), or in English without one (the JSON's).
+std::string warningText(const Warning& warning, Units units,
+                        const char* (*translate)(const char*) = nullptr);
 
 }  // namespace cuchilla::report
