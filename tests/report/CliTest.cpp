@@ -11,7 +11,8 @@
 #include <sstream>
 #include <string>
 
-#include "report/drawing/Mask.h"
+#include "report/RunReport.h"
+#include "report/model/MaskGeometry.h"
 #include "support/ProgramRecord.h"
 
 namespace cuchilla::report {
@@ -21,37 +22,16 @@ namespace fs = std::filesystem;
 
 const std::string kFixtures = CUCHILLA_SOURCE_DIR "/tests/report/fixtures/";
 
-struct Outcome {
-  int status;
-  std::string out, err;
-};
+using runs::Outcome;
+using runs::slurp;
 
-std::string slurp(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-// Runs the program with the arguments (a shell word list) and the environment prefix; its
-// output goes to files named after the test, as the tests run in parallel.
 Outcome run(const std::string& arguments,
             const std::string& environment = "LANG=C LANGUAGE= LC_ALL=") {
-  const fs::path dir = fs::path(CUCHILLA_TEST_OUT) / "report";
-  fs::create_directories(dir);
-  const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-  const fs::path out = dir / (name + ".stdout"), err = dir / (name + ".stderr");
-  const std::string command = "env " + environment + " " CUCHILLA_REPORT_BINARY " " + arguments +
-                              " >" + out.string() + " 2>" + err.string();
-  const int raw = std::system(command.c_str());
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+  return runs::runReport(arguments, environment);
 }
 
 fs::path output(const std::string& name) {
-  const fs::path dir = fs::path(CUCHILLA_TEST_OUT) / "report";
-  fs::create_directories(dir);
-  fs::remove(dir / name);
-  return dir / name;
+  return runs::outputPath(name);
 }
 
 TEST(ReportJson, HasTheFieldsScriptsReadInWaves) {
@@ -201,6 +181,31 @@ TEST(RealSheets, AnEdgeUpToFivePercentPastTheRimIsReducedWithAWarning) {
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("edges[5]: lies past the rim by more than 5 %"), std::string::npos) << r.err;
   EXPECT_TRUE(r.out.empty());
+}
+
+// A problem that counts is told in the count's plural form of the language.
+TEST(CommandLine, ProblemsThatCountInBothLanguages) {
+  const struct {
+    const char* values;
+    const char* environment;
+    const char* message;
+  } cases[] = {
+      {"[0]", "LANG=C LANGUAGE= LC_ALL=", "readings[1].values: has 1 reading for 3 zones"},
+      {"[0, 1]", "LANG=C LANGUAGE= LC_ALL=", "readings[1].values: has 2 readings for 3 zones"},
+      {"[0]",
+       "LANG=es_ES.UTF-8 LANGUAGE= LC_ALL=", "readings[1].values: tiene 1 lectura para 3 zonas"},
+      {"[0, 1]",
+       "LANG=es_ES.UTF-8 LANGUAGE= LC_ALL=", "readings[1].values: tiene 2 lecturas para 3 zonas"},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(output("counts.toml"))
+        << "diameter = 200\nfocal_length = 1000\nedges = [40, 70, 100]\n[[readings]]\nvalues = "
+        << c.values << "\n";
+    const Outcome r =
+        run((fs::path(CUCHILLA_TEST_OUT) / "report" / "counts.toml").string(), c.environment);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.environment << ": " << r.err;
+  }
 }
 
 TEST(ReportCsv, IsTheZoneTableWithOneColumnPerSet) {
@@ -465,6 +470,17 @@ TEST(Mask, FromATestFileItsDiameterZonesAndInnerEdge) {
   r = run("mask --diameter 150 --focal-length 900 --edges 30,50,65,75 --output " + flagsRecord);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(slurp(record), slurp(flagsRecord));
+  // A last edge past the rim, which the report takes with a warning, is cut at the rim.
+  const fs::path past = output("past-the-rim.toml");
+  std::ofstream(past) << "diameter = 200\nfocal_length = 1000\nedges = [40, 70, 103]\n"
+                         "[[readings]]\nvalues = [0, 1, 2]\n";
+  const fs::path cut = output("past-the-rim.svg");
+  r = run("mask " + past.string() + " --output " + cut.string());
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string atRim = output("at-the-rim.svg").string();
+  r = run("mask --diameter 200 --focal-length 1000 --edges 40,70,100 --output " + atRim);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(slurp(cut), slurp(atRim));
 }
 
 TEST(Mask, MessagesInSpanishWithOnePrefix) {
@@ -483,6 +499,20 @@ TEST(Mask, MessagesInSpanishWithOnePrefix) {
        "cuchilla-report: B5: no es un papel"},
       {"mask --diameter 400 --focal-length 2000 --output x.svg",
        "cuchilla-report: x.svg: una máscara de 4 páginas se escribe como ARCHIVO.pdf\n"},
+      // What the command line's parser refuses, in the same words.
+      {"mask --diameter abc --focal-length 1000 --output x.pdf",
+       "cuchilla-report: --diameter: abc no es un número\n"
+       "Pruebe 'cuchilla-report mask --help' para más información.\n"},
+      {"mask --diameter 200 --focal-length 1000 --output x.pdf --nope",
+       "cuchilla-report: sobra: --nope\n"},
+      {"mask --units cm --diameter 200 --focal-length 1000 --output x.pdf",
+       "cuchilla-report: --units: cm no es ninguno de {in,mm}\n"},
+      {"mask --zones 4 --edges 40,70,100 --diameter 200 --focal-length 1000 --output x.pdf",
+       "cuchilla-report: --zones y --edges se excluyen\n"},
+      {"mask --diameter", "cuchilla-report: --diameter necesita su valor\n"},
+      {"--confidence 2 x.toml",
+       "cuchilla-report: --confidence: 2 no está entre 0.5 y 0.999\n"
+       "Pruebe 'cuchilla-report --help' para más información.\n"},
   };
   for (const auto& c : cases) {
     const Outcome r = run(c.arguments, spanish);

@@ -31,6 +31,9 @@ class RecordReader {
   [[noreturn]] void fail(const std::string& field, const std::string& problem) const {
     throw InputError(origin_, 0, field, problem);
   }
+  [[noreturn]] void fail(const std::string& field, CountedProblem problem) const {
+    throw InputError(origin_, 0, field, problem);
+  }
 
   const json& member(const json& object, const std::string& path, const char* key) const {
     if (!object.is_object() || !object.contains(key)) fail(path + "." + key, "missing");
@@ -62,7 +65,9 @@ class RecordReader {
     if (!entries.is_array() || entries.empty()) fail("entries", "has no entry");
     const auto count = static_cast<int>(entries.size());
     if (entry < 0 || entry > count) {
-      fail("entries", "has " + std::to_string(count) + " entries, not " + std::to_string(entry));
+      fail("entries",
+           counted("has %lu entry, not %lu", "has %lu entries, not %lu",
+                   static_cast<unsigned long>(count), static_cast<unsigned long>(entry)));
     }
     const int index = entry == 0 ? count : entry;
     const std::string path = "entries[" + std::to_string(index) + "].inputs";
@@ -71,6 +76,12 @@ class RecordReader {
 
     TestInput in;
     in.origin = origin_;
+    // The entries of a record carry no time of their own: the journal's start dates them.
+    TestDate date;
+    if (root.contains("journal") && root["journal"].is_string() &&
+        journalDate(root["journal"].get<std::string>(), date)) {
+      in.date = date;
+    }
     in.diameter = number(member(inputs, path, "diameter"), path + ".diameter");
     if (inputs.contains("radius_of_curvature")) {
       in.radiusOfCurvature = number(inputs["radius_of_curvature"], path + ".radius_of_curvature");
@@ -87,8 +98,8 @@ class RecordReader {
     if (inputs.contains("zone_count")) {
       const double zones = number(inputs["zone_count"], path + ".zone_count");
       if (zones != static_cast<double>(in.edges.size())) {
-        fail(path + ".zone_count",
-             "does not match the " + std::to_string(in.edges.size()) + " outer radii");
+        fail(path + ".zone_count", counted("does not match the %lu outer radius",
+                                           "does not match the %lu outer radii", in.edges.size()));
       }
     }
     // The record's fields, named as the reduction names them.
@@ -101,6 +112,7 @@ class RecordReader {
       for (const auto& [from, to] : renames) {
         if (field.rfind(from, 0) == 0) field = to + field.substr(std::string(from).size());
       }
+      if (error.counts()) fail(path + "." + field, *error.counts());
       fail(path + "." + field, error.problem());
     }
     return in;
@@ -121,6 +133,22 @@ TestInput readRecord(std::string_view text, const std::string& origin, int entry
                      "syntax error");
   }
   return RecordReader(origin).read(root, entry);
+}
+
+std::vector<TestInput> readRecordEntries(std::string_view text, const std::string& origin) {
+  json root;
+  try {
+    root = json::parse(text.begin(), text.end());
+  } catch (const json::parse_error& error) {
+    throw InputError(origin, lineAt(text, error.byte == 0 ? 0 : error.byte - 1), "JSON",
+                     "syntax error");
+  }
+  const RecordReader reader(origin);
+  std::vector<TestInput> tests{reader.read(root, 1)};
+  for (int entry = 2; entry <= static_cast<int>(root["entries"].size()); ++entry) {
+    tests.push_back(reader.read(root, entry));
+  }
+  return tests;
 }
 
 }  // namespace cuchilla::report

@@ -7,14 +7,32 @@
 
 namespace cuchilla::report {
 
-TestInput readTestFile(const std::string& path, int entry) {
+namespace {
+
+std::string contents(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   if (!file) throw InputError(path, 0, "file", "cannot be read");
   std::ostringstream text;
   text << file.rdbuf();
   if (file.bad()) throw InputError(path, 0, "file", "cannot be read");
-  const bool record = path.size() >= 5 && path.compare(path.size() - 5, 5, ".json") == 0;
-  return record ? readRecord(text.str(), path, entry) : readToml(text.str(), path);
+  return text.str();
+}
+
+bool isRecord(const std::string& path) {
+  return path.size() >= 5 && path.compare(path.size() - 5, 5, ".json") == 0;
+}
+
+}  // namespace
+
+TestInput readTestFile(const std::string& path, int entry) {
+  const std::string text = contents(path);
+  return isRecord(path) ? readRecord(text, path, entry) : readToml(text, path);
+}
+
+std::vector<TestInput> readTestFileEntries(const std::string& path) {
+  const std::string text = contents(path);
+  if (isRecord(path)) return readRecordEntries(text, path);
+  return {readToml(text, path)};
 }
 
 }  // namespace cuchilla::report

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The JSON report (format "cuchilla-report"; its fields are listed in docs/report.md).
-#include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
@@ -15,10 +15,15 @@ using nlohmann::json;
 
 // A single-precision value as the shortest decimal that reads back to the same single
 // (3.4f as 3.4, not 3.4000000953674316).
+// The fewest significant digits that read back, tried from one up (at most nine are ever
+// needed); the page's C++ library has no to_chars for floating point.
 json single(float value) {
+  // The fewest significant digits that read back to the same single (nine always do).
   char text[32];
-  const auto end = std::to_chars(text, text + sizeof text - 1, value).ptr;
-  *end = '\0';
+  for (int digits = 1; digits <= 9; ++digits) {
+    std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
+    if (std::strtof(text, nullptr) == value) break;
+  }
   return std::strtod(text, nullptr);
 }
 
