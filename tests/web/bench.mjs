@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Figures of the web page, printed, not asserted: the size of its three files (raw and
+// Figures of the web page, printed, not asserted: the size of its four files (raw and
 // gzip-compressed, against the budget of 1 MB and 400 KB together), the time from the start
 // of the page's load to its first frame (the introduction) in headless Chromium from a
 // local server, and the main thread's busy time while the page waits at the introduction.
@@ -11,7 +11,7 @@ import {gzipSync} from 'node:zlib';
 
 import {launch, serve, webDir} from './support.mjs';
 
-const FILES = ['index.html', 'cuchilla.js', 'cuchilla.wasm'];
+const FILES = ['index.html', 'cuchilla.js', 'cuchilla.wasm', 'camera.js'];
 const RAW_BUDGET = 1024 * 1024;
 const GZIP_BUDGET = 400 * 1024;
 const FIRST_FRAME_RUNS = 7;

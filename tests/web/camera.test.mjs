@@ -58,7 +58,7 @@ function y4mOf(pngFile, y4mFile, frames) {
 }
 
 async function openPage(browser, server, device = {viewport: {width: 1280, height: 900}}) {
-  const context = await browser.newContext({...device, locale: 'en-GB'});
+  const context = await browser.newContext({locale: 'en-GB', ...device});
   await context.grantPermissions(['camera'], {origin: server.url});
   const page = await context.newPage();
   const errors = [];
@@ -250,14 +250,17 @@ describe('pictures from files', () => {
 
   test('a zone without pictures on both sides of its null is named with the positions to add',
        async () => {
+    // A phone in Spanish.
     const run = await openPage(browser, server, {viewport: {width: 390, height: 844}, isMobile: true,
-                                                 hasTouch: true});
+                                                 hasTouch: true, locale: 'es-ES'});
     const {page} = run;
     await typeKeys(page, TEST_KEYS);
     // Up to 1.5 mm: zone 3 (null 1.90 mm) has every picture before its null.
     const early = picturesOf(join(examples, 'pictures.toml')).filter((p) => p.reference || p.position <= 1.5);
     await choosePictures(page, examples, early);
-    assert.match(await page.textContent('#camera-message'), /^zone 3: every picture is before its null; add pictures between \d/);
+    assert.match(await page.textContent('#camera-message'),
+                 /^zona 3: todas las fotos están antes de su nulo; añada fotos entre 1\.[5-9]\d y [12]\.\d\d mm\.$/);
+    assert.equal(await page.textContent('#camera-panel h2'), 'Lecturas con la cámara');
     assert.ok(await page.isDisabled('#camera-use'));
     const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
     assert.ok(overflow <= 0, `the page is ${overflow} px wider than the phone`);
