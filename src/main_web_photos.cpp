@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -163,12 +164,27 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* cuchilla_photos_test() {
 extern "C" EMSCRIPTEN_KEEPALIVE const char* cuchilla_photos_add(const std::uint8_t* rgba, int width,
                                                                 int height, double position,
                                                                 int isReference) {
-  if (isReference) {
-    reference = greyOf(rgba, width, height);
-  } else {
-    pictures.push_back({greyOf(rgba, width, height), position});
+  try {
+    if (isReference) {
+      reference = greyOf(rgba, width, height);
+      live.measurer.reset();  // the live view's map was built on the reference before
+    } else {
+      pictures.push_back({greyOf(rgba, width, height), position});
+    }
+  } catch (const std::bad_alloc&) {
+    return failure("no-memory");
   }
   return answer({{"pictures", pictures.size()}, {"reference", reference.has_value()}}, true);
+}
+
+// Forgets picture `index` (from 0, in the order kept), or the reference for -1.
+extern "C" EMSCRIPTEN_KEEPALIVE void cuchilla_photos_remove(int index) {
+  if (index < 0) {
+    reference.reset();
+    live.measurer.reset();
+  } else if (static_cast<std::size_t>(index) < pictures.size()) {
+    pictures.erase(pictures.begin() + index);
+  }
 }
 
 // Forgets every picture and the reference.
@@ -239,6 +255,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* cuchilla_photos_live(const std::uint
         true);
   } catch (const AnalysisError& error) {
     return failure(kindName(error.kind()));
+  } catch (const std::bad_alloc&) {
+    return failure("no-memory");
   } catch (const std::exception& error) {
     return failure(std::string("bad-test: ") + error.what());
   }

@@ -327,10 +327,21 @@ describe('the live view on a fake camera', () => {
       assert.equal(Math.sign(balance.right - balance.left), Math.sign(file[z].right - file[z].left),
                    `zone ${z + 1}: the lighter side`);
     }
+    // "Take" keeps the frame at its position; with the file of the same picture removed,
+    // the frame stands in for it.
     await page.fill('#camera-position', '1.8');
     await page.click('#camera-take');
     await page.waitForFunction(() => document.querySelectorAll('#camera-pictures tr').length === 6);
-    assert.equal(await page.textContent('#camera-pictures tr:last-child td:last-child'), '1.800');
+    assert.equal(await page.textContent('#camera-pictures tr:last-child td:nth-child(3)'), '1.800');
+    await page.click('#camera-pictures tr:nth-child(3) button');  // live.png, after the reference
+    await page.waitForFunction(() => document.querySelectorAll('#camera-pictures tr').length === 5);
+    assert.deepEqual(await page.$$eval('#camera-pictures tr td:nth-child(2)', (cells) => cells.map((c) => c.textContent))
+                         .then((names) => names.slice(0, 3)), ['reference.png', 'at-0.png', 'at-2.3.png']);
+    const taken = await panelAnalysis(page);
+    for (const [i, zone] of taken.zones.entries()) {
+      assert.ok(Math.abs(zone.reading - found.zones[i].reading) < 0.002,
+                `zone ${i + 1}: ${zone.reading} with the frame, ${found.zones[i].reading} with the file`);
+    }
     await page.locator('#camera-panel').screenshot({path: join(scratch, 'live.png.shot.png')});
     await page.click('#camera-start');
     assert.ok(await page.isHidden('#camera-view'));

@@ -39,6 +39,7 @@
       'all-past': 'zona %z: todas las fotos están pasado su nulo; añada fotos entre %a y %b mm.',
       'too-few': 'zona %z: pocas fotos útiles cerca de su nulo; añada fotos entre %a y %b mm.',
       typed: 'Lecturas escritas en la pantalla de lecturas.',
+      'no-memory': 'No queda memoria para más fotos: quite algunas o use fotos más pequeñas.',
       notAtReadings: 'Lleve el programa a la pantalla de lecturas (menú principal, 3) o al menú principal.',
     },
     en: {
@@ -62,6 +63,7 @@
       'all-past': 'zone %z: every picture is past its null; add pictures between %a and %b mm.',
       'too-few': 'zone %z: too few usable pictures about its null; add pictures between %a and %b mm.',
       typed: 'Readings typed into the readings screen.',
+      'no-memory': 'No memory is left for more pictures: remove some or use smaller ones.',
       notAtReadings: 'Bring the program to the readings screen (main menu, 3) or to the main menu.',
     },
   }[language];
@@ -88,7 +90,7 @@
     #camera-panel table { border-collapse: collapse; margin: 8px 0; font-variant-numeric: tabular-nums; }
     #camera-panel td, #camera-panel th { padding: 2px 8px; text-align: right; border-bottom: 1px solid #333; }
     #camera-pictures-box { max-height: 14em; overflow-y: auto; }
-    #camera-pictures input { font: inherit; width: 6em; background: #111; color: #eee; border: 1px solid #666; }
+    #camera-pictures button { padding: 0 10px; min-height: 28px; }
     #camera-message:empty, #camera-status:empty { display: none; }
     #camera-message { color: #f99; }
   `;
@@ -161,6 +163,7 @@
     const pointers = [];
     try {
       const data = Module._malloc(pixels.data.length);
+      if (data === 0) return {ok: false, value: {kind: 'no-memory'}};
       pointers.push(data);
       Module.HEAPU8.set(pixels.data, data);
       const args = rest.map((value) => {
@@ -210,7 +213,11 @@
       message.textContent = WORDS.noPosition;
       return false;
     }
-    callWithPixels('cuchilla_photos_add', pixels, position, asReference ? 1 : 0);
+    const kept = callWithPixels('cuchilla_photos_add', pixels, position, asReference ? 1 : 0);
+    if (!kept.ok) {
+      message.textContent = WORDS[kept.value.kind];
+      return false;
+    }
     if (asReference) {
       referenceName = name;
       $('camera-reference').checked = false;
@@ -228,17 +235,38 @@
     for (const text of [WORDS.picture, WORDS.file, WORDS.position]) {
       head.appendChild(document.createElement('th')).textContent = text;
     }
+    head.appendChild(document.createElement('th'));
+    const removeButton = (index) => {
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.className = 'camera-remove';
+      button.textContent = '×';
+      button.title = WORDS.remove;
+      button.setAttribute('aria-label', WORDS.remove);
+      button.addEventListener('click', function () {
+        Module._cuchilla_photos_remove(index);
+        if (index < 0) {
+          referenceName = null;
+        } else {
+          pictures.splice(index, 1);
+        }
+        analyse();
+      });
+      return button;
+    };
     if (referenceName !== null) {
       const row = table.insertRow();
       row.insertCell().textContent = '—';
       row.insertCell().textContent = referenceName;
       row.insertCell().textContent = WORDS.referenceRow;
+      row.insertCell().appendChild(removeButton(-1));
     }
     pictures.forEach((picture, i) => {
       const row = table.insertRow();
       row.insertCell().textContent = String(i + 1);
       row.insertCell().textContent = picture.name;
       row.insertCell().textContent = picture.position.toFixed(3);
+      row.insertCell().appendChild(removeButton(i));
     });
   }
 
