@@ -101,7 +101,7 @@
     <p id="camera-intro"></p>
     <p id="camera-status" role="status"></p>
     <canvas id="camera-view" hidden></canvas>
-    <canvas id="camera-bars" width="960" height="72" hidden></canvas>
+    <canvas id="camera-bars" hidden></canvas>
     <div id="camera-controls">
       <button id="camera-start" type="button"></button>
       <label class="field"><span id="camera-position-label"></span>
@@ -437,8 +437,16 @@
   }
 
   // A pair of bars per zone, left and right window, their height the light passed.
+  const BARS_HEIGHT = 72;
   function drawBars(balances) {
-    const width = bars.width, height = bars.height;
+    // Drawn at the size shown, in CSS pixels, sharp on a high-density screen.
+    const ratio = window.devicePixelRatio || 1;
+    const width = bars.clientWidth, height = BARS_HEIGHT;
+    if (bars.width !== Math.round(width * ratio) || bars.height !== Math.round(height * ratio)) {
+      bars.width = Math.round(width * ratio);
+      bars.height = Math.round(height * ratio);
+    }
+    barsContext.setTransform(ratio, 0, 0, ratio, 0, 0);
     barsContext.fillStyle = '#111';
     barsContext.fillRect(0, 0, width, height);
     if (balances === null) return;
