@@ -18,6 +18,7 @@ using nlohmann::json;
 // The fewest significant digits that read back, tried from one up (at most nine are ever
 // needed); the page's C++ library has no to_chars for floating point.
 json single(float value) {
+  // The fewest significant digits that read back to the same single (nine always do).
   char text[32];
   for (int digits = 1; digits <= 9; ++digits) {
     std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
