@@ -261,6 +261,13 @@ describe('pictures from files', () => {
     assert.match(await page.textContent('#camera-message'),
                  /^zona 3: todas las fotos están antes de su nulo; añada fotos entre 1\.[5-9]\d y [12]\.\d\d mm\.$/);
     assert.equal(await page.textContent('#camera-panel h2'), 'Lecturas con la cámara');
+    // A file that is no picture is named, and nothing is kept of it.
+    const rows = await page.locator('#camera-pictures tr').count();
+    await page.fill('#camera-position', '1.6');
+    await page.setInputFiles('#camera-files', join(examples, 'test.toml'));
+    await page.waitForFunction(() => document.getElementById('camera-message').textContent.includes('test.toml'));
+    assert.equal(await page.textContent('#camera-message'), 'No se puede leer la foto test.toml.');
+    assert.equal(await page.locator('#camera-pictures tr').count(), rows);
     assert.ok(await page.isDisabled('#camera-use'));
     const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
     assert.ok(overflow <= 0, `the page is ${overflow} px wider than the phone`);

@@ -40,6 +40,7 @@
       'too-few': 'zona %z: pocas fotos útiles cerca de su nulo; añada fotos entre %a y %b mm.',
       typed: 'Lecturas escritas en la pantalla de lecturas.',
       'no-memory': 'No queda memoria para más fotos: quite algunas o use fotos más pequeñas.',
+      unreadable: 'No se puede leer la foto %s.',
       notAtReadings: 'Lleve el programa a la pantalla de lecturas (menú principal, 3) o al menú principal.',
     },
     en: {
@@ -64,6 +65,7 @@
       'too-few': 'zone %z: too few usable pictures about its null; add pictures between %a and %b mm.',
       typed: 'Readings typed into the readings screen.',
       'no-memory': 'No memory is left for more pictures: remove some or use smaller ones.',
+      unreadable: 'The picture %s cannot be read.',
       notAtReadings: 'Bring the program to the readings screen (main menu, 3) or to the main menu.',
     },
   }[language];
@@ -342,7 +344,13 @@
     event.target.value = '';
     if (!ready()) return;
     for (const file of files) {
-      const bitmap = await createImageBitmap(file, {imageOrientation: 'from-image'});
+      let bitmap;
+      try {
+        bitmap = await createImageBitmap(file, {imageOrientation: 'from-image'});
+      } catch (error) {
+        message.textContent = WORDS.unreadable.replace('%s', file.name);
+        return;
+      }
       const canvas = document.createElement('canvas');
       canvas.width = bitmap.width;
       canvas.height = bitmap.height;
@@ -367,8 +375,9 @@
     return null;
   }
 
+  let typing = false;  // the readings are being typed: a second click waits for them
   $('camera-use').addEventListener('click', function () {
-    if (found === null) return;
+    if (found === null || typing) return;
     const place = screenPlace();
     if (place === null) {
       message.textContent = WORDS.notAtReadings;
@@ -388,10 +397,14 @@
     const next = function () {
       if (keys.length === 0 || screen.dataset.state !== 'waiting') return;
       Module.page.typeKey(keys.shift());
-      if (keys.length === 0) watcher.disconnect();
+      if (keys.length === 0) {
+        watcher.disconnect();
+        typing = false;
+      }
     };
     const watcher = new MutationObserver(next);
     watcher.observe(screen, {attributes: true, attributeFilter: ['data-state']});
+    typing = true;
     next();
   }
 
