@@ -9,6 +9,7 @@
 
 #include "analysis/Analysis.h"
 #include "images/Images.h"
+#include "report/cli/CliParts.h"
 #include "report/cli/PhotoOverlay.h"
 #include "report/messages/Messages.h"
 #include "report/model/ReportReduction.h"
@@ -40,13 +41,6 @@ std::string number(double value, Units units) {
 
 analysis::Zones zonesOf(const TestInput& test) {
   return {test.innerEdge, test.edges};
-}
-
-int reportInputError(const InputError& error, std::ostream& err) {
-  err << "cuchilla-report: " << error.file();
-  if (error.line() > 0) err << ":" << error.line();
-  err << ": " << error.field() << ": " << tr(error.problem().c_str()) << "\n";
-  return 2;
 }
 
 // What the analysis could not do, in the user's words, naming the pictures by their files.
