@@ -7,7 +7,7 @@
 # sanitizers) is skipped with status 77 and the reason.
 #
 # Usage: faults.sh CUCHILLA WORKDIR CASE [SANITIZED]
-#   CASE: size-limit | out-of-memory | signals | lock | full-disk
+#   CASE: size-limit | out-of-memory | signals | lock | full-disk | missing-libpng
 #   SANITIZED: 1 when CUCHILLA is built with AddressSanitizer (no address-space limit then)
 set -euo pipefail
 set -m  # background runs in their own process group, with SIGINT not ignored
@@ -326,6 +326,29 @@ full-disk)
   expect_status 4 "a tone on a full disk"
   expect_message "no se puede escribir $disk/out/tones.txt: No space left on device" "a tone"
   expect_clean "$disk/out" "a tone on a full disk"
+  ;;
+
+missing-libpng)
+  # libpng is opened when the first screen is saved: a run that saves none runs without
+  # it, and a snapshot without it ends the run with status 4 naming the file and why.
+  mkdir -p broken
+  : >broken/libpng16.so.16  # found first, and no library at all
+  status=0
+  LD_LIBRARY_PATH=$work/broken "$bin" --headless --keys "$source_dir/tests/e2e/every-choice.keys" \
+    --out out-none >/dev/null 2>stderr || status=$?
+  err=$(cat stderr)
+  expect_status 0 "every choice, no snapshot, without libpng"
+  printf '{snap s}' >snap.keys
+  status=0
+  LD_LIBRARY_PATH=$work/broken "$bin" --headless --keys snap.keys --out out-snap \
+    >/dev/null 2>stderr || status=$?
+  err=$(cat stderr)
+  expect_status 4 "a snapshot without libpng"
+  expect_message "cuchilla: no se puede escribir out-snap/s.png: no se puede cargar " "a snapshot"
+  expect_message "libpng16.so.16" "a snapshot without libpng"
+  [ -e out-snap/s.txt ] || fail "a snapshot without libpng: its text was not written"
+  [ ! -e out-snap/s.png ] || fail "a snapshot without libpng: a picture was written"
+  expect_clean out-snap "a snapshot without libpng"
   ;;
 
 *)

@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/snapshot/Png.h"
 #include "report/RunReport.h"
 #include "report/model/MaskGeometry.h"
+#include "support/PngRead.h"
 
 namespace cuchilla::report {
 namespace {
@@ -156,6 +156,13 @@ TEST(MaskPages, RefusedWhereTheyCannotBePrinted) {
     FAIL() << "a mask of thousands of pages";
   } catch (const InputError& error) {
     EXPECT_EQ(error.field(), "--paper");
+  }
+  // A mirror of any size is counted in pages before it is refused.
+  for (double diameter : {1e7, 1e15, 1e300}) {
+    MaskRequest vast = request(diameter);
+    EXPECT_THROW(maskPages(maskLayout(vast), vast.paper), InputError) << diameter;
+    vast.edges = {diameter / 4, diameter / 2};  // past the suggestion's single precision
+    EXPECT_THROW(maskPages(maskLayout(vast), vast.paper), InputError) << diameter;
   }
   EXPECT_THROW(maskLayout(request(200, "99x300")), InputError);
   EXPECT_THROW(maskLayout(request(200, "300x6000")), InputError);

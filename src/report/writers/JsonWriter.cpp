@@ -14,9 +14,9 @@ namespace {
 using nlohmann::json;
 
 // A single-precision value as the shortest decimal that reads back to the same single
-// (3.4f as 3.4, not 3.4000000953674316).
-// The fewest significant digits that read back, tried from one up (at most nine are ever
-// needed); the page's C++ library has no to_chars for floating point.
+// (3.4f as 3.4, not 3.4000000953674316): the fewest significant digits that read back,
+// tried from one up (nine always do); the page's C++ library has no to_chars for floating
+// point.
 json single(float value) {
   char text[32];
   for (int digits = 1; digits <= 9; ++digits) {
