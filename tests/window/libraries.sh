@@ -59,6 +59,7 @@ done
 startDisplay 1024x768
 LD_DEBUG=files env --default-signal=INT,TERM "$program" </dev/null >/dev/null 2>"$work/window.ld" &
 programPid=$!
+programLog=$work/window.ld  # a failure names the run's exit status
 waitForWindow || fail "the program ended without a window"
 closeWindow
 waitForEnd
