@@ -36,7 +36,7 @@ std::string makeFolderOf(const std::filesystem::path& path) {
 std::string replaceFileDurably(const std::filesystem::path& path, std::string_view text) {
   if (std::string reason = makeFolderOf(path); !reason.empty()) return reason;
   try {
-    replaceFile(path, text, true);
+    replaceFile(path, text, {.durable = true});
   } catch (const WriteError& error) {
     return error.what();
   }

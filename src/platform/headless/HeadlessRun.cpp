@@ -40,6 +40,9 @@ void endOutOfMemory() {
 }
 
 void installEndings() {
+  // A file past the size limit (ulimit -f) would end the run by SIGXFSZ with nothing said;
+  // ignored, the write fails with EFBIG and is reported as any failed write.
+  ::signal(SIGXFSZ, SIG_IGN);
   for (const int signal : {SIGINT, SIGTERM}) {
     struct sigaction previous {};
     ::sigaction(signal, nullptr, &previous);

@@ -11,7 +11,8 @@
 //        that cannot be made or that another run holds; nothing is written
 //   3    the script ran out while the program waited for a key
 //   4    a file of the output folder could not be written (the message names it and gives
-//        the system's reason); the files already written stay whole
+//        the system's reason, a full disk or a file past `ulimit -f` alike); the files
+//        already written stay whole
 //   5    memory ran out
 //   130  SIGINT, 143 SIGTERM: the run was stopped; no temporary file is left behind
 //

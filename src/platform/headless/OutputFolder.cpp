@@ -62,6 +62,8 @@ OutputFolder::OutputFolder(std::filesystem::path dir) : dir_(std::move(dir)) {
   }
   const char* none = nullptr;
   heldLockFile.compare_exchange_strong(none, lockPath_.c_str());
+  // The folder is this run's now: a temporary file of a run killed outright goes.
+  removeStaleTemporaries(dir_);
   try {
     tonesFd_ = replaceFileKeepingOpen(dir_ / kToneLog, {});
   } catch (...) {

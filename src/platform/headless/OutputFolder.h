@@ -7,7 +7,8 @@
 //
 // One run at a time per folder: the folder is locked (flock on its ".cuchilla.lock") for
 // the life of the OutputFolder, and the lock file is removed when the run ends. A lock
-// file left behind by a run that was killed outright holds no lock and is taken over.
+// file left behind by a run that was killed outright holds no lock and is taken over, and
+// the temporary files such a run left are removed.
 #include <filesystem>
 #include <stdexcept>
 #include <string>

@@ -15,11 +15,12 @@ void saveSnapshot(const Framebuffer& frame, const std::filesystem::path& dir,
     throw std::invalid_argument("invalid snap name \"" + std::string(name) + "\"");
   }
   const std::string base(name);
-  replaceFile(dir / (base + ".txt"), textSnapshot(frame));
-
   const RgbConverter rgb(frame.palette);
-  writePng(dir / (base + ".png"), frame.width(), frame.height(),
-           [&frame, &rgb](int y, std::uint8_t* row) { rgb.row(frame, y, row); });
+  const std::string png =
+      encodePng(frame.width(), frame.height(),
+                [&frame, &rgb](int y, std::uint8_t* row) { rgb.row(frame, y, row); });
+  // The two files are one snapshot: both new, or (a full disk, a signal) both as they were.
+  replaceFiles({{dir / (base + ".txt"), textSnapshot(frame)}, {dir / (base + ".png"), png}});
 }
 
 }  // namespace cuchilla
