@@ -14,9 +14,9 @@
 #include <string>
 #include <string_view>
 
-#include "report/Output.h"
-#include "report/Readers.h"
-#include "report/ReportReduction.h"
+#include "report/model/ReportReduction.h"
+#include "report/readers/Readers.h"
+#include "report/writers/Writers.h"
 
 namespace cuchilla::fuzz {
 

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <iostream>
 
-#include "report/Cli.h"
-#include "report/Messages.h"
+#include "report/cli/Cli.h"
+#include "report/drawing/Drawing.h"
+#include "report/messages/Messages.h"
 
 int main(int argc, char** argv) {
   cuchilla::report::setUpMessages(argc > 0 ? argv[0] : nullptr);

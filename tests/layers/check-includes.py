@@ -24,7 +24,14 @@ ALLOWED = {
     "entry": {"session", "display", "reduction", "platform", "common"},
     "present": {"session", "display", "reduction", "platform", "common"},
     "app": {"entry", "present", "session", "display", "reduction", "platform", "common"},
-    "report": {"reduction", "common"},
+    "report/model": {"reduction", "common"},
+    "report/messages": set(),
+    "report/readers": {"report/model", "reduction", "common"},
+    "report/writers": {"report/model", "report/messages", "reduction", "common"},
+    "report/drawing": {"report/model", "report/messages", "reduction", "common"},
+    "report/cli": {"report/readers", "report/writers", "report/drawing", "report/model",
+                   "report/messages", "reduction", "common"},
+    "report": {"report/cli", "report/drawing", "report/messages"},  # main.cpp
     "journal": {"app", "entry", "present", "session", "display", "reduction", "platform", "common"},
 }
 

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "report/Mask.h"
+#include "report/drawing/Mask.h"
 
 namespace cuchilla::report {
 namespace {

@@ -3,8 +3,8 @@
 // which must name the file, the line and the field.
 #include <gtest/gtest.h>
 
-#include "report/Readers.h"
-#include "report/ReportReduction.h"
+#include "report/model/ReportReduction.h"
+#include "report/readers/Readers.h"
 
 namespace cuchilla::report {
 namespace {

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <random>
 
-#include "report/Readers.h"
-#include "report/ReportReduction.h"
+#include "report/model/ReportReduction.h"
+#include "report/readers/Readers.h"
 
 namespace cuchilla::report {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "report/TestInput.h"
+#include "report/model/TestInput.h"
 
 namespace cuchilla::report {
 

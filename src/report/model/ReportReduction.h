@@ -4,12 +4,11 @@
 // classic one), about the best reference parabola, the RMS and the Strehl ratio, the
 // best-fit conic, the per-zone table and the figures of each reading set. The
 // definitions are in docs/report.md.
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "report/TestInput.h"
+#include "report/model/TestInput.h"
 
 namespace cuchilla::report {
 
@@ -70,11 +69,5 @@ struct Report {
 
 // Checks the input (InputError) and reduces it.
 Report reduceReport(const TestInput& input, const Options& options = {});
-
-// Throws InputError for anything the reduction cannot take: fewer than 2 or more than 64
-// zones, edges not increasing or past the rim, a set of the wrong size, R, the diameter
-// or the wavelength not positive, a value that is not finite.
-void validate(const TestInput& input,
-              const std::function<int(const std::string& field)>& lineOf = {});
 
 }  // namespace cuchilla::report

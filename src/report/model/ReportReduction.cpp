@@ -7,7 +7,7 @@
 //  - the area-weighted variance is a quadratic in the unknowns whose coefficients are the
 //    weighted covariances of the profiles; the integrand of each covariance is a cubic in
 //    r on each piece, which Simpson's rule integrates exactly.
-#include "report/ReportReduction.h"
+#include "report/model/ReportReduction.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +18,7 @@
 
 #include "common/Fault.h"
 #include "reduction/Reduction.h"
+#include "report/model/Validation.h"
 
 namespace cuchilla::report {
 
@@ -168,73 +169,7 @@ float oneOverN(double waves) {
   return roundLambdaFraction(static_cast<float>(1 / waves));
 }
 
-std::string numbered(const std::string& field, std::size_t index) {
-  return field + "[" + std::to_string(index + 1) + "]";
-}
-
 }  // namespace
-
-InputError::InputError(std::string file, int line, std::string field, std::string problem)
-    : std::runtime_error(file + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " +
-                         field + ": " + problem),
-      file_(std::move(file)),
-      line_(line),
-      field_(std::move(field)),
-      problem_(std::move(problem)) {}
-
-double unitsPerMm(Units units) {
-  return units == Units::Inches ? 1 / 25.4 : 1.0;
-}
-const char* unitName(Units units) {
-  return units == Units::Inches ? "in" : "mm";
-}
-
-void validate(const TestInput& in, const std::function<int(const std::string&)>& lineOf) {
-  auto fail = [&](const std::string& field, const std::string& problem) {
-    throw InputError(in.origin, lineOf ? lineOf(field) : 0, field, problem);
-  };
-  auto finite = [&](double v, const std::string& field) {
-    if (!std::isfinite(v)) fail(field, "not a finite number");
-  };
-  finite(in.diameter, "diameter");
-  if (!(in.diameter > 0)) fail("diameter", "must be greater than 0");
-  finite(in.radiusOfCurvature, "radius_of_curvature");
-  if (!(in.radiusOfCurvature > 0)) fail("radius_of_curvature", "must be greater than 0");
-  finite(in.conic, "conic");
-  finite(in.wavelengthNm, "wavelength_nm");
-  if (!(in.wavelengthNm > 0)) fail("wavelength_nm", "must be greater than 0");
-  finite(in.innerEdge, "inner_edge");
-  if (in.innerEdge < 0) fail("inner_edge", "must not be negative");
-  const std::size_t n = in.edges.size();
-  if (n < kMinZones || n > kMaxZones) {
-    fail("edges", "needs from " + std::to_string(kMinZones) + " to " + std::to_string(kMaxZones) +
-                      " zone edges, not " + std::to_string(n));
-  }
-  double previous = in.innerEdge;
-  for (std::size_t i = 0; i < n; ++i) {
-    finite(in.edges[i], numbered("edges", i));
-    if (!(in.edges[i] > previous)) {
-      fail(numbered("edges", i), i == 0 ? "must be greater than inner_edge"
-                                        : "edges must increase from one zone to the next");
-    }
-    previous = in.edges[i];
-  }
-  if (in.edges.back() > in.diameter / 2 * (1 + 1e-12)) {
-    fail(numbered("edges", n - 1), "lies past the rim (the radius is half the diameter)");
-  }
-  if (in.sets.empty()) fail("readings", "needs at least one set of readings");
-  for (std::size_t s = 0; s < in.sets.size(); ++s) {
-    const std::string field = numbered("readings", s) + ".values";
-    if (in.sets[s].values.size() != n) {
-      fail(field, "has " + std::to_string(in.sets[s].values.size()) + " readings for " +
-                      std::to_string(n) + " zones");
-    }
-    for (std::size_t i = 0; i < n; ++i) finite(in.sets[s].values[i], numbered(field, i));
-  }
-  if (!std::isfinite(in.yMagnification) || in.yMagnification == 0) {
-    fail("y_magnification", "must be a finite number other than 0");
-  }
-}
 
 Report reduceReport(const TestInput& in, const Options& options) {
   validate(in, {});

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "report/Messages.h"
+#include "report/messages/Messages.h"
 
 #include <libintl.h>
 #include <unistd.h>

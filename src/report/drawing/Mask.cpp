@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "report/Mask.h"
+#include "report/drawing/Mask.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "reduction/ZoneSuggestion.h"
-#include "report/Drawing.h"
-#include "report/Messages.h"
-#include "report/ReportReduction.h"
+#include "report/drawing/Drawing.h"
+#include "report/messages/Messages.h"
+#include "report/model/ReportReduction.h"
 
 namespace cuchilla::report {
 

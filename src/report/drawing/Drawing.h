@@ -38,4 +38,8 @@ class Drawing {
 // 1 right.
 void drawText(cairo_t* cr, double x, double y, const std::string& text, double align = 0);
 
+// Frees the caches cairo and fontconfig keep for the life of the process; called once, at
+// the program's end, after the last drawing (so that leak checkers see a clean exit).
+void releaseDrawingCaches();
+
 }  // namespace cuchilla::report

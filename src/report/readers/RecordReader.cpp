@@ -6,12 +6,11 @@
 //                            "y_magnification"}, "results": {...}}]}
 // in millimetres, a moving source, the zones from the centre, one set, 5600 A.
 #include <algorithm>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
-#include "report/Readers.h"
-#include "report/ReportReduction.h"
+#include "report/model/ReportReduction.h"
+#include "report/model/Validation.h"
+#include "report/readers/Readers.h"
 
 namespace cuchilla::report {
 
@@ -121,16 +120,6 @@ TestInput readRecord(std::string_view text, const std::string& origin, int entry
                      "syntax error");
   }
   return RecordReader(origin).read(root, entry);
-}
-
-TestInput readTestFile(const std::string& path, int entry) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw InputError(path, 0, "file", "cannot be read");
-  std::ostringstream text;
-  text << file.rdbuf();
-  if (file.bad()) throw InputError(path, 0, "file", "cannot be read");
-  const bool record = path.size() >= 5 && path.compare(path.size() - 5, 5, ".json") == 0;
-  return record ? readRecord(text.str(), path, entry) : readToml(text.str(), path);
 }
 
 }  // namespace cuchilla::report

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "report/Plot.h"
+#include "report/drawing/Plot.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-#include "report/Drawing.h"
-#include "report/Messages.h"
+#include "report/drawing/Drawing.h"
+#include "report/messages/Messages.h"
 
 namespace cuchilla::report {
 

@@ -5,7 +5,7 @@
 // the central hole shaded, the figures in the title. PDF, SVG or PNG by the file's name.
 #include <string>
 
-#include "report/ReportReduction.h"
+#include "report/model/ReportReduction.h"
 
 namespace cuchilla::report {
 

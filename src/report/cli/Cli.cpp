@@ -1,18 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "report/Cli.h"
+#include "report/cli/Cli.h"
 
 #include <CLI/CLI.hpp>
 #include <fstream>
 #include <map>
 
 #include "common/Version.h"
-#include "report/Drawing.h"
-#include "report/Mask.h"
-#include "report/Messages.h"
-#include "report/Output.h"
-#include "report/Plot.h"
-#include "report/Readers.h"
-#include "report/ReportReduction.h"
+#include "report/drawing/Drawing.h"
+#include "report/drawing/Mask.h"
+#include "report/drawing/Plot.h"
+#include "report/messages/Messages.h"
+#include "report/model/ReportReduction.h"
+#include "report/readers/Readers.h"
+#include "report/writers/Writers.h"
 
 namespace cuchilla::report {
 
@@ -84,8 +84,10 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
   addChoice(&app, "--average", options.average,
             {{"mean", Average::Mean}, {"median", Average::Median}},
             tr("readings of several sets: mean (default) or median"));
+  std::vector<std::string> formats;
+  for (const Writer& writer : writers()) formats.emplace_back(writer.name);
   app.add_option("--format", format, tr("text (default), csv (the zone table) or json"))
-      ->check(CLI::IsMember({"text", "csv", "json"}));
+      ->check(CLI::IsMember(formats));
   app.add_option("--plot", plot,
                  tr("also draw the surface error into FILE.svg, FILE.png or FILE.pdf"));
 
@@ -177,13 +179,7 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
       return 1;
     }
   }
-  if (format == "json") {
-    writeJson(report, out);
-  } else if (format == "csv") {
-    writeCsv(report, out);
-  } else {
-    writeText(report, out);
-  }
+  findWriter(format)->write(report, out);
   out.flush();
   return out ? 0 : 1;
 }

@@ -6,8 +6,9 @@
 #include <cctype>
 #include <map>
 
-#include "report/Readers.h"
-#include "report/ReportReduction.h"
+#include "report/model/ReportReduction.h"
+#include "report/model/Validation.h"
+#include "report/readers/Readers.h"
 
 namespace cuchilla::report {
 

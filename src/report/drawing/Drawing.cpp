@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "report/Drawing.h"
+#include "report/drawing/Drawing.h"
 
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <stdexcept>
-
-#include "report/Cli.h"
 
 namespace cuchilla::report {
 

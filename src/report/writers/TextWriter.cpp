@@ -1,26 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "report/Output.h"
-
+// The text report for the terminal: the summary first, then the zone table and the sets.
 #include <cmath>
 #include <cstdio>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include "report/Messages.h"
+#include "report/messages/Messages.h"
+#include "report/writers/Format.h"
+#include "report/writers/Writers.h"
 
 namespace cuchilla::report {
 
 namespace {
-
-std::string format(const char* pattern, double value) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, pattern, value);
-  // A value that rounds to zero prints without its sign.
-  std::string text = buffer;
-  if (text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
-  return text;
-}
 
 // Left-pads (or, with a negative width, right-pads) to a width counted in code points.
 std::string pad(const std::string& text, int width) {
@@ -144,82 +135,6 @@ void writeText(const Report& report, std::ostream& out) {
       out << line << "\n";
     }
   }
-}
-
-void writeCsv(const Report& report, std::ostream& out) {
-  auto quoted = [](const std::string& text) {
-    std::string q = "\"";
-    for (char c : text) q += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return q + "\"";
-  };
-  out << "zone,h,width,theoretical";
-  for (const ReadingSet& set : report.input.sets) out << "," << quoted(set.name);
-  out << ",reading,spread,error,slope,height,outlier\r\n";
-  for (std::size_t i = 0; i < report.zones.size(); ++i) {
-    const ZoneRow& z = report.zones[i];
-    out << i + 1 << "," << format("%.10g", z.h) << "," << format("%.10g", z.width) << ","
-        << format("%.10g", z.theoretical);
-    for (double r : z.readings) out << "," << format("%.10g", r);
-    out << "," << format("%.10g", z.reading) << "," << format("%.10g", z.spread) << ","
-        << format("%.10g", z.error) << "," << format("%.10g", z.slope) << ","
-        << format("%.10g", z.height) << "," << (z.outlier ? 1 : 0) << "\r\n";
-  }
-}
-
-void writeJson(const Report& report, std::ostream& out) {
-  using nlohmann::json;
-  const TestInput& in = report.input;
-  json j;
-  j["format"] = "cuchilla-report";
-  j["version"] = kJsonVersion;
-  j["input"] = {{"file", in.origin},
-                {"units", unitName(in.units)},
-                {"diameter", in.diameter},
-                {"radius_of_curvature", in.radiusOfCurvature},
-                {"conic", in.conic},
-                {"source", in.source == Source::Fixed ? "fixed" : "moving"},
-                {"inner_edge", in.innerEdge},
-                {"edges", in.edges},
-                {"wavelength_nm", in.wavelengthNm},
-                {"zone_radius", report.options.zoneRadius == ZoneRadius::Rms ? "rms" : "mid-point"},
-                {"average", report.options.average == Average::Median ? "median" : "mean"}};
-  j["classic"] = {{"surface_pv_waves", report.classicSurfaceWaves},
-                  {"wavefront_pv_waves", 2 * report.classicSurfaceWaves},
-                  {"one_over_n", report.classicOneOverN},
-                  {"classic_screens", report.classicScreens}};
-  j["best_parabola"] = {{"surface_pv_waves", report.bestParabolaSurfaceWaves},
-                        {"wavefront_pv_waves", 2 * report.bestParabolaSurfaceWaves},
-                        {"shift", report.bestParabolaShift}};
-  j["rms"] = {{"surface_waves", report.rmsSurfaceWaves},
-              {"wavefront_waves", 2 * report.rmsSurfaceWaves},
-              {"strehl", report.strehl},
-              {"shift", report.rmsShift}};
-  j["best_conic"] = {{"conic", report.bestConic ? json(*report.bestConic) : json(nullptr)},
-                     {"surface_rms_waves", report.bestConicRmsSurfaceWaves},
-                     {"surface_pv_waves", report.bestConicSurfaceWaves}};
-  json zones = json::array();
-  for (const ZoneRow& z : report.zones) {
-    zones.push_back({{"h", z.h},
-                     {"width", z.width},
-                     {"theoretical", z.theoretical},
-                     {"readings", z.readings},
-                     {"reading", z.reading},
-                     {"spread", z.spread},
-                     {"error", z.error},
-                     {"slope", z.slope},
-                     {"height", z.height},
-                     {"outlier", z.outlier}});
-  }
-  j["zones"] = zones;
-  json sets = json::array();
-  for (const SetFigures& s : report.sets) {
-    sets.push_back({{"name", s.name},
-                    {"best_parabola_surface_pv_waves", s.bestParabolaSurfaceWaves},
-                    {"surface_rms_waves", s.surfaceRmsWaves}});
-  }
-  j["sets"] = sets;
-  // A file name that is not UTF-8 is written with U+FFFD, not refused.
-  out << j.dump(2, ' ', false, json::error_handler_t::replace) << "\n";
 }
 
 }  // namespace cuchilla::report

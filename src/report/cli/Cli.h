@@ -10,8 +10,4 @@ namespace cuchilla::report {
 
 int runCli(int argc, char** argv, std::ostream& out, std::ostream& err);
 
-// Frees the caches cairo and fontconfig keep for the life of the process; called once, at
-// the program's end, after the last drawing (so that leak checkers see a clean exit).
-void releaseDrawingCaches();
-
 }  // namespace cuchilla::report

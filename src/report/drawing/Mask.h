@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "report/TestInput.h"
+#include "report/model/TestInput.h"
 
 namespace cuchilla::report {
 
