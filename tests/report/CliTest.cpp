@@ -109,6 +109,28 @@ TEST(ReportText, SummaryFirstThenZonesAndSets) {
   EXPECT_NE(at("first, evening"), std::string::npos);
 }
 
+TEST(ReportText, ControlCharactersInNamesReachTheTerminalEscaped) {
+  const fs::path toml = output("control\x1b[2J.toml");
+  std::ofstream(toml)
+      << "diameter = 200\nradius_of_curvature = 2000\nedges = [40, 70, 100]\n"
+         "[[readings]]\nname = \"esc\\u001b[31mred\"\nvalues = [0, 1, 2]\n"
+         "[[readings]]\nname = \"nul\\u0000line\\nbreak\\u007f\"\nvalues = [0, 1, 2]\n"
+         "[[readings]]\nname = \"csi\\u009b2J ok \\u00e1\"\nvalues = [0, 1, 2]\n";
+  const Outcome r = run("'" + toml.string() + "'");
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* shown : {"control\\x1B[2J.toml", "esc\\x1B[31mred",
+                            "nul\\x00line\\x0Abreak\\x7F", "csi\\u009B2J ok \xC3\xA1"}) {
+    EXPECT_NE(r.out.find(shown), std::string::npos) << shown << "\n" << r.out;
+  }
+  for (std::size_t i = 0; i < r.out.size(); ++i) {
+    const auto c = static_cast<unsigned char>(r.out[i]);
+    EXPECT_TRUE(c >= 0x20 || c == '\n') << "a raw control character " << int(c) << " at " << i;
+    if (c == 0xC2 && i + 1 < r.out.size()) {
+      EXPECT_FALSE(static_cast<unsigned char>(r.out[i + 1]) <= 0x9F) << "a raw C1 control at " << i;
+    }
+  }
+}
+
 TEST(ReportText, SpanishWhenTheLocaleAsksForIt) {
   for (const char* environment :
        {"LANG=es_ES.UTF-8 LANGUAGE= LC_ALL=", "LANG=C LC_ALL= LANGUAGE= LC_MESSAGES=es_AR.UTF-8"}) {
@@ -201,6 +223,11 @@ TEST(Mask, TrueSizePagesAndRefusals) {
       {"mask --diameter 200 --focal-length 1200 --edges 40,70,101 --output OUT", "rim"},
       {"mask --diameter 200 --focal-length 1200 --zones 1 --output OUT", "--zones"},
       {"mask --diameter 200 --focal-length 0 --output OUT", "--focal-length"},
+      // A length that single precision holds as 0: the suggestion has no zones for it.
+      {"mask --diameter 200 --focal-length 1e-46 --output OUT",
+       "--diameter, --focal-length: too far apart in scale for the suggested zones"},
+      {"mask --diameter 1e-46 --focal-length 1200 --output OUT", "too far apart in scale"},
+      {"mask --diameter 200 --focal-length 1e39 --output OUT", "too far apart in scale"},
       {"mask --diameter 200 --output OUT", "focal-length"},
       {"mask --diameter 200 --focal-length 1200 --output mask.png", "FILE.pdf or FILE.svg"},
   };
@@ -242,7 +269,23 @@ TEST(CommandLine, HelpVersionAndBadInput) {
       {"RECORD --entry 5", "entries"},
       {"FILE --entry 1", "--entry"},
       {"FILE --average mode", "--average"},
+      // Files that are no test files, refused before a byte is read.
+      {"/dev/zero", "/dev/zero: file: is not a regular file"},
+      {"DIR", "report: file: is a folder, not a test file"},
+      {"DIR/.json", ".json: file: is a folder, not a test file"},
+      // A number past double precision in a record.
+      {"HUGE", "huge.json: JSON: a number is out of the range of double precision"},
+      {"HUGE_NEGATIVE", "huge-negative.json: JSON: a number is out of the range"},
+      // The entries are counted from 1, said in a short line.
+      {"RECORD --entry 0", "--entry: K is a whole number from 1\n"},
+      {"RECORD --entry -1", "--entry"},
   };
+  const fs::path dir = fs::path(CUCHILLA_TEST_OUT) / "report";
+  fs::create_directories(dir / ".json");
+  const std::string record = slurp(kFixtures + "record.json");
+  std::ofstream(output("huge.json")) << std::string(record).replace(record.find("1.2"), 3, "1e400");
+  std::ofstream(output("huge-negative.json"))
+      << std::string(record).replace(record.find("-1.0"), 4, "-1e999");
   std::ofstream(output("bad-edges.toml"))
       << "diameter = 200\nfocal_length = 1000\nedges = [40, 40, 100]\n"
          "[[readings]]\nvalues = [0, 1, 2]\n";
@@ -250,8 +293,11 @@ TEST(CommandLine, HelpVersionAndBadInput) {
     std::string arguments = c.arguments;
     for (const auto& [word, path] :
          {std::pair<std::string, std::string>{"FILE", kFixtures + "worked-example.toml"},
-          {"BAD", (fs::path(CUCHILLA_TEST_OUT) / "report" / "bad-edges.toml").string()},
-          {"RECORD", kFixtures + "record.json"}}) {
+          {"BAD", (dir / "bad-edges.toml").string()},
+          {"RECORD", kFixtures + "record.json"},
+          {"HUGE_NEGATIVE", (dir / "huge-negative.json").string()},
+          {"HUGE", (dir / "huge.json").string()},
+          {"DIR", dir.string()}}) {
       if (const auto at = arguments.find(word); at != std::string::npos)
         arguments.replace(at, word.size(), path);
     }
@@ -259,6 +305,7 @@ TEST(CommandLine, HelpVersionAndBadInput) {
     EXPECT_EQ(r.status, 2) << c.arguments;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.arguments << ": " << r.err;
     EXPECT_TRUE(r.out.empty()) << c.arguments;
+    EXPECT_LT(r.err.size(), 300u) << c.arguments << ": " << r.err;
   }
 }
 

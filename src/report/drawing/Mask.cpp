@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "common/Fault.h"
 #include "reduction/ZoneSuggestion.h"
 #include "report/drawing/Drawing.h"
 #include "report/messages/Messages.h"
@@ -18,7 +19,7 @@ constexpr double kPointsPerMm = 72 / 25.4;
 constexpr double kMarginMm = 10;
 constexpr double kHalfAngle = 30 * M_PI / 180;  // each opening spans 30 degrees
 
-void fail(const std::string& option, const std::string& problem) {
+[[noreturn]] void fail(const std::string& option, const std::string& problem) {
   throw InputError("cuchilla-report mask", 0, option, problem);
 }
 
@@ -33,9 +34,23 @@ std::string length(double value, Units units) {
 std::vector<double> maskEdges(const MaskRequest& request) {
   if (!request.edges.empty()) return request.edges;
   const double mmPerUnit = 1 / unitsPerMm(request.units);
-  const std::vector<float> radii =
-      suggestedZoneRadii(static_cast<float>(request.diameter * mmPerUnit),
-                         static_cast<float>(request.focalLength * mmPerUnit), request.zoneCount);
+  // The suggestion is the classic screens' own, in single precision: lengths that float
+  // cannot hold, or that its arithmetic overflows or divides by zero with, have none.
+  const float diameter = static_cast<float>(request.diameter * mmPerUnit);
+  const float focalLength = static_cast<float>(request.focalLength * mmPerUnit);
+  const auto tooFarApart = [] {
+    fail("--diameter, --focal-length",
+         "too far apart in scale for the suggested zones; give them with --edges");
+  };
+  if (!(diameter > 0) || !(focalLength > 0) || std::isinf(diameter) || std::isinf(focalLength)) {
+    tooFarApart();
+  }
+  std::vector<float> radii;
+  try {
+    radii = suggestedZoneRadii(diameter, focalLength, request.zoneCount);
+  } catch (const FatalError&) {
+    tooFarApart();
+  }
   // Rounded to a whole millimetre, the last radius of a diameter of an odd number of
   // millimetres (or of most in inches) lies up to half a millimetre past the rim: the mask
   // ends at the rim.

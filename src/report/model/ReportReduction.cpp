@@ -104,6 +104,14 @@ Minimum minimiseRms(const Annulus& annulus, const Profile& a, const Profile& b) 
   return {c, annulus.rms(combine(a, c, b))};
 }
 
+// The least RMS of a family of profiles, held to at most half the least P-V of the same
+// family: a profile within a band of width P lies no more than P / 2 from its mean, so the
+// exact figures keep that order, and only rounding could break it (a flat profile: P-V 0,
+// RMS 1e-17).
+double rmsWithinPeakToValley(double rms, double peakToValley) {
+  return std::min(rms, peakToValley / 2);
+}
+
 // H_j = sum over i <= j of v_i q_i w_i, H_0 = 0.
 Profile integrate(const std::vector<double>& v, const std::vector<double>& q,
                   const std::vector<double>& w) {
@@ -239,7 +247,7 @@ Report reduceReport(const TestInput& in, const Options& options) {
   // 3. RMS and Strehl.
   const Minimum rms = minimiseRms(annulus, a, bc);
   report.rmsShift = rms.c;
-  report.rmsSurfaceWaves = rms.value / lambda;
+  report.rmsSurfaceWaves = rmsWithinPeakToValley(rms.value, pv.value) / lambda;
   const double phase = 2 * M_PI * 2 * report.rmsSurfaceWaves;
   report.strehl = std::exp(-phase * phase);
 
@@ -280,7 +288,8 @@ Report reduceReport(const TestInput& in, const Options& options) {
     SetFigures figures;
     figures.name = set.name;
     figures.bestParabolaSurfaceWaves = ownPv.value / lambda;
-    figures.surfaceRmsWaves = minimiseRms(annulus, own, bc).value / lambda;
+    figures.surfaceRmsWaves =
+        rmsWithinPeakToValley(minimiseRms(annulus, own, bc).value, ownPv.value) / lambda;
     for (double v : combine(own, ownPv.c, bc)) figures.profile.push_back(v / lambda);
     report.sets.push_back(std::move(figures));
   }

@@ -118,6 +118,9 @@ TestInput readRecord(std::string_view text, const std::string& origin, int entry
   } catch (const json::parse_error& error) {
     throw InputError(origin, lineAt(text, error.byte == 0 ? 0 : error.byte - 1), "JSON",
                      "syntax error");
+  } catch (const json::out_of_range&) {
+    // The parser says no more than that a number overflowed (1e400), not where.
+    throw InputError(origin, 0, "JSON", "a number is out of the range of double precision");
   }
   return RecordReader(origin).read(root, entry);
 }

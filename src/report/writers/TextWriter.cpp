@@ -48,7 +48,7 @@ void writeText(const Report& report, std::ostream& out) {
   const double nm = in.wavelengthNm;
   char line[512];
 
-  out << tr("cuchilla-report") << ": " << in.origin << "\n";
+  out << tr("cuchilla-report") << ": " << printable(in.origin) << "\n";
   std::snprintf(line, sizeof line,
                 tr("Mirror %g %s in diameter, R = %g %s (f/%.2f), target conic %g, %s"),
                 in.diameter, unit.c_str(), in.radiusOfCurvature, unit.c_str(),
@@ -124,7 +124,7 @@ void writeText(const Report& report, std::ostream& out) {
     out << "\n" << tr("Each set on its own (surface, waves)") << "\n";
     out << pad(tr("set"), -24) << pad(tr("P-V best parabola"), 18) << pad("RMS", 10) << "\n";
     for (const SetFigures& set : report.sets) {
-      out << pad(set.name, -24) << pad(format("%.4f", set.bestParabolaSurfaceWaves), 18)
+      out << pad(printable(set.name), -24) << pad(format("%.4f", set.bestParabolaSurfaceWaves), 18)
           << pad(format("%.4f", set.surfaceRmsWaves), 10) << "\n";
     }
     for (std::size_t i = 0; i < report.zones.size(); ++i) {
