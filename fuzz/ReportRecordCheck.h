@@ -18,7 +18,8 @@ inline std::string checkReportRecord(std::string_view text) {
   for (const int entry : {0, 1}) {
     std::string verdict;
     try {
-      verdict = reporttoml::checkReport(report::reduceReport(report::readRecord(text, origin, entry)));
+      verdict =
+          reporttoml::checkReport(report::reduceReport(report::readRecord(text, origin, entry)));
     } catch (const report::InputError& error) {
       verdict = reporttoml::checkRefusal(error, text, origin);
     } catch (const std::exception& error) {

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace cuchilla {
@@ -41,10 +42,6 @@ int createTemporary(const std::filesystem::path& dir, std::string& tempPath, Who
   return -1;
 }
 
-std::string failure(const std::string& target, const std::string& reason) {
-  return "no se puede escribir " + target + ": " + reason;
-}
-
 // A file written under its temporary name, not yet renamed into place.
 struct Staged {
   std::string target;
@@ -63,11 +60,10 @@ Staged stage(const std::filesystem::path& path, std::string_view bytes, WholeFil
   struct stat existing {};
   if (::lstat(staged.target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) &&
       !S_ISLNK(existing.st_mode)) {
-    throw WriteError(failure(staged.target, S_ISDIR(existing.st_mode) ? std::strerror(EISDIR)
-                                                                      : "no es un archivo normal"));
+    throw WriteError(staged.target, S_ISDIR(existing.st_mode) ? EISDIR : 0);
   }
   const int fd = createTemporary(dir, staged.temp, mode);
-  if (fd < 0) throw WriteError(failure(staged.target, std::strerror(errno)));
+  if (fd < 0) throw WriteError(staged.target, errno);
   int error = writeAll(fd, bytes);
   if (error == 0 && mode.durable && ::fsync(fd) != 0) error = errno;
   // close reports what a file system defers (a quota, a network disk): before the rename,
@@ -79,7 +75,7 @@ Staged stage(const std::filesystem::path& path, std::string_view bytes, WholeFil
   if (::close(fd) != 0 && error == 0) error = errno;
   if (error == 0) return staged;
   ::unlink(staged.temp.c_str());
-  throw WriteError(failure(staged.target, std::strerror(error)));
+  throw WriteError(staged.target, error);
 }
 
 void discard(const Staged& staged) noexcept {
@@ -94,7 +90,7 @@ void commit(std::vector<Staged>& files) {
     if (::rename(files[i].temp.c_str(), files[i].target.c_str()) != 0) {
       const int error = errno;
       for (std::size_t j = i; j < files.size(); ++j) discard(files[j]);
-      throw WriteError(failure(files[i].target, std::strerror(error)));
+      throw WriteError(files[i].target, error);
     }
   }
 }
@@ -127,6 +123,12 @@ pid_t writerOf(std::string_view name) {
 }
 
 }  // namespace
+
+WriteError::WriteError(std::string path, int error)
+    : std::runtime_error("no se puede escribir " + path + ": " +
+                         (error != 0 ? std::strerror(error) : "no es un archivo normal")),
+      path_(std::move(path)),
+      error_(error) {}
 
 SignalsHeld::SignalsHeld() {
   sigset_t set;

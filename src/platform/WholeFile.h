@@ -19,7 +19,15 @@ namespace cuchilla {
 // A file could not be written: the message names it and gives the system's reason.
 class WriteError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  // error is the errno of the failure, or 0 when the path names no regular file (a device,
+  // a pipe).
+  WriteError(std::string path, int error);
+  const std::string& path() const { return path_; }
+  int error() const { return error_; }
+
+ private:
+  std::string path_;
+  int error_;
 };
 
 // How a file is made.

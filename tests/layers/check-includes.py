@@ -28,7 +28,7 @@ ALLOWED = {
     "report/messages": set(),
     "report/readers": {"report/model", "reduction", "common"},
     "report/writers": {"report/model", "report/messages", "reduction", "common"},
-    "report/drawing": {"report/model", "report/messages", "reduction", "common"},
+    "report/drawing": {"report/model", "report/messages", "reduction", "platform", "common"},
     "report/cli": {"report/readers", "report/writers", "report/drawing", "report/model",
                    "report/messages", "reduction", "common"},
     "report": {"report/cli", "report/drawing", "report/messages"},  # main.cpp

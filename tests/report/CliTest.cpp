@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // cuchilla-report as a program: its outputs, files, messages, languages and exit status.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -164,6 +165,54 @@ TEST(Plot, EachFormatIsWrittenByItsExtension) {
   const Outcome unwritable = run(kFixtures + "two-sets.toml --plot /nonexistent/dir/plot.png");
   EXPECT_EQ(unwritable.status, 1);
   EXPECT_NE(unwritable.err.find("/nonexistent/dir/plot.png"), std::string::npos);
+}
+
+TEST(Plot, EveryFileIsWrittenWholeOrNotAtAllWithTheReason) {
+  const fs::path dir = fs::path(CUCHILLA_TEST_OUT) / "report";
+  const std::string plot = kFixtures + "two-sets.toml --plot ";
+  const std::string mask = "mask --diameter 200 --focal-length 1200 --output ";
+  // Where nothing can be written: status 1, the file and the reason on one line.
+  const struct {
+    std::string arguments;
+    std::string message;
+  } failures[] = {
+      {plot + (dir / "fifo.pdf").string(),
+       "cannot write " + (dir / "fifo.pdf").string() + ": not a regular file"},
+      {mask + (dir / "fifo.pdf").string(),
+       "cannot write " + (dir / "fifo.pdf").string() + ": not a regular file"},
+      {mask + "/nonexistent/mask.svg",
+       "cannot write /nonexistent/mask.svg: No such file or directory"},
+      {plot + (dir / "folder.png").string(),
+       "cannot write " + (dir / "folder.png").string() + ": Is a directory"},
+  };
+  fs::create_directories(dir / "folder.png");
+  fs::remove(dir / "fifo.pdf");
+  ASSERT_EQ(::mkfifo((dir / "fifo.pdf").c_str(), 0600), 0);
+  for (const auto& c : failures) {
+    const Outcome r = run(c.arguments);
+    EXPECT_EQ(r.status, 1) << c.arguments;
+    EXPECT_EQ(r.err, "cuchilla-report: " + c.message + "\n") << c.arguments;
+  }
+  // A pipe (as a device) in the file's place is neither written to nor replaced.
+  EXPECT_EQ(fs::status(dir / "fifo.pdf").type(), fs::file_type::fifo);
+  // A link in the file's place (here to /dev/full, which takes nothing) is replaced by the
+  // whole file, never written through.
+  for (const char* name : {"link.pdf", "link.svg", "link.png", "mask-link.pdf"}) {
+    const fs::path link = output(name);
+    fs::create_symlink("/dev/full", link);
+    const Outcome r = run((std::string(name).starts_with("mask") ? mask : plot) + link.string());
+    EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+    EXPECT_FALSE(fs::is_symlink(link)) << name;
+    const std::string bytes = slurp(link);
+    EXPECT_GT(bytes.size(), 1000u) << name;
+    if (std::string(name).ends_with(".pdf")) {
+      EXPECT_EQ(bytes.substr(0, 4), "%PDF") << name;
+      EXPECT_NE(bytes.find("%%EOF", bytes.size() - 16), std::string::npos) << name;
+    }
+  }
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".cuchilla-tmp")) << entry.path();
+  }
 }
 
 TEST(Mask, SuggestedZonesAreTheClassicScreensOnes) {

@@ -95,7 +95,7 @@ void OutputFolder::appendTone(std::string_view line) {
                     : log.st_nlink == 0          ? ENOENT
                                                  : writeAll(tonesFd_, line);
   if (error != 0) {
-    throw WriteError("no se puede escribir " + (dir_ / kToneLog).string() + ": " + reason(error));
+    throw WriteError((dir_ / kToneLog).string(), error);
   }
 }
 

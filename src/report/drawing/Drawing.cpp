@@ -6,7 +6,12 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <cstring>
+#include <new>
 #include <stdexcept>
+
+#include "platform/WholeFile.h"
+#include "report/messages/Messages.h"
 
 namespace cuchilla::report {
 
@@ -28,14 +33,33 @@ bool drawingKind(const std::string& path, DrawingKind& kind) {
   return true;
 }
 
+namespace {
+
+// cairo's stream writer: appends to the std::string behind closure.
+cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
+  try {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  } catch (const std::bad_alloc&) {
+    return CAIRO_STATUS_NO_MEMORY;
+  }
+  return CAIRO_STATUS_SUCCESS;
+}
+
+// The file at path could not be written, for reason: a std::runtime_error saying so.
+[[noreturn]] void cannotWrite(const std::string& path, const std::string& reason) {
+  throw std::runtime_error(std::string(tr("cannot write")) + " " + path + ": " + reason);
+}
+
+}  // namespace
+
 Drawing::Drawing(const std::string& path, double width, double height) : path_(path) {
   if (!drawingKind(path, kind_)) throw std::runtime_error(path + ": not a .pdf, .svg or .png file");
   switch (kind_) {
     case DrawingKind::Pdf:
-      surface_ = cairo_pdf_surface_create(path.c_str(), width, height);
+      surface_ = cairo_pdf_surface_create_for_stream(appendBytes, &bytes_, width, height);
       break;
     case DrawingKind::Svg:
-      surface_ = cairo_svg_surface_create(path.c_str(), width, height);
+      surface_ = cairo_svg_surface_create_for_stream(appendBytes, &bytes_, width, height);
       break;
     case DrawingKind::Png:
       surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(width),
@@ -43,9 +67,10 @@ Drawing::Drawing(const std::string& path, double width, double height) : path_(p
       break;
   }
   if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
-    const std::string why = cairo_status_to_string(cairo_surface_status(surface_));
+    const char* why = cairo_status_to_string(cairo_surface_status(surface_));
     cairo_surface_destroy(surface_);
-    throw std::runtime_error(path + ": " + why);
+    surface_ = nullptr;
+    cannotWrite(path, why);
   }
   cr_ = cairo_create(surface_);
   cairo_set_source_rgb(cr_, 1, 1, 1);
@@ -62,14 +87,19 @@ void Drawing::finish() {
   cairo_destroy(cr_);
   cr_ = nullptr;
   if (status == CAIRO_STATUS_SUCCESS && kind_ == DrawingKind::Png) {
-    status = cairo_surface_write_to_png(surface_, path_.c_str());
+    status = cairo_surface_write_to_png_stream(surface_, appendBytes, &bytes_);
   }
+  // Finishing a PDF or SVG surface writes its last bytes (the PDF's cross-reference table).
   cairo_surface_finish(surface_);
   if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface_);
   cairo_surface_destroy(surface_);
   surface_ = nullptr;
-  if (status != CAIRO_STATUS_SUCCESS) {
-    throw std::runtime_error(path_ + ": " + cairo_status_to_string(status));
+  if (status != CAIRO_STATUS_SUCCESS) cannotWrite(path_, cairo_status_to_string(status));
+  try {
+    replaceFile(path_, bytes_);
+  } catch (const WriteError& error) {
+    cannotWrite(path_,
+                error.error() != 0 ? std::strerror(error.error()) : tr("not a regular file"));
   }
 }
 

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One cairo surface per output file, chosen by the file's extension: .pdf and .svg (sizes
-// in points, so a page prints at true size) or .png (one pixel a point).
+// in points, so a page prints at true size) or .png (one pixel a point). The file is drawn
+// into memory and written whole at the end (platform/WholeFile.h): a full disk, a device in
+// the file's place or a failed close leave any earlier file of that name as it was.
 #include <cairo.h>
 
 #include <memory>
@@ -17,19 +19,21 @@ bool drawingKind(const std::string& path, DrawingKind& kind);
 
 class Drawing {
  public:
-  // Throws std::runtime_error when the file cannot be created.
+  // Throws std::runtime_error when the surface cannot be made.
   Drawing(const std::string& path, double widthPoints, double heightPoints);
   ~Drawing();
   Drawing(const Drawing&) = delete;
   Drawing& operator=(const Drawing&) = delete;
 
   cairo_t* cr() const { return cr_; }
-  // Writes and closes the file; throws std::runtime_error when that fails.
+  // Writes the file whole; throws std::runtime_error naming it and the reason (cairo's, or
+  // the system's) when that fails.
   void finish();
 
  private:
   std::string path_;
   DrawingKind kind_ = DrawingKind::Pdf;
+  std::string bytes_;  // the PDF or SVG file as cairo writes it; the PNG at the end
   cairo_surface_t* surface_ = nullptr;
   cairo_t* cr_ = nullptr;
 };
