@@ -17,6 +17,7 @@
 #include "common/Utf8.h"
 #include "platform/Key.h"
 #include "platform/KeyScript.h"
+#include "platform/headless/HeadlessDevice.h"
 
 namespace cuchilla::fuzz {
 
@@ -117,8 +118,8 @@ inline std::optional<char32_t> codePoint(std::string_view text, std::size_t& i) 
 }
 
 // A file name of the output folder: letters, digits, '-', '_' and '.', not starting with
-// '.', short enough for NAME.png to be one file name of 255 bytes, and not the tone log's
-// name in any case.
+// '.', short enough for NAME.png to be one file name of 255 bytes, and, as the headless
+// run parses its scripts, not the tone log's name in any case.
 inline bool plainSnapName(std::string_view name) {
   if (name.empty() || name[0] == '.' || name.size() + 4 > 255) return false;
   std::string lower;
@@ -198,12 +199,17 @@ inline std::optional<Reading> readScript(std::string_view text) {
 
 inline std::string checkKeyScriptPrefix(std::string_view text);
 
+// A snap name the headless run may save.
+inline bool keptSnapName(std::string_view name) {
+  return isValidSnapName(name) && !HeadlessDevice::kToneLogSnap.matches(name);
+}
+
 inline std::string checkKeyScript(std::string_view text) {
   using keyscript::notation;
   if (std::string fault = checkKeyScriptPrefix(text); !fault.empty()) return fault;
   KeyScriptResult parsed;
   try {
-    parsed = parseKeyScript(text);
+    parsed = parseKeyScript(text, HeadlessDevice::kToneLogSnap);
   } catch (...) {
     return "parseKeyScript threw";
   }
@@ -231,7 +237,7 @@ inline std::string checkKeyScript(std::string_view text) {
   };
   for (const ScriptStep& step : script.steps) {
     for (const std::string& snap : step.snaps) {
-      if (!isValidSnapName(snap)) return "the snap name \"" + snap + "\" was let through";
+      if (!keptSnapName(snap)) return "the snap name \"" + snap + "\" was let through";
     }
     writeSnaps(step.snaps);
     if (!writeKey(step.key)) return "a key no script can type was read";
@@ -244,7 +250,7 @@ inline std::string checkKeyScript(std::string_view text) {
     }
   }
   for (const std::string& snap : script.finalSnaps) {
-    if (!isValidSnapName(snap)) return "the snap name \"" + snap + "\" was let through";
+    if (!keptSnapName(snap)) return "the snap name \"" + snap + "\" was let through";
   }
   writeSnaps(script.finalSnaps);
 

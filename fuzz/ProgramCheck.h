@@ -15,19 +15,13 @@
 #include <string_view>
 #include <vector>
 
-#include "app/Program.h"
-#include "common/Fault.h"
-#include "display/GraphicsScreen.h"
-#include "display/TextConsole.h"
+#include "app/Run.h"
 #include "platform/Device.h"
 #include "platform/Key.h"
-#include "session/MirrorTest.h"
 
 namespace cuchilla::fuzz {
 
 namespace program {
-
-struct OutOfKeys {};
 
 // The headless run's timing without its files: a key enters the keyboard buffer only when
 // the program waits for one and the buffer is empty, with the keys typed ahead with it.
@@ -84,7 +78,7 @@ class TypingDevice : public Device {
   void present(const Framebuffer&) override {}
   std::optional<Key> waitKey(int) override {
     if (buffer_.empty()) {
-      if (next_ == steps_.size()) throw OutOfKeys{};
+      if (next_ == steps_.size()) throw RunEnded{RunEnd::ScriptOut};
       const std::vector<Key>& step = steps_[next_++];
       buffer_.insert(buffer_.end(), step.begin(), step.end());
     }
@@ -109,21 +103,10 @@ class TypingDevice : public Device {
 inline std::string checkProgram(std::string_view bytes) {
   using namespace program;
   TypingDevice device(bytes);
-  Framebuffer frame;
-  TextConsole console(frame, device);
-  GraphicsScreen graphics(frame, console);
-  MirrorTest test;
-  Session session{test, console, graphics};
   try {
-    runProgram(session);
-  } catch (const FatalError& error) {
-    try {
-      console.reportFatal(error.fault());
-    } catch (const OutOfKeys&) {
-    } catch (...) {
-      return std::string("the fatal report of \"") + error.what() + "\" failed";
-    }
-  } catch (const OutOfKeys&) {
+    const RunEnd end = runOn(device);
+    if (end != RunEnd::Finished && end != RunEnd::Fatal && end != RunEnd::ScriptOut)
+      return "the program ended as no run of typed keys can";
   } catch (const std::exception& error) {
     return std::string("the program ended by an error of its own: ") + error.what();
   } catch (...) {

@@ -9,7 +9,9 @@
 //   3  (headless) the key script ran out while the program waited for a key
 //   4, 5, 130, 143  (headless) a file not written, memory exhausted, SIGINT, SIGTERM
 //      (platform/headless/HeadlessRun.h)
+#include <CLI/CLI.hpp>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -22,10 +24,10 @@
 #include <string_view>
 #include <vector>
 
-#include "app/Program.h"
+#include "app/JournalList.h"
+#include "app/Run.h"
 #include "common/Version.h"
-#include "journal/JournalFolder.h"
-#include "journal/JournalList.h"
+#include "journal/FileJournalCatalog.h"
 #include "journal/JournalRun.h"
 #include "platform/KeyScript.h"
 #include "platform/headless/HeadlessDevice.h"
@@ -143,28 +145,19 @@ std::optional<KeyScript> loadScript(const std::string& path) {
   return std::move(std::get<KeyScript>(parsed));
 }
 
-// Runs the program on the device and turns the way it ended into the exit status.
-int run(Device& device, std::function<void(const FoucaultTest&)> reduced = {}) {
-  Framebuffer frame;
-  TextConsole console(frame, device);
-  GraphicsScreen graphics(frame, console);
-  auto test = std::make_unique<MirrorTest>();
-  Session session{*test, console, graphics, std::move(reduced)};
-  try {
-    runProgram(session);
-    return 0;
-  } catch (const FatalError& error) {
-    try {
-      console.reportFatal(error.fault());
-    } catch (const ScriptExhausted&) {
-    } catch (const ProgramClosed&) {
-    }
-    return 1;
-  } catch (const ScriptExhausted&) {
-    return 3;
-  } catch (const ProgramClosed&) {
-    return 0;
+// The exit status of a run that ended so.
+int exitStatus(RunEnd end) {
+  switch (end) {
+    case RunEnd::Fatal:
+      return 1;
+    case RunEnd::ScriptOut:
+      return 3;
+    case RunEnd::Finished:
+    case RunEnd::Closed:
+    case RunEnd::Resume:  // the page's alone
+      break;
   }
+  return 0;
 }
 
 // The journal the options ask for (see JournalRun); nothing, after a message, when a journal
@@ -189,7 +182,7 @@ std::optional<JournalPlan> planFor(const Options& options, bool window,
 int runJournaled(Device& device, JournalPlan plan) {
   try {
     JournalRun journal(device, std::move(plan), std::cerr);
-    const int status = run(journal.device(), journal.reductionListener());
+    const int status = exitStatus(runOn(journal.device(), journal.reductionListener()));
     journal.reportReplayEnded();
     return status;
   } catch (const JournalUnreadable& error) {
@@ -212,7 +205,31 @@ int runHeadless(const Options& options) {
   });
 }
 
+// For `--resume` without a file: whether the last journal has anything to resume. When its
+// keys end the program, says so and names the journal to resume instead, if any.
+bool lastJournalResumes() {
+  const std::optional<std::filesystem::path> data = FileJournalCatalog::dataFolder();
+  if (!data) return true;  // planJournal says why there is none
+  FileJournalCatalog catalog(*data);
+  const std::optional<std::string> last = catalog.last();
+  if (!last) return true;
+  const std::optional<std::string> unfinished = newestUnfinished(catalog);
+  if (unfinished == last) return true;
+  std::cerr << "cuchilla: el último diario, " << *last
+            << ", termina con el fin del programa (opción 5): no queda nada que reanudar\n";
+  if (unfinished) {
+    std::cerr << "cuchilla: el diario más reciente sin terminar es " << *unfinished
+              << "; se reanuda con: cuchilla --resume " << catalog.journalPath(*unfinished).string()
+              << '\n';
+  } else {
+    std::cerr << "cuchilla: ningún diario de " << catalog.folder().string()
+              << " queda sin terminar\n";
+  }
+  return false;
+}
+
 int runWindow(const Options& options) {
+  if (options.resume && !options.resumeFile && !lastJournalResumes()) return 0;
 #ifdef CUCHILLA_WITH_SDL
   std::optional<KeyScript> typed;
   if (options.keys && !(typed = loadScript(*options.keys))) return 2;
@@ -235,51 +252,78 @@ int runWindow(const Options& options) {
 #endif
 }
 
+// Reads the arguments into options. Returns the status to end with at once: 0 after --help
+// or --version (1 when standard output cannot take them), 2 after a usage error, said.
+std::optional<int> readArguments(int argc, char** argv, Options& options) {
+  CLI::App app{"cuchilla"};
+  app.set_help_flag();  // the help is kUsage's, as GNU tools give it
+  app.allow_extras();   // said below, in the program's words
+  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  bool help = false;
+  bool version = false;
+  app.add_flag("-h,--help", help);
+  app.add_flag("--version", version);
+  app.add_flag("--headless", options.headless);
+  app.add_flag("--fullscreen", options.fullscreen);
+  app.add_flag("--journals", options.listJournals);
+  // Every value is read as text, and may be left out, so that each option says in its own
+  // words what it needs.
+  struct Valued {
+    const char* name;
+    const char* needs;  // the usage error when the value is missing or wrong
+    std::string value = {};
+    CLI::Option* option = nullptr;
+  };
+  Valued valued[] = {
+      {"--scale", "--scale necesita un entero de 1 a 16"},
+      {"--keys", "--keys necesita un archivo"},
+      {"--out", "--out necesita una carpeta"},
+      {"--journal", "--journal necesita un archivo"},
+      {"--resume", nullptr},  // its file may be left out
+  };
+  for (Valued& v : valued) v.option = app.add_option(v.name, v.value)->expected(0, 1);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    return usageError(std::string("argumentos incorrectos: ") + error.what());
+  }
+  if (help) return printAndExit(helpText());
+  if (version) return printAndExit(versionText());
+  if (const std::vector<std::string> unknown = app.remaining(); !unknown.empty())
+    return usageError("argumento desconocido: " + unknown.front());
+
+  const auto given = [](const Valued& v) -> std::optional<std::string> {
+    if (v.option->count() == 0) return std::nullopt;
+    return v.value;
+  };
+  for (const Valued& v : valued) {
+    if (v.needs && given(v) && v.value.empty()) return usageError(v.needs);
+  }
+  if (const std::optional<std::string> scale = given(valued[0])) {
+    int value = 0;
+    const auto [end, failed] = std::from_chars(scale->data(), scale->data() + scale->size(), value);
+    if (failed != std::errc() || end != scale->data() + scale->size() || value < 1 || value > 16)
+      return usageError(valued[0].needs);
+    options.scale = value;
+  }
+  options.keys = given(valued[1]);
+  options.out = given(valued[2]);
+  options.journal = given(valued[3]);
+  options.resume = valued[4].option->count() > 0;
+  if (options.resume && !valued[4].value.empty()) options.resumeFile = valued[4].value;
+  return std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string_view> args(argv + 1, argv + argc);
   Options options;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string_view arg = args[i];
-    const auto value = [&]() -> std::optional<std::string> {
-      if (i + 1 >= args.size()) return std::nullopt;
-      return std::string(args[++i]);
-    };
-    if (arg == "--help" || arg == "-h") {
-      return printAndExit(helpText());
-    } else if (arg == "--version") {
-      return printAndExit(versionText());
-    } else if (arg == "--headless") {
-      options.headless = true;
-    } else if (arg == "--fullscreen") {
-      options.fullscreen = true;
-    } else if (arg == "--scale") {
-      const auto text = value();
-      char* end = nullptr;
-      const long scale = text ? std::strtol(text->c_str(), &end, 10) : 0;
-      if (!text || text->empty() || *end != '\0' || scale < 1 || scale > 16)
-        return usageError("--scale necesita un entero de 1 a 16");
-      options.scale = static_cast<int>(scale);
-    } else if (arg == "--keys") {
-      if (!(options.keys = value())) return usageError("--keys necesita un archivo");
-    } else if (arg == "--out") {
-      if (!(options.out = value())) return usageError("--out necesita una carpeta");
-    } else if (arg == "--journal") {
-      if (!(options.journal = value())) return usageError("--journal necesita un archivo");
-    } else if (arg == "--resume") {
-      options.resume = true;
-      if (i + 1 < args.size() && !args[i + 1].starts_with("--")) options.resumeFile = value();
-    } else if (arg == "--journals") {
-      options.listJournals = true;
-    } else {
-      return usageError("argumento desconocido: " + std::string(arg));
-    }
-  }
+  if (const std::optional<int> status = readArguments(argc, argv, options)) return *status;
   if (options.listJournals) {
-    const std::optional<std::filesystem::path> data = dataFolder();
+    const std::optional<std::filesystem::path> data = FileJournalCatalog::dataFolder();
     if (!data) return usageError("no hay carpeta de datos (ni XDG_DATA_HOME ni HOME)");
-    listJournals(journalFolder(*data), std::cout);
+    FileJournalCatalog catalog(*data);
+    listJournals(catalog, std::cout);
     return 0;
   }
   if (options.headless) return runHeadless(options);

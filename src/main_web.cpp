@@ -4,17 +4,19 @@
 // error), or resumes the last journal. The page has no arguments and no exit status.
 //
 // As in the window, every run keeps a journal of its keys and its test record, here in
-// the browser's storage (PageStorage); "Resume" replays the last journal quietly, as
-// `cuchilla --resume` does, and goes on appending to it.
+// the browser's storage (the journal catalogue over PageStorage); "Resume" replays the last
+// journal quietly, as `cuchilla --resume` does, and goes on appending to it.
 #include <emscripten.h>
 
+#include <chrono>
 #include <iostream>
-#include <memory>
+#include <optional>
 #include <string>
 
-#include "app/Program.h"
+#include "app/Run.h"
+#include "common/TimeName.h"
 #include "journal/JournalRun.h"
-#include "journal/JournalStore.h"
+#include "journal/StorageJournalCatalog.h"
 #include "platform/ScreenText.h"
 #include "platform/web/PageStorage.h"
 #include "platform/web/WebDevice.h"
@@ -23,85 +25,41 @@ namespace {
 
 using namespace cuchilla;
 
+PageStorage storage;
+StorageJournalCatalog catalog(storage);
 const Framebuffer* shownFrame = nullptr;  // the screen of the run in progress
-
-// A journal and its record in the page's storage, under the journal's name. Storage that
-// refuses a write (full, or switched off by the browser) is reported once, and the
-// program goes on without it.
-class PageJournalStore final : public JournalStore {
- public:
-  PageJournalStore(std::string name, std::ostream& messages)
-      : name_(std::move(name)), messages_(messages) {}
-
-  std::string name() const override { return name_; }
-  std::optional<std::string> readKeys() override { return page_storage::readKeys(name_); }
-  void appendKeys(std::string_view text, bool) override {
-    // localStorage is written through at once: nothing more to flush.
-    if (!keysFailed_ && !page_storage::appendKeys(name_, text))
-      failed(keysFailed_, "las teclas del diario");
-  }
-  std::optional<std::string> repairKeys(std::string_view text) override {
-    std::optional<std::string> aside = page_storage::replaceKeys(name_, text);
-    if (!aside) failed(keysFailed_, "el diario reparado");
-    return aside;
-  }
-  void saveRecord(std::string_view json) override {
-    if (!recordFailed_ && !page_storage::saveRecord(name_, json))
-      failed(recordFailed_, "el registro de la prueba");
-  }
-
- private:
-  void failed(bool& flag, const char* what) {
-    flag = true;
-    messages_ << "cuchilla: el almacenamiento del navegador no admite " << what << " de " << name_
-              << ": no se guardan más\n";
-  }
-
-  std::string name_;
-  std::ostream& messages_;
-  bool keysFailed_ = false;
-  bool recordFailed_ = false;
-};
+std::string runJournal;                   // the journal of the run in progress
 
 // One run of the program, from the introduction (or from where the resumed journal
 // stopped) to its end. A fatal error is reported on the screen (and on the console) as in
 // the window, and waits for a key. Returns true when the operator asked to resume the last
 // journal instead.
 bool runOnce(WebDevice& device, bool resume) {
-  std::string name = resume ? page_storage::lastJournalName() : std::string();
-  if (name.empty()) {
+  const std::optional<std::string> last = catalog.last();
+  if (!resume || !last) {
     resume = false;
-    name = page_storage::newJournalName();
+    runJournal = catalog.create(std::chrono::system_clock::now());
+    device.offerResume(last && !catalog.ended(*last));
+  } else {
+    runJournal = *last;
+    device.offerResume(false);
   }
-  page_storage::beginRun(name);
   std::optional<JournalRun> journal;
   try {
-    journal.emplace(device, std::make_unique<PageJournalStore>(name, std::cerr), name, resume,
-                    std::nullopt, std::cerr);
+    journal.emplace(device, catalog.open(runJournal, std::cerr), runJournal, resume, std::nullopt,
+                    std::cerr);
   } catch (const JournalUnreadable& error) {
     std::cerr << "cuchilla: " << error.what() << '\n';
     return runOnce(device, false);
   }
-  Framebuffer frame;
-  TextConsole console(frame, journal->device());
-  GraphicsScreen graphics(frame, console);
-  auto test = std::make_unique<MirrorTest>();
-  Session session{*test, console, graphics, journal->reductionListener()};
-  shownFrame = &frame;
-  try {
-    runProgram(session);
-  } catch (const FatalError& error) {
-    try {
-      console.reportFatal(error.fault());
-    } catch (const ResumeAsked&) {
-      shownFrame = nullptr;
-      return true;
-    }
-  } catch (const ResumeAsked&) {
+  ProgramRun run(journal->device(), journal->reductionListener());
+  shownFrame = &run.frame();
+  const RunEnd end = run.run();
+  if (end == RunEnd::Resume) {
     shownFrame = nullptr;
     return true;
   }
-  page_storage::endRun(name);
+  catalog.markEnded(runJournal);
   journal->reportReplayEnded();
   device.waitForStartAgain();  // the last screen stays on the canvas until then
   shownFrame = nullptr;
@@ -117,6 +75,27 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* cuchilla_screen_text() {
   static std::string text;
   text = shownFrame != nullptr ? textSnapshot(*shownFrame) : std::string();
   return text.c_str();
+}
+
+// The test record of the run in progress (or just ended), as stored, for the page's
+// "download record" button; 0 before its first reduction. Valid until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* cuchilla_record() {
+  static std::optional<std::string> record;
+  record = runJournal.empty() ? std::nullopt : catalog.record(runJournal);
+  return record ? record->c_str() : nullptr;
+}
+
+// The name of that run's journal, which names the downloaded record (NAME.json).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* cuchilla_journal_name() {
+  return runJournal.c_str();
+}
+
+// The local time now as the program names its files (2026-12-24T21-05-33), for the page's
+// downloaded screens. Valid until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* cuchilla_time_name() {
+  static std::string name;
+  name = startTimeName(std::chrono::system_clock::now());
+  return name.c_str();
 }
 
 int main() {

@@ -4,13 +4,15 @@
 #include <utility>
 #include <vector>
 
-#include "journal/JournalFolder.h"
+#include "journal/FileJournalCatalog.h"
 
 namespace cuchilla {
 
 JournalPlan planJournal(JournalRequest request, std::chrono::system_clock::time_point now,
                         std::ostream& messages) {
-  const std::optional<std::filesystem::path> data = dataFolder();
+  const std::optional<std::filesystem::path> data = FileJournalCatalog::dataFolder();
+  std::optional<FileJournalCatalog> catalog;
+  if (data) catalog.emplace(*data);
   JournalPlan plan;
   plan.resume = request.resume;
   plan.typed = std::move(request.typed);
@@ -19,16 +21,16 @@ JournalPlan planJournal(JournalRequest request, std::chrono::system_clock::time_
       plan.journal = request.resumeFile;
     } else {
       if (!data) throw JournalUnreadable("no hay carpeta de datos (ni XDG_DATA_HOME ni HOME)");
-      const std::vector<std::filesystem::path> journals = journalsNewestFirst(journalFolder(*data));
-      if (journals.empty())
-        throw JournalUnreadable("no hay diarios que reanudar en " + journalFolder(*data).string());
-      plan.journal = journals.front();
+      const std::optional<std::string> last = catalog->last();
+      if (!last)
+        throw JournalUnreadable("no hay diarios que reanudar en " + catalog->folder().string());
+      plan.journal = catalog->journalPath(*last);
     }
   } else if (request.journal) {
     plan.journal = request.journal;
   } else if (request.window) {
-    if (data) {
-      plan.journal = newJournal(journalFolder(*data), now);
+    if (catalog) {
+      plan.journal = catalog->journalPath(catalog->create(now));
     } else {
       messages << "cuchilla: no hay carpeta de datos (ni XDG_DATA_HOME ni HOME): las teclas no "
                   "se guardan\n";
@@ -43,7 +45,7 @@ JournalRun::JournalRun(Device& device, JournalPlan plan, std::ostream& messages)
                  plan.journal
                      ? std::make_unique<FileJournalStore>(*plan.journal, plan.record, messages)
                      : nullptr,
-                 plan.journal ? plan.journal->stem().string() : "", plan.resume,
+                 plan.journal ? FileJournalCatalog::nameOf(*plan.journal) : "", plan.resume,
                  std::move(plan.typed), messages) {}
 
 JournalRun::JournalRun(Device& device, std::unique_ptr<JournalStore> store, std::string recordName,

@@ -1,9 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The device behind the emulated screen, keyboard and speaker. Two devices exist:
-// a real SDL2 window (platform/sdl) and the headless device of tests and scripts
-// (platform/headless). The interface is kept narrow on purpose: present a frame,
-// wait for a key (with an optional time-out), poll for a key, queue a tone.
+// The device behind the emulated screen, keyboard and speaker. Three devices exist:
+//
+//   platform/sdl       a real SDL2 window with sound, loaded as a module when a window is
+//                      asked for (the window, `cuchilla` without --headless)
+//   platform/headless  no window, no sound: keys from a key script, screens saved on request,
+//                      tones logged (the tests and `cuchilla --headless`)
+//   platform/web       the web page's canvas, key events and Web Audio (the WebAssembly build)
+//
+// The interface is kept narrow on purpose: present a frame, wait for a key (with an optional
+// time-out), poll for a key, queue a tone. A device ends a run in one way only: by throwing
+// RunEnded out of a wait or a poll.
 #include <optional>
 
 #include "platform/Key.h"
@@ -15,8 +22,21 @@ class Framebuffer;
 // The clock ticks that measure a tone's duration.
 constexpr double kTicksPerSecond = 18.2;
 
-// Thrown out of a wait when the operator closes the window: the program ends with status 0.
-struct ProgramClosed {};
+// Every way a run of the program ends. The program itself ends Finished or Fatal; a device
+// ends it with the other three.
+enum class RunEnd {
+  Finished,   // menu choice 5
+  Fatal,      // a fatal run-time error, reported on the screen
+  Closed,     // the operator closed the window, or SIGINT or SIGTERM came
+  ScriptOut,  // the keys ran out while the program waited for one (a key script, a replay)
+  Resume,     // the page's "Resume": the run gives way to the last journal, replayed
+};
+
+// Thrown out of a wait or a poll by a device whose run ends there (Closed, ScriptOut or
+// Resume); the program does not catch it.
+struct RunEnded {
+  RunEnd end;
+};
 
 class Device {
  public:

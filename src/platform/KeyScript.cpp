@@ -110,17 +110,6 @@ Item itemAt(std::string_view bytes, std::size_t pos) {
   return {kind, Key::character(c.value_or(0xFFFD)), {}, pos};
 }
 
-// NAME.txt would overwrite the tone log; compared without case, for case-blind file systems.
-bool isToneLogName(std::string_view name) {
-  constexpr std::string_view kToneLog = "tones";
-  if (name.size() != kToneLog.size()) return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const char c = name[i];
-    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != kToneLog[i]) return false;
-  }
-  return true;
-}
-
 // Letters, digits, '-', '_' and '.', not starting with '.': a plain file of the folder.
 bool hasSnapNameCharacters(std::string_view name) {
   if (name.empty() || name.front() == '.') return false;
@@ -151,7 +140,10 @@ std::string atLine(int line) {
 class Parser {
  public:
   // Most scripts pack into no more bytes than their text (KeyScript.h).
-  explicit Parser(std::string_view text) : text_(text) { script_.reserve(text.size()); }
+  Parser(std::string_view text, std::optional<ReservedSnapName> reserved)
+      : text_(text), reserved_(reserved) {
+    script_.reserve(text.size());
+  }
 
   KeyScriptResult run() {
     while (pos_ < text_.size()) {
@@ -224,9 +216,9 @@ class Parser {
     if (name == kSnap || name.starts_with("snap ")) {
       const std::string snap = name.size() > kSnap.size() ? name.substr(kSnap.size() + 1) : "";
       if (snap.empty()) return "nombre de captura vacío" + atLine(line_);
-      if (isToneLogName(snap)) {
-        return "el nombre de captura " + inBraces(name) + atLine(line_) +
-               " sobrescribiría el registro de tonos";
+      if (reserved_ && reserved_->matches(snap)) {
+        return "el nombre de captura " + inBraces(name) + atLine(line_) + " sobrescribiría " +
+               std::string(reserved_->file);
       }
       if (!hasSnapNameCharacters(snap)) {
         return "nombre de captura no válido " + inBraces(name) + atLine(line_) +
@@ -253,6 +245,7 @@ class Parser {
   }
 
   std::string_view text_;
+  std::optional<ReservedSnapName> reserved_;
   std::size_t pos_ = 0;
   std::size_t goodBytes_ = 0;
   bool aheadOpenAtGood_ = false;
@@ -264,8 +257,17 @@ class Parser {
 
 }  // namespace
 
+bool ReservedSnapName::matches(std::string_view snapName) const {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  if (snapName.size() != name.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (lower(snapName[i]) != lower(name[i])) return false;
+  }
+  return true;
+}
+
 bool isValidSnapName(std::string_view name) {
-  return hasSnapNameCharacters(name) && name.size() <= kMaxSnapNameBytes && !isToneLogName(name);
+  return hasSnapNameCharacters(name) && name.size() <= kMaxSnapNameBytes;
 }
 
 void KeyScript::append(Key key, bool ahead) {
@@ -344,12 +346,12 @@ std::vector<std::string> KeyScript::finalSnaps() const {
   return snaps;
 }
 
-KeyScriptResult parseKeyScript(std::string_view text) {
-  return Parser(text).run();
+KeyScriptResult parseKeyScript(std::string_view text, std::optional<ReservedSnapName> reserved) {
+  return Parser(text, reserved).run();
 }
 
 KeyScriptPrefix parseKeyScriptPrefix(std::string_view text) {
-  Parser parser(text);
+  Parser parser(text, std::nullopt);
   KeyScriptResult whole = parser.run();
   if (auto* script = std::get_if<KeyScript>(&whole)) {
     return KeyScriptPrefix{std::move(*script), std::string(text), std::nullopt};

@@ -112,8 +112,21 @@ struct KeyScriptError {
 
 using KeyScriptResult = std::variant<KeyScript, KeyScriptError>;
 
-// Parses the text of a key script. A bad script yields the error and no script.
-KeyScriptResult parseKeyScript(std::string_view text);
+// A snap name that a device keeps for a file of its own (NAME.txt would be that file), and
+// what the file is, as the refusal names it: "el nombre de captura {snap NAME} en la línea
+// N sobrescribiría FILE".
+struct ReservedSnapName {
+  std::string_view name;  // refused in any case, for case-blind file systems
+  std::string_view file;
+
+  // Whether snapName is this name, without regard to case.
+  bool matches(std::string_view snapName) const;
+};
+
+// Parses the text of a key script. A bad script yields the error and no script; so does a
+// snap of the reserved name, where the device that runs the script gives one.
+KeyScriptResult parseKeyScript(std::string_view text,
+                               std::optional<ReservedSnapName> reserved = std::nullopt);
 
 // A key script cut short or damaged (a name in braces cut in the middle, bytes that are not
 // UTF-8), read up to its last complete key: the script of that text, the text itself as a
@@ -132,8 +145,8 @@ std::string keyNotation(Key key);
 // The text of a whole script, snaps and keys typed ahead included, that parses back to it.
 std::string formatKeyScript(const KeyScript& script);
 
-// Whether name may follow "snap ": it must stay a plain file name in the output folder, fit
-// one file name with its extension, and must not be the tone log's.
+// Whether name may follow "snap ": it must stay a plain file name in the output folder and
+// fit one file name with its extension.
 bool isValidSnapName(std::string_view name);
 
 }  // namespace cuchilla

@@ -2,7 +2,7 @@
 #pragma once
 // The data of one Foucault test that the reduction reads and writes: the mirror
 // parameters, the zone table, the constants typed or set at entry and the result
-// scalars. MirrorTest (app/) is this record plus the state of the screens.
+// scalars. MirrorTest (session/) is this record plus the state of the screens.
 #include "reduction/ZoneTable.h"
 
 namespace cuchilla {

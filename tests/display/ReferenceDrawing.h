@@ -73,8 +73,9 @@ inline std::uint8_t tileAttribute(const std::vector<std::uint8_t>& tile, int x, 
 // The arc of the ellipse around the whole pixel (cx, cy), radii rx, ry, from start to end
 // counter-clockwise (through 0 when start > end), the whole ellipse when that spans 2 pi:
 // one pixel per column where the curve is flatter than the diagonal, one per row where it
-// is steeper, each rounded halves to even; an arc keeps those whose angle is in its range
-// and adds its two ends, the outline pixels nearest to the curve's points at its angles.
+// is steeper, each rounded halves to even; an arc keeps those whose angle (taken for every
+// one of them) is in its range and adds its two ends, the outline pixels nearest to the
+// curve's points at its angles.
 inline void arc(Screen& screen, long double cx, long double cy, long double rx, long double ry,
                 long double start, long double end, std::uint8_t attribute) {
   constexpr long double kTwoPi = 2 * std::numbers::pi_v<long double>;
@@ -89,24 +90,13 @@ inline void arc(Screen& screen, long double cx, long double cy, long double rx, 
   if (start > end) end += kTwoPi;
   const long double sweep = end - start;
   const bool whole = sweep >= kTwoPi;
-  auto angleOnArc = [&](long double u, long double v) {
+  // The point (u, v) from the center, v upwards, is on the arc when its angle, the
+  // parameter t of (rx cos t, ry sin t), lies from start to end.
+  auto onArc = [&](long double u, long double v) {
+    if (whole) return true;
     long double phi = std::fmod(std::atan2(v * rx, u * ry) - start, kTwoPi);
     if (phi < 0) phi += kTwoPi;
     return phi <= sweep;
-  };
-  const bool bySides = !whole && sweep > 0;
-  const long double startX = std::cos(start), startY = std::sin(start);
-  const long double endX = std::cos(endAngle), endY = std::sin(endAngle);
-  const bool overHalf = sweep > std::numbers::pi_v<long double>;
-  auto onArc = [&](long double u, long double v) {
-    if (whole) return true;
-    if (!bySides) return angleOnArc(u, v);
-    const long double qx = u * ry, qy = v * rx;
-    const long double fromStart = startX * qy - startY * qx;
-    const long double toEnd = endY * qx - endX * qy;
-    const long double margin = 1e-12L * (std::fabs(qx) + std::fabs(qy));
-    if (std::fabs(fromStart) <= margin || std::fabs(toEnd) <= margin) return angleOnArc(u, v);
-    return overHalf ? (fromStart > 0 || toEnd > 0) : (fromStart > 0 && toEnd > 0);
   };
   auto heightAt = [&](long double u) {
     const long double a = std::fabs(u);

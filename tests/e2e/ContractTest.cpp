@@ -15,30 +15,71 @@ using testing::runBinary;
 using testing::runScript;
 using testing::testOutDir;
 
+// An argument case: its exit status and all it writes on standard error, where {data} stands
+// for the run's data folder. A usage error ends with the line that points to --help.
 struct ArgumentCase {
   const char* arguments;
   int status;
+  const char* message;
 };
+
+// The line that ends every usage error.
+#define SEE_HELP "Pruebe 'cuchilla --help' para más información.\n"
 
 class Arguments : public ::testing::TestWithParam<ArgumentCase> {};
 
-TEST_P(Arguments, GiveTheirExitStatus) {
+TEST_P(Arguments, GiveTheirExitStatusAndMessage) {
+  const ArgumentCase& c = GetParam();
   const auto dir = testOutDir();
-  EXPECT_EQ(runBinary(GetParam().arguments, dir).status, GetParam().status) << GetParam().arguments;
+  const testing::ScriptRun run = runBinary(c.arguments, dir);
+  EXPECT_EQ(run.status, c.status) << c.arguments;
+  std::string expected = c.message;
+  if (const auto at = expected.find("{data}"); at != std::string::npos)
+    expected.replace(at, 6, dir.string() + ".home/data/cuchilla");
+  EXPECT_EQ(run.stderrText, expected) << c.arguments;
 }
 
+// A usage error points to --help; a script or a journal that cannot be read, or no journal
+// to resume, does not.
 INSTANTIATE_TEST_SUITE_P(
     Cases, Arguments,
     ::testing::Values(
-        ArgumentCase{"--help", 0}, ArgumentCase{"--version", 0}, ArgumentCase{"--bogus", 2},
-        ArgumentCase{"extra", 2}, ArgumentCase{"--scale", 2}, ArgumentCase{"--scale 0", 2},
-        ArgumentCase{"--scale x", 2}, ArgumentCase{"--headless", 2},
-        ArgumentCase{"--headless --keys /nonexistent --out /tmp/x", 2},
-        ArgumentCase{"--keys a --out b", 2}, ArgumentCase{"--journal j.keys", 2},
-        ArgumentCase{"--headless --resume --keys /dev/null --out /tmp/x", 2},
-        ArgumentCase{"--headless --keys /dev/null --out /tmp/x --resume /proc/nonexistent", 2},
-        ArgumentCase{"--headless --keys /dev/null --out /tmp/x --resume a --journal b", 2},
-        ArgumentCase{"--resume", 2}));  // no journal in an empty data folder
+        ArgumentCase{"--help", 0, ""}, ArgumentCase{"--version", 0, ""},
+        ArgumentCase{"--help --bogus", 0, ""},
+        ArgumentCase{"--bogus", 2, "cuchilla: argumento desconocido: --bogus\n" SEE_HELP},
+        ArgumentCase{"extra", 2, "cuchilla: argumento desconocido: extra\n" SEE_HELP},
+        ArgumentCase{"--journals extra", 2, "cuchilla: argumento desconocido: extra\n" SEE_HELP},
+        ArgumentCase{"--scale", 2, "cuchilla: --scale necesita un entero de 1 a 16\n" SEE_HELP},
+        ArgumentCase{"--scale 0", 2, "cuchilla: --scale necesita un entero de 1 a 16\n" SEE_HELP},
+        ArgumentCase{"--scale 17", 2, "cuchilla: --scale necesita un entero de 1 a 16\n" SEE_HELP},
+        ArgumentCase{"--scale x", 2, "cuchilla: --scale necesita un entero de 1 a 16\n" SEE_HELP},
+        ArgumentCase{"--scale 3x", 2, "cuchilla: --scale necesita un entero de 1 a 16\n" SEE_HELP},
+        ArgumentCase{"--keys", 2, "cuchilla: --keys necesita un archivo\n" SEE_HELP},
+        ArgumentCase{"--out", 2, "cuchilla: --out necesita una carpeta\n" SEE_HELP},
+        ArgumentCase{"--headless --keys /dev/null --journal", 2,
+                     "cuchilla: --journal necesita un archivo\n" SEE_HELP},
+        ArgumentCase{"--headless", 2,
+                     "cuchilla: --headless necesita --keys ARCHIVO y --out CARPETA\n" SEE_HELP},
+        ArgumentCase{"--headless --keys /dev/null", 2,
+                     "cuchilla: --headless necesita --keys ARCHIVO y --out CARPETA\n" SEE_HELP},
+        ArgumentCase{"--headless --out x", 2,
+                     "cuchilla: --headless necesita --keys ARCHIVO y --out CARPETA\n" SEE_HELP},
+        ArgumentCase{"--headless --keys /nonexistent --out /tmp/x", 2,
+                     "cuchilla: no se puede leer el guion de teclas "
+                     "/nonexistent: No such file or "
+                     "directory\n"},
+        ArgumentCase{"--keys a --out b", 2,
+                     "cuchilla: --out y --journal van con --headless\n" SEE_HELP},
+        ArgumentCase{"--journal j.keys", 2,
+                     "cuchilla: --out y --journal van con --headless\n" SEE_HELP},
+        ArgumentCase{"--headless --resume --keys /dev/null --out /tmp/x", 2,
+                     "cuchilla: --headless --resume necesita el diario ARCHIVO\n" SEE_HELP},
+        ArgumentCase{"--headless --keys /dev/null --out /tmp/x --resume /proc/nonexistent", 2,
+                     "cuchilla: no se puede leer el diario /proc/nonexistent\n"},
+        ArgumentCase{"--headless --keys /dev/null --out /tmp/x --resume a --journal b", 2,
+                     "cuchilla: --resume ARCHIVO ya continúa su diario: sin --journal\n" SEE_HELP},
+        // No journal in an empty data folder.
+        ArgumentCase{"--resume", 2, "cuchilla: no hay diarios que reanudar en {data}/journal\n"}));
 
 TEST(HeadlessRun, BadScriptQuotesTheNameAndWritesNothing) {
   const auto run = runScript("200\n{Foo}\n");
@@ -50,10 +91,22 @@ TEST(HeadlessRun, BadScriptQuotesTheNameAndWritesNothing) {
 }
 
 TEST(HeadlessRun, ASnapNameNoFileCanHoldIsRefusedBeforeAnythingRuns) {
-  // Snaps of good names before it would be written first if the parser let it through.
+  // Snaps of good names before it would be written first if the parser
+  // let it through.
   const auto run = runScript("{snap a}\n{snap b}\n{snap " + std::string(252, 'n') + "}x");
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.stderrText.find("nombre de captura demasiado largo en la línea 3: 252 bytes"),
+            std::string::npos)
+      << run.stderrText;
+  EXPECT_FALSE(std::filesystem::exists(run.dir));
+}
+
+TEST(HeadlessRun, ASnapOverTheToneLogIsRefusedBeforeAnythingRuns) {
+  const auto run = runScript("{snap a}\n{snap Tones}x");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.stderrText.find(": el nombre de captura {snap Tones} en la "
+                                "línea 2 sobrescribiría el registro de "
+                                "tonos\n"),
             std::string::npos)
       << run.stderrText;
   EXPECT_FALSE(std::filesystem::exists(run.dir));
@@ -68,11 +121,15 @@ TEST(HeadlessRun, UnreadableScriptsAndFoldersEndWithStatusTwoAndWriteNothing) {
   } cases[] = {
       {"/tmp", "</dev/null", "no se puede leer el guion de teclas /tmp: es una carpeta\n"},
       {"-", "<&-",
-       "no se puede leer el guion de teclas (la entrada estándar): la entrada estándar está "
+       "no se puede leer el guion de teclas (la entrada estándar): la "
+       "entrada estándar está "
        "cerrada\n"},
-      {"-", "</tmp", "no se puede leer el guion de teclas (la entrada estándar): es una carpeta\n"},
+      {"-", "</tmp",
+       "no se puede leer el guion de teclas (la entrada estándar): es "
+       "una carpeta\n"},
       {"/nonexistent", "</dev/null",
-       "no se puede leer el guion de teclas /nonexistent: No such file or directory\n"},
+       "no se puede leer el guion de teclas /nonexistent: No such file "
+       "or directory\n"},
   };
   for (const auto& c : cases) {
     const auto dir = testOutDir();
@@ -82,11 +139,13 @@ TEST(HeadlessRun, UnreadableScriptsAndFoldersEndWithStatusTwoAndWriteNothing) {
     EXPECT_EQ(run.stderrText, "cuchilla: " + c.message) << c.keys << ' ' << c.input;
     EXPECT_FALSE(std::filesystem::exists(dir)) << c.keys << ' ' << c.input;
   }
-  // An output folder that cannot be made is a bad argument too, said in Spanish.
+  // An output folder that cannot be made is a bad argument too, said in
+  // Spanish.
   const auto run = runBinary("--headless --keys '" + keys + "' --out /dev/null/out", testOutDir());
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.stderrText,
-            "cuchilla: no se puede crear la carpeta de salida /dev/null/out: Not a directory\n");
+            "cuchilla: no se puede crear la carpeta de salida "
+            "/dev/null/out: Not a directory\n");
 }
 
 TEST(HeadlessRun, ScriptRunningOutSavesTheLastScreen) {
@@ -101,7 +160,8 @@ TEST(HeadlessRun, ScriptRunningOutSavesTheLastScreen) {
 }
 
 TEST(HeadlessRun, FatalErrorShowsTheMessageAndEndsWithStatusOne) {
-  // A magnification of 1e30 with a reading of 1e20 leaves the single range in the sums.
+  // A magnification of 1e30 with a reading of 1e20 leaves the single
+  // range in the sums.
   const auto run = runScript("\n200\n1000\n3\n-1\n40\n70\n100\n0\n1e20\n2.6\n1e30\n");
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.stderrText.find("Overflow"), std::string::npos) << run.stderrText;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Program.h"
+#include "app/Run.h"
 #include "journal/JournalRun.h"
 #include "journal/JournalingDevice.h"
 #include "journal/ScriptFeed.h"
@@ -151,12 +151,8 @@ TEST(JournalRun, KeepsTheJournalInAnyStore) {
       messages.str(),
       "cuchilla: el diario memory está dañado (llave sin cerrar en la línea 11); se reanuda hasta "
       "su última tecla completa y el texto dañado se guarda en memory.damaged\n");
-  Framebuffer frame;
-  TextConsole console(frame, journal.device());
-  GraphicsScreen graphics(frame, console);
-  auto test = std::make_unique<MirrorTest>();
-  Session session{*test, console, graphics, journal.reductionListener()};
-  EXPECT_THROW(runProgram(session), std::logic_error);  // the device's keys have run out
+  // The device's keys run out.
+  EXPECT_THROW(runOn(journal.device(), journal.reductionListener()), std::logic_error);
   EXPECT_EQ(store.damaged, "\n200\n1000\n3\n-1\n40\n70\n100\n0\n1.2\n{Ba");
   EXPECT_EQ(store.keys, "\n200\n1000\n3\n-1\n40\n70\n100\n0\n1.2\n2.6\n\n");
   const auto record = nlohmann::json::parse(store.record);

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <variant>
 
-#include "app/Program.h"
+#include "app/Run.h"
 #include "journal/FileJournalStore.h"
 #include "journal/JournalRun.h"
 #include "support/Run.h"
@@ -228,6 +228,58 @@ TEST(Journal, AJournalThatEndsWithTheProgramHasNothingToResume) {
                                     "que reanudar\n");
 }
 
+// `cuchilla --resume` without a file, when the last journal ends with the program: nothing
+// is replayed and no window opens; the newest journal that does not end is named, with the
+// command that resumes it.
+TEST(Journal, ResumingAnEndedLastJournalNamesTheNewestUnfinishedOne) {
+  const std::string ended = readFile(kSource / "examples/worked-example.keys");
+  struct Journal {
+    const char* name;
+    std::string text;
+    int hoursAgo;
+  };
+  const struct {
+    const char* what;
+    std::vector<Journal> journals;
+    const char* unfinished;  // nothing: every journal ends
+  } cases[] = {
+      {"an older one unfinished",
+       {{"2026-12-20T20-00-00", "\n150\n", 3},
+        {"2026-12-21T20-00-00", "\n200\n1000\n", 2},
+        {"2026-12-22T20-00-00", ended, 1}},
+       "2026-12-21T20-00-00"},
+      {"every one ended",
+       {{"2026-12-20T20-00-00", ended, 2}, {"2026-12-22T20-00-00", ended, 1}},
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto dir = testOutDir() / c.what;
+    const auto folder = std::filesystem::path(dir.string() + ".home") / "data/cuchilla/journal";
+    std::filesystem::create_directories(folder);
+    for (const Journal& j : c.journals) {
+      const auto path = folder / (std::string(j.name) + ".keys");
+      std::ofstream(path, std::ios::binary) << j.text;
+      std::filesystem::last_write_time(
+          path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(j.hoursAgo));
+    }
+    const ScriptRun run = runBinary("--resume", dir);
+    EXPECT_EQ(run.status, 0);
+    std::string expected =
+        "cuchilla: el último diario, 2026-12-22T20-00-00, termina con el fin del programa "
+        "(opción 5): no queda nada que reanudar\n";
+    if (c.unfinished) {
+      expected += std::string("cuchilla: el diario más reciente sin terminar es ") + c.unfinished +
+                  "; se reanuda con: cuchilla --resume " +
+                  (folder / (std::string(c.unfinished) + ".keys")).string() + "\n";
+    } else {
+      expected += "cuchilla: ningún diario de " + folder.string() + " queda sin terminar\n";
+    }
+    EXPECT_EQ(run.stderrText, expected);
+    EXPECT_EQ(readFile(folder / "2026-12-22T20-00-00.keys"), ended);  // nothing appended
+  }
+}
+
 // A script run in this process with its journal and record in dir: the test as each
 // reduction left it, and the record as saved.
 struct RecordedRun {
@@ -243,17 +295,14 @@ RecordedRun runRecorded(const std::filesystem::path& script, const std::filesyst
   plan.record = dir / "record.json";
   std::ostringstream messages;
   JournalRun journal(device, std::move(plan), messages);
-  Framebuffer frame;
-  TextConsole console(frame, journal.device());
-  GraphicsScreen graphics(frame, console);
-  auto test = std::make_unique<MirrorTest>();
   RecordedRun run;
   const auto listener = journal.reductionListener();
-  Session session{*test, console, graphics, [&](const FoucaultTest& t) {
+  EXPECT_EQ(runOn(journal.device(),
+                  [&](const FoucaultTest& t) {
                     run.reductions.push_back(t);
                     listener(t);
-                  }};
-  runProgram(session);
+                  }),
+            RunEnd::Finished);
   EXPECT_EQ(messages.str(), "");
   run.record = nlohmann::json::parse(readFile(dir / "record.json"));
   return run;

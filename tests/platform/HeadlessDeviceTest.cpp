@@ -18,11 +18,13 @@
 #include "platform/headless/HeadlessDevice.h"
 #include "platform/snapshot/Png.h"
 #include "platform/snapshot/Snapshot.h"
+#include "support/Ends.h"
 
 namespace cuchilla {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::runUntilScriptEnds;
 
 std::string readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -80,7 +82,7 @@ TEST_F(HeadlessTest, KeysReachTheBufferOnlyWhenTheProgramWaits) {
   EXPECT_EQ(device.pollKey(), std::nullopt);
   EXPECT_EQ(device.waitKey(250), Key::character('d'));
   EXPECT_EQ(device.pollKey(), std::nullopt);
-  EXPECT_THROW(device.waitKey(), ScriptExhausted);
+  runUntilScriptEnds([&] { device.waitKey(); });
 }
 
 TEST_F(HeadlessTest, AWaitTakesAKeyTypedAheadBeforeTheScriptsNext) {
@@ -181,7 +183,29 @@ TEST_F(HeadlessTest, SnapshotRefusesANameThatLeavesTheFolder) {
   fs::create_directories(dir / "inner");
   EXPECT_THROW(saveSnapshot(frame, dir / "inner", "../escaped"), std::invalid_argument);
   EXPECT_FALSE(fs::exists(dir / "escaped.txt"));
-  EXPECT_THROW(saveSnapshot(frame, dir / "inner", "tones"), std::invalid_argument);
+}
+
+// The tone log is the headless device's own file: a script of its runs cannot name a snap
+// after it (any case), and a script made without that check fails at the snap, the log kept.
+TEST_F(HeadlessTest, NoSnapReplacesTheToneLog) {
+  for (const char* name : {"tones", "TONES", "Tones"}) {
+    const std::string text = std::string("x\n{snap ") + name + "}";
+    const KeyScriptResult refused = parseKeyScript(text, HeadlessDevice::kToneLogSnap);
+    const auto* error = std::get_if<KeyScriptError>(&refused);
+    ASSERT_NE(error, nullptr) << name;
+    EXPECT_EQ(error->message, std::string("el nombre de captura {snap ") + name +
+                                  "} en la línea 2 sobrescribiría el registro de tonos");
+  }
+  for (const char* name : {"tones.txt", "tone", "tones2"}) {
+    EXPECT_TRUE(std::holds_alternative<KeyScript>(
+        parseKeyScript(std::string("{snap ") + name + "}x", HeadlessDevice::kToneLogSnap)))
+        << name;
+  }
+  HeadlessDevice device(script("x{snap TONES}y"), dir);
+  device.queueTone(500, 4);
+  EXPECT_EQ(device.waitKey(), Key::character(U'x'));
+  EXPECT_THROW(device.waitKey(), std::invalid_argument);
+  EXPECT_EQ(readFile(dir / "tones.txt"), "500 4\n");
 }
 
 TEST_F(HeadlessTest, TonesAreLoggedOneLinePerTone) {
@@ -203,7 +227,7 @@ TEST_F(HeadlessTest, RunningOutSavesTheLastScreenAndThrows) {
   device.present(frame);
   EXPECT_EQ(device.waitKey(), Key::character('x'));
   EXPECT_FALSE(fs::exists(dir / "end.txt"));
-  EXPECT_THROW(device.waitKey(), ScriptExhausted);
+  runUntilScriptEnds([&] { device.waitKey(); });
 
   EXPECT_EQ(readFile(dir / "last.txt"), textSnapshot(frame));
   EXPECT_EQ(readFile(dir / "end.txt"), textSnapshot(frame));
@@ -214,7 +238,7 @@ TEST_F(HeadlessTest, RunningOutSavesTheLastScreenAndThrows) {
 
 TEST_F(HeadlessTest, AnEmptyScriptRunsOutOnTheStartUpScreen) {
   HeadlessDevice device(script(""), dir / "a" / "b");
-  EXPECT_THROW(device.waitKey(), ScriptExhausted);
+  runUntilScriptEnds([&] { device.waitKey(); });
   const std::vector<std::string> text = lines(readFile(dir / "a" / "b" / "last.txt"));
   ASSERT_EQ(text.size(), 25u);
   EXPECT_EQ(text[0], std::string(80, ' '));

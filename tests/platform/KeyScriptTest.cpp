@@ -150,10 +150,6 @@ TEST(KeyScript, RefusesABadScriptWithAMessage) {
       {"a{ahead}b{/ahead}{/ahead}", "{/ahead} sin {ahead} en la línea 1"},
       {"{snap}", "nombre de captura vacío en la línea 1"},
       {"{snap }", "nombre de captura vacío en la línea 1"},
-      {"{snap tones}",
-       "el nombre de captura {snap tones} en la línea 1 sobrescribiría el registro de tonos"},
-      {"{snap TONES}",
-       "el nombre de captura {snap TONES} en la línea 1 sobrescribiría el registro de tonos"},
       // A long name is quoted cut short, on a character's boundary, with its length.
       {"{" + std::string(59, 'k') + "\xC3\xA1" + std::string(100, 'k') + "}",
        "nombre de tecla desconocido {" + std::string(59, 'k') + "…} (161 bytes) en la línea 1"},
@@ -187,6 +183,25 @@ TEST(KeyScript, RefusesABadScriptWithAMessage) {
     const auto* error = std::get_if<KeyScriptError>(&result);
     ASSERT_NE(error, nullptr) << "input: " << c.input;
     EXPECT_EQ(error->message, c.expected) << "input: " << c.input;
+  }
+}
+
+// A device may keep a snap name for a file of its own: that name is refused in any case,
+// with the file it would overwrite; other names, and the name where no device keeps it,
+// are plain snaps.
+TEST(KeyScript, RefusesTheSnapNameTheDeviceKeeps) {
+  const ReservedSnapName kept{"log", "el registro"};
+  for (const std::string name : {"log", "LOG", "lOg"}) {
+    const KeyScriptResult result = parseKeyScript("a\n\n{snap " + name + "}b", kept);
+    const auto* error = std::get_if<KeyScriptError>(&result);
+    ASSERT_NE(error, nullptr) << name;
+    EXPECT_EQ(error->message,
+              "el nombre de captura {snap " + name + "} en la línea 3 sobrescribiría el registro");
+    EXPECT_TRUE(std::holds_alternative<KeyScript>(parseKeyScript("{snap " + name + "}b"))) << name;
+  }
+  for (const std::string name : {"logs", "lo", "log.txt", "x"}) {
+    EXPECT_TRUE(std::holds_alternative<KeyScript>(parseKeyScript("{snap " + name + "}b", kept)))
+        << name;
   }
 }
 

@@ -263,32 +263,124 @@ TEST(Mask, TrueSizePagesAndRefusals) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(slurp(svg).find("width=\"792pt\" height=\"612pt\""), std::string::npos);
 
+  // Larger than the paper: pages of the paper's size, as many as the tiles.
+  const struct {
+    const char* arguments;
+    const char* mediaBox;
+    std::size_t pages;
+  } tiled[] = {
+      {"--diameter 400 --focal-length 2000", "/MediaBox [ 0 0 841.889764 595.275591 ]", 4},
+      {"--diameter 600 --focal-length 3000", "/MediaBox [ 0 0 595.275591 841.889764 ]", 8},
+      {"--diameter 400 --focal-length 2000 --paper A3", "/MediaBox [ 0 0 841.889764 1190.551181 ]",
+       2},
+      {"--diameter 400 --focal-length 2000 --paper 300x200",
+       "/MediaBox [ 0 0 850.393701 566.929134 ]", 4},
+  };
+  for (const auto& c : tiled) {
+    const fs::path file = output("tiled.pdf");
+    r = run(std::string("mask ") + c.arguments + " --output " + file.string());
+    ASSERT_EQ(r.status, 0) << c.arguments << ": " << r.err;
+    const std::string pages = slurp(file);
+    EXPECT_NE(pages.find(c.mediaBox), std::string::npos) << c.arguments;
+    std::size_t count = 0;
+    for (auto at = pages.find("/Type /Page %"); at != std::string::npos;
+         at = pages.find("/Type /Page %", at + 1)) {
+      ++count;
+    }
+    EXPECT_EQ(count, c.pages) << c.arguments;
+  }
+
   const struct {
     const char* arguments;
     const char* message;
   } refusals[] = {
-      {"mask --diameter 400 --focal-length 2000 --output OUT", "does not fit"},
-      {"mask --diameter 200 --focal-length 1200 --edges 40,30,100 --output OUT", "--edges"},
+      {"mask --diameter 400 --focal-length 2000 --output OUT.svg",
+       "4 pages is written as FILE.pdf"},
+      {"mask --diameter 200 --focal-length 1200 --edges 40,30,100 --output OUT",
+       "cuchilla-report: --edges[2]: must be greater than the one before\n"},
       {"mask --diameter 200 --focal-length 1200 --edges 40,70,101 --output OUT", "rim"},
       {"mask --diameter 200 --focal-length 1200 --zones 1 --output OUT", "--zones"},
-      {"mask --diameter 200 --focal-length 0 --output OUT", "--focal-length"},
-      // A length that single precision holds as 0: the suggestion has no zones for it.
+      {"mask --diameter 200 --focal-length 0 --output OUT",
+       "cuchilla-report: --focal-length: must be greater than 0\n"},
+      {"mask --diameter 200 --output OUT", "--focal-length is needed without a test FILE"},
+      {"mask --diameter 200 --focal-length 1200", "--output is needed"},
+      // A length that single precision holds as 0 or as infinity: the suggestion has no
+      // zones for it.
       {"mask --diameter 200 --focal-length 1e-46 --output OUT",
-       "--diameter, --focal-length: too far apart in scale for the suggested zones"},
+       "cuchilla-report: --diameter, --focal-length: too far apart in scale for the suggested "
+       "zones; give them with --edges\n"},
       {"mask --diameter 1e-46 --focal-length 1200 --output OUT", "too far apart in scale"},
       {"mask --diameter 200 --focal-length 1e39 --output OUT", "too far apart in scale"},
-      {"mask --diameter 200 --output OUT", "focal-length"},
       {"mask --diameter 200 --focal-length 1200 --output mask.png", "FILE.pdf or FILE.svg"},
+      {"mask --diameter 200 --focal-length 1200 --paper B5 --output OUT", "B5: not a paper"},
+      {"mask --diameter 200 --focal-length 1200 --paper 90x400 --output OUT", "--paper"},
+      {"mask --diameter 9000 --focal-length 20000 --paper 100x100 --output OUT", "200 pages"},
+      {"mask TEST --diameter 200 --output OUT", "--diameter: the test FILE gives it"},
+      {"mask TEST --zones 4 --output OUT", "--zones: the test FILE gives it"},
+      {"mask /nonexistent.toml --output OUT", "/nonexistent.toml: file: cannot be read"},
   };
   for (const auto& c : refusals) {
     const fs::path out = output("refused.pdf");
     std::string arguments = c.arguments;
     if (const auto at = arguments.find("OUT"); at != std::string::npos)
       arguments.replace(at, 3, out.string());
+    if (const auto at = arguments.find("TEST"); at != std::string::npos)
+      arguments.replace(at, 4, kFixtures + "worked-example.toml");
     const Outcome refused = run(arguments);
     EXPECT_EQ(refused.status, 2) << c.arguments;
     EXPECT_NE(refused.err.find(c.message), std::string::npos) << c.arguments << ": " << refused.err;
+    EXPECT_EQ(refused.err.find("cuchilla-report: cuchilla-report"), std::string::npos)
+        << refused.err;
     EXPECT_FALSE(fs::exists(out)) << c.arguments;
+    EXPECT_FALSE(fs::exists(out.string() + ".svg")) << c.arguments;
+  }
+}
+
+TEST(Mask, FromATestFileItsDiameterZonesAndInnerEdge) {
+  // examples/report.toml: D = 200 mm, R = 2400 mm, r0 = 15 mm, edges 38 ... 100 mm.
+  const fs::path svg = output("from-test.svg");
+  Outcome r = run("mask " + std::string(CUCHILLA_SOURCE_DIR) + "/examples/report.toml --output " +
+                  svg.string());
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string drawn = slurp(svg);
+  const std::string flags = output("from-flags.svg").string();
+  r =
+      run("mask --diameter 200 --focal-length 1200 --inner-edge 15 --edges 38,58,74,87,100 "
+          "--output " +
+          flags);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(drawn, slurp(flags));
+  // A test record (in millimetres, from the centre): its last entry.
+  const fs::path record = output("from-record.svg");
+  r = run("mask " + kFixtures + "record.json --output " + record.string());
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string flagsRecord = output("from-record-flags.svg").string();
+  r = run("mask --diameter 150 --focal-length 900 --edges 30,50,65,75 --output " + flagsRecord);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(slurp(record), slurp(flagsRecord));
+}
+
+TEST(Mask, MessagesInSpanishWithOnePrefix) {
+  const std::string spanish = "LANG=es_ES.UTF-8 LANGUAGE= LC_ALL=";
+  const struct {
+    const char* arguments;
+    const char* message;
+  } cases[] = {
+      {"mask --diameter 200 --focal-length 0 --output x.pdf",
+       "cuchilla-report: --focal-length: debe ser mayor que 0\n"},
+      {"mask --diameter 200 --focal-length 1200 --edges 40,30,100 --output x.pdf",
+       "cuchilla-report: --edges[2]: debe ser mayor que el anterior\n"},
+      {"mask --diameter 200 --output x.pdf",
+       "cuchilla-report: --focal-length hace falta sin un ARCHIVO de prueba\n"},
+      {"mask --diameter 200 --focal-length 1200 --paper B5 --output x.pdf",
+       "cuchilla-report: B5: no es un papel"},
+      {"mask --diameter 400 --focal-length 2000 --output x.svg",
+       "cuchilla-report: x.svg: una máscara de 4 páginas se escribe como ARCHIVO.pdf\n"},
+  };
+  for (const auto& c : cases) {
+    const Outcome r = run(c.arguments, spanish);
+    EXPECT_EQ(r.status, 2) << c.arguments;
+    EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << c.arguments << ": " << r.err;
   }
 }
 

@@ -46,8 +46,8 @@ Seen seenFrom(const std::function<void()>& call, std::string& message) {
   try {
     call();
     return Seen::Nothing;
-  } catch (const ProgramClosed&) {
-    return Seen::Closed;
+  } catch (const RunEnded& ended) {
+    return ended.end == RunEnd::Closed ? Seen::Closed : Seen::Nothing;
   } catch (const std::bad_alloc&) {
     return Seen::OutOfMemory;
   } catch (const std::runtime_error& e) {
@@ -65,8 +65,8 @@ TEST(WindowPort, EachWayACallEndsComesBackAsItLeft) {
     const char* message;
   } cases[] = {
       {"done", [] {}, WindowPort::Outcome::Done, Seen::Nothing, ""},
-      {"window closed", [] { throw ProgramClosed{}; }, WindowPort::Outcome::Closed, Seen::Closed,
-       ""},
+      {"window closed", [] { throw RunEnded{RunEnd::Closed}; }, WindowPort::Outcome::Closed,
+       Seen::Closed, ""},
       {"memory", [] { throw std::bad_alloc(); }, WindowPort::Outcome::OutOfMemory,
        Seen::OutOfMemory, ""},
       {"error", [] { throw std::logic_error("la textura se perdió"); }, WindowPort::Outcome::Failed,

@@ -16,6 +16,7 @@
 #include "platform/KeyScript.h"
 #include "platform/headless/HeadlessDevice.h"
 #include "session/Session.h"
+#include "support/Ends.h"
 
 namespace cuchilla::testing {
 
@@ -98,12 +99,6 @@ inline std::string snapRow(const std::filesystem::path& dir, const std::string& 
   for (int i = 1; i <= r && std::getline(in, line); ++i) {
   }
   return line;
-}
-
-// Runs fn and expects the script to run out while the program waits for a key.
-template <typename Fn>
-void runUntilScriptEnds(Fn&& fn) {
-  EXPECT_THROW(fn(), ScriptExhausted);
 }
 
 }  // namespace cuchilla::testing

@@ -2,6 +2,7 @@
 #include "platform/headless/HeadlessDevice.h"
 
 #include <charconv>
+#include <stdexcept>
 #include <utility>
 
 #include "platform/snapshot/Snapshot.h"
@@ -31,7 +32,7 @@ std::optional<Key> HeadlessDevice::waitKey(int /*timeoutMs*/) {
       exhausted_ = true;
     }
     saveScreen("last");
-    throw ScriptExhausted{};
+    throw RunEnded{RunEnd::ScriptOut};
   }
   while (const auto name = reader_.nextSnap()) saveScreen(*name);
   delivered_ = reader_.key();
@@ -59,6 +60,10 @@ const Framebuffer& blankScreen() {
 }  // namespace
 
 void HeadlessDevice::saveScreen(std::string_view name) const {
+  if (kToneLogSnap.matches(name)) {
+    throw std::invalid_argument("the snap \"" + std::string(name) +
+                                "\" would replace the tone log");
+  }
   saveSnapshot(frame_ ? *frame_ : blankScreen(), folder_.path(), name);
 }
 

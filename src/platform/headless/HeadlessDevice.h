@@ -1,8 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The device of tests and scripted runs: no window and no audio. Keys come from a key
-// script, the screen is saved on request, tones are logged. Everything is written into
-// one output folder:
+// The headless device.
+//   does:  no window and no audio; keys come from a key script, the screen is saved on
+//          request, tones are logged (the tests and `cuchilla --headless`)
+//   ends:  RunEnded{ScriptOut} from a wait once the script has run out, after saving
+//          last.txt and last.png; a file that cannot be written is WriteError, a folder
+//          that cannot be had FolderError
+//   status (HeadlessRun.h): Finished 0, Fatal 1, ScriptOut 3, FolderError 2, WriteError 4
+//
+// Everything is written into one output folder:
 //
 //   NAME.txt, NAME.png  the screen at a {snap NAME} of the script (see Snapshot.h)
 //   last.txt, last.png  the screen when the script ran out while the program waited
@@ -26,19 +32,21 @@
 
 namespace cuchilla {
 
-// Thrown out of a wait when the script has run out; the program then ends with status 3.
-struct ScriptExhausted {};
-
 class HeadlessDevice : public Device {
  public:
+  // {snap tones} would save over the tone log: the headless run's scripts refuse it.
+  static constexpr ReservedSnapName kToneLogSnap{"tones", "el registro de tonos"};
+  static_assert(std::string_view(OutputFolder::kToneLog) == "tones.txt");
+
   // Creates outDir if missing, locks it and starts an empty outDir/tones.txt. Throws
   // FolderError when the folder cannot be made or another run holds it, WriteError when
-  // the tone log cannot be made.
+  // the tone log cannot be made. The script holds no snap of kToneLogSnap's name (parsed
+  // with it); such a snap would be std::invalid_argument when it is due.
   HeadlessDevice(KeyScript script, std::filesystem::path outDir);
 
   void present(const Framebuffer& frame) override { frame_ = &frame; }
   // The time-out is not waited for: the script's next key is there at once. When the script
-  // has run out, any wait saves last.txt and last.png and throws ScriptExhausted. A file
+  // has run out, any wait saves last.txt and last.png and throws RunEnded{ScriptOut}. A file
   // that cannot be written is WriteError.
   std::optional<Key> waitKey(int timeoutMs = -1) override;
   std::optional<Key> pollKey() override;

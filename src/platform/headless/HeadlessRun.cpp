@@ -128,7 +128,7 @@ int runHeadless(const std::string& keysPath, const std::filesystem::path& outDir
     std::cerr << "cuchilla: " << text.error << '\n';
     return 2;
   }
-  KeyScriptResult parsed = parseKeyScript(*text.text);
+  KeyScriptResult parsed = parseKeyScript(*text.text, HeadlessDevice::kToneLogSnap);
   text.text.reset();  // the script holds what it needs
   if (const auto* error = std::get_if<KeyScriptError>(&parsed)) {
     std::cerr << "cuchilla: guion de teclas " << describe(keysPath) << ": " << error->message

@@ -258,7 +258,7 @@ void SdlDevice::pump() {
   if (closed_ || endingSignal != 0) {
     static bool atExit = false;
     if (endingSignal != 0 && !atExit) atExit = std::atexit(endBySignal) == 0;
-    throw ProgramClosed{};
+    throw RunEnded{RunEnd::Closed};
   }
   const Uint64 now = SDL_GetTicks64();
   audio_.service(now);

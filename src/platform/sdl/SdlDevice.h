@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The real window: the emulated screen in an SDL2 window (SdlPicture), the keyboard read
-// from its events (SdlKeys), the speaker as square waves queued to SDL audio (SdlAudio).
+// The window device.
+//   does:  the emulated screen in an SDL2 window (SdlPicture), the keyboard read from its
+//          events (SdlKeys), the speaker as square waves queued to SDL audio (SdlAudio)
+//   ends:  RunEnded{Closed} from a wait or a poll once the window is closed or SIGINT or
+//          SIGTERM came; it crosses to the program as the port's Closed (Window.h)
+//   status (main.cpp): Finished 0, Fatal 1, Closed 0 (130 or 143 after a signal); a window
+//          that cannot be opened 2
 // SDL itself stays inside this folder; the rest of the program sees a Device.
 #include <deque>
 #include <memory>
@@ -25,7 +30,7 @@ class SdlDevice final : public Device {
   SdlDevice& operator=(const SdlDevice&) = delete;
 
   void present(const Framebuffer& frame) override;
-  // Both throw ProgramClosed once the operator has closed the window, or SIGINT or SIGTERM
+  // Both throw RunEnded{Closed} once the operator has closed the window, or SIGINT or SIGTERM
   // came (the process then ends by that signal once the program has unwound).
   std::optional<Key> waitKey(int timeoutMs = -1) override;
   std::optional<Key> pollKey() override;

@@ -38,7 +38,7 @@ class WindowPort {
  public:
   enum class Outcome {
     Done,         // the call did its work
-    Closed,       // the operator closed the window (or SIGINT/SIGTERM came): ProgramClosed
+    Closed,       // the operator closed the window (or SIGINT/SIGTERM came): RunEnded{Closed}
     OutOfMemory,  // std::bad_alloc
     Failed,       // any other error; its text is in failure()
   };
@@ -66,7 +66,7 @@ WindowPort::Outcome portCall(Call call, std::string& failure) noexcept {
   try {
     call();
     return WindowPort::Outcome::Done;
-  } catch (const ProgramClosed&) {
+  } catch (const RunEnded&) {  // the window's runs end only as Closed
     return WindowPort::Outcome::Closed;
   } catch (const std::bad_alloc&) {
     return WindowPort::Outcome::OutOfMemory;
@@ -78,7 +78,7 @@ WindowPort::Outcome portCall(Call call, std::string& failure) noexcept {
 }
 
 // The program's side: the port as a Device, each outcome turned back into the exception
-// the Device's callers expect (ProgramClosed, std::bad_alloc, std::runtime_error).
+// the Device's callers expect (RunEnded{Closed}, std::bad_alloc, std::runtime_error).
 std::unique_ptr<Device> deviceOverPort(std::unique_ptr<WindowPort> port);
 
 // The module's one entry point, by this name: opens the window in the module; nullptr and

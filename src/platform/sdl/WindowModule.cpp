@@ -56,7 +56,7 @@ class WindowDevice final : public Device {
       case WindowPort::Outcome::Done:
         return;
       case WindowPort::Outcome::Closed:
-        throw ProgramClosed{};
+        throw RunEnded{RunEnd::Closed};
       case WindowPort::Outcome::OutOfMemory:
         throw std::bad_alloc();
       case WindowPort::Outcome::Failed:

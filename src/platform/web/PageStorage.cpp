@@ -6,48 +6,36 @@
 #include <cstdlib>
 #include <memory>
 
-namespace cuchilla::page_storage {
+namespace cuchilla {
 
 namespace {
 
 // clang-format off
 // A returned string is malloc'ed by the page (UTF-8, NUL-terminated), or 0 for nothing.
-EM_JS(char*, pageNewJournalName, (), {
-  return allocateUTF8(Module.page.storage.newJournalName());
+EM_JS(char*, pageGet, (const char* key, int length), {
+  const value = Module.page.storage.get(UTF8ToString(key, length));
+  return value === null ? 0 : allocateUTF8(value);
 });
-EM_JS(char*, pageLastJournalName, (), {
-  return allocateUTF8(Module.page.storage.lastJournalName());
+EM_JS(int, pageSet, (const char* key, int keyLength, const char* value, int length), {
+  return Module.page.storage.set(UTF8ToString(key, keyLength),
+                                 UTF8ToString(value, length)) ? 1 : 0;
 });
-EM_JS(void, pageBeginRun, (const char* name, int length), {
-  Module.page.storage.beginRun(UTF8ToString(name, length));
+EM_JS(void, pageRemove, (const char* key, int length), {
+  Module.page.storage.remove(UTF8ToString(key, length));
 });
-EM_JS(void, pageEndRun, (const char* name, int length), {
-  Module.page.storage.endRun(UTF8ToString(name, length));
-});
-EM_JS(char*, pageReadKeys, (const char* name, int length), {
-  const text = Module.page.storage.readKeys(UTF8ToString(name, length));
-  return text === null ? 0 : allocateUTF8(text);
-});
-EM_JS(int, pageAppendKeys, (const char* name, int nameLength, const char* text, int length), {
-  return Module.page.storage.appendKeys(UTF8ToString(name, nameLength),
-                                        UTF8ToString(text, length)) ? 1 : 0;
-});
-EM_JS(char*, pageReplaceKeys, (const char* name, int nameLength, const char* text, int length), {
-  const aside = Module.page.storage.replaceKeys(UTF8ToString(name, nameLength),
-                                                UTF8ToString(text, length));
-  return aside === null ? 0 : allocateUTF8(aside);
-});
-EM_JS(int, pageSaveRecord, (const char* name, int nameLength, const char* json, int length), {
-  return Module.page.storage.saveRecord(UTF8ToString(name, nameLength),
-                                        UTF8ToString(json, length)) ? 1 : 0;
+// The keys with the prefix, each followed by a NUL, then one more NUL.
+EM_JS(char*, pageKeys, (const char* prefix, int length), {
+  const keys = Module.page.storage.keys(UTF8ToString(prefix, length));
+  const size = keys.reduce((total, key) => total + lengthBytesUTF8(key) + 1, 1);
+  const text = _malloc(size);
+  let at = text;
+  for (const key of keys) at += stringToUTF8(key, at, size - (at - text)) + 1;
+  HEAPU8[at] = 0;
+  return text;
 });
 // clang-format on
 
-std::optional<std::string> take(char* text) {
-  if (text == nullptr) return std::nullopt;
-  const std::unique_ptr<char, decltype(&std::free)> owned(text, &std::free);
-  return std::string(text);
-}
+using Owned = std::unique_ptr<char, decltype(&std::free)>;
 
 int size(std::string_view text) {
   return static_cast<int>(text.size());
@@ -55,33 +43,27 @@ int size(std::string_view text) {
 
 }  // namespace
 
-std::string newJournalName() {
-  return take(pageNewJournalName()).value_or("");
-}
-std::string lastJournalName() {
-  return take(pageLastJournalName()).value_or("");
-}
-void beginRun(std::string_view name) {
-  pageBeginRun(name.data(), size(name));
-}
-void endRun(std::string_view name) {
-  pageEndRun(name.data(), size(name));
+std::optional<std::string> PageStorage::get(std::string_view key) {
+  char* value = pageGet(key.data(), size(key));
+  if (value == nullptr) return std::nullopt;
+  const Owned owned(value, &std::free);
+  return std::string(value);
 }
 
-std::optional<std::string> readKeys(std::string_view name) {
-  return take(pageReadKeys(name.data(), size(name)));
+bool PageStorage::set(std::string_view key, std::string_view value) {
+  return pageSet(key.data(), size(key), value.data(), size(value)) != 0;
 }
 
-bool appendKeys(std::string_view name, std::string_view text) {
-  return pageAppendKeys(name.data(), size(name), text.data(), size(text)) != 0;
+void PageStorage::remove(std::string_view key) {
+  pageRemove(key.data(), size(key));
 }
 
-std::optional<std::string> replaceKeys(std::string_view name, std::string_view text) {
-  return take(pageReplaceKeys(name.data(), size(name), text.data(), size(text)));
+std::vector<std::string> PageStorage::keys(std::string_view prefix) {
+  const Owned text(pageKeys(prefix.data(), size(prefix)), &std::free);
+  std::vector<std::string> keys;
+  for (const char* at = text.get(); *at != '\0'; at += keys.back().size() + 1)
+    keys.emplace_back(at);
+  return keys;
 }
 
-bool saveRecord(std::string_view name, std::string_view json) {
-  return pageSaveRecord(name.data(), size(name), json.data(), size(json)) != 0;
-}
-
-}  // namespace cuchilla::page_storage
+}  // namespace cuchilla

@@ -18,7 +18,7 @@ constexpr int kExtendedBase = 0x110000;
 constexpr int kResume = -2;
 
 std::optional<Key> decodeKey(int packed) {
-  if (packed == kResume) throw ResumeAsked{};
+  if (packed == kResume) throw RunEnded{RunEnd::Resume};
   if (packed < 0) return std::nullopt;
   if (packed >= kExtendedBase)
     return Key::extendedKey(static_cast<std::uint8_t>(packed - kExtendedBase));
@@ -44,6 +44,10 @@ EM_JS(void, pageTone, (double hz, double seconds), {
   Module.page.tone(hz, seconds);
 });
 
+EM_JS(void, pageOfferResume, (int offered), {
+  Module.page.offerResume(offered !== 0);
+});
+
 EM_ASYNC_JS(void, pageEnded, (), {
   await Module.page.ended();
 });
@@ -63,11 +67,21 @@ void WebDevice::present(const Framebuffer& frame) {
 
 std::optional<Key> WebDevice::waitKey(int timeoutMs) {
   if (std::optional<Key> key = pollKey()) return key;
-  return decodeKey(pageWaitKey(timeoutMs));
+  return taken(decodeKey(pageWaitKey(timeoutMs)));
 }
 
 std::optional<Key> WebDevice::pollKey() {
-  return decodeKey(pageTakeKey());
+  return taken(decodeKey(pageTakeKey()));
+}
+
+std::optional<Key> WebDevice::taken(std::optional<Key> key) {
+  if (key && offered_) offerResume(false);
+  return key;
+}
+
+void WebDevice::offerResume(bool offered) {
+  offered_ = offered;
+  pageOfferResume(offered ? 1 : 0);
 }
 
 void WebDevice::queueTone(double hz, double ticks) {

@@ -1,22 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The browser device: the emulated screen on the page's canvas, the keyboard read from
-// the page's key events, the speaker as Web Audio square waves. The page's side lives in
-// page.js (bundled into the JavaScript glue); this class only hands it frames and tones
-// and takes its keys.
+// The browser device.
+//   does:  the emulated screen on the page's canvas, the keyboard read from the page's key
+//          events, the speaker as Web Audio square waves
+//   ends:  RunEnded{Resume} from a wait or a poll once the page's "Resume" is pressed
+//   status: none (the page has no exit status); Finished and Fatal wait for "Start again",
+//          Resume replays the last journal (main_web.cpp)
+// The page's side lives in page.js (bundled into the JavaScript glue); this class only
+// hands it frames and tones and takes its keys.
 //
 // A blocking wait suspends the program (Emscripten's Asyncify) until the page has a key or
 // the time-out has passed: nothing runs in the page while the program waits. A wait or a
-// poll throws ResumeAsked once the page's "Resume" has been pressed.
+// poll throws RunEnded{Resume} once the page's "Resume" has been pressed.
 #include <optional>
 
 #include "platform/Device.h"
 
 namespace cuchilla {
-
-// Thrown by a wait or a poll when the operator has pressed the page's "Resume": the run in
-// progress is abandoned for the last journal, replayed.
-struct ResumeAsked {};
 
 class WebDevice final : public Device {
  public:
@@ -28,9 +28,18 @@ class WebDevice final : public Device {
   // Dropped until the operator's first key has started the page's audio.
   void queueTone(double hz, double ticks) override;
 
+  // Shows the page's "Resume" button, or hides it. Shown, it stays until the program takes
+  // its first key.
+  void offerResume(bool offered);
+
   // Marks the program ended (the canvas keeps the last screen) and suspends until the
   // operator asks the page to start again; the page's keys typed meanwhile are dropped.
   void waitForStartAgain();
+
+ private:
+  std::optional<Key> taken(std::optional<Key> key);
+
+  bool offered_ = false;
 };
 
 }  // namespace cuchilla

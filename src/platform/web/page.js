@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The page's side of the web device (WebDevice.cpp calls Module.page), bundled in front of
 // Emscripten's glue. It owns the canvas, the cursor element over it, the keyboard buffer,
-// the Web Audio tones, the journals kept in the browser's storage and the page's buttons.
+// the Web Audio tones, the browser's storage (for the program's journals) and the page's
+// buttons.
 //
 // Nothing here runs while the program waits: no periodic timer, no animation frame loop.
 // A wait is a promise that a key event (or the wait's time-out) resolves; the blinking
@@ -297,23 +298,11 @@ Module.page = (function () {
     });
   };
 
-  // --- the journals in the browser's storage ------------------------------------------
+  // --- the browser's storage ---------------------------------------------------------
 
-  // Each run of the program keeps its journal of keys and its test record in localStorage
-  // (PageStorage.h), as the window keeps its files, under the journal's name, its start
-  // time:
-  //   cuchilla/journal/NAME          the keys, in the key-script notation
-  //   cuchilla/journal/NAME.damaged  the text of a damaged journal, before its repair
-  //   cuchilla/record/NAME           the test record (JSON)
-  //   cuchilla/ended/NAME            present once the run has ended (nothing to resume)
-  //   cuchilla/last                  the name of the last journal written
+  // A plain key-value storage over localStorage for the program (PageStorage.h), which
+  // keeps its journals and records in it: what the keys and texts mean is the program's.
   // localStorage writes through at once and survives a reload, a closed tab and a crash.
-  // Only the newest KEPT_JOURNALS journals are kept.
-  const PREFIX = 'cuchilla/';
-  const KEPT_JOURNALS = 20;
-  let runName = null;      // the journal of the run in progress
-  let runStored = false;   // whether that journal holds a key yet
-
   function localStore() {
     try {
       return window.localStorage;  // null, or a throw, where the browser refuses storage
@@ -321,115 +310,47 @@ Module.page = (function () {
       return null;
     }
   }
-  function read(key) {
-    const store = localStore();
-    try {
-      return store ? store.getItem(PREFIX + key) : null;
-    } catch (error) {
-      return null;
-    }
-  }
-  function write(key, value) {
-    const store = localStore();
-    if (!store) return false;
-    try {
-      store.setItem(PREFIX + key, value);
-      return true;
-    } catch (error) {  // the storage is full, or refused
-      return false;
-    }
-  }
-  function remove(key) {
-    const store = localStore();
-    try {
-      if (store) store.removeItem(PREFIX + key);
-    } catch (error) {}
-  }
-
-  // The names of the stored journals, oldest first.
-  function journalNames() {
-    const store = localStore();
-    const names = [];
-    if (!store) return names;
-    const head = PREFIX + 'journal/';
-    for (let i = 0; i < store.length; ++i) {
-      const key = store.key(i);
-      if (key.startsWith(head) && !key.endsWith('.damaged')) names.push(key.slice(head.length));
-    }
-    return names.sort();
-  }
-
-  function forget(name) {
-    for (const key of ['journal/' + name, 'journal/' + name + '.damaged', 'record/' + name,
-                       'ended/' + name]) {
-      remove(key);
-    }
-  }
-
-  function two(n) {
-    return String(n).padStart(2, '0');
-  }
-  // Local time as the program names its journal files: 2026-12-24T21-05-33.
-  function timeName(date) {
-    return `${date.getFullYear()}-${two(date.getMonth() + 1)}-${two(date.getDate())}T` +
-           `${two(date.getHours())}-${two(date.getMinutes())}-${two(date.getSeconds())}`;
-  }
-
-  // Whether the last journal is of a run that did not end, and so can be resumed.
-  function resumable() {
-    const last = read('last');
-    return last !== null && last !== runName && read('ended/' + last) === null &&
-           !!read('journal/' + last);
-  }
-
   page.storage = {
-    newJournalName() {
-      const base = timeName(new Date());
-      let name = base;
-      for (let n = 2; read('journal/' + name) !== null || name === runName; ++n) name = `${base}-${n}`;
-      return name;
-    },
-    lastJournalName() {
-      return read('last') || '';
-    },
-    beginRun(name) {
-      runName = name;
-      runStored = read('journal/' + name) !== null;
-      resumeButton.hidden = !resumable();
-    },
-    endRun(name) {
-      write('ended/' + name, '1');
-    },
-    readKeys(name) {
-      return read('journal/' + name);
-    },
-    appendKeys(name, text) {
-      const stored = write('journal/' + name, (read('journal/' + name) || '') + text);
-      if (stored && name === runName && !runStored) {
-        // The run's first key: its journal is now the last, the one "Resume" would replay.
-        runStored = true;
-        write('last', name);
-        resumeButton.hidden = true;
-        const names = journalNames();
-        names.slice(0, Math.max(names.length - KEPT_JOURNALS, 0)).forEach(forget);
-      }
-      return stored;
-    },
-    replaceKeys(name, text) {
-      const before = read('journal/' + name) || '';
-      if (!write('journal/' + name + '.damaged', before) || !write('journal/' + name, text)) {
+    get(key) {
+      const store = localStore();
+      try {
+        return store ? store.getItem(key) : null;
+      } catch (error) {
         return null;
       }
-      return PREFIX + 'journal/' + name + '.damaged';
     },
-    saveRecord(name, json) {
-      return write('record/' + name, json);
+    set(key, value) {
+      const store = localStore();
+      if (!store) return false;
+      try {
+        store.setItem(key, value);
+        return true;
+      } catch (error) {  // the storage is full, or refused
+        return false;
+      }
     },
-    // The test record of the run in progress (its last reduction included); null before
-    // its first reduction.
-    record() {
-      return runName === null ? null : read('record/' + runName);
+    remove(key) {
+      const store = localStore();
+      try {
+        if (store) store.removeItem(key);
+      } catch (error) {}
     },
+    keys(prefix) {
+      const store = localStore();
+      const keys = [];
+      try {
+        for (let i = 0; store && i < store.length; ++i) {
+          const key = store.key(i);
+          if (key.startsWith(prefix)) keys.push(key);
+        }
+      } catch (error) {}
+      return keys;
+    },
+  };
+
+  // The program offers "Resume" while the last journal is of a run that did not end.
+  page.offerResume = function (offered) {
+    resumeButton.hidden = !offered;
   };
 
   // "Resume": the run in progress (which has not taken a key) gives way to the last
@@ -461,20 +382,23 @@ Module.page = (function () {
     setTimeout(function () { URL.revokeObjectURL(url); }, 1000);
   }
 
+  // The run's test record, as the program stores it (null before its first reduction).
   recordButton.addEventListener('click', function () {
-    const record = page.storage.record();
-    if (record === null) {
+    const record = Module['_cuchilla_record']();
+    if (record === 0) {
       copyStatus.textContent = LABELS.noRecord;
     } else {
       copyStatus.textContent = '';
-      download(new Blob([record], {type: 'application/json'}), runName + '.json');
+      download(new Blob([UTF8ToString(record)], {type: 'application/json'}),
+               UTF8ToString(Module['_cuchilla_journal_name']()) + '.json');
     }
     canvas.focus();
   });
 
-  // The canvas holds the screen's pixels exactly (the cursor is an element over it).
+  // The canvas holds the screen's pixels exactly (the cursor is an element over it); the
+  // file is named by the local time as the program names its files.
   screenButton.addEventListener('click', function () {
-    const name = 'cuchilla-' + timeName(new Date()) + '.png';
+    const name = 'cuchilla-' + UTF8ToString(Module['_cuchilla_time_name']()) + '.png';
     canvas.toBlob(function (blob) {
       if (blob !== null) download(blob, name);
     }, 'image/png');

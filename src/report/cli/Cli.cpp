@@ -101,31 +101,42 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
                  tr("also draw the surface error into FILE.svg, FILE.png or FILE.pdf"));
 
   MaskRequest mask;
-  std::string maskOutput;
-  CLI::App* maskCommand =
-      app.add_subcommand("mask", tr("Draws a Couder mask to print at true size (A4 or Letter), "
-                                    "with a ruler to check the scale."));
+  std::string maskOutput, maskTest, paper = "A4";
+  CLI::App* maskCommand = app.add_subcommand(
+      "mask", tr("Draws a Couder mask to print at true size, on several pages when it is larger "
+                 "than the paper, with a ruler to check the scale."));
   maskCommand->group(tr("Subcommands"));
   maskCommand->set_help_flag("-h,--help", tr("show this help and exit"));
-  maskCommand->add_option("--diameter", mask.diameter, tr("the mirror's diameter"))->required();
-  maskCommand->add_option("--focal-length", mask.focalLength, tr("the mirror's focal length"))
-      ->required();
+  maskCommand->add_option(tr("FILE"), maskTest,
+                          tr("a test (TOML or a JSON test record): its diameter, focal length, "
+                             "zones and inner edge"));
+  // The options a test file gives, which are then refused on the command line.
+  std::vector<CLI::Option*> fromTest;
+  fromTest.push_back(
+      maskCommand->add_option("--diameter", mask.diameter, tr("the mirror's diameter")));
+  fromTest.push_back(
+      maskCommand->add_option("--focal-length", mask.focalLength, tr("the mirror's focal length")));
   auto* zonesOption =
       maskCommand->add_option("--zones", mask.zoneCount,
                               tr("the number of zones (default: the classic screens' suggestion)"));
-  maskCommand
-      ->add_option("--edges", mask.edges,
-                   tr("the outer edges r1 ... rN (default: the suggested ones)"))
-      ->delimiter(',')
-      ->excludes(zonesOption);
-  maskCommand->add_option("--inner-edge", mask.innerEdge, tr("where zone 1 starts (default 0)"));
+  fromTest.push_back(zonesOption);
+  fromTest.push_back(maskCommand
+                         ->add_option("--edges", mask.edges,
+                                      tr("the outer edges r1 ... rN (default: the suggested ones)"))
+                         ->delimiter(',')
+                         ->excludes(zonesOption));
+  fromTest.push_back(maskCommand->add_option("--inner-edge", mask.innerEdge,
+                                             tr("where zone 1 starts (default 0)")));
   addChoice(maskCommand, "--units", mask.units, {{"mm", Units::Millimetres}, {"in", Units::Inches}},
             tr("mm (default) or in"));
-  addChoice(maskCommand, "--paper", mask.paper, {{"a4", Paper::A4}, {"letter", Paper::Letter}},
-            tr("a4 (default) or letter"));
-  maskCommand->footer(tr("The mask is drawn at true size: print it at 100 %."));
-  maskCommand->add_option("--output", maskOutput, tr("the mask's file: FILE.pdf or FILE.svg"))
-      ->required();
+  fromTest.push_back(maskCommand->get_option("--units"));
+  maskCommand->add_option("--paper", paper,
+                          tr("A4 (default), A3, Letter, Legal or WIDTHxHEIGHT in millimetres"));
+  maskCommand->footer(
+      tr("The mask is drawn at true size: print it at 100 %. A mask larger than the paper is "
+         "printed on several pages that overlap, with crosses to lay them by."));
+  auto* maskOutputOption = maskCommand->add_option(
+      "--output", maskOutput, tr("the mask's file: FILE.pdf, or FILE.svg for a single page"));
 
   try {
     app.parse(argc, argv);
@@ -147,18 +158,60 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
     return 2;
   };
   auto inputError = [&](const InputError& error) {
-    err << "cuchilla-report: " << error.file();
+    err << "cuchilla-report: ";
+    if (!error.file().empty()) err << error.file();
     if (error.line() > 0) err << ":" << error.line();
-    err << ": " << error.field() << ": " << tr(error.problem().c_str()) << "\n";
+    if (!error.file().empty()) err << ": ";
+    err << error.field() << ": " << tr(error.problem().c_str()) << "\n";
     return 2;
   };
   DrawingKind kind;
   if (maskCommand->parsed()) {
+    auto maskUsage = [&](const std::string& problem) {
+      err << "cuchilla-report: " << problem << "\n"
+          << tr("Try 'cuchilla-report mask --help' for more information.") << "\n";
+      return 2;
+    };
+    if (maskOutputOption->count() == 0)
+      return maskUsage(formatText(tr("%s is needed"), "--output"));
     if (!drawingKind(maskOutput, kind) || kind == DrawingKind::Png) {
-      return usage(maskOutput + ": " + tr("the mask is written as FILE.pdf or FILE.svg"));
+      return maskUsage(maskOutput + ": " + tr("the mask is written as FILE.pdf or FILE.svg"));
+    }
+    if (!parsePaper(paper, mask.paper)) {
+      return maskUsage(formatText(tr("%s: not a paper: A3, A4, Letter, Legal or WIDTHxHEIGHT in "
+                                     "millimetres (210x297)"),
+                                  paper.c_str()));
+    }
+    if (maskTest.empty()) {
+      for (const char* needed : {"--diameter", "--focal-length"}) {
+        if (maskCommand->get_option(needed)->count() == 0) {
+          return maskUsage(formatText(tr("%s is needed without a test FILE"), needed));
+        }
+      }
+    } else {
+      for (const CLI::Option* option : fromTest) {
+        if (option->count() > 0) {
+          return maskUsage(
+              formatText(tr("%s: the test FILE gives it"), option->get_name().c_str()));
+        }
+      }
     }
     try {
-      writeMask(mask, maskOutput);
+      if (!maskTest.empty()) {
+        const TestInput test = readTestFile(maskTest);
+        mask.units = test.units;
+        mask.diameter = test.diameter;
+        mask.focalLength = test.radiusOfCurvature / 2;
+        mask.innerEdge = test.innerEdge;
+        mask.edges = test.edges;
+      }
+      const MaskLayout layout = maskLayout(mask);
+      const MaskPages pages = maskPages(layout, mask.paper);
+      if (pages.tiled() && kind != DrawingKind::Pdf) {
+        return maskUsage(formatText(tr("%s: a mask on %d pages is written as FILE.pdf"),
+                                    maskOutput.c_str(), static_cast<int>(pages.pages.size())));
+      }
+      drawMask(mask, layout, pages, maskOutput);
     } catch (const InputError& error) {
       return inputError(error);
     } catch (const std::runtime_error& error) {

@@ -7,13 +7,24 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
+#include <cstdint>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/WholeFile.h"
+#include "platform/snapshot/Png.h"
 #include "report/messages/Messages.h"
 
 namespace cuchilla::report {
+
+namespace {
+
+cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
 
 bool drawingKind(const std::string& path, DrawingKind& kind) {
   const auto dot = path.rfind('.');
@@ -33,25 +44,6 @@ bool drawingKind(const std::string& path, DrawingKind& kind) {
   return true;
 }
 
-namespace {
-
-// cairo's stream writer: appends to the std::string behind closure.
-cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
-  try {
-    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-  } catch (const std::bad_alloc&) {
-    return CAIRO_STATUS_NO_MEMORY;
-  }
-  return CAIRO_STATUS_SUCCESS;
-}
-
-// The file at path could not be written, for reason: a std::runtime_error saying so.
-[[noreturn]] void cannotWrite(const std::string& path, const std::string& reason) {
-  throw std::runtime_error(std::string(tr("cannot write")) + " " + path + ": " + reason);
-}
-
-}  // namespace
-
 Drawing::Drawing(const std::string& path, double width, double height) : path_(path) {
   if (!drawingKind(path, kind_)) throw std::runtime_error(path + ": not a .pdf, .svg or .png file");
   switch (kind_) {
@@ -67,10 +59,9 @@ Drawing::Drawing(const std::string& path, double width, double height) : path_(p
       break;
   }
   if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
-    const char* why = cairo_status_to_string(cairo_surface_status(surface_));
+    const std::string why = cairo_status_to_string(cairo_surface_status(surface_));
     cairo_surface_destroy(surface_);
-    surface_ = nullptr;
-    cannotWrite(path, why);
+    throw std::runtime_error(path + ": " + why);
   }
   cr_ = cairo_create(surface_);
   cairo_set_source_rgb(cr_, 1, 1, 1);
@@ -82,24 +73,57 @@ Drawing::~Drawing() {
   if (surface_) cairo_surface_destroy(surface_);
 }
 
+void Drawing::nextPage() {
+  cairo_show_page(cr_);
+  cairo_save(cr_);
+  cairo_set_source_rgb(cr_, 1, 1, 1);
+  cairo_paint(cr_);
+  cairo_restore(cr_);
+}
+
 void Drawing::finish() {
   cairo_status_t status = cairo_status(cr_);
   cairo_destroy(cr_);
   cr_ = nullptr;
+  std::string png;
   if (status == CAIRO_STATUS_SUCCESS && kind_ == DrawingKind::Png) {
-    status = cairo_surface_write_to_png_stream(surface_, appendBytes, &bytes_);
+    cairo_surface_flush(surface_);
+    png = encodePng(surface_);
   }
-  // Finishing a PDF or SVG surface writes its last bytes (the PDF's cross-reference table).
   cairo_surface_finish(surface_);
   if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface_);
   cairo_surface_destroy(surface_);
   surface_ = nullptr;
-  if (status != CAIRO_STATUS_SUCCESS) cannotWrite(path_, cairo_status_to_string(status));
+  if (status != CAIRO_STATUS_SUCCESS) {
+    throw std::runtime_error(path_ + ": " + cairo_status_to_string(status));
+  }
+  writeOutputFile(path_, kind_ == DrawingKind::Png ? png : bytes_);
+}
+
+std::string encodePng(cairo_surface_t* image) {
+  const int width = cairo_image_surface_get_width(image);
+  const int height = cairo_image_surface_get_height(image);
+  const int stride = cairo_image_surface_get_stride(image);
+  const unsigned char* data = cairo_image_surface_get_data(image);
+  // Cairo's RGB24 pixel is a native 32-bit word 0x00RRGGBB.
+  return cuchilla::encodePng(width, height, [&](int y, std::uint8_t* row) {
+    const auto* pixels = reinterpret_cast<const std::uint32_t*>(data + std::ptrdiff_t{y} * stride);
+    for (int x = 0; x < width; ++x, row += 3) {
+      const std::uint32_t pixel = pixels[x];
+      row[0] = static_cast<std::uint8_t>(pixel >> 16);
+      row[1] = static_cast<std::uint8_t>(pixel >> 8);
+      row[2] = static_cast<std::uint8_t>(pixel);
+    }
+  });
+}
+
+void writeOutputFile(const std::string& path, const std::string& bytes) {
   try {
-    replaceFile(path_, bytes_);
+    replaceFile(path, bytes);
   } catch (const WriteError& error) {
-    cannotWrite(path_,
-                error.error() != 0 ? std::strerror(error.error()) : tr("not a regular file"));
+    const char* reason =
+        error.error() != 0 ? std::strerror(error.error()) : tr("not a regular file");
+    throw std::runtime_error(formatText(tr("cannot write %s: %s"), path.c_str(), reason));
   }
 }
 

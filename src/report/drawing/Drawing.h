@@ -2,11 +2,9 @@
 #pragma once
 // One cairo surface per output file, chosen by the file's extension: .pdf and .svg (sizes
 // in points, so a page prints at true size) or .png (one pixel a point). The file is drawn
-// into memory and written whole at the end (platform/WholeFile.h): a full disk, a device in
-// the file's place or a failed close leave any earlier file of that name as it was.
+// in memory and written whole (platform/WholeFile) once it is complete.
 #include <cairo.h>
 
-#include <memory>
 #include <string>
 
 namespace cuchilla::report {
@@ -26,14 +24,15 @@ class Drawing {
   Drawing& operator=(const Drawing&) = delete;
 
   cairo_t* cr() const { return cr_; }
-  // Writes the file whole; throws std::runtime_error naming it and the reason (cairo's, or
-  // the system's) when that fails.
+  // Ends the page and starts the next, of the same size (PDF only).
+  void nextPage();
+  // Writes the file; throws std::runtime_error naming it and the reason when that fails.
   void finish();
 
  private:
   std::string path_;
   DrawingKind kind_ = DrawingKind::Pdf;
-  std::string bytes_;  // the PDF or SVG file as cairo writes it; the PNG at the end
+  std::string bytes_;  // the PDF or SVG as cairo writes it
   cairo_surface_t* surface_ = nullptr;
   cairo_t* cr_ = nullptr;
 };
@@ -42,8 +41,17 @@ class Drawing {
 // 1 right.
 void drawText(cairo_t* cr, double x, double y, const std::string& text, double align = 0);
 
+// The PNG of an RGB24 image surface, encoded as the saved screens are (platform/snapshot:
+// no row filter, the fastest compression), not by cairo, whose libpng tries every filter
+// on every row at the default level.
+std::string encodePng(cairo_surface_t* image);
+
 // Frees the caches cairo and fontconfig keep for the life of the process; called once, at
 // the program's end, after the last drawing (so that leak checkers see a clean exit).
 void releaseDrawingCaches();
+
+// Writes bytes as the file at path, whole; throws std::runtime_error naming the file and
+// the system's reason.
+void writeOutputFile(const std::string& path, const std::string& bytes);
 
 }  // namespace cuchilla::report

@@ -2,6 +2,7 @@
 #pragma once
 // The texts of cuchilla-report, translated through the gettext catalog "cuchilla-report"
 // (English, the texts in the code, when no catalog matches the locale).
+#include <string>
 
 namespace cuchilla::report {
 
@@ -14,5 +15,8 @@ void setUpMessages(const char* argv0);
 
 // The translation of msgid in the program's language.
 const char* tr(const char* msgid);
+
+// A printf format (a translated text) with its values, as a string.
+std::string formatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace cuchilla::report

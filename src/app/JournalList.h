@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "journal/FileJournalCatalog.h"
+
 namespace cuchilla {
 
 struct JournalSummary {
@@ -17,14 +19,19 @@ struct JournalSummary {
   int zoneCount = 0;
   std::optional<float> lambdaFraction;  // after the last reduction; none before the first
   bool damaged = false;                 // read up to its last complete key
+  bool ended = false;                   // its keys end the program (menu choice 5)
 };
 
 // Replays the journal's keys through the program, showing nothing, and takes the test as the
 // keys leave it. Nothing when the file cannot be read.
 std::optional<JournalSummary> summarizeJournal(const std::filesystem::path& journal);
 
-// Writes one line per journal of folder, the last written first, under a line of headings;
-// a line saying there are none when the folder holds none.
-void listJournals(const std::filesystem::path& folder, std::ostream& out);
+// Writes one line per journal of the catalogue, the last written first, under a line of
+// headings; a line saying there are none when it holds none.
+void listJournals(FileJournalCatalog& catalog, std::ostream& out);
+
+// The journal last written whose keys do not end the program, as the list names it: the one
+// to resume; nothing when every journal ends.
+std::optional<std::string> newestUnfinished(FileJournalCatalog& catalog);
 
 }  // namespace cuchilla

@@ -1,14 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "journal/JournalList.h"
+#include "app/JournalList.h"
 
 #include <cstdio>
 #include <fstream>
-#include <memory>
 #include <sstream>
 
-#include "app/Program.h"
+#include "app/Run.h"
 #include "display/NumberFormat.h"
-#include "journal/JournalFolder.h"
 #include "journal/ScriptFeed.h"
 
 namespace cuchilla {
@@ -16,12 +14,10 @@ namespace cuchilla {
 namespace {
 
 // The end of a replayed journal: the program waits for a key that will not come.
-struct JournalEnded {};
-
 class EndOfJournal final : public Device {
  public:
   void present(const Framebuffer&) override {}
-  std::optional<Key> waitKey(int) override { throw JournalEnded{}; }
+  std::optional<Key> waitKey(int) override { throw RunEnded{RunEnd::ScriptOut}; }
   std::optional<Key> pollKey() override { return std::nullopt; }
   void queueTone(double, double) override {}
 };
@@ -45,36 +41,27 @@ std::optional<JournalSummary> summarizeJournal(const std::filesystem::path& jour
 
   EndOfJournal end;
   ScriptFeed feed(end, std::move(prefix.script), true);
-  Framebuffer frame;
-  TextConsole console(frame, feed);
-  GraphicsScreen graphics(frame, console);
-  auto test = std::make_unique<MirrorTest>();
-  Session session{*test, console, graphics, [&](const FoucaultTest& reduced) {
-                    summary.lambdaFraction = reduced.lambdaFraction;
-                  }};
-  try {
-    runProgram(session);
-  } catch (const JournalEnded&) {
-  } catch (const FatalError&) {
-  }
-  summary.diameter = test->setup.diameter;
-  summary.focalLength = test->setup.focalLength;
-  summary.zoneCount = test->zoneCount();
+  ProgramRun run(
+      feed, [&](const FoucaultTest& reduced) { summary.lambdaFraction = reduced.lambdaFraction; });
+  summary.ended = run.run() == RunEnd::Finished;
+  summary.diameter = run.test().setup.diameter;
+  summary.focalLength = run.test().setup.focalLength;
+  summary.zoneCount = run.test().zoneCount();
   return summary;
 }
 
-void listJournals(const std::filesystem::path& folder, std::ostream& out) {
-  const std::vector<std::filesystem::path> journals = journalsNewestFirst(folder);
+void listJournals(FileJournalCatalog& catalog, std::ostream& out) {
+  const std::vector<std::string> journals = catalog.list();
   if (journals.empty()) {
-    out << "No hay diarios en " << folder.string() << '\n';
+    out << "No hay diarios en " << catalog.folder().string() << '\n';
     return;
   }
   char line[160];
   std::snprintf(line, sizeof line, "%-24s %9s %9s %6s %8s\n", "diario", "diámetro", "focal",
                 "zonas", "1/n");
   out << line;
-  for (const std::filesystem::path& journal : journals) {
-    const std::optional<JournalSummary> s = summarizeJournal(journal);
+  for (const std::string& journal : journals) {
+    const std::optional<JournalSummary> s = summarizeJournal(catalog.journalPath(journal));
     if (!s) continue;
     std::snprintf(
         line, sizeof line, "%-24s %8s %9s %6s %8s%s\n", s->name.c_str(),
@@ -85,6 +72,14 @@ void listJournals(const std::filesystem::path& folder, std::ostream& out) {
         s->damaged ? "  (dañado)" : "");
     out << line;
   }
+}
+
+std::optional<std::string> newestUnfinished(FileJournalCatalog& catalog) {
+  for (const std::string& journal : catalog.list()) {
+    const std::optional<JournalSummary> s = summarizeJournal(catalog.journalPath(journal));
+    if (s && !s->ended) return journal;
+  }
+  return std::nullopt;
 }
 
 }  // namespace cuchilla

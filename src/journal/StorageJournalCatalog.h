@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The journals and test records kept in a key-value storage (the web page's localStorage),
+// one entry each under the journal's name:
+//
+//   cuchilla/journal/NAME          the keys, in the key-script notation
+//   cuchilla/journal/NAME.damaged  the text of a damaged journal, before its repair
+//   cuchilla/record/NAME           the test record (JSON)
+//   cuchilla/ended/NAME            present once the run has ended (nothing to resume)
+//   cuchilla/last                  the name of the journal last written
+//
+// A journal becomes the last one when its first key is stored; then only the newest kKept
+// journals (by name, that is by start time) are kept, the others removed with their
+// damaged text, record and end mark.
+#include <cstddef>
+
+#include "journal/JournalCatalog.h"
+#include "platform/KeyValueStorage.h"
+
+namespace cuchilla {
+
+class StorageJournalCatalog final : public JournalCatalog {
+ public:
+  static constexpr std::size_t kKept = 20;
+
+  explicit StorageJournalCatalog(KeyValueStorage& storage) : storage_(storage) {}
+
+  // Also never the name last created, whose run may not have stored a key yet.
+  std::string create(std::chrono::system_clock::time_point start) override;
+  // A store that reports a refused write once per kind (keys, record) on messages.
+  std::unique_ptr<JournalStore> open(const std::string& name, std::ostream& messages) override;
+  // By name, the newest first.
+  std::vector<std::string> list() override;
+  std::optional<std::string> last() override;
+  void markEnded(const std::string& name) override;
+  bool ended(const std::string& name) override;
+
+  // The stored test record of journal name; nothing before its first reduction.
+  std::optional<std::string> record(const std::string& name);
+
+ private:
+  class Store;
+  // The first key of journal name is stored: it is the last journal now.
+  void firstKeyStored(const std::string& name);
+
+  KeyValueStorage& storage_;
+  std::string created_;
+};
+
+}  // namespace cuchilla
