@@ -13,8 +13,8 @@ namespace cuchilla::report {
 
 namespace {
 
-constexpr double kPoint = 25.4 / 72;  // one typographic point, mm
-constexpr double kMargin = 10;        // the sheet's margin
+constexpr double kPoint = 25.4 / 72;            // one typographic point, mm
+constexpr double kMargin = 10;                  // the sheet's margin
 constexpr double kHalfAngle = 30 * M_PI / 180;  // each opening spans 30 degrees
 constexpr double kLabelReach = 9 * M_PI / 180;  // the radii written beyond the openings
 constexpr double kHeader = 52 * kPoint;         // the title, instructions and zone list
@@ -180,8 +180,8 @@ MaskLayout maskLayout(const MaskRequest& request) {
     const double mid = (inner + outer) / 2;
     const double labelAngle = side * (kHalfAngle + 5 * M_PI / 180);
     const double numberAngle = side * kHalfAngle / 2;
-    const std::string range = length(layout.radii[i - 1], units) + "-" +
-                              length(layout.radii[i], units);
+    const std::string range =
+        length(layout.radii[i - 1], units) + "-" + length(layout.radii[i], units);
     for (double sign : {1.0, -1.0}) {
       layout.labels.push_back({layout.cx + sign * mid * std::cos(labelAngle),
                                layout.cy + mid * std::sin(labelAngle) + (side > 0 ? 5 * kPoint : 0),
@@ -205,8 +205,8 @@ MaskLayout maskLayout(const MaskRequest& request) {
     const double h = (major ? 12 : half ? 8 : 4) * kPoint;
     layout.ruler.push_back({x, y, x, y - h});
     if (major) {
-      layout.labels.push_back({x, y + 9 * kPoint, 7 * kPoint, 0.5,
-                               std::to_string(inches ? t / 8 : t)});
+      layout.labels.push_back(
+          {x, y + 9 * kPoint, 7 * kPoint, 0.5, std::to_string(inches ? t / 8 : t)});
     }
   }
   layout.rulerCaptionX = kMargin + layout.rulerLength + 12 * kPoint;
