@@ -40,8 +40,7 @@ inline std::string checkRefusal(const report::InputError& error, std::string_vie
 inline std::string checkReport(const report::Report& r) {
   const double slack = 1e-6;
   if (!(r.bestParabolaSurfaceWaves >= 0) || !(r.rmsSurfaceWaves >= 0)) return "a negative figure";
-  if (!r.classicScreens &&
-      r.bestParabolaSurfaceWaves > r.classicSurfaceWaves * (1 + slack) + 1e-300) {
+  if (r.bestParabolaSurfaceWaves > r.chordSurfaceWaves * (1 + slack) + 1e-300) {
     return "the best parabola gives more than the chord";
   }
   if (r.rmsSurfaceWaves > r.bestParabolaSurfaceWaves / 2 * (1 + slack) + 1e-300) {

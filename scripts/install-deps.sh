@@ -22,6 +22,7 @@ packages=(
   pandoc help2man locales   # the man pages (help2man compiles an es_ES locale for itself)
   dpkg-dev lintian desktop-file-utils appstream librsvg2-bin man-db   # the package's checks
   emscripten             # the web page (the wasm preset)
+  brotli                 # its files precompressed for serving
   chromium               # the page test drives it headless
   nlohmann-json3-dev     # the test record
   python3-jsonschema     # the records checked against their schema

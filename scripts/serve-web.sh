@@ -13,12 +13,4 @@ if [ ! -f "$dir/index.html" ]; then
   exit 2
 fi
 echo "serve-web: http://127.0.0.1:$port/  (Ctrl+C stops it)"
-# Python's static server, with the WebAssembly type that streaming compilation needs
-# whatever the machine's MIME table holds.
-exec python3 - "$port" "$dir" <<'PY'
-import functools, http.server, sys
-port, root = int(sys.argv[1]), sys.argv[2]
-http.server.SimpleHTTPRequestHandler.extensions_map[".wasm"] = "application/wasm"
-handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=root)
-http.server.ThreadingHTTPServer(("127.0.0.1", port), handler).serve_forever()
-PY
+exec python3 "$(dirname "$0")/serve-web.py" "$port" "$dir"

@@ -26,6 +26,10 @@ struct ArgumentCase {
 // The line that ends every usage error.
 #define SEE_HELP "Pruebe 'cuchilla --help' para más información.\n"
 
+void PrintTo(const ArgumentCase& c, std::ostream* out) {
+  *out << "cuchilla " << c.arguments;
+}
+
 class Arguments : public ::testing::TestWithParam<ArgumentCase> {};
 
 TEST_P(Arguments, GiveTheirExitStatusAndMessage) {

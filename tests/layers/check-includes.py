@@ -4,7 +4,13 @@
 
 A folder may include its own headers and those of the folders listed for it below;
 anything else (a lower layer reaching up, or a device reaching into the core) fails,
-naming the file, the line and the include. main.cpp, at the top, may include anything.
+naming the file, the line and the include. Both "..." and <...> includes are read; a <...>
+include is held to the layers when it names a folder of src/. The programs at the top
+(main.cpp, main_web.cpp) may include any folder.
+
+SDL is included under platform/sdl/ alone, and there not by the part linked into the
+program (Window.h, WindowModule.cpp); Emscripten's headers under platform/web/ and by
+main_web.cpp alone.
 """
 import pathlib
 import re
@@ -36,23 +42,43 @@ ALLOWED = {
     "report": {"report/cli", "report/drawing", "report/messages"},  # main.cpp
 }
 
+# The libraries only some files may include: a pattern of the include's name, and who may.
+SDL_IN_PROGRAM = {"Window.h", "WindowModule.cpp"}  # platform/sdl/'s part of the program
+ONLY = [
+    ("SDL", re.compile(r"^(SDL2?/|SDL[_.])"),
+     lambda folder, name: folder == "platform/sdl" and name not in SDL_IN_PROGRAM),
+    ("Emscripten", re.compile(r"^emscripten[/.]"),
+     lambda folder, name: folder == "platform/web" or (folder == "" and name == "main_web.cpp")),
+]
+
 src = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else "src")
-include = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+include = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 faults = []
 for path in sorted(src.rglob("*")):
-    if path.suffix not in {".h", ".cpp", ".in"} or path.parent == src:
+    if path.suffix not in {".h", ".cpp", ".in"}:
         continue
-    folder = path.parent.relative_to(src).as_posix()
-    if folder not in ALLOWED:
+    top = path.parent == src
+    folder = "" if top else path.parent.relative_to(src).as_posix()
+    if top and not path.name.startswith("main"):
+        faults.append(f"{path}: only the programs (main*.cpp) lie at the top of {src}")
+        continue
+    if not top and folder not in ALLOWED:
         faults.append(f"{path}: folder {folder!r} has no place in the layers")
         continue
+    allowed = set(ALLOWED) if top else ALLOWED[folder] | {folder}
     for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
         match = include.match(line)
-        if not match or "/" not in match.group(1):
+        if not match:
             continue
-        target = match.group(1).rsplit("/", 1)[0]
-        if target != folder and target not in ALLOWED[folder]:
-            faults.append(f"{path}:{number}: {folder}/ may not include {match.group(1)}")
+        quoted, name = match.group(1) == '"', match.group(2)
+        for library, pattern, may in ONLY:
+            if pattern.match(name) and not may(folder, path.name):
+                faults.append(f"{path}:{number}: {library} may not be included here: {name}")
+        if "/" not in name:
+            continue
+        target = name.rsplit("/", 1)[0]
+        if (quoted or target in ALLOWED) and target not in allowed:
+            faults.append(f"{path}:{number}: {folder + '/' if folder else 'the top'} may not include {name}")
 
 for fault in faults:
     print(fault)

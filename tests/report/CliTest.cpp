@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <charconv>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -57,9 +58,25 @@ TEST(ReportJson, HasTheFieldsScriptsReadInWaves) {
   ASSERT_EQ(r.status, 0) << r.err;
   const auto j = nlohmann::json::parse(r.out);
   EXPECT_EQ(j.at("format"), "cuchilla-report");
-  EXPECT_EQ(j.at("version"), 1);
+  EXPECT_EQ(j.at("version"), 2);
+  EXPECT_EQ(j.at("confidence"), 0.9);
   EXPECT_NEAR(j.at("classic").at("surface_pv_waves").get<double>(), 0.2943, 1e-4);
-  EXPECT_NEAR(j.at("classic").at("one_over_n").get<double>(), 3.4, 1e-6);
+  // Single-precision values as the shortest decimal that reads back to the same single.
+  EXPECT_EQ(j.at("classic").at("one_over_n").get<double>(), 3.4);
+  EXPECT_NE(r.out.find("\"one_over_n\": 3.4,"), std::string::npos) << r.out;
+  for (const char* key : {"surface_pv_waves", "wavefront_pv_waves", "one_over_n"}) {
+    const double value = j.at("classic").at(key).get<double>();
+    char shortest[32];
+    const auto end = std::to_chars(shortest, shortest + 31, static_cast<float>(value)).ptr;
+    EXPECT_EQ(std::strtod(std::string(shortest, end).c_str(), nullptr), value) << key;
+  }
+  EXPECT_NEAR(j.at("chord").at("surface_pv_waves").get<double>(), 0.2943, 1e-4);
+  EXPECT_DOUBLE_EQ(j.at("chord").at("wavefront_pv_waves").get<double>(),
+                   2 * j.at("chord").at("surface_pv_waves").get<double>());
+  // One set and no stated uncertainty: no interval, and no warning.
+  EXPECT_TRUE(j.at("chord").at("surface_pv_waves_interval").is_null());
+  EXPECT_TRUE(j.at("uncertainty").is_null());
+  EXPECT_TRUE(j.at("warnings").empty());
   EXPECT_TRUE(j.at("best_parabola").at("surface_pv_waves").is_number());
   EXPECT_DOUBLE_EQ(j.at("best_parabola").at("wavefront_pv_waves").get<double>(),
                    2 * j.at("best_parabola").at("surface_pv_waves").get<double>());
@@ -82,6 +99,86 @@ TEST(ReportJson, HasTheFieldsScriptsReadInWaves) {
   EXPECT_TRUE(j.at("sets")[0].at("surface_rms_waves").is_number());
 }
 
+// The classic screens' figure only where it applies; the chord and every other row in the
+// report's own convention; intervals beside every figure with two sets or more.
+TEST(ReportJson, ClassicOnlyWhereItAppliesAndIntervalsBesideEachFigure) {
+  Outcome r = run(kFixtures + "worked-example.toml --format json --zone-radius rms");
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto j = nlohmann::json::parse(r.out);
+  EXPECT_FALSE(j.contains("classic"));
+  EXPECT_GE(j.at("chord").at("surface_pv_waves").get<double>(),
+            j.at("best_parabola").at("surface_pv_waves").get<double>());
+
+  r = run(kFixtures + "two-sets.toml --format json --confidence 0.95");
+  ASSERT_EQ(r.status, 0) << r.err;
+  j = nlohmann::json::parse(r.out);
+  EXPECT_EQ(j.at("confidence"), 0.95);
+  EXPECT_FALSE(j.contains("classic"));
+  const struct {
+    const char* object;
+    const char* figure;
+  } figures[] = {{"chord", "surface_pv_waves"},
+                 {"chord", "wavefront_pv_waves"},
+                 {"best_parabola", "surface_pv_waves"},
+                 {"best_parabola", "wavefront_pv_waves"},
+                 {"rms", "surface_waves"},
+                 {"rms", "wavefront_waves"},
+                 {"rms", "strehl"},
+                 {"best_conic", "conic"}};
+  for (const auto& f : figures) {
+    const auto& interval = j.at(f.object).at(std::string(f.figure) + "_interval");
+    ASSERT_EQ(interval.size(), 2u) << f.object << "." << f.figure;
+    EXPECT_LT(interval[0].get<double>(), interval[1].get<double>()) << f.object << "." << f.figure;
+  }
+  for (const auto& zone : j.at("zones")) EXPECT_EQ(zone.at("height_interval").size(), 2u);
+  EXPECT_EQ(j.at("uncertainty").at("source"), "sets");
+  EXPECT_GE(j.at("uncertainty").at("sets_for_ten_percent").get<int>(), 2);
+  // A narrower confidence gives a narrower interval.
+  const auto wide = j.at("best_parabola").at("surface_pv_waves_interval");
+  r = run(kFixtures + "two-sets.toml --format json --confidence 0.5");
+  const auto narrow =
+      nlohmann::json::parse(r.out).at("best_parabola").at("surface_pv_waves_interval");
+  EXPECT_LT(narrow[1].get<double>() - narrow[0].get<double>(),
+            wide[1].get<double>() - wide[0].get<double>());
+  EXPECT_EQ(run(kFixtures + "two-sets.toml --confidence 1").status, 2);
+}
+
+// A sheet whose last edge lies a little past the rim is reduced as given, with a warning
+// naming the edge and the rim on standard error and in the JSON; farther out it is refused.
+TEST(RealSheets, AnEdgeUpToFivePercentPastTheRimIsReducedWithAWarning) {
+  const std::string sheet =
+      "units = \"in\"\ndiameter = 16\nradius_of_curvature = 140\n"
+      "edges = [2.9, 4.5, 5.8, 7.0, 8.10]\n[[readings]]\n"
+      "values = [0.03, 0.09, 0.16, 0.23, 0.31]\n";
+  std::ofstream(output("past-rim.toml")) << sheet;
+  const std::string file = (fs::path(CUCHILLA_TEST_OUT) / "report" / "past-rim.toml").string();
+  Outcome r = run(file + " --format json");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("warning: " + file +
+                       ": edges[5]: 8.1 in lies 1.25 % of the radius past "
+                       "the rim (8 in); reduced as given"),
+            std::string::npos)
+      << r.err;
+  const auto j = nlohmann::json::parse(r.out);
+  ASSERT_EQ(j.at("warnings").size(), 1u);
+  EXPECT_EQ(j.at("warnings")[0].at("field"), "edges[5]");
+  EXPECT_EQ(j.at("warnings")[0].at("edge"), 8.1);
+  EXPECT_EQ(j.at("warnings")[0].at("rim"), 8.0);
+  r = run(file, "LANG=es_ES.UTF-8 LANGUAGE= LC_ALL=");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.err.find("aviso"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("reduced as given"), std::string::npos) << r.err;
+
+  std::ofstream(output("far-past-rim.toml"))
+      << "units = \"in\"\ndiameter = 16\nradius_of_curvature = 140\n"
+         "edges = [2.9, 4.5, 5.8, 7.0, 8.41]\n[[readings]]\n"
+         "values = [0.03, 0.09, 0.16, 0.23, 0.31]\n";
+  r = run((fs::path(CUCHILLA_TEST_OUT) / "report" / "far-past-rim.toml").string());
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("edges[5]: lies past the rim by more than 5 %"), std::string::npos) << r.err;
+  EXPECT_TRUE(r.out.empty());
+}
+
 TEST(ReportCsv, IsTheZoneTableWithOneColumnPerSet) {
   const Outcome r = run(kFixtures + "two-sets.toml --format csv");
   ASSERT_EQ(r.status, 0) << r.err;
@@ -90,7 +187,7 @@ TEST(ReportCsv, IsTheZoneTableWithOneColumnPerSet) {
   std::getline(lines, line);
   EXPECT_EQ(line,
             "zone,h,width,theoretical,\"first, evening\",\"second\",reading,spread,error,slope,"
-            "height,outlier\r");
+            "height,outlier,height_lo,height_hi,band_reading,tolerance,inside\r");
   int rows = 0;
   while (std::getline(lines, line)) ++rows;
   EXPECT_EQ(rows, 5);

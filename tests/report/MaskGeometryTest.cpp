@@ -9,8 +9,8 @@
 #include <cmath>
 
 #include "platform/snapshot/Png.h"
-#include "report/model/MaskGeometry.h"
 #include "report/RunReport.h"
+#include "report/model/MaskGeometry.h"
 
 namespace cuchilla::report {
 namespace {
@@ -25,10 +25,10 @@ TEST(MaskPaper, NamedSizesAndMillimetres) {
     bool ok;
     double width, height;
   } cases[] = {
-      {"A4", true, 210, 297},         {"a3", true, 297, 420},     {"LETTER", true, 215.9, 279.4},
-      {"Legal", true, 215.9, 355.6},  {"300x400", true, 300, 400}, {"297.5x210", true, 297.5, 210},
-      {"B5", false, 0, 0},            {"300x", false, 0, 0},      {"300x400mm", false, 0, 0},
-      {"x400", false, 0, 0},          {"", false, 0, 0},          {"nanxnan", false, 0, 0},
+      {"A4", true, 210, 297},        {"a3", true, 297, 420},      {"LETTER", true, 215.9, 279.4},
+      {"Legal", true, 215.9, 355.6}, {"300x400", true, 300, 400}, {"297.5x210", true, 297.5, 210},
+      {"B5", false, 0, 0},           {"300x", false, 0, 0},       {"300x400mm", false, 0, 0},
+      {"x400", false, 0, 0},         {"", false, 0, 0},           {"nanxnan", false, 0, 0},
   };
   for (const auto& c : cases) {
     Paper paper;
@@ -80,7 +80,7 @@ TEST(MaskPages, TilesCoverTheSheetAndOverlapByTheStrip) {
     double diameter;
     const char* paper;
     int pages;  // 0: not checked
-  } cases[] = {{250, "A4", 2}, {400, "A4", 0}, {600, "A4", 0}, {600, "Letter", 0},
+  } cases[] = {{250, "A4", 2}, {400, "A4", 0},      {600, "A4", 0},    {600, "Letter", 0},
                {600, "A3", 0}, {400, "300x400", 0}, {1000, "Legal", 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.diameter) + " mm on " + c.paper);
@@ -111,12 +111,14 @@ TEST(MaskPages, TilesCoverTheSheetAndOverlapByTheStrip) {
         EXPECT_EQ(p.row, row + 1);
         EXPECT_EQ(p.column, column + 1);
         if (column + 1 < pages.columns) {
-          const MaskPage& right = pages.pages[static_cast<std::size_t>(row * pages.columns + column + 1)];
+          const MaskPage& right =
+              pages.pages[static_cast<std::size_t>(row * pages.columns + column + 1)];
           EXPECT_NEAR(p.x1 - right.x0, pages.overlap, 1e-9);
           EXPECT_DOUBLE_EQ(p.y0, right.y0);
         }
         if (row + 1 < pages.rows) {
-          const MaskPage& below = pages.pages[static_cast<std::size_t>((row + 1) * pages.columns + column)];
+          const MaskPage& below =
+              pages.pages[static_cast<std::size_t>((row + 1) * pages.columns + column)];
           EXPECT_NEAR(p.y1 - below.y0, pages.overlap, 1e-9);
         }
       }
@@ -124,9 +126,9 @@ TEST(MaskPages, TilesCoverTheSheetAndOverlapByTheStrip) {
     // Every millimetre of the sheet is on a page, and no more pages than it takes.
     for (double x = 0; x <= layout.width; x += 1) {
       for (double y = 0; y <= layout.height; y += 1) {
-        const bool shown = std::any_of(pages.pages.begin(), pages.pages.end(), [&](const MaskPage& p) {
-          return x >= p.x0 && x <= p.x1 && y >= p.y0 && y <= p.y1;
-        });
+        const bool shown = std::any_of(
+            pages.pages.begin(), pages.pages.end(),
+            [&](const MaskPage& p) { return x >= p.x0 && x <= p.x1 && y >= p.y0 && y <= p.y1; });
         ASSERT_TRUE(shown) << x << ", " << y;
       }
     }
@@ -178,7 +180,8 @@ TEST(MaskPages, AssembledTheyAreTheOneSheetMask) {
   const MaskPages pages = maskPages(layout, r.paper);
   ASSERT_TRUE(pages.tiled());
   // The same sheet on one page of its own size.
-  const std::filesystem::path tiled = outputPath("mask-tiles.pdf"), whole = outputPath("mask-whole.pdf");
+  const std::filesystem::path tiled = outputPath("mask-tiles.pdf"),
+                              whole = outputPath("mask-whole.pdf");
   const std::string mirror = "mask --diameter 400 --focal-length 2000 --inner-edge 40 ";
   ASSERT_EQ(runReport(mirror + "--output " + tiled.string()).status, 0);
   char sheet[64];
@@ -196,7 +199,8 @@ TEST(MaskPages, AssembledTheyAreTheOneSheetMask) {
     for (double y = p.y0 + 0.5; y < std::min(p.y1, layout.height) - 0.5; y += 0.2) {
       for (double x = p.x0 + 0.5; x < std::min(p.x1, layout.width) - 0.5; x += 0.2) {
         const bool nearMark = std::any_of(pages.marks.begin(), pages.marks.end(), [&](auto& m) {
-          return std::fabs(x - m.x0) < pages.markArm + 0.5 && std::fabs(y - m.y0) < pages.markArm + 0.5;
+          return std::fabs(x - m.x0) < pages.markArm + 0.5 &&
+                 std::fabs(y - m.y0) < pages.markArm + 0.5;
         });
         if (nearMark) continue;
         const int px = static_cast<int>(pageX(pages, p, x) * kPixelsPerMm);

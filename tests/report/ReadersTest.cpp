@@ -56,6 +56,18 @@ TEST(TomlInput, DefaultsAreMillimetresMovingSourceFullDiscParaboloidAt560nm) {
   EXPECT_EQ(in.sets.size(), 1u);
 }
 
+TEST(TomlInput, ReadingUncertaintyIsOneValueForEveryZoneOrOnePerZone) {
+  const std::string head =
+      "diameter = 200\nradius_of_curvature = 2000\nedges = [40, 70, 100]\n"
+      "[[readings]]\nvalues = [0, 1.2, 2.6]\n";
+  EXPECT_TRUE(readToml(head, "none.toml").readingUncertainty.empty());
+  EXPECT_EQ(readToml("reading_uncertainty = 0.02\n" + head, "one.toml").readingUncertainty,
+            (std::vector<double>{0.02, 0.02, 0.02}));
+  EXPECT_EQ(
+      readToml("reading_uncertainty = [0.01, 0.03, 0]\n" + head, "each.toml").readingUncertainty,
+      (std::vector<double>{0.01, 0.03, 0}));
+}
+
 struct BadCase {
   const char* name;
   const char* text;
@@ -88,8 +100,20 @@ INSTANTIATE_TEST_SUITE_P(
                 "diameter = 200\nradius_of_curvature = 2000\nedges = [40, 30, 100]\n" TAIL, 3,
                 "edges[2]", "increase"},
         BadCase{"edge_past_the_rim",
-                "diameter = 200\nradius_of_curvature = 2000\nedges = [40, 70, 101]\n" TAIL, 3,
-                "edges[3]", "rim"},
+                "diameter = 200\nradius_of_curvature = 2000\nedges = [40, 70, 105.01]\n" TAIL, 3,
+                "edges[3]", "more than 5 % of the radius"},
+        BadCase{"uncertainty_count",
+                "diameter = 200\nradius_of_curvature = 2000\nedges = [40, 70, 100]\n"
+                "reading_uncertainty = [0.01, 0.02]\n" TAIL,
+                4, "reading_uncertainty", "2 values for 3 zones"},
+        BadCase{"uncertainty_negative",
+                "diameter = 200\nradius_of_curvature = 2000\nedges = [40, 70, 100]\n"
+                "reading_uncertainty = [0.01, -0.02, 0]\n" TAIL,
+                4, "reading_uncertainty[2]", "negative"},
+        BadCase{"uncertainty_a_string",
+                "diameter = 200\nradius_of_curvature = 2000\nedges = [40, 70, 100]\n"
+                "reading_uncertainty = \"0.02\"\n" TAIL,
+                4, "reading_uncertainty", "number"},
         BadCase{"wrong_count",
                 "diameter = 200\nradius_of_curvature = 2000\nedges = [40, 70, 100]\n"
                 "[[readings]]\nvalues = [0, 1]\n",
@@ -167,8 +191,8 @@ TEST(TestRecord, TheLastEntryByDefaultAndAnotherByNumber) {
   EXPECT_EQ(first.sets[0].values, (std::vector<double>{0, 1.2, 2.6}));
   // The worked example, as the interactive program saved it, gives the screens' figure.
   const Report report = reduceReport(first);
-  EXPECT_TRUE(report.classicScreens);
-  EXPECT_EQ(report.classicOneOverN, 3.4f);
+  ASSERT_TRUE(report.classic.has_value());
+  EXPECT_EQ(report.classic->oneOverN, 3.4f);
 }
 
 struct BadRecord {

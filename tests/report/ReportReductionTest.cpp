@@ -30,23 +30,68 @@ TEST(PublishedCase, SixInchSphereIsOneTwelvePointSixAndAConicOfZero) {
   ASSERT_TRUE(report.bestConic.has_value());
   EXPECT_NEAR(*report.bestConic, 0, 1e-9);
   EXPECT_NEAR(report.bestConicRmsSurfaceWaves, 0, 1e-9);
-  EXPECT_FALSE(report.classicScreens);  // inches, a fixed source, 548.64 nm
+  EXPECT_FALSE(report.classic.has_value());  // inches, a fixed source, 548.64 nm
 }
 
 TEST(ClassicFigure, WorkedExampleGivesTheScreensOneOverThreePointFour) {
   const Report report = reduceReport(workedExample());
-  EXPECT_TRUE(report.classicScreens);
-  EXPECT_EQ(report.classicOneOverN, 3.4f);
-  EXPECT_NEAR(report.classicSurfaceWaves, 1 / 3.398188, 1e-5);
+  ASSERT_TRUE(report.classic.has_value());
+  EXPECT_EQ(report.classic->oneOverN, 3.4f);
+  EXPECT_NEAR(report.classic->surfaceWaves, 1 / 3.398188, 1e-5);
   // The double-precision chord agrees with the single-precision screens.
+  EXPECT_NEAR(report.chordSurfaceWaves, report.classic->surfaceWaves, 1e-5);
   TestInput shifted = workedExample();
-  shifted.wavelengthNm = 560.0000001;  // not the screens' wavelength: the double figure
+  shifted.wavelengthNm = 560.0000001;  // not the screens' wavelength: no classic figure
   const Report dbl = reduceReport(shifted);
-  EXPECT_FALSE(dbl.classicScreens);
-  EXPECT_NEAR(dbl.classicSurfaceWaves, report.classicSurfaceWaves, 1e-5);
-  EXPECT_EQ(dbl.classicOneOverN, 3.4f);
+  EXPECT_FALSE(dbl.classic.has_value());
+  EXPECT_NEAR(dbl.chordSurfaceWaves, report.classic->surfaceWaves, 1e-5);
   // The best parabola never gives more than the chord.
-  EXPECT_LE(dbl.bestParabolaSurfaceWaves, dbl.classicSurfaceWaves + 1e-12);
+  EXPECT_LE(dbl.bestParabolaSurfaceWaves, dbl.chordSurfaceWaves + 1e-12);
+}
+
+// The screens' figure is given only for a test they reduce as the report does: a moving
+// source, r0 = 0, one set, the mid-point, 560 nm (and millimetres, at most 10 zones, the
+// edges within the rim); the chord row is always the report's own.
+TEST(ClassicFigure, OnlyWhereTheScreensApply) {
+  const struct {
+    const char* name;
+    void (*change)(TestInput&, Options&);
+  } cases[] = {
+      {"rms zone radius", [](TestInput&, Options& o) { o.zoneRadius = ZoneRadius::Rms; }},
+      {"fixed source",
+       [](TestInput& in, Options&) {
+         in.source = Source::Fixed;
+         for (double& v : in.sets[0].values) v *= 2;
+       }},
+      {"central hole", [](TestInput& in, Options&) { in.innerEdge = 5; }},
+      {"two sets", [](TestInput& in, Options&) { in.sets.push_back(in.sets[0]); }},
+      {"550 nm", [](TestInput& in, Options&) { in.wavelengthNm = 550; }},
+      {"inches",
+       [](TestInput& in, Options&) {
+         in.units = Units::Inches;
+         in.diameter /= 25.4;
+         in.radiusOfCurvature /= 25.4;
+         for (double& v : in.edges) v /= 25.4;
+         for (double& v : in.sets[0].values) v /= 25.4;
+       }},
+      {"edge past the rim", [](TestInput& in, Options&) { in.edges.back() = 101; }},
+  };
+  for (const auto& c : cases) {
+    TestInput in = workedExample();
+    Options options;
+    c.change(in, options);
+    const Report report = reduceReport(in, options);
+    EXPECT_FALSE(report.classic.has_value()) << c.name;
+    EXPECT_GT(report.chordSurfaceWaves, 0) << c.name;
+    EXPECT_LE(report.bestParabolaSurfaceWaves, report.chordSurfaceWaves * (1 + 1e-12)) << c.name;
+  }
+  // With the RMS zone radius the chord is the report's own, not the screens' mid-point one:
+  // the worked example reads 1/2.8 about the best parabola and so no better about the chord.
+  Options rms;
+  rms.zoneRadius = ZoneRadius::Rms;
+  const Report report = reduceReport(workedExample(), rms);
+  EXPECT_NEAR(1 / report.bestParabolaSurfaceWaves, 2.83, 0.01);
+  EXPECT_GE(report.chordSurfaceWaves, report.bestParabolaSurfaceWaves);
 }
 
 // Every reading equal to T_i: an exact conic of the target.
@@ -83,7 +128,7 @@ TEST_P(ExactConic, GivesZeroEverywhereAndTheTargetConic) {
   }
   in.sets = {set};
   const Report report = reduceReport(in, {c.zoneRadius, Average::Mean});
-  EXPECT_NEAR(report.classicSurfaceWaves, 0, 1e-9);
+  EXPECT_NEAR(report.chordSurfaceWaves, 0, 1e-9);
   EXPECT_NEAR(report.bestParabolaSurfaceWaves, 0, 1e-9);
   EXPECT_NEAR(report.rmsSurfaceWaves, 0, 1e-9);
   EXPECT_NEAR(report.strehl, 1, 1e-12);
@@ -117,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
 void expectSameFigures(const Report& a, const Report& b, const std::string& what) {
   SCOPED_TRACE(what);
   const double tolerance = 1e-9;
-  EXPECT_NEAR(a.classicSurfaceWaves, b.classicSurfaceWaves, tolerance);
+  EXPECT_NEAR(a.chordSurfaceWaves, b.chordSurfaceWaves, tolerance);
   EXPECT_NEAR(a.bestParabolaSurfaceWaves, b.bestParabolaSurfaceWaves, tolerance);
   EXPECT_NEAR(a.rmsSurfaceWaves, b.rmsSurfaceWaves, tolerance);
   EXPECT_NEAR(a.strehl, b.strehl, tolerance);
@@ -210,7 +255,7 @@ TEST(Invariants, BestParabolaAndRmsAreMinima) {
   for (int trial = 0; trial < 20; ++trial) {
     const TestInput in = randomTest(random);
     const Report best = reduceReport(in);
-    EXPECT_LE(best.bestParabolaSurfaceWaves, best.classicSurfaceWaves + 1e-12);
+    EXPECT_LE(best.bestParabolaSurfaceWaves, best.chordSurfaceWaves + 1e-12);
     for (double step : {-0.01, -0.001, 0.001, 0.01}) {
       TestInput shifted = in;
       // Moving every reading by -d is the same as moving the focus by d.

@@ -68,9 +68,10 @@ function recordTones() {
   });
 }
 
-// A fresh page with the tone recorder, clipboard access and a log of console errors.
-async function openPage() {
-  const context = await browser.newContext({viewport: {width: 1280, height: 900}});
+// A fresh page with the tone recorder, clipboard access and a log of console errors, in a
+// desktop browser or as `device` gives (a phone's viewport, touch).
+async function openPage(device = {viewport: {width: 1280, height: 900}}) {
+  const context = await browser.newContext(device);
   await context.grantPermissions(['clipboard-read', 'clipboard-write'], {origin: server.url});
   const page = await context.newPage();
   const errors = [];
@@ -176,11 +177,29 @@ async function pressKey(page, key) {
   await cdp.send('Input.dispatchKeyEvent', {type: 'keyUp', key});
 }
 
+// The keys of the on-screen keypad: a step with another key at a "press any key" screen
+// becomes the keypad's "any key", a space.
+const KEYPAD_KEYS = new Set(['0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '.', '-', 'Backspace',
+                             'Enter']);
+function onKeypad(steps) {
+  return steps.map((step) => (KEYPAD_KEYS.has(step.key) ? step
+                                                        : {...step, key: ' ', notation: '{Space}'}));
+}
+
+// Taps the keypad's button for key, as a finger does.
+async function tapKey(page, key) {
+  await page.tap(`#keypad button[data-key="${key}"]`);
+}
+
 // Types a whole key script into the page, checking the canvas at every wait against the
 // headless run of the same script, and the clipboard text at the script's snaps. Returns
-// the page, still open, after the last key.
-async function replay(scriptFile, {copyAt = () => false, status: expectedStatus = 0} = {}) {
-  const {steps} = parseKeyScript(readFileSync(join(root, scriptFile), 'utf8'));
+// the page, still open, after the last key. `keypad` types by tapping the on-screen keypad
+// (the script as onKeypad has it); `device` is openPage's; `prepare(opened)` runs once the
+// page is open, before the first key; `atWait(page, n)` at every wait.
+async function replay(scriptFile, {copyAt = () => false, status: expectedStatus = 0, keypad = false,
+                                   device, prepare = async () => {}, atWait = async () => {}} = {}) {
+  const parsed = parseKeyScript(readFileSync(join(root, scriptFile), 'utf8')).steps;
+  const steps = keypad ? onKeypad(parsed) : parsed;
   const outDir = mkdtempSync(join(scratch, 'headless-'));
   const status = runHeadless(steps, outDir);
   assert.equal(status, expectedStatus, `${scriptFile}: the headless run's exit status`);
@@ -189,8 +208,9 @@ async function replay(scriptFile, {copyAt = () => false, status: expectedStatus 
   while (existsSync(join(outDir, `wait-${waits}.png`))) ++waits;
   assert.ok(waits > 0 && waits <= steps.length);
 
-  const opened = await openPage();
+  const opened = await openPage(device);
   const {page} = opened;
+  await prepare(opened);
   for (let n = 0; n < waits; ++n) {
     const step = steps[n];
     const what = `${scriptFile}, wait ${n}${step.snaps.length ? ` ({snap ${step.snaps}})` : ''}`;
@@ -200,7 +220,8 @@ async function replay(scriptFile, {copyAt = () => false, status: expectedStatus 
       assert.equal(await copiedScreenText(page),
                    readFileSync(join(outDir, `wait-${n}.txt`), 'utf8'), `${what}: copied text`);
     }
-    await pressKey(page, step.key);
+    await atWait(page, n, step);
+    await (keypad ? tapKey(page, step.key) : pressKey(page, step.key));
   }
   await page.waitForFunction(() => document.getElementById('screen').dataset.state === 'ended',
                              null, {timeout: WAIT_TIMEOUT_MS});
@@ -211,6 +232,26 @@ async function replay(scriptFile, {copyAt = () => false, status: expectedStatus 
   return {...opened, outDir, waits, tones};
 }
 
+// The boxes of the page's parts that lie (partly) outside the viewport's width, and whether
+// the page scrolls sideways.
+async function overflow(page) {
+  return page.evaluate(() => {
+    const width = document.documentElement.clientWidth;
+    const outside = [];
+    for (const element of document.querySelectorAll('#page *')) {
+      const box = element.getBoundingClientRect();
+      if (box.width > 0 && (box.left < -0.5 || box.right > width + 0.5)) {
+        outside.push(`${element.tagName.toLowerCase()}#${element.id}.${element.className}: ` +
+                     `${box.left}..${box.right} of ${width}`);
+      }
+    }
+    return {scrolls: document.documentElement.scrollWidth > width, outside};
+  });
+}
+
+const PHONE = {viewport: {width: 390, height: 844}, hasTouch: true, isMobile: true,
+               deviceScaleFactor: 3};
+
 describe('the web page', () => {
   test('the worked example: every screen, the copied text at each snap, the graph tones',
        async () => {
@@ -220,6 +261,61 @@ describe('the web page', () => {
     const hz = run.tones.map((t) => t.hz);
     assert.deepEqual(hz, [1000, 1500, 2000, 2500, 3000, 1000, 1500, 2000, 2500, 3000]);
     assert.deepEqual(run.errors, []);
+    await run.close();
+  });
+
+  // A phone held upright: the keypad shows by itself (a touch screen, no keyboard) below a
+  // screen as wide as the phone, thumb-sized; the worked example typed by tapping it alone
+  // gives the headless program's screens and tones, and nothing leaves the viewport.
+  test('a phone: the worked example tapped on the keypad, nothing overflows', async () => {
+    const geometry = async (page) => page.evaluate(() => {
+      const box = (id) => document.getElementById(id).getBoundingClientRect().toJSON();
+      return {stage: box('stage'), keypad: box('keypad'), width: innerWidth,
+              keys: Array.from(document.querySelectorAll('#keypad button'), (button) => [
+                button.dataset.key, button.getBoundingClientRect().width,
+                button.getBoundingClientRect().height])};
+    });
+    const run = await replay('examples/worked-example.keys', {
+      keypad: true,
+      device: PHONE,
+      prepare: async ({page}) => {
+        await waitForWait(page, 1);
+        const {stage, keypad, width, keys} = await geometry(page);
+        assert.deepEqual([stage.left, stage.width, stage.height], [0, width, Math.floor(width * 3 / 4)],
+                         'the screen takes the phone\'s width, at 4:3');
+        assert.ok(keypad.top >= stage.bottom && keypad.width > 0, 'the keypad below the screen');
+        assert.deepEqual(keys.map(([key]) => key).sort(),
+                         [' ', '-', '.', '0', '1', '2', '3', '4', '5', '6', '7', '8', '9',
+                          'Backspace', 'Enter']);
+        assert.deepEqual(keys.filter(([, w, h]) => w < 48 || h < 48), [], 'thumb-sized keys');
+        assert.equal(await page.getAttribute('#keypad-toggle', 'aria-pressed'), 'true');
+      },
+      atWait: async (page, n, step) => {
+        if (n === 0 || step.snaps.length > 0) {
+          assert.deepEqual(await overflow(page), {scrolls: false, outside: []},
+                           `wait ${n}: nothing overflows`);
+        }
+      },
+    });
+    assert.deepEqual(run.errors, []);
+    await run.close();
+  });
+
+  // After one visit the service worker holds the page: with no network the page loads
+  // again and a whole test runs, and no request left the page's origin meanwhile.
+  test('offline: loaded once, the network gone, reloaded, the worked example runs', async () => {
+    const run = await replay('examples/worked-example.keys', {
+      prepare: async ({page}) => {
+        await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null,
+                                   {timeout: WAIT_TIMEOUT_MS});
+        await page.context().setOffline(true);
+        await page.reload();
+        assert.equal(await page.evaluate(() => navigator.onLine), false);
+        assert.ok(await page.evaluate(() => navigator.serviceWorker.controller !== null),
+                  'the page from the service worker');
+      },
+    });
+    assert.deepEqual(run.errors.filter((text) => !text.includes('ERR_INTERNET_DISCONNECTED')), []);
     await run.close();
   });
 
@@ -493,6 +589,23 @@ jsonschema.Draft202012Validator(schema).validate(json.load(open(sys.argv[2], enc
     await page.keyboard.up('7');
     await waitForWait(page, 6);
     assert.ok((await page.evaluate(() => Module.page.screenText())).includes(prompt + '777 '));
+
+    // The keypad, hidden by default with a mouse, shows on its button below the screen (still
+    // at a whole scale); its keys type as the keyboard's do; it hides again.
+    assert.equal(await page.isVisible('#keypad'), false, 'no keypad by default with a mouse');
+    await page.click('#keypad-toggle');
+    assert.ok(await page.isVisible('#keypad'));
+    const withKeypad = await page.locator('#screen').boundingBox();
+    assert.equal(withKeypad.width % 640, 0, 'a whole scale beside the keypad');
+    await page.click('#keypad button[data-key="8"]');
+    await waitForWait(page, 7);
+    assert.ok((await page.evaluate(() => Module.page.screenText())).includes(prompt + '7778 '));
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'screen', 'focus back');
+    await page.click('#keypad button[data-key="Backspace"]');
+    await waitForWait(page, 8);
+    assert.ok((await page.evaluate(() => Module.page.screenText())).includes(prompt + '777 '));
+    await page.click('#keypad-toggle');
+    assert.equal(await page.isVisible('#keypad'), false);
     assert.deepEqual(errors, []);
     await close();
   });
@@ -521,16 +634,26 @@ jsonschema.Draft202012Validator(schema).validate(json.load(open(sys.argv[2], enc
     }
   });
 
-  test('the help speaks the browser\'s language', async () => {
-    for (const [locale, lang, guide] of [['es-AR', 'es', 'docs/guide.md'],
-                                         ['en-GB', 'en', 'docs/guide.en.md'],
-                                         ['de-DE', 'en', 'docs/guide.en.md']]) {
+  // The help links the guide in its language, a page served with the page (and kept for
+  // visits without a network), whose pictures are there too.
+  test('the help speaks the browser\'s language and links the guide', async () => {
+    for (const [locale, lang, guide, title] of [
+      ['es-AR', 'es', 'guide.html', 'guía para el constructor de espejos'],
+      ['en-GB', 'en', 'guide.en.html', 'a guide for the mirror maker'],
+      ['de-DE', 'en', 'guide.en.html', 'a guide for the mirror maker']]) {
       const context = await browser.newContext({locale});
       const page = await context.newPage();
       await page.goto(server.url);
       assert.equal(await page.evaluate(() => document.documentElement.lang), lang, locale);
-      const help = await page.locator('#help').innerText();
-      assert.ok(help.includes(guide), `${locale}: the help names ${guide}`);
+      const link = page.locator('#help a[href$=".html"]:visible');
+      assert.equal(await link.getAttribute('href'), guide, locale);
+      await link.click();
+      await page.waitForURL(server.url + guide);
+      assert.ok((await page.locator('h1').innerText()).includes(title), `${locale}: ${guide}`);
+      const pictures = await page.evaluate(() => Array.from(document.images, (image) =>
+          [image.getAttribute('src'), image.complete && image.naturalWidth > 0]));
+      assert.ok(pictures.length >= 10, `${guide}: its pictures`);
+      assert.deepEqual(pictures.filter(([, shown]) => !shown), [], `${guide}: every picture shows`);
       await context.close();
     }
   });

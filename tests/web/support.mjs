@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What the page test and the page benchmark share: the static server of build/wasm/web/,
+// What the page test and the page benchmark share: the server of build/wasm/web/,
 // Debian's Chromium through playwright-core, the key-script notation of the headless run
 // and the headless run itself.
-import {execFileSync} from 'node:child_process';
+import {execFileSync, spawn} from 'node:child_process';
 import {createHash} from 'node:crypto';
 import {readFileSync, writeFileSync} from 'node:fs';
-import {createServer} from 'node:http';
-import {dirname, extname, join, resolve} from 'node:path';
+import {dirname, join, resolve} from 'node:path';
 import {fileURLToPath} from 'node:url';
 
 import {chromium} from 'playwright-core';
@@ -17,34 +16,27 @@ export const webDir = resolve(root, process.env.CUCHILLA_WEB_DIR || 'build/wasm/
 export const cuchilla = resolve(root, process.env.CUCHILLA || 'build/ci/src/cuchilla');
 export const chromiumPath = process.env.CHROMIUM || '/usr/bin/chromium';
 
-const TYPES = {
-  '.html': 'text/html; charset=utf-8',
-  '.js': 'text/javascript; charset=utf-8',
-  '.wasm': 'application/wasm',
-};
-
-// Serves webDir on 127.0.0.1 at a free port; resolves to {url, close}.
+// Serves webDir on 127.0.0.1 at a free port through scripts/serve-web.py, as the page is
+// published (its types, its precompressed files, its caching headers); resolves to {url,
+// close}.
 export function serve() {
-  const server = createServer((request, response) => {
-    const path = new URL(request.url, 'http://127.0.0.1').pathname;
-    const file = join(webDir, path === '/' ? 'index.html' : path);
-    if (!file.startsWith(webDir + '/')) {
-      response.writeHead(403).end();
-      return;
-    }
-    try {
-      const body = readFileSync(file);
-      response.writeHead(200, {'Content-Type': TYPES[extname(file)] || 'application/octet-stream'});
-      response.end(body);
-    } catch {
-      response.writeHead(404).end();
-    }
-  });
-  return new Promise((done) => {
-    server.listen(0, '127.0.0.1', () => {
+  const server = spawn('python3', [join(root, 'scripts/serve-web.py'), '0', webDir],
+                       {stdio: ['ignore', 'pipe', 'inherit']});
+  return new Promise((done, failed) => {
+    let output = '';
+    server.on('error', failed);
+    server.on('exit', (status) => failed(new Error(`serve-web.py ended with status ${status}`)));
+    server.stdout.on('data', (chunk) => {
+      output += chunk;
+      const port = /^port (\d+)\n/.exec(output);
+      if (port === null) return;
+      server.removeAllListeners('exit');
       done({
-        url: `http://127.0.0.1:${server.address().port}/`,
-        close: () => new Promise((closed) => server.close(closed)),
+        url: `http://127.0.0.1:${port[1]}/`,
+        close: () => new Promise((closed) => {
+          server.on('exit', closed);
+          server.kill();
+        }),
       });
     });
   });

@@ -4,7 +4,7 @@
 //   does:  the emulated screen in an SDL2 window (SdlPicture), the keyboard read from its
 //          events (SdlKeys), the speaker as square waves queued to SDL audio (SdlAudio)
 //   ends:  RunEnded{Closed} from a wait or a poll once the window is closed or SIGINT or
-//          SIGTERM came; it crosses to the program as the port's Closed (Window.h)
+//          SIGTERM came; it crosses to the program as the window's CLOSED outcome (Window.h)
 //   status (main.cpp): Finished 0, Fatal 1, Closed 0 (130 or 143 after a signal); a window
 //          that cannot be opened 2
 // SDL itself stays inside this folder; the rest of the program sees a Device.

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window module's entry point (cuchilla-window.so): everything else in the module is
-// hidden. The device is handed over behind a WindowPort, which catches what the device
-// throws and says it as an outcome: the module's C++ runtime is not the program's.
+// hidden. The device is handed over as a CuchillaWindow (Window.h): plain C calls, each of
+// which catches what the device throws and says it as an outcome, since the module's C++
+// runtime is not the program's.
 #include <exception>
 #include <new>
 #include <string>
@@ -12,46 +13,83 @@
 namespace cuchilla {
 namespace {
 
-class SdlPort final : public WindowPort {
- public:
-  explicit SdlPort(std::unique_ptr<SdlDevice> device) : device_(std::move(device)) {}
-
-  Outcome present(const Framebuffer& frame) noexcept override {
-    return portCall([&] { device_->present(frame); }, failure_);
-  }
-  Outcome waitKey(int timeoutMs, std::optional<Key>& key) noexcept override {
-    return portCall([&] { key = device_->waitKey(timeoutMs); }, failure_);
-  }
-  Outcome pollKey(std::optional<Key>& key) noexcept override {
-    return portCall([&] { key = device_->pollKey(); }, failure_);
-  }
-  Outcome queueTone(double hz, double ticks) noexcept override {
-    return portCall([&] { device_->queueTone(hz, ticks); }, failure_);
-  }
-  const char* failure() const noexcept override { return failure_.c_str(); }
-
- private:
-  std::unique_ptr<SdlDevice> device_;
-  std::string failure_;
+// The window behind the C calls: the device, the frame last presented (the module's own
+// copy, which the device shows again when the window is exposed) and the last failure.
+struct SdlWindow {
+  std::unique_ptr<SdlDevice> device;
+  Framebuffer frame;
+  std::string failure;
 };
+
+SdlWindow& windowOf(void* self) {
+  return *static_cast<SdlWindow*>(self);
+}
+
+void keyOut(const std::optional<Key>& key, CuchillaKey* out) {
+  *out = key ? CuchillaKey{1, key->code, key->scan} : CuchillaKey{0, 0, 0};
+}
+
+CuchillaWindowOutcome present(void* self, const CuchillaFrame* view) noexcept {
+  SdlWindow& window = windowOf(self);
+  return portCall(
+      [&] {
+        copyFrame(*view, window.frame);
+        window.device->present(window.frame);
+      },
+      window.failure);
+}
+
+CuchillaWindowOutcome waitKey(void* self, int timeoutMs, CuchillaKey* key) noexcept {
+  SdlWindow& window = windowOf(self);
+  return portCall([&] { keyOut(window.device->waitKey(timeoutMs), key); }, window.failure);
+}
+
+CuchillaWindowOutcome pollKey(void* self, CuchillaKey* key) noexcept {
+  SdlWindow& window = windowOf(self);
+  return portCall([&] { keyOut(window.device->pollKey(), key); }, window.failure);
+}
+
+CuchillaWindowOutcome queueTone(void* self, double hz, double ticks) noexcept {
+  SdlWindow& window = windowOf(self);
+  return portCall([&] { window.device->queueTone(hz, ticks); }, window.failure);
+}
+
+std::size_t failure(void* self, char* text, std::size_t size) noexcept {
+  return copyText(windowOf(self).failure, text, size);
+}
+
+void close(void* self) noexcept {
+  delete static_cast<SdlWindow*>(self);
+}
 
 }  // namespace
 }  // namespace cuchilla
 
-extern "C" __attribute__((visibility("default"))) cuchilla::WindowPort* cuchilla_open_window_2(
-    const cuchilla::WindowOptions& options, std::string& error) noexcept {
+extern "C" __attribute__((visibility("default"))) int cuchilla_open_window_3(
+    const CuchillaWindowOptions* asked, CuchillaWindow* out, char* error,
+    std::size_t errorSize) noexcept {
+  using namespace cuchilla;
+  std::string reason;
   try {
-    std::unique_ptr<cuchilla::SdlDevice> device = cuchilla::SdlDevice::open(options, error);
-    if (!device) return nullptr;
-    return new cuchilla::SdlPort(std::move(device));
+    const WindowOptions options{asked->fullscreen != 0, asked->scale};
+    std::unique_ptr<SdlDevice> device = SdlDevice::open(options, reason);
+    if (device) {
+      auto window = std::make_unique<SdlWindow>();
+      window->device = std::move(device);
+      *out = CuchillaWindow{window.release(), present, waitKey, pollKey, queueTone, failure, close};
+      return 1;
+    }
   } catch (const std::bad_alloc&) {
-    error = "no se puede abrir la ventana: falta memoria";  // fits the string's own buffer
+    copyText("no se puede abrir la ventana: falta memoria", error, errorSize);
+    return 0;
   } catch (const std::exception& e) {
     try {
-      error = std::string("no se puede abrir la ventana: ") + e.what();
+      reason = std::string("no se puede abrir la ventana: ") + e.what();
     } catch (...) {
-      error = "no se puede abrir la ventana: falta memoria";
+      copyText("no se puede abrir la ventana: falta memoria", error, errorSize);
+      return 0;
     }
   }
-  return nullptr;
+  copyText(reason, error, errorSize);
+  return 0;
 }

@@ -31,47 +31,62 @@ std::string programFolder() {
   return slash == std::string::npos ? std::string() : program.substr(0, slash);
 }
 
-// The module's window as the program's Device: each outcome the port reports becomes the
-// exception the Device's callers expect.
+// The module's window as the program's Device: each outcome the window reports becomes
+// what the Device's callers expect.
 class WindowDevice final : public Device {
  public:
-  explicit WindowDevice(std::unique_ptr<WindowPort> port) : port_(std::move(port)) {}
+  explicit WindowDevice(const CuchillaWindow& window) : window_(window) {}
+  ~WindowDevice() override { window_.close(window_.self); }
+  WindowDevice(const WindowDevice&) = delete;
+  WindowDevice& operator=(const WindowDevice&) = delete;
 
-  void present(const Framebuffer& frame) override { check(port_->present(frame)); }
+  void present(const Framebuffer& frame) override {
+    const CuchillaFrame view = frameView(frame);
+    check(window_.present(window_.self, &view));
+  }
   std::optional<Key> waitKey(int timeoutMs) override {
-    std::optional<Key> key;
-    check(port_->waitKey(timeoutMs, key));
-    return key;
+    CuchillaKey key{};
+    check(window_.waitKey(window_.self, timeoutMs, &key));
+    return keyOf(key);
   }
   std::optional<Key> pollKey() override {
-    std::optional<Key> key;
-    check(port_->pollKey(key));
-    return key;
+    CuchillaKey key{};
+    check(window_.pollKey(window_.self, &key));
+    return keyOf(key);
   }
-  void queueTone(double hz, double ticks) override { check(port_->queueTone(hz, ticks)); }
+  void queueTone(double hz, double ticks) override {
+    check(window_.queueTone(window_.self, hz, ticks));
+  }
 
  private:
-  void check(WindowPort::Outcome outcome) const {
-    switch (outcome) {
-      case WindowPort::Outcome::Done:
-        return;
-      case WindowPort::Outcome::Closed:
-        throw RunEnded{RunEnd::Closed};
-      case WindowPort::Outcome::OutOfMemory:
-        throw std::bad_alloc();
-      case WindowPort::Outcome::Failed:
-        break;
-    }
-    throw std::runtime_error(port_->failure());
+  static std::optional<Key> keyOf(const CuchillaKey& key) {
+    if (key.present == 0) return std::nullopt;
+    return Key{static_cast<char32_t>(key.code), static_cast<std::uint8_t>(key.scan)};
   }
 
-  std::unique_ptr<WindowPort> port_;
+  void check(CuchillaWindowOutcome outcome) const {
+    switch (outcome) {
+      case CUCHILLA_WINDOW_DONE:
+        return;
+      case CUCHILLA_WINDOW_CLOSED:
+        throw RunEnded{RunEnd::Closed};
+      case CUCHILLA_WINDOW_OUT_OF_MEMORY:
+        throw std::bad_alloc();
+      case CUCHILLA_WINDOW_FAILED:
+        break;
+    }
+    char text[512];
+    window_.failure(window_.self, text, sizeof text);
+    throw std::runtime_error(text);
+  }
+
+  CuchillaWindow window_;
 };
 
 }  // namespace
 
-std::unique_ptr<Device> deviceOverPort(std::unique_ptr<WindowPort> port) {
-  return std::make_unique<WindowDevice>(std::move(port));
+std::unique_ptr<Device> deviceOverPort(const CuchillaWindow& window) {
+  return std::make_unique<WindowDevice>(window);
 }
 
 std::unique_ptr<Device> openWindow(const WindowOptions& options, std::string& error) {
@@ -111,15 +126,20 @@ std::unique_ptr<Device> openWindow(const WindowOptions& options, std::string& er
     }
     return nullptr;
   }
-  const auto open = reinterpret_cast<OpenWindowEntry>(dlsym(module, kOpenWindowEntry));
+  const auto open = reinterpret_cast<CuchillaOpenWindow>(dlsym(module, kOpenWindowEntry));
   if (open == nullptr) {
     error =
         "no se puede abrir la ventana: el módulo " + *found + " no es de esta versión de cuchilla";
     return nullptr;
   }
-  std::unique_ptr<WindowPort> port(open(options, error));
-  if (!port) return nullptr;
-  return deviceOverPort(std::move(port));
+  const CuchillaWindowOptions asked{options.fullscreen ? 1 : 0, options.scale};
+  CuchillaWindow window{};
+  char reason[1024] = "";
+  if (open(&asked, &window, reason, sizeof reason) == 0) {
+    error = reason;
+    return nullptr;
+  }
+  return deviceOverPort(window);
 }
 
 }  // namespace cuchilla

@@ -28,6 +28,9 @@ Module.page = (function () {
   const box = document.getElementById('screen-box');
   const main = document.getElementById('main');
   const stage = document.getElementById('stage');
+  const work = document.getElementById('work');
+  const keypad = document.getElementById('keypad');
+  const keypadButton = document.getElementById('keypad-toggle');
   const startAgainButton = document.getElementById('start-again');
   const muteButton = document.getElementById('mute');
   const fullScreenButton = document.getElementById('full-screen');
@@ -44,16 +47,24 @@ Module.page = (function () {
   const LABELS = {
     es: {mute: 'Silenciar', unmute: 'Activar el sonido', copied: 'Texto copiado.',
          notCopied: 'No se pudo copiar el texto.',
-         noRecord: 'Aún no hay registro: la reducción no ha corrido.'},
+         noRecord: 'Aún no hay registro: la reducción no ha corrido.',
+         updated: 'Hay una versión nueva de la página: se usa al abrirla de nuevo.'},
     en: {mute: 'Mute', unmute: 'Unmute', copied: 'Text copied.',
          notCopied: 'The text could not be copied.',
-         noRecord: 'No record yet: the reduction has not run.'},
+         noRecord: 'No record yet: the reduction has not run.',
+         updated: 'A new version of the page is installed: it opens at the next visit.'},
   }[language];
 
   const page = {
     waits: 0,              // blocking waits that had to wait for a key so far
     firstFrameMs: null,    // performance.now() when the first frame was drawn
   };
+
+  // The screen takes the keys' focus back after a button, without scrolling the page (on a
+  // phone the buttons lie below the screen).
+  function focusScreen() {
+    canvas.focus({preventScroll: true});
+  }
 
   // --- state -------------------------------------------------------------------------
 
@@ -111,31 +122,53 @@ Module.page = (function () {
   }
 
   // The picture keeps 4:3 (text mode stretched, as in the window) at the largest whole
-  // multiple of 640 x 480 that fits, or the largest 4:3 size when not even that fits.
+  // multiple of 640 x 480 that fits, or the largest 4:3 size when not even that fits (a
+  // phone: the full width in portrait). The keypad, when shown, goes below the screen or
+  // beside it, whichever leaves the larger screen (beside in a phone's landscape).
+  const KEYPAD_BELOW = 4 * 56 + 3 * 6 + 8;  // CSS px the keypad takes below the screen
+  const KEYPAD_BESIDE = 4 * 64 + 3 * 6 + 8; // and beside it
+  const CONTROLS_ROOM = 64;                 // for the buttons below the screen
+
+  function pictureSize(availableWidth, availableHeight) {
+    const scale = Math.floor(Math.min(availableWidth / PICTURE_WIDTH, availableHeight / PICTURE_HEIGHT));
+    if (scale >= 1) return [PICTURE_WIDTH * scale, PICTURE_HEIGHT * scale];
+    if (availableWidth * 3 <= availableHeight * 4) {
+      return [availableWidth, Math.floor(availableWidth * 3 / 4)];
+    }
+    return [Math.floor(availableHeight * 4 / 3), availableHeight];
+  }
+
   function layout() {
     const full = document.fullscreenElement === box;
-    const availableWidth = full ? window.innerWidth : main.clientWidth;
-    const availableHeight = full ? window.innerHeight
-                                 : Math.max(window.innerHeight - box.getBoundingClientRect().top - 64,
-                                            PICTURE_HEIGHT / 2);
-    const scale = Math.floor(Math.min(availableWidth / PICTURE_WIDTH, availableHeight / PICTURE_HEIGHT));
-    let width, height;
-    if (scale >= 1) {
-      width = PICTURE_WIDTH * scale;
-      height = PICTURE_HEIGHT * scale;
-    } else if (availableWidth * 3 <= availableHeight * 4) {
-      width = availableWidth;
-      height = Math.floor(availableWidth * 3 / 4);
+    let size;
+    let beside = false;
+    if (full) {
+      size = pictureSize(window.innerWidth, window.innerHeight);
     } else {
-      height = availableHeight;
-      width = Math.floor(availableHeight * 4 / 3);
+      const width = main.clientWidth;
+      const top = Math.max(box.getBoundingClientRect().top + window.scrollY, 0);
+      const height = Math.max(window.innerHeight - top - CONTROLS_ROOM, PICTURE_HEIGHT / 2);
+      size = pictureSize(width, height);
+      if (!keypad.hidden) {
+        size = pictureSize(width, Math.max(height - KEYPAD_BELOW, PICTURE_HEIGHT / 4));
+        // Beside, the screen may take the whole height: the buttons follow below.
+        const besideSize = pictureSize(Math.max(width - KEYPAD_BESIDE, 0),
+                                       Math.max(window.innerHeight - top, PICTURE_HEIGHT / 4));
+        if (besideSize[0] > size[0]) {
+          size = besideSize;
+          beside = true;
+        }
+      }
     }
-    stage.style.width = width + 'px';
-    stage.style.height = height + 'px';
+    work.classList.toggle('beside', beside);
+    stage.style.width = size[0] + 'px';
+    stage.style.height = size[1] + 'px';
+    keypad.style.height = beside ? size[1] + 'px' : '';
+    keypad.style.width = beside ? '' : Math.min(size[0], KEYPAD_MAX_WIDTH) + 'px';
   }
+  const KEYPAD_MAX_WIDTH = 480;
   window.addEventListener('resize', layout);
   document.addEventListener('fullscreenchange', layout);
-  layout();
 
   function toggleFullScreen() {
     if (document.fullscreenElement) {
@@ -161,18 +194,30 @@ Module.page = (function () {
   let waiter = null;     // resolves the wait in progress with a key, or NO_KEY
   let resumeAsked = false;  // "Resume" pressed while the program computed: its next wait gets it
 
-  // The key a key event stands for, or undefined for one that is not the program's (a
-  // modifier alone, a dead key, a shortcut with Ctrl, Alt or Meta).
+  // The key a KeyboardEvent.key name stands for, or undefined for one that is not the
+  // program's (a modifier alone, a dead key).
+  function keyNamed(name) {
+    if (Object.prototype.hasOwnProperty.call(NAMED_KEYS, name)) return NAMED_KEYS[name];
+    const characters = Array.from(name);
+    if (characters.length !== 1) return undefined;
+    const code = characters[0].codePointAt(0);
+    return code >= 32 ? code : undefined;
+  }
+
+  // The key a key event stands for, or undefined for one that is not the program's (see
+  // keyNamed, and a shortcut with Ctrl, Alt or Meta).
   function keyOf(event) {
     const altGr = event.getModifierState && event.getModifierState('AltGraph');
     const shortcut = (event.ctrlKey || event.altKey || event.metaKey) && !altGr;
-    if (Object.prototype.hasOwnProperty.call(NAMED_KEYS, event.key)) {
-      return shortcut ? undefined : NAMED_KEYS[event.key];
-    }
-    const characters = Array.from(event.key);
-    if (characters.length !== 1 || shortcut) return undefined;
-    const code = characters[0].codePointAt(0);
-    return code >= 32 ? code : undefined;
+    return shortcut ? undefined : keyNamed(event.key);
+  }
+
+  // Every key, from the keyboard or the keypad, reaches the program here.
+  function typeKey(key) {
+    if (canvas.dataset.state === 'ended') return;
+    keyboard.push(key);
+    restartBlink();
+    if (waiter !== null) waiter(keyboard.shift());
   }
 
   function onKeyDown(event) {
@@ -187,12 +232,31 @@ Module.page = (function () {
     const key = keyOf(event);
     if (key === undefined) return;
     event.preventDefault();  // Backspace, Tab, Space and the arrows neither navigate nor scroll
-    if (canvas.dataset.state === 'ended') return;
-    keyboard.push(key);
-    restartBlink();
-    if (waiter !== null) waiter(keyboard.shift());
+    typeKey(key);
   }
   document.addEventListener('keydown', onKeyDown);
+
+  // The keypad: each button types the key its data-key names, as the keyboard's key of
+  // that name does. It shows by itself where the main pointer is coarse (a touch screen,
+  // most often without a keyboard); the keypad button shows or hides it anywhere.
+  keypad.addEventListener('click', function (event) {
+    const button = event.target.closest('button[data-key]');
+    if (button === null) return;
+    startAudio();
+    typeKey(keyNamed(button.dataset.key));
+    focusScreen();
+  });
+
+  function showKeypad(shown) {
+    keypad.hidden = !shown;
+    keypadButton.setAttribute('aria-pressed', String(shown));
+    layout();
+  }
+  keypadButton.addEventListener('click', function () {
+    showKeypad(keypad.hidden);
+    focusScreen();
+  });
+  showKeypad(window.matchMedia('(pointer: coarse)').matches);
 
   page.takeKey = function () {
     if (resumeAsked) {
@@ -276,7 +340,7 @@ Module.page = (function () {
     if (volume !== null) volume.gain.value = muted ? 0 : TONE_GAIN;
     muteButton.setAttribute('aria-pressed', String(muted));
     muteButton.textContent = muted ? LABELS.unmute : LABELS.mute;
-    canvas.focus();
+    focusScreen();
   });
 
   // --- the end and the start again -----------------------------------------------------
@@ -292,7 +356,7 @@ Module.page = (function () {
         startAgainButton.hidden = true;
         keyboard.length = 0;
         setState('running');
-        canvas.focus();
+        focusScreen();
         resolve();
       };
     });
@@ -365,7 +429,7 @@ Module.page = (function () {
     } else {
       resumeAsked = true;
     }
-    canvas.focus();
+    focusScreen();
   });
 
   // --- the other buttons -------------------------------------------------------------
@@ -392,7 +456,7 @@ Module.page = (function () {
       download(new Blob([UTF8ToString(record)], {type: 'application/json'}),
                UTF8ToString(Module['_cuchilla_journal_name']()) + '.json');
     }
-    canvas.focus();
+    focusScreen();
   });
 
   // The canvas holds the screen's pixels exactly (the cursor is an element over it); the
@@ -402,12 +466,12 @@ Module.page = (function () {
     canvas.toBlob(function (blob) {
       if (blob !== null) download(blob, name);
     }, 'image/png');
-    canvas.focus();
+    focusScreen();
   });
 
   fullScreenButton.addEventListener('click', function () {
     toggleFullScreen();
-    canvas.focus();
+    focusScreen();
   });
 
   // The screen's text grid, exactly as a headless snapshot's .txt holds it.
@@ -436,12 +500,27 @@ Module.page = (function () {
     }, function () {
       copyStatus.textContent = LABELS.notCopied;
     });
-    canvas.focus();
+    focusScreen();
   });
 
+  // --- offline ---------------------------------------------------------------------
+
+  // The service worker (sw.js) keeps the page's files for visits with no network. A page it
+  // already served that sees another take over has been updated: the new files open at
+  // the next visit, this one goes on as it is.
+  if ('serviceWorker' in navigator && window.isSecureContext) {
+    const served = navigator.serviceWorker.controller !== null;
+    navigator.serviceWorker.addEventListener('controllerchange', function () {
+      if (served) document.getElementById('update-status').textContent = LABELS.updated;
+    });
+    navigator.serviceWorker.register('sw.js').catch(function (error) {
+      console.warn('cuchilla: la página no se guarda para usarla sin red: ' + error.message);
+    });
+  }
+
   muteButton.textContent = LABELS.mute;
-  canvas.addEventListener('mousedown', function () { canvas.focus(); });
-  canvas.focus();
+  canvas.addEventListener('mousedown', function () { focusScreen(); });
+  focusScreen();
 
   return page;
 })();

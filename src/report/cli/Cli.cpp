@@ -12,6 +12,7 @@
 #include "report/messages/Messages.h"
 #include "report/model/ReportReduction.h"
 #include "report/readers/Readers.h"
+#include "report/writers/Format.h"
 #include "report/writers/Writers.h"
 
 namespace cuchilla::report {
@@ -99,6 +100,12 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
       ->check(CLI::IsMember(formats));
   app.add_option("--plot", plot,
                  tr("also draw the surface error into FILE.svg, FILE.png or FILE.pdf"));
+  bool tolerance = false;
+  app.add_flag("--tolerance", tolerance,
+               tr("also draw the readings within the tolerance band on the plot"));
+  app.add_option("--confidence", options.confidence,
+                 tr("the confidence of the intervals, 0.5 to 0.999 (default 0.9)"))
+      ->check(CLI::Range(0.5, 0.999));
 
   MaskRequest mask;
   std::string maskOutput, maskTest, paper = "A4";
@@ -223,6 +230,7 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
   if (file.empty()) return usage(tr("a test FILE is needed"));
   const bool record = file.size() >= 5 && file.compare(file.size() - 5, 5, ".json") == 0;
   if (entry != 0 && !record) return usage(tr("--entry applies to a JSON test record only"));
+  if (tolerance && plot.empty()) return usage(tr("--tolerance applies to a --plot only"));
   if (!plot.empty() && !drawingKind(plot, kind)) {
     return usage(plot + ": " + tr("the plot is written as FILE.svg, FILE.png or FILE.pdf"));
   }
@@ -233,9 +241,13 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
   } catch (const InputError& error) {
     return inputError(error);
   }
+  for (const Warning& warning : report.warnings) {
+    err << "cuchilla-report: " << tr("warning") << ": " << report.input.origin << ": "
+        << warningText(warning, report.input.units, tr) << "\n";
+  }
   if (!plot.empty()) {
     try {
-      writePlot(report, plot);
+      writePlot(report, plot, tolerance);
     } catch (const std::runtime_error& error) {
       err << "cuchilla-report: " << error.what() << "\n";
       return 1;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 
 #include "report/drawing/Drawing.h"
 #include "report/messages/Messages.h"
@@ -14,6 +15,7 @@ namespace {
 
 constexpr double kWidth = 900, kHeight = 560;
 constexpr double kLeft = 80, kRight = 820, kTop = 90, kBottom = 490;
+constexpr double kBandHeight = 330;  // the tolerance panel, below the profile's
 
 // A round step (1, 2 or 5 times a power of ten) giving about `count` intervals.
 double niceStep(double range, int count) {
@@ -32,9 +34,69 @@ std::string number(double value, double step) {
   return text;
 }
 
+// The tolerance panel between `top` and `bottom`: the band +-T(h) = +-T_i h_i / h shaded,
+// each zone's reading about the band's focus as a dot at h_i, red when outside.
+void drawBand(cairo_t* cr, const Report& report, double top, double bottom,
+              const std::function<double(double)>& px) {
+  const TestInput& in = report.input;
+  const double k = report.zones.front().tolerance * report.zones.front().h;  // T h
+  double span = 0;
+  for (const ZoneRow& z : report.zones)
+    span = std::max({span, z.tolerance, std::fabs(z.bandReading)});
+  span *= 1.15;
+  auto py = [&](double v) { return (top + bottom) / 2 - (bottom - top) / 2 * v / span; };
+  cairo_save(cr);
+  cairo_rectangle(cr, kLeft, top, kRight - kLeft, bottom - top);
+  cairo_clip(cr);
+  const double rMax = in.edges.back();
+  const double from = std::max(k / span, rMax / 400);
+  cairo_set_source_rgb(cr, 0.82, 0.93, 0.82);
+  for (int side : {1, -1}) {
+    for (int step = 0; step <= 200; ++step) {
+      const double h = from + (rMax - from) * step / 200;
+      const double x = px(h), y = py(side * k / h);
+      step == 0 && side == 1 ? cairo_move_to(cr, x, y) : cairo_line_to(cr, x, y);
+    }
+    if (side == 1) cairo_line_to(cr, px(rMax), py(-k / rMax));
+  }
+  cairo_close_path(cr);
+  cairo_fill(cr);
+  cairo_restore(cr);
+
+  const double step = niceStep(2 * span, 6);
+  cairo_set_font_size(cr, 11);
+  cairo_set_line_width(cr, 0.5);
+  for (double v = std::ceil(-span / step) * step; v <= span; v += step) {
+    cairo_set_source_rgb(cr, 0.85, 0.85, 0.85);
+    cairo_move_to(cr, kLeft, py(v));
+    cairo_line_to(cr, kRight, py(v));
+    cairo_stroke(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    drawText(cr, kLeft - 6, py(v) + 4, number(v, step), 1);
+  }
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_set_line_width(cr, 0.8);
+  cairo_rectangle(cr, kLeft, top, kRight - kLeft, bottom - top);
+  cairo_stroke(cr);
+  for (const ZoneRow& z : report.zones) {
+    z.inside ? cairo_set_source_rgb(cr, 0.05, 0.15, 0.55) : cairo_set_source_rgb(cr, 0.8, 0.1, 0.1);
+    cairo_arc(cr, px(z.h), py(z.bandReading), 4, 0, 2 * M_PI);
+    cairo_fill(cr);
+  }
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_set_font_size(cr, 12);
+  char text[512];
+  std::snprintf(text, sizeof text,
+                tr("readings about the band's focus (%s), the Millies-Lacroix tolerance shaded"),
+                unitName(in.units));
+  drawText(cr, kLeft, top - 8, text);
+  std::snprintf(text, sizeof text, tr("zone radius h (%s)"), unitName(in.units));
+  drawText(cr, (kLeft + kRight) / 2, bottom + 20, text, 0.5);
+}
+
 }  // namespace
 
-void writePlot(const Report& report, const std::string& path) {
+void writePlot(const Report& report, const std::string& path, bool tolerance) {
   const TestInput& in = report.input;
   const double nm = in.wavelengthNm;
   const double rMax = in.edges.back();
@@ -61,7 +123,7 @@ void writePlot(const Report& report, const std::string& path) {
   auto px = [&](double r) { return kLeft + (kRight - kLeft) * r / rMax; };
   auto py = [&](double v) { return kBottom - (kBottom - kTop) * (v - lo) / (hi - lo); };
 
-  Drawing drawing(path, kWidth, kHeight);
+  Drawing drawing(path, kWidth, tolerance ? kHeight + kBandHeight : kHeight);
   cairo_t* cr = drawing.cr();
   cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
 
@@ -189,10 +251,15 @@ void writePlot(const Report& report, const std::string& path) {
                 report.rmsSurfaceWaves > 0 ? 1 / (2 * report.rmsSurfaceWaves) : 0.0, report.strehl);
   drawText(cr, kLeft, 52, text);
   std::string conic = report.bestConic ? number(*report.bestConic, 0.001) : "-";
+  const double chord = 2 * report.chordSurfaceWaves;
   std::snprintf(text, sizeof text,
-                tr("classic 1/%g (surface, chord)   best-fit conic %s   %zu sets   %g nm"),
-                report.classicOneOverN, conic.c_str(), in.sets.size(), nm);
+                trn("chord 1/%.1f   best-fit conic %s   %zu set   %g nm",
+                    "chord 1/%.1f   best-fit conic %s   %zu sets   %g nm", in.sets.size()),
+                chord > 0 ? 1 / chord : 0.0, conic.c_str(), in.sets.size(), nm);
   drawText(cr, kLeft, 70, text);
+  if (tolerance) {
+    drawBand(cr, report, kHeight + 10, kHeight + kBandHeight - 50, [&](double r) { return px(r); });
+  }
   drawing.finish();
 }
 

@@ -56,6 +56,10 @@ const char* tr(const char* msgid) {
   return dgettext(kTextDomain, msgid);
 }
 
+const char* trn(const char* singular, const char* plural, unsigned long n) {
+  return dngettext(kTextDomain, singular, plural, n);
+}
+
 std::string formatText(const char* format, ...) {
   va_list args;
   va_start(args, format);

@@ -16,6 +16,10 @@ void setUpMessages(const char* argv0);
 // The translation of msgid in the program's language.
 const char* tr(const char* msgid);
 
+// The translation of the singular or plural msgid for a count of n, as the language's plural
+// forms choose.
+const char* trn(const char* singular, const char* plural, unsigned long n);
+
 // A printf format (a translated text) with its values, as a string.
 std::string formatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

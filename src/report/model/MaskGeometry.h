@@ -59,15 +59,15 @@ struct MaskSegment {
 };
 
 struct MaskLayout {
-  double width = 0, height = 0;          // the sheet
-  double cx = 0, cy = 0, radius = 0;     // the mirror's centre and radius
-  double innerEdge = 0;                  // r0 on the sheet; 0 when there is no hole
-  double outlineTop = 0, outlineBottom = 0;// the mirror's outline is drawn between these
-  std::vector<double> radii;             // r0..rN in the request's unit, as written
-  std::vector<MaskOpening> openings;     // two per zone
-  std::vector<MaskLabel> labels;         // the radii and zone numbers, the ruler's numbers
-  std::vector<MaskSegment> ruler;        // the ruler's line and ticks
-  double margin = 0;                     // the sheet's own margin, where the texts start
+  double width = 0, height = 0;              // the sheet
+  double cx = 0, cy = 0, radius = 0;         // the mirror's centre and radius
+  double innerEdge = 0;                      // r0 on the sheet; 0 when there is no hole
+  double outlineTop = 0, outlineBottom = 0;  // the mirror's outline is drawn between these
+  std::vector<double> radii;                 // r0..rN in the request's unit, as written
+  std::vector<MaskOpening> openings;         // two per zone
+  std::vector<MaskLabel> labels;             // the radii and zone numbers, the ruler's numbers
+  std::vector<MaskSegment> ruler;            // the ruler's line and ticks
+  double margin = 0;                         // the sheet's own margin, where the texts start
   double titleY = 0, instructionsY = 0, tableY = 0;  // baselines of the three header lines
   double rulerLength = 0;                            // 100 mm or 4 in
   double rulerCaptionX = 0, rulerCaptionY = 0;
@@ -81,7 +81,7 @@ MaskLayout maskLayout(const MaskRequest& request);
 // A page of a tiled mask: the window of the sheet it shows, placed on the page at
 // (margin, margin); a point (x, y) of the sheet prints at (x - x0 + margin, y - y0 + margin).
 struct MaskPage {
-  int row = 0, column = 0;         // 1-based
+  int row = 0, column = 0;                // 1-based
   double x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // the window, on the sheet
 };
 
@@ -90,9 +90,9 @@ struct MaskPages {
   double margin = 0;             // the blank border of every page
   double overlap = 0;            // the strip neighbouring windows share
   int rows = 1, columns = 1;
-  std::vector<MaskPage> pages;        // row by row
-  std::vector<MaskSegment> marks;     // alignment crosses' centres as x0, y0 (x1, y1 unused)
-  double markArm = 0;                 // half the length of a cross's bar
+  std::vector<MaskPage> pages;     // row by row
+  std::vector<MaskSegment> marks;  // alignment crosses' centres as x0, y0 (x1, y1 unused)
+  double markArm = 0;              // half the length of a cross's bar
   bool tiled() const { return pages.size() > 1; }
 };
 

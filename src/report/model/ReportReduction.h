@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The double-precision reduction of cuchilla-report: the figure about the chord (the
-// classic one), about the best reference parabola, the RMS and the Strehl ratio, the
-// best-fit conic, the per-zone table and the figures of each reading set. The
-// definitions are in docs/report.md.
+// The double-precision reduction of cuchilla-report: the figure about the chord, about the
+// best reference parabola, the RMS and the Strehl ratio, the best-fit conic, the per-zone
+// table with its tolerance band, the figures of each reading set, the classic screens'
+// figure where it applies, and the interval of every figure. The definitions are in
+// docs/report.md.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +20,12 @@ enum class Average { Mean, Median };      // how the sets' readings are combined
 struct Options {
   ZoneRadius zoneRadius = ZoneRadius::MidPoint;
   Average average = Average::Mean;
+  double confidence = 0.9;  // of the intervals, above 0 and below 1
+};
+
+// A range a figure lies in at the report's confidence.
+struct Interval {
+  double lo = 0, hi = 0;
 };
 
 struct ZoneRow {
@@ -29,7 +37,13 @@ struct ZoneRow {
   double error = 0;              // e_i = (T_i - T_1) - x_i
   double slope = 0;              // surface slope about the best parabola, waves per unit
   double height = 0;             // surface at the outer edge about the best parabola, waves
-  bool outlier = false;          // spread > 3 x the median spread
+  std::optional<Interval> heightInterval;
+  bool outlier = false;  // spread > 3 x the median spread
+  // The tolerance band: the zone's reading about the band's focus, e_i + c, and the
+  // half-width of the band at h_i (input units).
+  double bandReading = 0;
+  double tolerance = 0;
+  bool inside = true;
 };
 
 struct SetFigures {
@@ -39,16 +53,41 @@ struct SetFigures {
   std::vector<double> profile;  // surface at r0..rN about its best parabola, waves
 };
 
+// The classic screens' own single-precision figure, for a test they could have reduced.
+struct ClassicFigure {
+  float surfaceWaves = 0;  // P-V about the chord, surface waves of 560 nm
+  float oneOverN = 0;      // the 1/n the screens show
+};
+
+// Something the reduction took as given although it is doubtful: the last edge lies past
+// the rim (within kRimAllowance).
+struct Warning {
+  std::string field;  // "edges[N]"
+  double edge = 0, rim = 0;
+};
+
+enum class UncertaintySource { Sets, Stated };  // the sets' scatter, reading_uncertainty
+
+struct Uncertainty {
+  UncertaintySource source = UncertaintySource::Sets;
+  double confidence = 0.9;
+  Interval chordSurfaceWaves, bestParabolaSurfaceWaves, rmsSurfaceWaves, strehl;
+  std::optional<Interval> bestConic;
+  // How many sets in all would bring the interval of the P-V about the best parabola
+  // within +-10 % of it (0 when the P-V is 0), from the scatter so far.
+  std::size_t setsForTenPercent = 0;
+  std::vector<std::size_t> scatteredZones;  // 0-based, the widest scatter first (at most 3)
+};
+
 struct Report {
   TestInput input;
   Options options;
   double wavelength = 0;  // in the input's unit
+  std::vector<Warning> warnings;
 
-  // The chord: H_N = 0. classicScreens tells whether the classic single-precision
-  // reduction gave it (then oneOverN is exactly the screens' figure).
-  double classicSurfaceWaves = 0;
-  float classicOneOverN = 0;
-  bool classicScreens = false;
+  // The chord: the focus shift making the height at the last edge equal that at r0.
+  double chordSurfaceWaves = 0;
+  std::optional<ClassicFigure> classic;
 
   double bestParabolaShift = 0;  // c, input units
   double bestParabolaSurfaceWaves = 0;
@@ -61,13 +100,20 @@ struct Report {
   double bestConicRmsSurfaceWaves = 0;
   double bestConicSurfaceWaves = 0;  // P-V about its best parabola
 
+  double bandShift = 0;   // the focus of the tolerance band, input units
+  bool allInside = true;  // every zone within the band
+
   std::vector<double> radii;    // r0..rN
   std::vector<double> profile;  // surface at r0..rN about the best parabola, waves
   std::vector<ZoneRow> zones;
   std::vector<SetFigures> sets;
+  std::optional<Uncertainty> uncertainty;  // none for one set without a reading uncertainty
 };
 
 // Checks the input (InputError) and reduces it.
 Report reduceReport(const TestInput& input, const Options& options = {});
+
+// The Strehl ratio of a surface RMS in waves (the Marechal approximation).
+double strehlOfSurfaceRms(double surfaceRmsWaves);
 
 }  // namespace cuchilla::report

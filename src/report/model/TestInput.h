@@ -27,6 +27,9 @@ struct TestInput {
   std::vector<double> edges;  // r1 < ... < rN
   double wavelengthNm = 560;
   std::vector<ReadingSet> sets;
+  // The standard uncertainty of one reading of each zone (input units), for a test of one
+  // set: empty when not stated, else one value per zone.
+  std::vector<double> readingUncertainty;
   double yMagnification = 1;  // only the classic figure uses it (it cancels out)
 };
 

@@ -43,8 +43,9 @@ void validate(const TestInput& in, const std::function<int(const std::string&)>&
     }
     previous = in.edges[i];
   }
-  if (in.edges.back() > in.diameter / 2 * (1 + 1e-12)) {
-    fail(numbered("edges", n - 1), "lies past the rim (the radius is half the diameter)");
+  if (in.edges.back() > in.diameter / 2 * (1 + kRimAllowance)) {
+    fail(numbered("edges", n - 1),
+         "lies past the rim by more than 5 % of the radius (the radius is half the diameter)");
   }
   if (in.sets.empty()) fail("readings", "needs at least one set of readings");
   for (std::size_t s = 0; s < in.sets.size(); ++s) {
@@ -54,6 +55,15 @@ void validate(const TestInput& in, const std::function<int(const std::string&)>&
                       std::to_string(n) + " zones");
     }
     for (std::size_t i = 0; i < n; ++i) finite(in.sets[s].values[i], numbered(field, i));
+  }
+  const auto& u = in.readingUncertainty;
+  if (!u.empty() && u.size() != n) {
+    fail("reading_uncertainty",
+         "has " + std::to_string(u.size()) + " values for " + std::to_string(n) + " zones");
+  }
+  for (std::size_t i = 0; i < u.size(); ++i) {
+    finite(u[i], numbered("reading_uncertainty", i));
+    if (u[i] < 0) fail(numbered("reading_uncertainty", i), "must not be negative");
   }
   if (!std::isfinite(in.yMagnification) || in.yMagnification == 0) {
     fail("y_magnification", "must be a finite number other than 0");

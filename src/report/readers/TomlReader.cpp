@@ -40,8 +40,9 @@ class TomlReader {
     TestInput in;
     in.origin = origin_;
     static const char* const known[] = {
-        "units",      "diameter", "radius_of_curvature", "focal_length", "conic", "source",
-        "inner_edge", "edges",    "wavelength_nm",       "readings"};
+        "units",         "diameter", "radius_of_curvature", "focal_length",
+        "conic",         "source",   "inner_edge",          "edges",
+        "wavelength_nm", "readings", "reading_uncertainty"};
     for (const auto& [key, node] : root_) {
       if (std::find(std::begin(known), std::end(known), key.str()) == std::end(known)) {
         fail(key, keyName(key.str()), "unknown key");
@@ -108,6 +109,13 @@ class TomlReader {
       }
       if (!table->get("values")) fail((*sets)[s], field + ".values", "missing");
       in.sets.push_back(std::move(set));
+    }
+    if (const auto* node = root_.get("reading_uncertainty")) {
+      // One value for every zone, or one per zone.
+      in.readingUncertainty =
+          node->is_array()
+              ? numbers(*node, "reading_uncertainty")
+              : std::vector<double>(in.edges.size(), number(*node, "reading_uncertainty"));
     }
     try {
       validate(in, [this](const std::string& f) { return lineOf(f); });

@@ -5,6 +5,15 @@
 
 namespace cuchilla::report {
 
+namespace {
+
+// Marks a text for the catalog, translated where it is used.
+constexpr const char* N_(const char* msgid) {
+  return msgid;
+}
+
+}  // namespace
+
 std::string format(const char* pattern, double value) {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, pattern, value);
@@ -31,6 +40,18 @@ std::string printable(const std::string& text) {
     }
   }
   return out;
+}
+
+std::string warningText(const Warning& warning, Units units,
+                        const char* (*translate)(const char*)) {
+  const char* pattern =
+      N_("%s %s lies %.2f %% of the radius past the rim (%s %s); reduced as given");
+  char line[512];
+  std::snprintf(line, sizeof line, translate ? translate(pattern) : pattern,
+                format("%g", warning.edge).c_str(), unitName(units),
+                (warning.edge / warning.rim - 1) * 100, format("%g", warning.rim).c_str(),
+                unitName(units));
+  return warning.field + ": " + line;
 }
 
 }  // namespace cuchilla::report

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The numbers of the text and CSV reports, printf-formatted in the C locale.
+// The numbers and messages the forms of the report share, printf-formatted in the C locale.
 #include <string>
+
+#include "report/model/ReportReduction.h"
 
 namespace cuchilla::report {
 
@@ -13,5 +15,10 @@ std::string format(const char* pattern, double value);
 // feed, ESC, the terminal's CSI) written as \xHH or \u00HH, so that a name from the input
 // reaches a terminal as text and never as a command or a line break.
 std::string printable(const std::string& text);
+
+// A warning as one line, "edges[5]: 8.1 in lies ... past the rim ...": its text through
+// `translate` (tr for the program's language), or in English without one (the JSON's).
+std::string warningText(const Warning& warning, Units units,
+                        const char* (*translate)(const char*) = nullptr);
 
 }  // namespace cuchilla::report

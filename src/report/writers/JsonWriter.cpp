@@ -1,17 +1,44 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The JSON report (format "cuchilla-report"; its fields are listed in docs/report.md).
+#include <charconv>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 
+#include "report/writers/Format.h"
 #include "report/writers/Writers.h"
 
 namespace cuchilla::report {
 
+namespace {
+
+using nlohmann::json;
+
+// A single-precision value as the shortest decimal that reads back to the same single
+// (3.4f as 3.4, not 3.4000000953674316).
+json single(float value) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text - 1, value).ptr;
+  *end = '\0';
+  return std::strtod(text, nullptr);
+}
+
+json interval(const std::optional<Interval>& i, double scale = 1) {
+  if (!i) return nullptr;
+  return json::array({i->lo * scale, i->hi * scale});
+}
+
+}  // namespace
+
 void writeJson(const Report& report, std::ostream& out) {
-  using nlohmann::json;
   const TestInput& in = report.input;
+  const std::optional<Uncertainty>& u = report.uncertainty;
+  auto of = [&](Interval Uncertainty::*member) {
+    return u ? std::optional<Interval>((*u).*member) : std::nullopt;
+  };
   json j;
   j["format"] = "cuchilla-report";
   j["version"] = kJsonVersion;
+  j["confidence"] = report.options.confidence;
   j["input"] = {{"file", in.origin},
                 {"units", unitName(in.units)},
                 {"diameter", in.diameter},
@@ -21,22 +48,47 @@ void writeJson(const Report& report, std::ostream& out) {
                 {"inner_edge", in.innerEdge},
                 {"edges", in.edges},
                 {"wavelength_nm", in.wavelengthNm},
+                {"reading_uncertainty",
+                 in.readingUncertainty.empty() ? json(nullptr) : json(in.readingUncertainty)},
                 {"zone_radius", report.options.zoneRadius == ZoneRadius::Rms ? "rms" : "mid-point"},
                 {"average", report.options.average == Average::Median ? "median" : "mean"}};
-  j["classic"] = {{"surface_pv_waves", report.classicSurfaceWaves},
-                  {"wavefront_pv_waves", 2 * report.classicSurfaceWaves},
-                  {"one_over_n", report.classicOneOverN},
-                  {"classic_screens", report.classicScreens}};
+  json warnings = json::array();
+  for (const Warning& w : report.warnings) {
+    warnings.push_back({{"field", w.field},
+                        {"edge", w.edge},
+                        {"rim", w.rim},
+                        {"message", warningText(w, in.units)}});
+  }
+  j["warnings"] = warnings;
+  j["chord"] = {{"surface_pv_waves", report.chordSurfaceWaves},
+                {"wavefront_pv_waves", 2 * report.chordSurfaceWaves},
+                {"surface_pv_waves_interval", interval(of(&Uncertainty::chordSurfaceWaves))},
+                {"wavefront_pv_waves_interval", interval(of(&Uncertainty::chordSurfaceWaves), 2)}};
+  if (report.classic) {
+    j["classic"] = {{"surface_pv_waves", single(report.classic->surfaceWaves)},
+                    {"wavefront_pv_waves", single(2 * report.classic->surfaceWaves)},
+                    {"one_over_n", single(report.classic->oneOverN)},
+                    {"classic_screens", true}};
+  }
+  const auto bestParabola = of(&Uncertainty::bestParabolaSurfaceWaves);
   j["best_parabola"] = {{"surface_pv_waves", report.bestParabolaSurfaceWaves},
                         {"wavefront_pv_waves", 2 * report.bestParabolaSurfaceWaves},
-                        {"shift", report.bestParabolaShift}};
+                        {"shift", report.bestParabolaShift},
+                        {"surface_pv_waves_interval", interval(bestParabola)},
+                        {"wavefront_pv_waves_interval", interval(bestParabola, 2)}};
+  const auto rms = of(&Uncertainty::rmsSurfaceWaves);
   j["rms"] = {{"surface_waves", report.rmsSurfaceWaves},
               {"wavefront_waves", 2 * report.rmsSurfaceWaves},
               {"strehl", report.strehl},
-              {"shift", report.rmsShift}};
+              {"shift", report.rmsShift},
+              {"surface_waves_interval", interval(rms)},
+              {"wavefront_waves_interval", interval(rms, 2)},
+              {"strehl_interval", interval(of(&Uncertainty::strehl))}};
   j["best_conic"] = {{"conic", report.bestConic ? json(*report.bestConic) : json(nullptr)},
+                     {"conic_interval", interval(u ? u->bestConic : std::nullopt)},
                      {"surface_rms_waves", report.bestConicRmsSurfaceWaves},
                      {"surface_pv_waves", report.bestConicSurfaceWaves}};
+  j["tolerance"] = {{"shift", report.bandShift}, {"all_inside", report.allInside}};
   json zones = json::array();
   for (const ZoneRow& z : report.zones) {
     zones.push_back({{"h", z.h},
@@ -48,7 +100,11 @@ void writeJson(const Report& report, std::ostream& out) {
                      {"error", z.error},
                      {"slope", z.slope},
                      {"height", z.height},
-                     {"outlier", z.outlier}});
+                     {"height_interval", interval(z.heightInterval)},
+                     {"outlier", z.outlier},
+                     {"tolerance", z.tolerance},
+                     {"band_reading", z.bandReading},
+                     {"inside", z.inside}});
   }
   j["zones"] = zones;
   json sets = json::array();
@@ -58,6 +114,16 @@ void writeJson(const Report& report, std::ostream& out) {
                     {"surface_rms_waves", s.surfaceRmsWaves}});
   }
   j["sets"] = sets;
+  if (u) {
+    json scattered = json::array();
+    for (std::size_t i : u->scatteredZones) scattered.push_back(i + 1);
+    j["uncertainty"] = {
+        {"source", u->source == UncertaintySource::Sets ? "sets" : "reading_uncertainty"},
+        {"sets_for_ten_percent", u->setsForTenPercent},
+        {"scattered_zones", scattered}};
+  } else {
+    j["uncertainty"] = nullptr;
+  }
   // A file name that is not UTF-8 is written with U+FFFD, not refused.
   out << j.dump(2, ' ', false, json::error_handler_t::replace) << "\n";
 }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The text report for the terminal: the summary first, then the zone table and the sets.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -40,33 +41,114 @@ std::string figureRow(const std::string& name, double surfaceWaves, double nmPer
   return row.substr(0, row.find_last_not_of(' ') + 1);
 }
 
+// printf into a string, for the translated patterns.
+template <class... Args>
+std::string printed(const char* pattern, Args... args) {
+  char line[512];
+  std::snprintf(line, sizeof line, pattern, args...);
+  return line;
+}
+
+// A figure in waves and its interval as 1/n: "1/12.6 (1/10.9 – 1/14.8, 90 %)", the worse
+// end first; an end at 0 waves is 1/∞.
+std::string reciprocalInterval(double waves, Interval interval, double confidence) {
+  auto end = [](double w) { return w > 1e-9 ? "1/" + format("%.1f", 1 / w) : "1/∞"; };
+  return reciprocal(waves) + " (" + end(interval.hi) + " – " + end(interval.lo) + ", " +
+         format("%g", confidence * 100) + " %)";
+}
+
+std::string plainInterval(const char* pattern, double value, Interval interval, double confidence) {
+  return format(pattern, value) + " (" + format(pattern, interval.lo) + " – " +
+         format(pattern, interval.hi) + ", " + format("%g", confidence * 100) + " %)";
+}
+
+void writeUncertainty(const Report& report, std::ostream& out) {
+  const Uncertainty& u = *report.uncertainty;
+  const std::size_t sets = report.input.sets.size();
+  out << (u.source == UncertaintySource::Sets
+              ? printed(trn("Intervals, wavefront (from the scatter of %zu set):",
+                            "Intervals, wavefront (from the scatter of %zu sets):", sets),
+                        sets)
+              : std::string(tr("Intervals, wavefront (from the stated reading uncertainty, "
+                               "simulated):")))
+      << "\n";
+  const double c = u.confidence;
+  auto twice = [](Interval i) { return Interval{2 * i.lo, 2 * i.hi}; };
+  out << "  " << pad(tr("P-V about the best parabola"), -32)
+      << reciprocalInterval(2 * report.bestParabolaSurfaceWaves, twice(u.bestParabolaSurfaceWaves),
+                            c)
+      << "\n";
+  out << "  " << pad(tr("P-V about the chord"), -32)
+      << reciprocalInterval(2 * report.chordSurfaceWaves, twice(u.chordSurfaceWaves), c) << "\n";
+  out << "  " << pad(tr("RMS about the best focus"), -32)
+      << reciprocalInterval(2 * report.rmsSurfaceWaves, twice(u.rmsSurfaceWaves), c) << "\n";
+  out << "  " << pad(tr("Strehl ratio"), -32) << plainInterval("%.3f", report.strehl, u.strehl, c)
+      << "\n";
+  if (report.bestConic && u.bestConic) {
+    out << "  " << pad(tr("Best-fit conic b*"), -32)
+        << plainInterval("%.3f", *report.bestConic, *u.bestConic, c) << "\n";
+  }
+  if (u.setsForTenPercent > sets) {
+    const std::size_t more = u.setsForTenPercent - sets;
+    out << "  "
+        << printed(trn("%zu more set (%zu in all) would bring the P-V's interval within ±10 %%.",
+                       "%zu more sets (%zu in all) would bring the P-V's interval within ±10 %%.",
+                       more),
+                   more, u.setsForTenPercent)
+        << "\n";
+  } else if (u.setsForTenPercent > 0) {
+    out << "  " << tr("The P-V's interval is within ±10 % of it.") << "\n";
+  }
+  if (!u.scatteredZones.empty()) {
+    std::string list;
+    for (std::size_t i : u.scatteredZones) {
+      list += (list.empty() ? "" : ", ") + std::to_string(i + 1);
+    }
+    out << "  "
+        << printed(trn("The zone that scatters most: %s.", "The zones that scatter most: %s.",
+                       u.scatteredZones.size()),
+                   list.c_str())
+        << "\n";
+  }
+}
+
 }  // namespace
 
 void writeText(const Report& report, std::ostream& out) {
   const TestInput& in = report.input;
   const std::string unit = unitName(in.units);
+  const char* u = unit.c_str();
   const double nm = in.wavelengthNm;
-  char line[512];
+  const std::size_t n = in.edges.size();
 
   out << tr("cuchilla-report") << ": " << printable(in.origin) << "\n";
-  std::snprintf(line, sizeof line,
-                tr("Mirror %g %s in diameter, R = %g %s (f/%.2f), target conic %g, %s"),
-                in.diameter, unit.c_str(), in.radiusOfCurvature, unit.c_str(),
-                in.radiusOfCurvature / 2 / in.diameter, in.conic, sourceName(in.source));
-  out << line << "\n";
-  std::snprintf(line, sizeof line, tr("%zu zones from r0 = %g %s to %g %s; wavelength %g nm"),
-                in.edges.size(), in.innerEdge, unit.c_str(), in.edges.back(), unit.c_str(), nm);
-  out << line << "\n";
+  out << printed(tr("Mirror: diameter %g %s, R = %g %s (f/%.2f), target conic %g, %s"), in.diameter,
+                 u, in.radiusOfCurvature, u, in.radiusOfCurvature / 2 / in.diameter, in.conic,
+                 sourceName(in.source))
+      << "\n";
+  out << printed(trn("%zu zone from r0 = %g %s to %g %s; wavelength %g nm",
+                     "%zu zones from r0 = %g %s to %g %s; wavelength %g nm", n),
+                 n, in.innerEdge, u, in.edges.back(), u, nm)
+      << "\n";
   out << (report.options.zoneRadius == ZoneRadius::Rms
               ? tr("Zone radius h = sqrt((r[i-1]^2 + r[i]^2) / 2) (--zone-radius rms)")
               : tr("Zone radius h = (r[i-1] + r[i]) / 2, the mid-point"))
       << "\n";
   if (in.sets.size() > 1) {
-    std::snprintf(line, sizeof line,
-                  report.options.average == Average::Median ? tr("Readings: the median of %zu sets")
-                                                            : tr("Readings: the mean of %zu sets"),
-                  in.sets.size());
-    out << line << "\n";
+    out << printed(report.options.average == Average::Median
+                       ? trn("Readings: the median of %zu set", "Readings: the median of %zu sets",
+                             in.sets.size())
+                       : trn("Readings: the mean of %zu set", "Readings: the mean of %zu sets",
+                             in.sets.size()),
+                   in.sets.size())
+        << "\n";
+  } else if (!in.readingUncertainty.empty()) {
+    out << printed(tr("Reading uncertainty %s %s (one standard deviation), the widest zone's"),
+                   format("%g", *std::max_element(in.readingUncertainty.begin(),
+                                                  in.readingUncertainty.end()))
+                       .c_str(),
+                   u)
+        << "\n";
   }
 
   out << "\n" << pad("", 34) << pad(tr("surface"), -30) << tr("wavefront") << "\n" << pad("", 34);
@@ -75,37 +157,40 @@ void writeText(const Report& report, std::ostream& out) {
   }
   out << figureRow(tr("P-V about the best parabola"), report.bestParabolaSurfaceWaves, nm) << "\n";
   out << figureRow(tr("RMS about the best focus"), report.rmsSurfaceWaves, nm) << "\n";
-  out << figureRow(tr("P-V about the chord (classic)"), report.classicSurfaceWaves, nm) << "\n";
+  out << figureRow(tr("P-V about the chord"), report.chordSurfaceWaves, nm) << "\n";
   out << "\n";
-  std::snprintf(
-      line, sizeof line, tr("Classic figure: 1/%s of a surface wave (%s)"),
-      format("%g", report.classicOneOverN).c_str(),
-      report.classicScreens ? tr("the classic screens' own reduction") : tr("double precision"));
-  out << line << "\n";
-  std::snprintf(line, sizeof line, tr("Strehl ratio %.4f (Maréchal approximation)"), report.strehl);
-  out << line << "\n";
-  if (report.bestConic) {
-    std::snprintf(line, sizeof line,
-                  tr("Best-fit conic b* = %s: surface RMS %s waves, P-V %s waves"),
-                  format("%.4f", *report.bestConic).c_str(),
-                  format("%.4f", report.bestConicRmsSurfaceWaves).c_str(),
-                  format("%.4f", report.bestConicSurfaceWaves).c_str());
-  } else {
-    std::snprintf(line, sizeof line, "%s", tr("Best-fit conic: the zones cannot determine it"));
+  if (report.classic) {
+    out << printed(tr("Classic screens' figure: 1/%s of a surface wave (their own reduction)"),
+                   format("%g", report.classic->oneOverN).c_str())
+        << "\n";
   }
-  out << line << "\n\n";
+  out << printed(tr("Strehl ratio %.4f (Maréchal approximation)"), report.strehl) << "\n";
+  if (report.bestConic) {
+    out << printed(tr("Best-fit conic b* = %s: surface RMS %s waves, P-V %s waves"),
+                   format("%.4f", *report.bestConic).c_str(),
+                   format("%.4f", report.bestConicRmsSurfaceWaves).c_str(),
+                   format("%.4f", report.bestConicSurfaceWaves).c_str());
+  } else {
+    out << tr("Best-fit conic: the zones cannot determine it");
+  }
+  out << "\n\n";
+  if (report.uncertainty) {
+    writeUncertainty(report, out);
+    out << "\n";
+  }
 
   // The zone table.
-  std::snprintf(line, sizeof line,
-                tr("Zones (lengths and readings in %s, heights about the best parabola)"),
-                unit.c_str());
-  out << line << "\n";
+  out << printed(tr("Zones (lengths and readings in %s, heights about the best parabola)"), u)
+      << "\n";
+  const bool intervals = report.uncertainty.has_value();
   out << pad(tr("zone"), 5) << pad("h", 10) << pad(tr("width"), 10) << pad("T", 10);
   for (std::size_t s = 0; s < in.sets.size() && in.sets.size() > 1; ++s) {
     out << pad(tr("set") + std::string(" ") + std::to_string(s + 1), 10);
   }
   out << pad(tr("reading"), 10) << pad(tr("spread"), 11) << pad(tr("error"), 10)
-      << pad(tr("slope"), 10) << pad(tr("height nm"), 11) << pad(tr("waves"), 9) << "\n";
+      << pad(tr("slope"), 10) << pad(tr("height nm"), 11) << pad(tr("waves"), 9);
+  if (intervals) out << pad(tr("interval nm"), 18);
+  out << pad(tr("band"), 10) << pad(tr("±band"), 9) << "  " << tr("in band") << "\n";
   for (std::size_t i = 0; i < report.zones.size(); ++i) {
     const ZoneRow& z = report.zones[i];
     out << pad(std::to_string(i + 1), 5) << pad(format("%.4f", z.h), 10)
@@ -115,10 +200,30 @@ void writeText(const Report& report, std::ostream& out) {
     }
     out << pad(format("%.4f", z.reading), 10) << pad(format("%.4f", z.spread), 11)
         << pad(format("%.4f", z.error), 10) << pad(format("%.4f", z.slope), 10)
-        << pad(format("%.1f", z.height * nm), 11) << pad(format("%.4f", z.height), 9)
-        << (z.outlier ? "  !" : "") << "\n";
+        << pad(format("%.1f", z.height * nm), 11) << pad(format("%.4f", z.height), 9);
+    if (intervals) {
+      out << pad(z.heightInterval ? format("%.1f", z.heightInterval->lo * nm) + " – " +
+                                        format("%.1f", z.heightInterval->hi * nm)
+                                  : std::string("-"),
+                 18);
+    }
+    out << pad(format("%.4f", z.bandReading), 10) << pad(format("%.4f", z.tolerance), 9) << "  "
+        << (z.inside ? tr("inside") : tr("outside")) << (z.outlier ? "  !" : "") << "\n";
   }
-  out << pad("", 5) << "  " << tr("slope: surface slope in waves per") << " " << unit << "\n";
+  out << pad("", 5) << "  " << printed(tr("slope: surface slope in waves per %s"), u) << "\n";
+  const std::size_t outside = static_cast<std::size_t>(std::count_if(
+      report.zones.begin(), report.zones.end(), [](const ZoneRow& z) { return !z.inside; }));
+  out << pad("", 5) << "  "
+      << printed(tr("band: the reading about the band's focus (shift %s %s); ±band: the "
+                    "Millies-Lacroix tolerance"),
+                 format("%.4f", report.bandShift).c_str(), u)
+      << "\n"
+      << pad("", 5) << "  "
+      << (outside == 0 ? std::string(tr("Every zone keeps its rays within the Airy disc."))
+                       : printed(trn("%zu zone sends its rays outside the Airy disc.",
+                                     "%zu zones send their rays outside the Airy disc.", outside),
+                                 outside))
+      << " " << tr("A slope criterion, weaker than the RMS and the Strehl ratio.") << "\n";
 
   if (in.sets.size() > 1) {
     out << "\n" << tr("Each set on its own (surface, waves)") << "\n";
@@ -129,10 +234,10 @@ void writeText(const Report& report, std::ostream& out) {
     }
     for (std::size_t i = 0; i < report.zones.size(); ++i) {
       if (!report.zones[i].outlier) continue;
-      std::snprintf(line, sizeof line,
-                    tr("! zone %zu: its spread %.4f %s is more than three times the median spread"),
-                    i + 1, report.zones[i].spread, unit.c_str());
-      out << line << "\n";
+      out << printed(
+                 tr("! zone %zu: its spread %.4f %s is more than three times the median spread"),
+                 i + 1, report.zones[i].spread, u)
+          << "\n";
     }
   }
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The three forms of the report: text for the terminal (the summary first, then the zone
-// table and the sets), CSV (the zone table) and JSON (format "cuchilla-report", version 1;
+// table and the sets), CSV (the zone table) and JSON (format "cuchilla-report", version 2;
 // its fields are listed in docs/report.md), and the table that names them.
 #include <ostream>
 #include <span>
@@ -11,7 +11,7 @@
 
 namespace cuchilla::report {
 
-inline constexpr int kJsonVersion = 1;
+inline constexpr int kJsonVersion = 2;
 
 void writeText(const Report& report, std::ostream& out);
 void writeCsv(const Report& report, std::ostream& out);

@@ -1,0 +1,178 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The figures of one set of readings, in double precision. Every profile is affine in the
+// unknowns, so
+//  - P-V(c) is convex and piecewise linear; its minimum lies where two edge heights cross,
+//    one of the c that make H_j = H_l, and every such c is tried;
+//  - the area-weighted variance is a quadratic in the unknowns whose coefficients are the
+//    weighted covariances of the profiles; the integrand of each covariance is a cubic in
+//    r on each piece, which Simpson's rule integrates exactly.
+#include "report/model/Figures.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace cuchilla::report {
+
+namespace {
+
+using Profile = std::vector<double>;  // heights at r0..rN
+
+// Area-weighted moments of profiles that are linear between the radii.
+class Annulus {
+ public:
+  explicit Annulus(const std::vector<double>& radii) : r_(radii) {
+    area_ = (r_.back() * r_.back() - r_.front() * r_.front()) / 2;
+  }
+
+  double mean(const Profile& f) const { return integral(f, Profile(f.size(), 1.0)) / area_; }
+
+  double covariance(const Profile& f, const Profile& g) const {
+    return integral(centred(f), centred(g)) / area_;
+  }
+
+  double rms(const Profile& f) const { return std::sqrt(std::max(0.0, covariance(f, f))); }
+
+ private:
+  Profile centred(const Profile& f) const {
+    const double m = mean(f);
+    Profile out(f);
+    for (double& v : out) v -= m;
+    return out;
+  }
+
+  // The integral of f g r dr from r0 to rN, f and g linear on each piece.
+  double integral(const Profile& f, const Profile& g) const {
+    double sum = 0;
+    for (std::size_t j = 1; j < r_.size(); ++j) {
+      const double a = r_[j - 1], b = r_[j], m = (a + b) / 2;
+      const double fm = (f[j - 1] + f[j]) / 2, gm = (g[j - 1] + g[j]) / 2;
+      sum += (b - a) / 6 * (f[j - 1] * g[j - 1] * a + 4 * fm * gm * m + f[j] * g[j] * b);
+    }
+    return sum;
+  }
+
+  std::vector<double> r_;
+  double area_ = 0;
+};
+
+Profile combine(const Profile& a, double c, const Profile& b) {
+  Profile out(a.size());
+  for (std::size_t j = 0; j < a.size(); ++j) out[j] = a[j] + c * b[j];
+  return out;
+}
+
+double peakToValley(const Profile& f) {
+  const auto [lo, hi] = std::minmax_element(f.begin(), f.end());
+  return *hi - *lo;
+}
+
+struct Minimum {
+  double c = 0;
+  double value = 0;
+};
+
+// The c minimising P-V(a + c b).
+Minimum minimisePeakToValley(const Profile& a, const Profile& b) {
+  Minimum best{0, peakToValley(a)};
+  bool found = false;
+  for (std::size_t j = 0; j < a.size(); ++j) {
+    for (std::size_t l = j + 1; l < a.size(); ++l) {
+      const double db = b[j] - b[l];
+      if (db == 0) continue;
+      const double c = -(a[j] - a[l]) / db;
+      const double pv = peakToValley(combine(a, c, b));
+      if (!found || pv < best.value) best = {c, pv};
+      found = true;
+    }
+  }
+  return best;
+}
+
+// The c minimising the RMS of a + c b, and that RMS.
+Minimum minimiseRms(const Annulus& annulus, const Profile& a, const Profile& b) {
+  const double vb = annulus.covariance(b, b);
+  const double c = vb > 0 ? -annulus.covariance(a, b) / vb : 0;
+  return {c, annulus.rms(combine(a, c, b))};
+}
+
+// H_j = sum over i <= j of v_i q_i w_i, H_0 = 0.
+Profile integrate(const std::vector<double>& v, const std::vector<double>& q,
+                  const std::vector<double>& w) {
+  Profile h(v.size() + 1, 0.0);
+  for (std::size_t i = 0; i < v.size(); ++i) h[i + 1] = h[i] + v[i] * q[i] * w[i];
+  return h;
+}
+
+}  // namespace
+
+Zones::Zones(const TestInput& in, ZoneRadius zoneRadius)
+    : conic_(in.conic), lambda_(in.wavelengthNm * 1e-6 * unitsPerMm(in.units)) {
+  const std::size_t n = in.edges.size();
+  const double k = in.source == Source::Fixed ? 2 : 1;
+  const double R = in.radiusOfCurvature;
+  radii_.push_back(in.innerEdge);
+  radii_.insert(radii_.end(), in.edges.begin(), in.edges.end());
+  // Zone geometry, the slope factor q_i = h_i / (k R^2) and the theoretical readings per
+  // unit of conic, t_i, relative to zone 1.
+  h_.resize(n);
+  w_.resize(n);
+  q_.resize(n);
+  t_.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double a = radii_[i], b = radii_[i + 1];
+    h_[i] = zoneRadius == ZoneRadius::Rms ? std::sqrt((a * a + b * b) / 2) : (a + b) / 2;
+    w_[i] = b - a;
+    q_[i] = h_[i] / (k * R * R);
+  }
+  for (std::size_t i = 0; i < n; ++i) t_[i] = -k * (h_[i] * h_[i] - h_[0] * h_[0]) / (2 * R);
+  bt_ = integrate(t_, q_, w_);
+  bc_ = integrate(std::vector<double>(n, 1.0), q_, w_);
+}
+
+// The readings' part X (from -x_i) plus the target's conic part: A = X + b Bt.
+Zones::Profile Zones::errorsProfile(const std::vector<double>& x) const {
+  std::vector<double> minus(x.size());
+  for (std::size_t i = 0; i < x.size(); ++i) minus[i] = -x[i];
+  return combine(integrate(minus, q_, w_), conic_, bt_);
+}
+
+Figures Zones::figures(const std::vector<double>& x) const {
+  const Annulus annulus(radii_);
+  const Profile a = errorsProfile(x);
+  Figures f;
+
+  // 1. The chord: H_N = H_0.
+  f.chordSurfaceWaves = peakToValley(combine(a, -a.back() / bc_.back(), bc_)) / lambda_;
+
+  // 2. The best reference parabola.
+  const Minimum pv = minimisePeakToValley(a, bc_);
+  f.bestParabolaShift = pv.c;
+  f.bestParabolaSurfaceWaves = pv.value / lambda_;
+  for (double v : combine(a, pv.c, bc_)) f.profile.push_back(v / lambda_);
+
+  // 3. The RMS about the best focus.
+  const Minimum rms = minimiseRms(annulus, a, bc_);
+  f.rmsShift = rms.c;
+  // A profile within a band of width P lies no more than P / 2 from its mean, so the least
+  // RMS is never above half the least P-V; only rounding could put it there (a flat
+  // profile: P-V 0, RMS 1e-17), and it is held to that bound.
+  f.rmsSurfaceWaves = std::min(rms.value, pv.value / 2) / lambda_;
+
+  // 4. The best-fit conic: b and c together minimising the RMS of X + b Bt + c Bc.
+  const Profile xs = combine(a, -conic_, bt_);
+  const double vtt = annulus.covariance(bt_, bt_), vcc = annulus.covariance(bc_, bc_);
+  const double vtc = annulus.covariance(bt_, bc_);
+  const double det = vtt * vcc - vtc * vtc;
+  if (det > 1e-12 * vtt * vcc) {
+    const double vxt = annulus.covariance(xs, bt_), vxc = annulus.covariance(xs, bc_);
+    const double b = (-vxt * vcc + vxc * vtc) / det;
+    const double c = (-vxc * vtt + vxt * vtc) / det;
+    f.bestConic = b;
+    const Profile about = combine(xs, b, bt_);
+    f.bestConicRmsSurfaceWaves = annulus.rms(combine(about, c, bc_)) / lambda_;
+    f.bestConicSurfaceWaves = minimisePeakToValley(about, bc_).value / lambda_;
+  }
+  return f;
+}
+
+}  // namespace cuchilla::report

@@ -1,0 +1,158 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The intervals of cuchilla-report's figures: calibrated on synthetic tests whose true
+// readings are known (each interval holds the true figure as often as its confidence
+// says), reproducible, and what they tell about more sets and the scattered zones.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "report/model/ReportReduction.h"
+
+namespace cuchilla::report {
+namespace {
+
+// A 200 mm f/6 mirror with a central hole, under-corrected (about 1/6.6 wavefront P-V
+// about the best parabola): the readings a perfect test of it would give.
+TestInput trueMirror() {
+  TestInput in;
+  in.origin = "synthetic";
+  in.diameter = 200;
+  in.radiusOfCurvature = 2400;
+  in.innerEdge = 15;
+  in.edges = {38, 58, 74, 87, 100};
+  in.sets = {{"true", {0.0033, 0.27, 0.61, 0.9767, 1.3433}}};
+  return in;
+}
+
+// A 150 mm f/8 mirror, a fixed source, six zones from the centre, a turned-down edge.
+TestInput secondMirror() {
+  TestInput in;
+  in.origin = "synthetic";
+  in.diameter = 150;
+  in.radiusOfCurvature = 2400;
+  in.source = Source::Fixed;
+  in.edges = {25, 38, 48, 57, 66, 75};
+  std::vector<double> x;
+  double previous = 0;
+  for (double r : in.edges) {
+    const double h = (previous + r) / 2;
+    x.push_back(h * h / in.radiusOfCurvature * 0.85 + (r == 75 ? 0.12 : 0));
+    previous = r;
+  }
+  in.sets = {{"true", x}};
+  return in;
+}
+
+struct Coverage {
+  std::string figure;
+  int held = 0, trials = 0;
+  bool referenceZero = false;  // a height the true best parabola sets to 0
+  int pinned = 0;              // trials whose interval is [0, 0] there
+  std::vector<int> heldBySets = std::vector<int>(10), trialsBySets = std::vector<int>(10);
+  double rate() const { return static_cast<double>(held) / trials; }
+};
+
+// The figures with intervals, as (name, true value, estimate's interval) of one trial.
+struct Checked {
+  std::string name;
+  double truth;
+  std::optional<Interval> interval;
+  bool height = false;
+};
+
+std::vector<Checked> checked(const Report& truth, const Report& r) {
+  const Uncertainty& u = *r.uncertainty;
+  std::vector<Checked> out{
+      {"P-V about the chord", truth.chordSurfaceWaves, u.chordSurfaceWaves},
+      {"P-V about the best parabola", truth.bestParabolaSurfaceWaves, u.bestParabolaSurfaceWaves},
+      {"RMS", truth.rmsSurfaceWaves, u.rmsSurfaceWaves},
+      {"Strehl", truth.strehl, u.strehl},
+      {"best-fit conic", *truth.bestConic, u.bestConic}};
+  for (std::size_t i = 0; i < r.zones.size(); ++i) {
+    out.push_back({"height of zone " + std::to_string(i + 1), truth.zones[i].height,
+                   r.zones[i].heightInterval, true});
+  }
+  return out;
+}
+
+// Runs `trials` synthetic tests of `mirror` with Gaussian reading noise `sigma`, the number
+// of sets from 3 to 9 in turn (or one set with the noise stated as its uncertainty), and
+// counts per figure how often its interval holds the true figure.
+std::vector<Coverage> calibrate(const TestInput& mirror, double sigma, int trials, bool stated,
+                                unsigned seed) {
+  const Report truth = reduceReport(mirror);
+  std::mt19937_64 random(seed);
+  std::normal_distribution<double> noise(0, sigma);
+  std::vector<Coverage> coverage;
+  for (int trial = 0; trial < trials; ++trial) {
+    TestInput in = mirror;
+    const int sets = stated ? 1 : 3 + trial % 7;
+    in.sets.clear();
+    for (int s = 0; s < sets; ++s) {
+      ReadingSet set{"set " + std::to_string(s + 1), mirror.sets[0].values};
+      for (double& v : set.values) v += noise(random);
+      in.sets.push_back(set);
+    }
+    if (stated) in.readingUncertainty.assign(in.edges.size(), sigma);
+    const Report r = reduceReport(in);
+    EXPECT_TRUE(r.uncertainty.has_value());
+    if (!r.uncertainty) return coverage;
+    const std::vector<Checked> figures = checked(truth, r);
+    coverage.resize(figures.size());
+    for (std::size_t k = 0; k < figures.size(); ++k) {
+      coverage[k].figure = figures[k].name;
+      ++coverage[k].trials;
+      ++coverage[k].trialsBySets[sets];
+      const auto& i = figures[k].interval;
+      const auto zero = [](double v) { return std::fabs(v) < 1e-12; };
+      coverage[k].referenceZero = figures[k].height && zero(figures[k].truth);
+      if (i && zero(i->lo) && zero(i->hi) && coverage[k].referenceZero) ++coverage[k].pinned;
+      // The true figure, allowing for the rounding of a figure that is exactly an end.
+      const double slack = 1e-9 * (std::fabs(figures[k].truth) + 1e-6);
+      if (i && i->lo - slack <= figures[k].truth && figures[k].truth <= i->hi + slack) {
+        ++coverage[k].held;
+        ++coverage[k].heldBySets[sets];
+      }
+    }
+  }
+  return coverage;
+}
+
+// Every figure's interval holds the true one in 90 % +- 3 % of the trials, printed with
+// the rate by the number of sets. At an edge where the true best parabola meets the profile
+// at the height of r0, the true height is 0 by the reference's definition, not measured;
+// the estimate's reference mostly meets it there too, its interval then [0, 0]. There the
+// interval must hold the true 0 at least as often as its confidence says.
+void expectCalibrated(const std::vector<Coverage>& coverage, const char* what) {
+  ASSERT_FALSE(coverage.empty());
+  for (const Coverage& c : coverage) {
+    std::printf("%-30s %-28s %5.1f %%", what, c.figure.c_str(), 100 * c.rate());
+    for (std::size_t n = 0; n < c.trialsBySets.size(); ++n) {
+      if (c.trialsBySets[n] > 0) {
+        std::printf("  %zu: %.0f", n, 100.0 * c.heldBySets[n] / c.trialsBySets[n]);
+      }
+    }
+    std::printf(c.referenceZero ? "  (0 by the reference; [0, 0] in %d trials)\n" : "\n", c.pinned);
+    if (c.referenceZero) {
+      EXPECT_GE(c.rate(), 0.9 - 0.03) << what << ": " << c.figure;
+    } else {
+      EXPECT_NEAR(c.rate(), 0.9, 0.03) << what << ": " << c.figure;
+    }
+  }
+}
+
+TEST(Calibration, IntervalsFromThreeToNineSetsHoldTheTrueFigureNineTimesInTen) {
+  expectCalibrated(calibrate(trueMirror(), 0.02, 1000, false, 1), "200 mm f/6, 0.02 mm");
+  expectCalibrated(calibrate(secondMirror(), 0.05, 1000, false, 2), "150 mm f/8 fixed, 0.05 mm");
+}
+
+TEST(Calibration, IntervalsFromAStatedReadingUncertaintyHoldTheTrueFigureNineTimesInTen) {
+  expectCalibrated(calibrate(trueMirror(), 0.01, 400, true, 3), "one set, 200 mm f/6, 0.01 mm");
+}
+
+}  // namespace
+}  // namespace cuchilla::report
