@@ -27,7 +27,7 @@ constexpr char kOutOfMemory[] = "cuchilla: memoria agotada\n";
 // report a command a signal stopped. A file being written holds the signals back until
 // it is whole (OutputFolder.h), so only the lock file is left to remove.
 extern "C" void endAtSignal(int signal) {
-  removeHeldLockFile();
+  removeHeldLockFiles();
   ::_exit(128 + signal);
 }
 
@@ -35,7 +35,7 @@ extern "C" void endAtSignal(int signal) {
 // wherever it happens, a destructor or a noexcept function included, and never aborts.
 void endOutOfMemory() {
   [[maybe_unused]] const ssize_t ignored = ::write(2, kOutOfMemory, sizeof kOutOfMemory - 1);
-  removeHeldLockFile();
+  removeHeldLockFiles();
   ::_exit(kExitOutOfMemory);
 }
 

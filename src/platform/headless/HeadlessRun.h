@@ -24,15 +24,12 @@
 #include <string>
 
 #include "platform/Device.h"
+#include "platform/KeyScript.h"
 
 namespace cuchilla {
 
 constexpr int kExitWriteFailed = 4;
 constexpr int kExitOutOfMemory = 5;
-
-// The largest key script read: 16 MB. Longer input is refused as soon as the limit is
-// passed, before anything is parsed or written.
-constexpr std::size_t kMaxKeyScriptBytes = 16u << 20;
 
 // The text of the key script at path ("-" is standard input), or the message saying why
 // it cannot be had.

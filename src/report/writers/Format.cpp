@@ -22,26 +22,6 @@ std::string format(const char* pattern, double value) {
   return text;
 }
 
-std::string printable(const std::string& text) {
-  std::string out;
-  char escape[8];
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
-    if (c < 0x20 || c == 0x7F) {
-      std::snprintf(escape, sizeof escape, "\\x%02X", c);
-      out += escape;
-    } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {  // U+0080 to U+009F
-      std::snprintf(escape, sizeof escape, "\\u%04X", next);
-      out += escape;
-      ++i;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
-
 std::string warningText(const Warning& warning, Units units,
                         const char* (*translate)(const char*)) {
   const char* pattern =

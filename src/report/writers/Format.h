@@ -11,11 +11,6 @@ namespace cuchilla::report {
 // prints without its sign.
 std::string format(const char* pattern, double value);
 
-// text (UTF-8) with its control characters (U+0000 to U+001F, U+007F to U+009F: a line
-// feed, ESC, the terminal's CSI) written as \xHH or \u00HH, so that a name from the input
-// reaches a terminal as text and never as a command or a line break.
-std::string printable(const std::string& text);
-
 // A warning as one line, "edges[5]: 8.1 in lies ... past the rim ...": its text through
 // `translate` (tr for the program's language), or in English without one (the JSON's).
 std::string warningText(const Warning& warning, Units units,
