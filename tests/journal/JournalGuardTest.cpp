@@ -65,8 +65,8 @@ TEST(JournalGuard, AJournalToResumeIsARegularFileWithinTheLimit) {
     SCOPED_TRACE(c.journal);
     const ScriptRun run = headless(dir / "none.keys", dir / "out", "--resume '" + c.journal + "'");
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.stderrText, "cuchilla: no se puede leer el diario " + c.journal + ": " +
-                                  c.reason + "\n");
+    EXPECT_EQ(run.stderrText,
+              "cuchilla: no se puede leer el diario " + c.journal + ": " + c.reason + "\n");
     EXPECT_FALSE(fs::exists(dir / "out"));
     EXPECT_FALSE(fs::exists(c.journal + ".lock"));
   }
@@ -88,10 +88,9 @@ TEST(JournalGuard, AnExistingJournalIsContinuedOnlyWhenAsked) {
     const ScriptRun again =
         headless(kExample, dir / "again", "--journal '" + journal.string() + "'");
     EXPECT_EQ(again.status, 2);
-    EXPECT_EQ(again.stderrText,
-              "cuchilla: el diario " + journal.string() + " ya existe (" +
-                  (recordOnly ? journal.string() + ".json" : journal.string()) +
-                  "); para continuarlo: --resume " + journal.string() + "\n");
+    EXPECT_EQ(again.stderrText, "cuchilla: el diario " + journal.string() + " ya existe (" +
+                                    (recordOnly ? journal.string() + ".json" : journal.string()) +
+                                    "); para continuarlo: --resume " + journal.string() + "\n");
     EXPECT_FALSE(fs::exists(dir / "again"));
     EXPECT_EQ(readFile(journal.string() + ".json"), record);
   }
@@ -116,8 +115,8 @@ TEST(JournalGuard, ASecondWriterOfAJournalIsRefusedNamingTheFirst) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   ASSERT_TRUE(fs::exists(lock));
-  for (const std::string& how : {"--journal '" + journal.string() + "'",
-                                 "--resume '" + journal.string() + "'"}) {
+  for (const std::string& how :
+       {"--journal '" + journal.string() + "'", "--resume '" + journal.string() + "'"}) {
     SCOPED_TRACE(how);
     const ScriptRun second = headless(kExample, dir / "second", how);
     EXPECT_EQ(second.status, 2);
@@ -171,12 +170,12 @@ TEST(JournalGuard, JournalsRecordsAndTheirFoldersAreTheOwnersAloneWhateverTheUma
     EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
     return info.st_mode & 0777;
   };
-  for (const fs::path& file : {journal, fs::path(journal.string() + ".json"),
-                               catalog.journalPath(name)}) {
+  for (const fs::path& file :
+       {journal, fs::path(journal.string() + ".json"), catalog.journalPath(name)}) {
     EXPECT_EQ(mode(file), 0600u) << file;
   }
-  for (const fs::path& folder : {dir / "made", dir / "made" / "here", catalog.folder(),
-                                 dir / "data" / "cuchilla"}) {
+  for (const fs::path& folder :
+       {dir / "made", dir / "made" / "here", catalog.folder(), dir / "data" / "cuchilla"}) {
     EXPECT_EQ(mode(folder), 0700u) << folder;
   }
 }
@@ -288,7 +287,8 @@ TEST(JournalGuard, TheListShowsRegularJournalsAloneEachOnOneLine) {
   std::ofstream(dir / "elsewhere.keys") << "\n200\n";
   fs::create_symlink(dir / "elsewhere.keys", journals / "link.keys");
   ASSERT_EQ(::mkfifo((journals / "fifo.keys").c_str(), 0600), 0);
-  std::ofstream(journals / "binary.keys", std::ios::binary) << std::string("\xff\xfe\x00\x01ELF", 7);
+  std::ofstream(journals / "binary.keys", std::ios::binary)
+      << std::string("\xff\xfe\x00\x01ELF", 7);
   const ScriptRun run = runBinary("--journals", dir);
   EXPECT_EQ(run.status, 0) << run.stderrText;
   const std::string out = readFile(dir.string() + ".stdout");
