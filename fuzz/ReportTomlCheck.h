@@ -4,7 +4,8 @@
 // with a message that names the file, a line of the text (or none) and a field; never
 // fail otherwise. A test it reads reduces to finite figures in their order (the best
 // parabola never above the chord, the RMS never above half the P-V, a Strehl ratio from 0
-// to 1) or is refused as too far apart in scale, and prints as text, CSV and JSON, the
+// to 1, every interval a finite range within the figure's own) or is refused as too far
+// apart in scale, and prints as text, CSV and JSON, the
 // JSON reading back as a report.
 #include <algorithm>
 #include <cmath>
@@ -49,6 +50,23 @@ inline std::string checkReport(const report::Report& r) {
   if (!(r.strehl >= 0 && r.strehl <= 1)) return "a Strehl ratio outside 0..1";
   if (r.zones.size() != r.input.edges.size() || r.sets.size() != r.input.sets.size()) {
     return "a table of the wrong size";
+  }
+  if (r.uncertainty) {
+    const report::Uncertainty& u = *r.uncertainty;
+    std::vector<report::Interval> intervals{u.chordSurfaceWaves, u.bestParabolaSurfaceWaves,
+                                            u.rmsSurfaceWaves, u.strehl};
+    if (u.bestConic) intervals.push_back(*u.bestConic);
+    for (const report::ZoneRow& z : r.zones) {
+      if (z.heightInterval) intervals.push_back(*z.heightInterval);
+    }
+    for (const report::Interval& i : intervals) {
+      if (!(i.lo <= i.hi) || !std::isfinite(i.lo) || !std::isfinite(i.hi)) {
+        return "an interval that is not a finite range";
+      }
+    }
+    if (u.strehl.lo < 0 || u.strehl.hi > 1 || u.bestParabolaSurfaceWaves.lo < 0) {
+      return "an interval outside the figure's range";
+    }
   }
   std::ostringstream text, csv, json;
   report::writeText(r, text);

@@ -4,10 +4,13 @@
 # /usr, compiled with Debian's hardening flags (dpkg-buildflags), its Depends computed by
 # dpkg-shlibdeps. Prints the package's path on the last line.
 #
-#   scripts/build-deb.sh [BUILD_DIR]      (default build/package)
+#   scripts/build-deb.sh [BUILD_DIR]      (default build/package of the source tree)
+#
+# BUILD_DIR is absolute or relative to the current folder, as any path given to a command.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-build=${1:-build/package}
+source=$(cd "$(dirname "$0")/.." && pwd)
+build=$(realpath -m -- "${1:-$source/build/package}")
+cd "$source"
 
 eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
 # CMake reads CFLAGS, CXXFLAGS and LDFLAGS but not CPPFLAGS (_FORTIFY_SOURCE).
@@ -18,4 +21,4 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
 cmake --build "$build" -j "${JOBS:-4}"
 rm -f "$build"/cuchilla_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
-ls "$PWD/$build"/cuchilla_*_amd64.deb
+ls "$build"/cuchilla_*_amd64.deb

@@ -13,6 +13,7 @@ packages=(
   libisal-dev            # their fast compressor (ISA-L's igzip)
   libtomlplusplus-dev nlohmann-json3-dev libcli11-dev   # cuchilla-report's inputs and options
   libcairo2-dev gettext  # cuchilla-report's plots and masks; its translations (msgfmt)
+  libjpeg62-turbo-dev libexif-dev   # the pictures of the shadows: JPEG and its orientation
   poppler-utils          # the mask test renders its pages (pdftoppm)
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev   # libFuzzer with AddressSanitizer and UBSan

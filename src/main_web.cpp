@@ -25,6 +25,12 @@ namespace {
 
 using namespace cuchilla;
 
+// clang-format off
+EM_JS(void, pageReduced, (), {
+  Module.page.reduced();
+});
+// clang-format on
+
 PageStorage storage;
 StorageJournalCatalog catalog(storage);
 const Framebuffer* shownFrame = nullptr;  // the screen of the run in progress
@@ -52,7 +58,11 @@ bool runOnce(WebDevice& device, bool resume) {
     std::cerr << "cuchilla: " << error.what() << '\n';
     return runOnce(device, false);
   }
-  ProgramRun run(journal->device(), journal->reductionListener());
+  ProgramRun run(journal->device(),
+                 [record = journal->reductionListener()](const FoucaultTest& test) {
+                   if (record) record(test);
+                   pageReduced();  // the record has its new entry: the page's report follows
+                 });
   shownFrame = &run.frame();
   const RunEnd end = run.run();
   if (end == RunEnd::Resume) {

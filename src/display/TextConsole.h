@@ -55,6 +55,10 @@ class TextConsole {
   // To column n of this row; on the next row if already past it.
   void tabTo(int column);
   void spaces(int count);
+  // A character that a drawing (not the font) shows in the cell (row, column), recorded in
+  // the text grid as a printed one is, so that the screen's text holds it; the pixels stay
+  // the drawing's and the cursor stays where it is.
+  void recordDrawnCharacter(int row, int column, char32_t c) { frame_.setCell(row, column, c); }
 
   // Prints the prompt and "? " (unless withQuestion is false), reads a line up to Enter
   // with echo and Backspace, ends the line and returns its number (0 for an empty line).

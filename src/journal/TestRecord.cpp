@@ -74,7 +74,7 @@ Json resultsOf(const FoucaultTest& test) {
   return Json{{"zones", std::move(zones)},
               {"correction", test.correction},
               {"peak_to_valley", peakToValley},
-              {"lambdaFraction", test.lambdaFraction}};
+              {"lambda_fraction", test.lambdaFraction}};
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 // a spreadsheet or a script. Its shape is documented in docs/test-record.md and checked by
 // docs/test-record.schema.json:
 //
-//   {"format": "cuchilla-test-record", "version": 1, "program": "cuchilla 1.0.0",
+//   {"format": "cuchilla-test-record", "version": 2, "program": "cuchilla 1.0.0",
 //    "journal": "2026-12-24T21-05-33",
 //    "entries": [{"inputs": {...}, "results": {...}}, ...]}
 //
@@ -20,7 +20,8 @@ namespace cuchilla {
 class TestRecord {
  public:
   static constexpr const char* kFormat = "cuchilla-test-record";
-  static constexpr int kFormatVersion = 1;
+  // 2 since results.lambdaFraction became results.lambda_fraction (docs/test-record.md).
+  static constexpr int kFormatVersion = 2;
 
   explicit TestRecord(std::string journalName) : journalName_(std::move(journalName)) {}
 

@@ -17,8 +17,11 @@ namespace {
 constexpr float kCenterLevel = 80;  // graph height of the mirror's center
 constexpr float kHatchStep = 1.998f;
 
-std::string withGlyphAt(const char* move) {
-  return std::string(move) + lambdaGlyph;
+// The lambda drawn with the pen at pixel (x, y), and recorded as U+03BB in the text grid's
+// cell under its middle, pixel (x + 1, y + 4), where a blank was printed for it.
+void drawLambda(Session& session, int x, int y) {
+  session.graphics.drawString("BM " + std::to_string(x) + "," + std::to_string(y) + lambdaGlyph);
+  session.console.recordDrawnCharacter((y + 4) / kCellHeight + 1, (x + 1) / kCellWidth + 1, U'λ');
 }
 
 void drawHeader(Session& session) {
@@ -42,9 +45,10 @@ void drawHeader(Session& session) {
   console.spaces(6);
   console.printText("= 5600 Å", true);
 
-  session.graphics.drawString(withGlyphAt("BM 35,114"));
+  drawLambda(session, 35, 114);
   session.graphics.drawString(scaleArrow);
-  session.graphics.drawString(withGlyphAt("BM 50,162"));
+  console.recordDrawnCharacter(11, 5, U'↕');
+  drawLambda(session, 50, 162);
   console.locate(11, 9);
   console.printText("/");
   console.printNumber(toSingle(static_cast<Extended>(test.yMagnification) / 10));
@@ -147,8 +151,7 @@ void showErrorLine(Session& session) {
   console.printNumber(toSingle(std::fabs(wavefront)));
   console.printText(")", true);
 
-  for (const char* move : {"BM 190,434", "BM 285,434", "BM 533,434"})
-    session.graphics.drawString(withGlyphAt(move));
+  for (const int x : {190, 285, 533}) drawLambda(session, x, 434);
   for (int twice = 0; twice < 2; ++twice)
     for (float hz = 1000; hz <= 3000; hz += 500) console.sound(hz, 1);
 }

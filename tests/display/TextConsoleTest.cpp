@@ -7,6 +7,7 @@
 #include "display/Font.h"
 #include "display/TextConsole.h"
 #include "platform/NullDevice.h"
+#include "platform/ScreenText.h"
 #include "support/Harness.h"
 
 namespace cuchilla {
@@ -170,6 +171,39 @@ TEST(TextConsole, PrintedTextsBlanksAndTabsGiveTheFontsPixelsCellByCell) {
       if (step % 10 == 9) {
         ASSERT_NO_FATAL_FAILURE(model.expectFrame(frame, "step " + std::to_string(step)));
       }
+    }
+  }
+}
+
+// Every character the font has a glyph for, printed, is itself in the screen's text (the
+// snapshot's .txt, the page's copied text); so is a drawn one the grid records.
+TEST(TextConsole, EveryCharacterShownIsItselfInTheScreenText) {
+  const Font& font = Font::embedded();
+  std::u32string shown;
+  for (char32_t c = 1; c <= 0x10FFFF; ++c) {
+    if ((c < 0xD800 || c > 0xDFFF) && font.has(c)) shown += c;
+  }
+  ASSERT_GT(shown.size(), 256u);
+  NullDevice device;
+  Framebuffer frame;
+  TextConsole console(frame, device);
+  console.setScreenMode(ScreenMode::Graphics);
+  const std::size_t perScreen = static_cast<std::size_t>(frame.rows() - 1) * kColumns;
+  for (std::size_t first = 0; first < shown.size(); first += perScreen) {
+    const std::u32string part = shown.substr(first, perScreen);
+    console.clearScreen();
+    console.printText(encodeUtf8(part));
+    console.recordDrawnCharacter(frame.rows(), 1, U'λ');
+    console.recordDrawnCharacter(frame.rows(), 2, U'↕');
+    const std::string text = textSnapshot(frame);
+    std::u32string expected = part + std::u32string(perScreen - part.size(), U' ') + U"λ↕";
+    expected += std::u32string(kColumns - 2, U' ');
+    std::u32string got = decodeUtf8(text);
+    std::erase(got, U'\n');
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      ASSERT_EQ(got[i], expected[i]) << "U+" << std::hex << static_cast<unsigned>(expected[i])
+                                     << " reads as U+" << static_cast<unsigned>(got[i]);
     }
   }
 }

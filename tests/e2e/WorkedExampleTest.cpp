@@ -82,8 +82,9 @@ TEST_F(WorkedExample, GraphShowsHeaderLabelsAndTheErrorLine) {
   EXPECT_EQ(slice(result().row("graph", 5), 4, 6), "(F/5) ");
   EXPECT_EQ(slice(result().row("graph", 6), 4, 6), "Y = 1 ");
   EXPECT_EQ(slice(result().row("graph", 7), 4, 8), "b = -1  ");
-  EXPECT_EQ(slice(result().row("graph", 8), 6, 8), "= 5600 Å");
-  EXPECT_EQ(slice(result().row("graph", 11), 8, 4), "/ .1");
+  // The lambdas and the scale's arrow are drawn, over blanks: the text holds them too.
+  EXPECT_EQ(slice(result().row("graph", 8), 0, 16), "    λ = 5600 Å  ");
+  EXPECT_EQ(slice(result().row("graph", 11), 0, 14), "    ↕ λ / .1  ");
   // Labels 40, 70 and 100 at columns 31-32, 55-56 and 78-80.
   const std::string labels = result().row("graph", 2);
   EXPECT_EQ(slice(labels, 0, 1), "0");
@@ -91,8 +92,8 @@ TEST_F(WorkedExample, GraphShowsHeaderLabelsAndTheErrorLine) {
   EXPECT_EQ(slice(labels, 53, 4), " 70 ");
   EXPECT_EQ(slice(labels, 76, 4), " 100");
   const std::string error = result().row("graph", 28);
-  EXPECT_EQ(slice(error, 0, 43), "Max. surface error for   = 5600 Å:   / 3.4 ");
-  EXPECT_EQ(slice(error, 47, 28), "( wavefront error:   / 1.7 )");
+  EXPECT_EQ(slice(error, 0, 43), "Max. surface error for λ = 5600 Å: λ / 3.4 ");
+  EXPECT_EQ(slice(error, 47, 28), "( wavefront error: λ / 1.7 )");
 }
 
 TEST_F(WorkedExample, GraphSoundsTenTones) {

@@ -314,7 +314,7 @@ RecordedRun runRecorded(const std::filesystem::path& script, const std::filesyst
 void expectBitExact(const RecordedRun& run) {
   const nlohmann::json& record = run.record;
   EXPECT_EQ(record["format"], "cuchilla-test-record");
-  EXPECT_EQ(record["version"], 1);
+  EXPECT_EQ(record["version"], 2);
   EXPECT_EQ(record["journal"], "journal");
   ASSERT_EQ(record["entries"].size(), run.reductions.size());
   const auto same = [](const nlohmann::json& value, float expected) {
@@ -333,7 +333,7 @@ void expectBitExact(const RecordedRun& run) {
     EXPECT_TRUE(same(inputs["conic"], t.setup.conicConstant));
     EXPECT_TRUE(same(inputs["y_magnification"], t.yMagnification));
     EXPECT_TRUE(same(results["correction"], t.correction));
-    EXPECT_TRUE(same(results["lambdaFraction"], t.lambdaFraction));
+    EXPECT_TRUE(same(results["lambda_fraction"], t.lambdaFraction));
     EXPECT_TRUE(same(results["peak_to_valley"], t.maxPlotHeight - t.minPlotHeight));
     ASSERT_EQ(results["zones"].size(), static_cast<std::size_t>(t.zoneCount()));
     for (int zone = 1; zone <= t.zoneCount(); ++zone) {
@@ -372,7 +372,7 @@ TEST(Journal, TheWorkedExamplesRecordReadsBackBitExact) {
               "radius_of_curvature": 2000.0, "zone_count": 3, "conic": -1.0,
               "outer_radii": [40.0, 70.0, 100.0], "readings": [0.0, 1.2, 2.6],
               "y_magnification": 1.0})"));
-  EXPECT_EQ(run.record["entries"][0]["results"]["lambdaFraction"], 3.4);
+  EXPECT_EQ(run.record["entries"][0]["results"]["lambda_fraction"], 3.4);
 }
 
 // Each reduction adds an entry holding the test as it then stood: the record is the history

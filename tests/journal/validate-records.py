@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Every e2e key script run headless with a journal leaves a test record that validates
-against docs/test-record.schema.json, with one number per zone in each list.
+against docs/test-record.schema.json, with one number per zone in each list; so does every
+record kept among the tests' files, and a record of version 1 (lambdaFraction for
+lambda_fraction), while a mixture of the two versions is refused.
 
 Usage: validate-records.py PROGRAM SOURCE_DIR WORKDIR
 The program's home and data folder are inside WORKDIR.
@@ -60,8 +62,33 @@ for script in scripts:
         broken["format"] = "other"
         if len(list(validator.iter_errors(broken))) != 2:
             faults.append("the schema does not refuse a record without readings and of another format")
+        # Version 1 named lambda_fraction lambdaFraction: each version with its own name alone.
+        if record["version"] != 2:
+            faults.append(f"{record_path}: version {record['version']}, not 2")
+        old = json.loads(json.dumps(record))
+        old["version"] = 1
+        for entry in old["entries"]:
+            entry["results"]["lambdaFraction"] = entry["results"].pop("lambda_fraction")
+        for version, mixed in ((1, record), (2, old)):
+            if not list(validator.iter_errors(dict(mixed, version=version))):
+                faults.append(f"the schema takes a record of version {version} with the other's names")
+        if list(validator.iter_errors(old)):
+            faults.append("the schema refuses a record of version 1")
     records += 1
     print(f"validate-records: {record_path.name}: {len(record['entries'])} entries valid")
+
+# Records kept as files among the tests (fixtures) are records the program could write.
+kept = 0
+for path in sorted((source / "tests").rglob("*.json")):
+    if "node_modules" in path.parts:
+        continue
+    data = json.loads(path.read_text(encoding="utf-8"))
+    if not isinstance(data, dict) or data.get("format") != "cuchilla-test-record":
+        continue
+    kept += 1
+    for error in validator.iter_errors(data):
+        faults.append(f"{path}: {'/'.join(map(str, error.absolute_path))}: {error.message}")
+print(f"validate-records: {kept} records among the tests' files checked")
 
 for fault in faults:
     print(fault)

@@ -6,11 +6,11 @@ A folder may include its own headers and those of the folders listed for it belo
 anything else (a lower layer reaching up, or a device reaching into the core) fails,
 naming the file, the line and the include. Both "..." and <...> includes are read; a <...>
 include is held to the layers when it names a folder of src/. The programs at the top
-(main.cpp, main_web.cpp) may include any folder.
+(main.cpp and the web page's main_web*.cpp) may include any folder.
 
 SDL is included under platform/sdl/ alone, and there not by the part linked into the
 program (Window.h, WindowModule.cpp); Emscripten's headers under platform/web/ and by
-main_web.cpp alone.
+the web page's top files (main_web*.cpp) alone.
 """
 import pathlib
 import re
@@ -31,6 +31,8 @@ ALLOWED = {
     "present": {"session", "display", "reduction", "platform", "common"},
     "journal": {"reduction", "platform", "common"},
     "app": {"entry", "present", "session", "display", "journal", "reduction", "platform", "common"},
+    "analysis": set(),
+    "images": {"analysis"},
     "report/model": {"reduction", "common"},
     "report/messages": set(),
     "report/readers": {"report/model", "reduction", "common"},
@@ -38,7 +40,7 @@ ALLOWED = {
     "report/drawing": {"report/model", "report/messages", "reduction", "platform",
                        "platform/snapshot", "common"},
     "report/cli": {"report/readers", "report/writers", "report/drawing", "report/model",
-                   "report/messages", "reduction", "common"},
+                   "report/messages", "reduction", "common", "analysis", "images"},
     "report": {"report/cli", "report/drawing", "report/messages"},  # main.cpp
 }
 
@@ -48,7 +50,7 @@ ONLY = [
     ("SDL", re.compile(r"^(SDL2?/|SDL[_.])"),
      lambda folder, name: folder == "platform/sdl" and name not in SDL_IN_PROGRAM),
     ("Emscripten", re.compile(r"^emscripten[/.]"),
-     lambda folder, name: folder == "platform/web" or (folder == "" and name == "main_web.cpp")),
+     lambda folder, name: folder == "platform/web" or (folder == "" and re.fullmatch(r"main_web\w*\.cpp", name))),
 ]
 
 src = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else "src")

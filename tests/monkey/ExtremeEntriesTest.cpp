@@ -79,15 +79,15 @@ const ExtremeCase kCases[] = {
      {{"graph", 6, 5, "Y = 1E+38 "},
       {"graph", 11, 9, "/ 1E+37 "},
       {"table", 18, 41, "%1.160714E+"},
-      {"graph", 28, 1, "Max. surface error for   = 5600 Å:   / 3.06 "},
-      {"graph", 28, 48, "( wavefront error:   / 1.52 )"}}},
+      {"graph", 28, 1, "Max. surface error for λ = 5600 Å: λ / 3.06 "},
+      {"graph", 28, 48, "( wavefront error: λ / 1.52 )"}}},
     {"MagnificationOf1",
      session({"", "", ""}, {"0", "1.2", "2.6"}, "1", kTableAndGraph),
      0,
      "",
      {{"table", 18, 41, "  0.012"},
-      {"graph", 28, 1, "Max. surface error for   = 5600 Å:   / 3.06 "},
-      {"graph", 28, 48, "( wavefront error:   / 1.52 )"}}},
+      {"graph", 28, 1, "Max. surface error for λ = 5600 Å: λ / 3.06 "},
+      {"graph", 28, 48, "( wavefront error: λ / 1.52 )"}}},
     // Slope factors of about 1E-45 times widths of 0.001 mm: weightSum underflows to 0.
     {"TinyMagnificationAndRadiiUnderflowTheWeights",
      session({".001", ".002", ".003"}, {"0", "0", "0"}, "1e-38", ""),
@@ -104,8 +104,8 @@ const ExtremeCase kCases[] = {
       {"table", 5, 30, "  0.000"},
       {"table", 19, 63, "  0.000"},
       {"table", 20, 63, " -0.442"},
-      {"graph", 28, 1, "Max. surface error for   = 5600 Å:   / 2.26 "},
-      {"graph", 28, 48, "( wavefront error:   / 1.12 )"}}},
+      {"graph", 28, 1, "Max. surface error for λ = 5600 Å: λ / 2.26 "},
+      {"graph", 28, 48, "( wavefront error: λ / 1.12 )"}}},
     // 120 then 100: zone 2 has width -20 and mean radius 110, used with their signs.
     {"RadiiThatDoNotGrow",
      session({"120", "100"}, {"0", "0.5"}, "", kTableAndGraph),
@@ -115,8 +115,8 @@ const ExtremeCase kCases[] = {
       {"table", 5, 30, "-20.000"},
       {"table", 19, 63, " -2.298"},
       {"graph", 2, 78, "100"},
-      {"graph", 28, 1, "Max. surface error for   = 5600 Å:   / .44 "},
-      {"graph", 28, 48, "( wavefront error:   / .21 )"}}},
+      {"graph", 28, 1, "Max. surface error for λ = 5600 Å: λ / .44 "},
+      {"graph", 28, 48, "( wavefront error: λ / .21 )"}}},
     {"NegativeFirstRadius",
      session({"-10", "50", "100"}, {"0", "0.1", "2.6"}, "", kTableAndGraph),
      0,
@@ -125,8 +125,8 @@ const ExtremeCase kCases[] = {
       {"table", 4, 19, " -5.000"},
       {"table", 4, 30, "-10.000"},
       {"graph", 2, 1, "-10"},
-      {"graph", 28, 1, "Max. surface error for   = 5600 Å:   / 2 "},
-      {"graph", 28, 48, "( wavefront error:   / 1 )"}}},
+      {"graph", 28, 1, "Max. surface error for λ = 5600 Å: λ / 2 "},
+      {"graph", 28, 48, "( wavefront error: λ / 1 )"}}},
     // The label of 0.5 of 100 belongs left of column 1: it is shown from column 1. The
     // heights (about 3E-5) are close to the resolution of a single around 80, which
     // gives 1/26214 rather than the 1/28389 of exact arithmetic.
@@ -136,8 +136,8 @@ const ExtremeCase kCases[] = {
      "",
      {{"graph", 2, 1, ".5 "},
       {"graph", 2, 78, "100"},
-      {"graph", 28, 1, "Max. surface error for   = 5600 Å:   / 26214 "},
-      {"graph", 28, 48, "( wavefront error:   / 13107 )"}}},
+      {"graph", 28, 1, "Max. surface error for λ = 5600 Å: λ / 26214 "},
+      {"graph", 28, 48, "( wavefront error: λ / 13107 )"}}},
     // On a sphere with readings 0 nothing overflows in the reduction, but on the graph the
     // radius 1E+8 lies 1E+8 x 256 / 1E-30 units to the right: "Overflow" where the cursor
     // stands, below the header.
@@ -145,7 +145,7 @@ const ExtremeCase kCases[] = {
      session({"1e8", "1e-30"}, {"0", "0"}, "", "2", "0"),
      1,
      "Overflow",
-     {{"last", 11, 1, "        / .1 "}, {"last", 12, 1, "Overflow" + std::string(72, ' ')}}},
+     {{"last", 11, 1, "    ↕ λ / .1 "}, {"last", 12, 1, "Overflow" + std::string(72, ' ')}}},
     // A number beyond the single range is no entry: the prompt asks again.
     {"DiameterBeyondTheSingleRange",
      "\n1e39\n{snap redo}200\n1000\n3\n-1\n\n\n\n0\n1.2\n2.6\n\n5",

@@ -11,12 +11,14 @@
 # Needs root (it installs into /usr). Exits with 77 (skipped) and says why when it is not
 # root, or when cuchilla is already installed (removing it would undo someone's install).
 #
-#   deb-roundtrip.sh [BUILD_DIR]     (default build/package)
+#   deb-roundtrip.sh [BUILD_DIR]     (default build/package of the source tree; a relative
+#                                     BUILD_DIR is relative to the current folder)
 set -euo pipefail
-cd "$(dirname "$0")/../.."
+source=$(cd "$(dirname "$0")/../.." && pwd)
+build=$(realpath -m -- "${1:-$source/build/package}")
+cd "$source"
 # shellcheck source=tests/package/report-checks.sh
 . tests/package/report-checks.sh
-build=${1:-build/package}
 
 skip() { echo "SKIPPED: $*" >&2; exit 77; }
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -26,7 +28,13 @@ if dpkg-query -W -f='${Status}' cuchilla 2>/dev/null | grep -q "ok installed"; t
   skip "a cuchilla package is already installed; this test would remove it"
 fi
 
-deb=$(./scripts/build-deb.sh "$build" | tail -n 1)
+# The build folder named relative to another folder than the source tree, then by its
+# absolute path (the build is done by then: only the package is made again).
+mkdir -p "$(dirname "$build")"
+deb=$(cd "$(dirname "$build")" && "$source/scripts/build-deb.sh" "$(basename "$build")" | tail -n 1)
+[ "$deb" = "$(./scripts/build-deb.sh "$build" | tail -n 1)" ] ||
+  fail "scripts/build-deb.sh made $deb from a relative build folder, another package from $build"
+[ "$(dirname "$deb")" = "$build" ] || fail "scripts/build-deb.sh made $deb, not in $build"
 version=$(dpkg-deb -f "$deb" Version)
 [ "$(basename "$deb")" = "cuchilla_${version}_amd64.deb" ] || fail "package named $(basename "$deb")"
 depends=$(dpkg-deb -f "$deb" Depends)
@@ -34,9 +42,12 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for library in libc6 libsdl2 libpng16 libcairo2; do
   grep -qE "(^|, )${library}[ ,-]" <<<"$depends, " || fail "Depends lacks $library: $depends"
 done
-# The snapshots' compressor, opened at need, is recommended.
-grep -qE "(^|, )libisal2([ ,]|$)" <<<"$(dpkg-deb -f "$deb" Recommends)" ||
-  fail "Recommends lacks libisal2: $(dpkg-deb -f "$deb" Recommends)"
+# The snapshots' fast compressor, opened at need, is suggested, not pulled in: zlib serves
+# by default, and the description says what libisal2 is for.
+grep -qE "(^|, )libisal2([ ,]|$)" <<<"$(dpkg-deb -f "$deb" Suggests)" ||
+  fail "Suggests lacks libisal2: $(dpkg-deb -f "$deb" Suggests)"
+[ -z "$(dpkg-deb -f "$deb" Recommends)" ] || fail "Recommends: $(dpkg-deb -f "$deb" Recommends)"
+dpkg-deb -f "$deb" Description | grep -q "libisal2" || fail "the description does not explain libisal2"
 
 work=$(mktemp -d)
 installed=no

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # `cmake --install` into a staging folder: every file by the usual layout under the
-# prefix and nothing outside it (DESTDIR honoured), the menu entry and the AppStream
+# prefix and nothing outside it (DESTDIR honoured), every link of the installed documents
+# leading to an installed file, the menu entry and the AppStream
 # description valid, the icons at their sizes (transparent outside the mirror, opaque
 # inside), the man pages readable in both languages.
 #
@@ -50,6 +51,7 @@ expected=(
   share/man/es/man1/cuchilla.1.gz
   share/doc/cuchilla/README.md
   share/doc/cuchilla/key-scripts.md
+  share/doc/cuchilla/test-record.schema.json
   share/doc/cuchilla/copyright
   share/doc/cuchilla/changelog.gz
   share/doc/cuchilla/examples/worked-example.keys
@@ -73,15 +75,28 @@ for doc in "$(dirname "$0")"/../../docs/*.md; do
       fail "$(basename "$doc") shows $picture, which is not installed"
   done < <(grep -o '](\([^)]*\.png\))' "$doc" | sed 's/^](//; s/)$//')
 done
+# Every relative link and picture of every installed document (the README included, as it
+# is installed) leads to an installed file.
+while IFS= read -r doc; do
+  while read -r target; do
+    target=${target%%#*}
+    [ -z "$target" ] && continue
+    [ -e "$(dirname "$doc")/$target" ] ||
+      fail "${doc#"$root/"} links to $target, which is not installed beside it"
+  done < <(grep -oE '\]\([^) ]+' "$doc" | sed 's/^](//' | grep -vE '^[a-z]+:' || true)
+done < <(find "$root/share/doc/cuchilla" -name '*.md')
+grep -q '](guide.md)' "$root/share/doc/cuchilla/README.md" || fail "the README does not link the guide"
 [ -x "$root/bin/cuchilla" ] || fail "bin/cuchilla is not executable"
 
 # The menu entry and the AppStream description pass Debian's validators.
-desktop-file-validate "$root/share/applications/$id.desktop" || fail "desktop-file-validate"
+# Not even a hint (such as two main categories, which would show the program twice).
+hints=$(desktop-file-validate "$root/share/applications/$id.desktop") || fail "desktop-file-validate"
+[ -z "$hints" ] || fail "desktop-file-validate: $hints"
 for key in "Name" "Name\[es\]" "Comment" "Comment\[es\]"; do
   grep -q "^$key=" "$root/share/applications/$id.desktop" || fail "desktop entry lacks $key"
 done
 grep -qx "Terminal=false" "$root/share/applications/$id.desktop" || fail "Terminal=false"
-grep -qx "Categories=Education;Science;Astronomy;" "$root/share/applications/$id.desktop" ||
+grep -qx "Categories=Science;Astronomy;" "$root/share/applications/$id.desktop" ||
   fail "desktop entry categories"
 appstreamcli validate --no-net --pedantic "$root/share/metainfo/$id.metainfo.xml" ||
   fail "appstreamcli validate"
@@ -127,6 +142,19 @@ for option in $options; do
   grep -q -- "$option" "$work/man-en.txt" || fail "English man page lacks $option"
   grep -q -- "$option" "$work/man-es.txt" || fail "Spanish man page lacks $option"
 done
+# The Spanish synopsis has each usage form of --help, whole, one a line, and every option
+# they name; the description starts after them, with none of their lines.
+usage=$("$root/bin/cuchilla" --help | awk 'NR == 1 || (/^ / && !/^ +--/ && go) { go = 1; print; next } { exit }')
+forms=$(grep -c -e '^Modo de empleo: ' -e '^ *o: ' <<<"$usage")
+sed -n '/^SINOPSIS/,/^DESCRIPCIÓN/{/^[A-Z]/d;p}' "$work/man-es.txt" >"$work/synopsis-es.txt"
+[ "$(grep -c '^ *cuchilla ' "$work/synopsis-es.txt")" = "$forms" ] ||
+  fail "the Spanish synopsis does not have the $forms usage forms of --help: $(cat "$work/synopsis-es.txt")"
+for option in $(grep -oE -- '--[a-z]+' <<<"$usage" | sort -u); do
+  grep -q -- "$option\b" "$work/synopsis-es.txt" || fail "the Spanish synopsis lacks $option"
+done
+sed -n '/^DESCRIPCIÓN/,/^OPCIONES/p' "$work/man-es.txt" >"$work/description-es.txt"
+! grep -qE -- '(^ *o: |\[--)' "$work/description-es.txt" ||
+  fail "the Spanish description holds usage lines: $(head -5 "$work/description-es.txt")"
 
 # cuchilla-report, run from the staging folder: it finds its catalog beside itself.
 check_installed_report "$root/bin/cuchilla-report" "$root/share/doc/cuchilla" "$work"

@@ -101,7 +101,7 @@ TEST_P(GraphHeader, ShowsTheMirrorData) {
   Harness h("x");
   prepare(h, {40, 70, 100}, {0, 1.2f, 2.6f}, c.y, c.diameter, c.focalLength);
   showGraph(h.session);
-  EXPECT_EQ(slice(h.row(c.row), 4, std::string(c.text).size()), c.text);
+  EXPECT_EQ(slice(h.row(c.row), 4, decodeUtf8(c.text).size()), c.text);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GraphHeader,
@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, GraphHeader,
                                            HeaderCase{150, 1234, 1, 5, "(F/8.22)"},
                                            HeaderCase{200, 1500, 1, 5, "(F/7.5)"},
                                            HeaderCase{200, 1000, 4, 6, "Y = 4 "},
-                                           HeaderCase{200, 1000, 4, 11, "    / .4 "}));
+                                           HeaderCase{200, 1000, 4, 11, "↕ λ / .4 "}));
 
 TEST(Graph, NegativeMagnificationShowsAbsoluteFigures) {
   Harness h("x");

@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <sstream>
 #include <string>
 
 #include "report/drawing/Mask.h"
+#include "support/ProgramRecord.h"
 
 namespace cuchilla::report {
 namespace {
@@ -97,6 +99,29 @@ TEST(ReportJson, HasTheFieldsScriptsReadInWaves) {
   EXPECT_TRUE(j.at("sets")[0].at("name").is_string());
   EXPECT_TRUE(j.at("sets")[0].at("best_parabola_surface_pv_waves").is_number());
   EXPECT_TRUE(j.at("sets")[0].at("surface_rms_waves").is_number());
+}
+
+// The record the program wrote for the worked example reports as the worked example typed
+// into TOML does: only the file's name and the set's name differ.
+TEST(ReportJson, TheProgramsRecordReportsAsTheSameTestInToml) {
+  const std::string record = testing::programRecord().string();
+  Outcome r = run("'" + record + "' --entry 1 --format json");
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto fromRecord = nlohmann::json::parse(r.out);
+  r = run(kFixtures + "worked-example.toml --format json");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto fromToml = nlohmann::json::parse(r.out);
+  nlohmann::json differences = nlohmann::json::array();
+  for (const auto& change : nlohmann::json::diff(fromToml, fromRecord)) {
+    const std::string path = change.at("path");
+    if (!path.ends_with("/file") && !path.ends_with("/name")) differences.push_back(change);
+  }
+  EXPECT_EQ(differences, nlohmann::json::array()) << differences.dump(1);
+  EXPECT_NEAR(fromRecord.at("classic").at("one_over_n").get<double>(), 3.4, 1e-6);
+  // The last entry by default: the sphere.
+  r = run("'" + record + "' --format json");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(nlohmann::json::parse(r.out).at("input").at("diameter"), 150.0);
 }
 
 // The classic screens' figure only where it applies; the chord and every other row in the
@@ -243,6 +268,55 @@ TEST(ReportText, SpanishWhenTheLocaleAsksForIt) {
   EXPECT_NE(english.out.find("Strehl ratio"), std::string::npos);
 }
 
+// Counts and sizes read as the language says them: "Mirror: diameter 8 in", "1 set" and
+// "2 sets", in English and in Spanish; the intervals as "1/n (1/lo – 1/hi, 90 %)".
+TEST(ReportText, PluralFormsAndIntervalsInBothLanguages) {
+  std::ofstream(output("one-set.toml"))
+      << "units = \"in\"\ndiameter = 8\nfocal_length = 48\nedges = [1.6, 2.6, 3.4, 4]\n"
+         "reading_uncertainty = [0.002, 0.002, 0.008, 0.002]\n"
+         "[[readings]]\nvalues = [0.01, 0.04, 0.08, 0.11]\n";
+  const std::string oneSet = (fs::path(CUCHILLA_TEST_OUT) / "report" / "one-set.toml").string();
+  const struct {
+    std::string arguments, environment;
+    std::vector<std::string> present, absent;
+  } cases[] = {
+      {oneSet,
+       "LANG=C LANGUAGE= LC_ALL=",
+       {"Mirror: diameter 8 in, R = 96 in", "4 zones from r0 = 0 in",
+        "Intervals, wavefront (from the stated reading uncertainty, simulated):",
+        "The zone that scatters most: 3.", "Reading uncertainty 0.008 in"},
+       {"in in diameter", "1 sets", "1 more sets"}},
+      {oneSet,
+       "LANG=es_ES.UTF-8 LANGUAGE= LC_ALL=",
+       {"Espejo: diámetro 8 in", "4 zonas desde r0", "La zona que más se dispersa: 3."},
+       {"Mirror", "zones"}},
+      {kFixtures + "two-sets.toml",
+       "LANG=C LANGUAGE= LC_ALL=",
+       {"Readings: the mean of 2 sets", "Intervals, wavefront (from the scatter of 2 sets):"},
+       {"2 set:", "2 set)"}},
+      {kFixtures + "two-sets.toml",
+       "LANG=es_ES.UTF-8 LANGUAGE= LC_ALL=",
+       {"Lecturas: la media de 2 series", "(de la dispersión de 2 series)"},
+       {" sets", " set "}},
+  };
+  for (const auto& c : cases) {
+    const Outcome r = run(c.arguments, c.environment);
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const auto& text : c.present) {
+      EXPECT_NE(r.out.find(text), std::string::npos) << c.environment << ": " << text << "\n"
+                                                     << r.out;
+    }
+    for (const auto& text : c.absent) {
+      EXPECT_EQ(r.out.find(text), std::string::npos) << c.environment << ": " << text << "\n"
+                                                     << r.out;
+    }
+  }
+  const Outcome r = run(oneSet + " --confidence 0.95");
+  const std::regex line(
+      "P-V about the best parabola +1/[0-9.]+ \\((1/[0-9.]+|1/∞) – 1/[0-9.]+, 95 %\\)");
+  EXPECT_TRUE(std::regex_search(r.out, line)) << r.out;
+}
+
 TEST(Plot, EachFormatIsWrittenByItsExtension) {
   const struct {
     const char* name;
@@ -254,6 +328,19 @@ TEST(Plot, EachFormatIsWrittenByItsExtension) {
     ASSERT_EQ(r.status, 0) << c.name << ": " << r.err;
     EXPECT_EQ(slurp(file).substr(0, c.signature.size()), c.signature) << c.name;
   }
+  // With --tolerance the band's panel lies below the profile's: a taller picture.
+  const fs::path png = fs::path(CUCHILLA_TEST_OUT) / "report" / "plot.png",
+                 band = output("band.png");
+  ASSERT_EQ(run(kFixtures + "two-sets.toml --plot " + band.string() + " --tolerance").status, 0);
+  auto height = [](const std::string& png) {  // IHDR's height, big-endian at byte 20
+    unsigned value = 0;
+    for (int i = 20; i < 24; ++i) value = value << 8 | static_cast<unsigned char>(png[i]);
+    return value;
+  };
+  EXPECT_GT(height(slurp(band)), height(slurp(png)) + 200);
+  const Outcome alone = run(kFixtures + "two-sets.toml --tolerance");
+  EXPECT_EQ(alone.status, 2);
+  EXPECT_NE(alone.err.find("--tolerance applies to a --plot only"), std::string::npos);
   const fs::path gif = output("plot.gif");
   const Outcome bad = run(kFixtures + "two-sets.toml --plot " + gif.string());
   EXPECT_EQ(bad.status, 2);
@@ -447,9 +534,9 @@ TEST(Mask, FromATestFileItsDiameterZonesAndInnerEdge) {
           flags);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(drawn, slurp(flags));
-  // A test record (in millimetres, from the centre): its last entry.
+  // A test record the program wrote (in millimetres, from the centre): its last entry.
   const fs::path record = output("from-record.svg");
-  r = run("mask " + kFixtures + "record.json --output " + record.string());
+  r = run("mask '" + testing::programRecord().string() + "' --output " + record.string());
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string flagsRecord = output("from-record-flags.svg").string();
   r = run("mask --diameter 150 --focal-length 900 --edges 30,50,65,75 --output " + flagsRecord);
@@ -520,7 +607,7 @@ TEST(CommandLine, HelpVersionAndBadInput) {
   };
   const fs::path dir = fs::path(CUCHILLA_TEST_OUT) / "report";
   fs::create_directories(dir / ".json");
-  const std::string record = slurp(kFixtures + "record.json");
+  const std::string record = slurp(testing::programRecord());
   std::ofstream(output("huge.json")) << std::string(record).replace(record.find("1.2"), 3, "1e400");
   std::ofstream(output("huge-negative.json"))
       << std::string(record).replace(record.find("-1.0"), 4, "-1e999");
@@ -532,7 +619,7 @@ TEST(CommandLine, HelpVersionAndBadInput) {
     for (const auto& [word, path] :
          {std::pair<std::string, std::string>{"FILE", kFixtures + "worked-example.toml"},
           {"BAD", (dir / "bad-edges.toml").string()},
-          {"RECORD", kFixtures + "record.json"},
+          {"RECORD", testing::programRecord().string()},
           {"HUGE_NEGATIVE", (dir / "huge-negative.json").string()},
           {"HUGE", (dir / "huge.json").string()},
           {"DIR", dir.string()}}) {

@@ -5,11 +5,10 @@
 
 #include "report/model/ReportReduction.h"
 #include "report/readers/Readers.h"
+#include "support/ProgramRecord.h"
 
 namespace cuchilla::report {
 namespace {
-
-constexpr const char* kRecord = CUCHILLA_SOURCE_DIR "/tests/report/fixtures/record.json";
 
 TEST(TomlInput, EveryKeyIsRead) {
   const TestInput in = readToml(R"(units = "in"
@@ -174,18 +173,21 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 #undef TAIL
 
+// The record the program writes, read by entry: the last by default, another by number.
 TEST(TestRecord, TheLastEntryByDefaultAndAnotherByNumber) {
-  const TestInput last = readTestFile(kRecord);
+  const std::string record = testing::programRecord().string();
+  const TestInput last = readTestFile(record);
+  EXPECT_EQ(last.origin, record);
   EXPECT_EQ(last.diameter, 150);
   EXPECT_EQ(last.radiusOfCurvature, 1800);
   EXPECT_EQ(last.conic, 0);
-  EXPECT_EQ(last.yMagnification, 2);
-  EXPECT_EQ(last.edges.size(), 4u);
-  const TestInput first = readTestFile(kRecord, 1);
-  EXPECT_EQ(first.units, Units::Millimetres);
-  EXPECT_EQ(first.source, Source::Moving);
-  EXPECT_EQ(first.innerEdge, 0);
-  EXPECT_EQ(first.wavelengthNm, 560);
+  EXPECT_EQ(last.edges, (std::vector<double>{30, 50, 65, 75}));
+  ASSERT_EQ(last.sets.size(), 1u);
+  EXPECT_EQ(last.sets[0].values, (std::vector<double>{0, 0.1, 0.2, 0.3}));
+  const TestInput first = readTestFile(record, 1);
+  EXPECT_EQ(first.diameter, 200);
+  EXPECT_EQ(first.radiusOfCurvature, 2000);
+  EXPECT_EQ(first.conic, -1);
   EXPECT_EQ(first.edges, (std::vector<double>{40, 70, 100}));
   ASSERT_EQ(first.sets.size(), 1u);
   EXPECT_EQ(first.sets[0].values, (std::vector<double>{0, 1.2, 2.6}));
@@ -193,6 +195,42 @@ TEST(TestRecord, TheLastEntryByDefaultAndAnotherByNumber) {
   const Report report = reduceReport(first);
   ASSERT_TRUE(report.classic.has_value());
   EXPECT_EQ(report.classic->oneOverN, 3.4f);
+  for (const TestInput* in : {&first, &last}) {
+    EXPECT_EQ(in->units, Units::Millimetres);
+    EXPECT_EQ(in->source, Source::Moving);
+    EXPECT_EQ(in->innerEdge, 0);
+    EXPECT_EQ(in->yMagnification, 1);
+    EXPECT_EQ(in->wavelengthNm, 560);
+  }
+  try {
+    readTestFile(record, 3);
+    ADD_FAILURE() << "entry 3 of 2 read";
+  } catch (const InputError& error) {
+    EXPECT_EQ(error.field(), "entries");
+  }
+}
+
+// A record of version 1, where lambda_fraction was named lambdaFraction, reads as the same
+// record of version 2 does.
+TEST(TestRecord, BothVersionsRead) {
+  const std::string text = testing::readFile(testing::programRecord());
+  ASSERT_NE(text.find("\"version\": 2,"), std::string::npos);
+  std::string old = text;
+  old.replace(old.find("\"version\": 2,"), 13, "\"version\": 1,");
+  for (std::size_t at; (at = old.find("\"lambda_fraction\"")) != std::string::npos;)
+    old.replace(at, 17, "\"lambdaFraction\"");
+  for (const int entry : {1, 2}) {
+    const TestInput now = readRecord(text, "2.json", entry);
+    const TestInput before = readRecord(old, "1.json", entry);
+    EXPECT_EQ(before.diameter, now.diameter);
+    EXPECT_EQ(before.edges, now.edges);
+    EXPECT_EQ(before.sets[0].values, now.sets[0].values);
+    const Report reportBefore = reduceReport(before), reportNow = reduceReport(now);
+    ASSERT_EQ(reportBefore.classic.has_value(), reportNow.classic.has_value());
+    if (reportNow.classic) {
+      EXPECT_EQ(reportBefore.classic->oneOverN, reportNow.classic->oneOverN);
+    }
+  }
 }
 
 struct BadRecord {
@@ -226,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadRecord{"other_format", R"({"format": "other", "version": 1, "entries": []})", 0, 0,
                   "format"},
         BadRecord{"other_version",
-                  R"({"format": "cuchilla-test-record", "version": 2, "entries": []})", 0, 0,
+                  R"({"format": "cuchilla-test-record", "version": 3, "entries": []})", 0, 0,
                   "version"},
         BadRecord{"no_entries",
                   R"({"format": "cuchilla-test-record", "version": 1, "entries": []})", 0, 0,

@@ -348,3 +348,224 @@ TEST(ZoneRadiusConvention, MidPointAndRmsRadii) {
 
 }  // namespace
 }  // namespace cuchilla::report
+
+namespace cuchilla::report {
+namespace {
+
+// Random tests of every kind: either source, a hole or none, one to four sets, readings
+// about a conic of the target with errors of any shape.
+TestInput anyTest(std::mt19937& random) {
+  std::uniform_real_distribution<double> unit(0, 1);
+  TestInput in;
+  in.diameter = 100 + 400 * unit(random);
+  in.radiusOfCurvature = in.diameter * (4 + 16 * unit(random));
+  in.conic = -1.5 + 1.5 * unit(random);
+  in.source = unit(random) < 0.5 ? Source::Moving : Source::Fixed;
+  in.wavelengthNm = 500 + 100 * unit(random);
+  in.innerEdge = unit(random) < 0.5 ? 0 : in.diameter * 0.15 * unit(random);
+  const int n = 2 + static_cast<int>(unit(random) * 12);
+  for (int i = 1; i <= n; ++i) {
+    in.edges.push_back(in.innerEdge +
+                       (in.diameter / 2 - in.innerEdge) * std::pow(i / double(n), 0.6));
+  }
+  const double k = in.source == Source::Fixed ? 2 : 1;
+  const int sets = 1 + static_cast<int>(unit(random) * 4);
+  for (int s = 0; s < sets; ++s) {
+    ReadingSet set{"set " + std::to_string(s + 1), {}};
+    double previous = in.innerEdge;
+    for (double r : in.edges) {
+      const double h = (previous + r) / 2;
+      set.values.push_back(-k * in.conic * h * h / (2 * in.radiusOfCurvature) +
+                           0.3 * (unit(random) - 0.5));
+      previous = r;
+    }
+    in.sets.push_back(set);
+  }
+  return in;
+}
+
+TEST(Invariants, TheBestParabolaIsNeverAboveTheChordInEitherConvention) {
+  std::mt19937 random(21);
+  for (int trial = 0; trial < 300; ++trial) {
+    const TestInput in = anyTest(random);
+    for (ZoneRadius zoneRadius : {ZoneRadius::MidPoint, ZoneRadius::Rms}) {
+      for (Average average : {Average::Mean, Average::Median}) {
+        const Report r = reduceReport(in, {zoneRadius, average});
+        EXPECT_LE(r.bestParabolaSurfaceWaves, r.chordSurfaceWaves * (1 + 1e-12))
+            << "trial " << trial;
+        // The chord row is the chord of this very profile: its heights at r0 and rN equal.
+        TestInput shifted = in;
+        for (ReadingSet& set : shifted.sets) {
+          for (double& v : set.values) v += 1.5;
+        }
+        EXPECT_NEAR(reduceReport(shifted, {zoneRadius, average}).chordSurfaceWaves,
+                    r.chordSurfaceWaves, 1e-9 * (1 + r.chordSurfaceWaves));
+        // And no other focus gives less than the best parabola: moving every reading by -d
+        // moves the focus by d, and P-V is convex in it (a local minimum is the least).
+        for (double d : {-0.05, -1e-4, 1e-4, 0.05}) {
+          TestInput moved = in;
+          for (ReadingSet& set : moved.sets) {
+            for (double& v : set.values) v -= d;
+          }
+          const Report other = reduceReport(moved, {zoneRadius, average});
+          EXPECT_NEAR(other.bestParabolaSurfaceWaves, r.bestParabolaSurfaceWaves,
+                      1e-9 * (1 + r.bestParabolaSurfaceWaves))
+              << "trial " << trial << " d " << d;
+        }
+      }
+    }
+  }
+}
+
+TestInput paraboloid(Source source) {
+  TestInput in;
+  in.origin = "band";
+  in.diameter = 200;
+  in.radiusOfCurvature = 2000;
+  in.source = source;
+  in.wavelengthNm = 560;
+  in.edges = {40, 70, 100};
+  const double k = source == Source::Fixed ? 2 : 1;
+  ReadingSet set{"exact", {}};
+  double previous = 0;
+  for (double r : in.edges) {
+    const double h = (previous + r) / 2;
+    set.values.push_back(k * h * h / (2 * in.radiusOfCurvature) + 0.4);
+    previous = r;
+  }
+  in.sets = {set};
+  return in;
+}
+
+// The Millies-Lacroix band: +-R rho / h for a moving source and twice that for a fixed one,
+// rho = 1.22 lambda F / D; a zone is inside when its reading about the band's focus lies
+// within it, that focus the one that keeps the worst zone's ratio least.
+TEST(ToleranceBand, WidthInsideOutsideAndTheBestFocus) {
+  const double rho = 1.22 * 560e-6 * 1000 / 200;  // 0.003416 mm
+  for (Source source : {Source::Moving, Source::Fixed}) {
+    const double k = source == Source::Fixed ? 2 : 1;
+    const Report exact = reduceReport(paraboloid(source));
+    ASSERT_EQ(exact.zones.size(), 3u);
+    EXPECT_NEAR(exact.zones[0].tolerance, k * 2000 * rho / 20, 1e-12);
+    EXPECT_NEAR(exact.zones[2].tolerance, k * 2000 * rho / 85, 1e-12);
+    EXPECT_TRUE(exact.allInside);
+    for (const ZoneRow& z : exact.zones) EXPECT_NEAR(z.bandReading, 0, 1e-12);
+
+    // Zone 2 read off by 0.9 and then 1.1 of the sum of its and zone 3's half-widths: a
+    // focus between them fits both (and zone 1, whose band is wider) only in the first.
+    for (const double part : {0.9, 1.1}) {
+      TestInput in = paraboloid(source);
+      const double offset = part * (exact.zones[1].tolerance + exact.zones[2].tolerance);
+      in.sets[0].values[1] += offset;
+      const Report r = reduceReport(in);
+      EXPECT_EQ(r.allInside, part < 1) << part;
+      EXPECT_EQ(r.zones[1].inside && r.zones[2].inside, part < 1) << part;
+      // No other focus keeps every zone better inside.
+      auto worst = [&](double c) {
+        double w = 0;
+        for (const ZoneRow& z : r.zones) w = std::max(w, std::fabs(z.error + c) / z.tolerance);
+        return w;
+      };
+      const double best = worst(r.bandShift);
+      for (double d = -0.5; d <= 0.5; d += 0.001) {
+        EXPECT_GE(worst(r.bandShift + d), best - 1e-12) << d;
+      }
+    }
+  }
+}
+
+// A slope criterion, weaker than the RMS and the Strehl ratio: seven zones each read 0.97
+// of their half-width off, the inner four one way and the outer three the other, keep
+// every zone inside the band, yet the Strehl ratio is under 0.8.
+TEST(ToleranceBand, EveryZoneInsideDoesNotMakeADiffractionLimitedMirror) {
+  TestInput in = paraboloid(Source::Moving);
+  in.edges = {20, 40, 55, 68, 80, 90, 100};
+  const double rho = 1.22 * 560e-6 * 1000 / 200;
+  in.sets[0].values.clear();
+  double previous = 0;
+  for (std::size_t i = 0; i < in.edges.size(); ++i) {
+    const double h = (previous + in.edges[i]) / 2;
+    in.sets[0].values.push_back(h * h / 4000 + (i < 4 ? -0.97 : 0.97) * 2000 * rho / h);
+    previous = in.edges[i];
+  }
+  const Report r = reduceReport(in);
+  EXPECT_TRUE(r.allInside);
+  EXPECT_LT(r.strehl, 0.8);
+  EXPECT_NEAR(2 * r.bestParabolaSurfaceWaves, 0.30, 0.01);
+}
+
+// The intervals are reproducible (the simulation's seed is fixed), widen with the
+// confidence and with the scatter, and say how many sets the P-V needs and which zones
+// scatter most.
+TEST(Intervals, ReproducibleAndTellingMoreSetsAndTheScatteredZones) {
+  TestInput one = paraboloid(Source::Moving);
+  one.sets[0].values[1] += 0.3;
+  one.readingUncertainty = {0.01, 0.01, 0.04};
+  const Report a = reduceReport(one), b = reduceReport(one);
+  ASSERT_TRUE(a.uncertainty && b.uncertainty);
+  EXPECT_EQ(a.uncertainty->source, UncertaintySource::Stated);
+  EXPECT_EQ(a.uncertainty->bestParabolaSurfaceWaves.lo, b.uncertainty->bestParabolaSurfaceWaves.lo);
+  EXPECT_EQ(a.uncertainty->bestParabolaSurfaceWaves.hi, b.uncertainty->bestParabolaSurfaceWaves.hi);
+  EXPECT_EQ(a.uncertainty->scatteredZones, (std::vector<std::size_t>{2}));
+  Options wider;
+  wider.confidence = 0.99;
+  const Report c = reduceReport(one, wider);
+  EXPECT_LT(c.uncertainty->bestParabolaSurfaceWaves.lo, a.uncertainty->bestParabolaSurfaceWaves.lo);
+  EXPECT_GT(c.uncertainty->bestParabolaSurfaceWaves.hi, a.uncertainty->bestParabolaSurfaceWaves.hi);
+  one.readingUncertainty.clear();
+  EXPECT_FALSE(reduceReport(one).uncertainty.has_value());
+
+  // Four sets scattered about one profile, the last zone most; then twice the scatter.
+  auto scattered = [](double scale) {
+    TestInput in = paraboloid(Source::Moving);
+    in.sets[0].values[1] += 0.3;
+    const ReadingSet base = in.sets[0];
+    in.sets.clear();
+    const double offsets[4][3] = {
+        {0.01, -0.02, 0.05}, {-0.01, 0.01, -0.04}, {0.0, 0.02, 0.06}, {0.01, -0.01, -0.05}};
+    for (const auto& row : offsets) {
+      ReadingSet set = base;
+      for (int i = 0; i < 3; ++i) set.values[i] += scale * row[i];
+      in.sets.push_back(set);
+    }
+    return reduceReport(in);
+  };
+  const Report small = scattered(1), large = scattered(2);
+  ASSERT_TRUE(small.uncertainty && large.uncertainty);
+  EXPECT_EQ(small.uncertainty->source, UncertaintySource::Sets);
+  EXPECT_EQ(small.uncertainty->scatteredZones.front(), 2u);
+  auto width = [](const Interval& i) { return i.hi - i.lo; };
+  EXPECT_GT(width(large.uncertainty->bestParabolaSurfaceWaves),
+            width(small.uncertainty->bestParabolaSurfaceWaves));
+  // Twice the scatter needs about four times the sets for the same relative width.
+  const double ratio = static_cast<double>(large.uncertainty->setsForTenPercent) /
+                       static_cast<double>(small.uncertainty->setsForTenPercent);
+  EXPECT_GT(ratio, 3) << small.uncertainty->setsForTenPercent;
+  EXPECT_LT(ratio, 5) << large.uncertainty->setsForTenPercent;
+  EXPECT_GT(small.uncertainty->setsForTenPercent, 4u);
+}
+
+// A last edge a little past the rim, as published sheets round it: reduced as given, with
+// a warning naming it and the rim; exactly at the rim, none.
+TEST(RealSheets, AnEdgePastTheRimWithinFivePercentGivesAWarning) {
+  for (const double last : {100.0, 101.0, 105.0}) {
+    TestInput in = workedExample();
+    in.edges.back() = last;
+    const Report r = reduceReport(in);
+    if (last == 100) {
+      EXPECT_TRUE(r.warnings.empty());
+      continue;
+    }
+    ASSERT_EQ(r.warnings.size(), 1u) << last;
+    EXPECT_EQ(r.warnings[0].field, "edges[3]");
+    EXPECT_EQ(r.warnings[0].edge, last);
+    EXPECT_EQ(r.warnings[0].rim, 100);
+    EXPECT_EQ(r.radii.back(), last);  // the zone reaches the edge as given
+  }
+  TestInput far = workedExample();
+  far.edges.back() = 105.01;
+  EXPECT_THROW(reduceReport(far), InputError);
+}
+
+}  // namespace
+}  // namespace cuchilla::report

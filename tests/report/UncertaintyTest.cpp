@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "report/model/ReportReduction.h"
+#include "report/model/Statistics.h"
 
 namespace cuchilla::report {
 namespace {
@@ -152,6 +153,32 @@ TEST(Calibration, IntervalsFromThreeToNineSetsHoldTheTrueFigureNineTimesInTen) {
 
 TEST(Calibration, IntervalsFromAStatedReadingUncertaintyHoldTheTrueFigureNineTimesInTen) {
   expectCalibrated(calibrate(trueMirror(), 0.01, 400, true, 3), "one set, 200 mm f/6, 0.01 mm");
+}
+
+// Student's t and the normal quantiles the intervals use, against published tables.
+TEST(Statistics, TwoSidedQuantilesOfStudentsTAndTheNormal) {
+  const struct {
+    double confidence;
+    unsigned dof;
+    double value;
+  } table[] = {{0.9, 1, 6.313752},     {0.9, 2, 2.919986}, {0.9, 3, 2.353363},
+               {0.9, 5, 2.015048},     {0.9, 8, 1.859548}, {0.95, 10, 2.228139},
+               {0.99, 4, 4.604095},    {0.5, 6, 0.717558}, {0.9, 300, 1.649949},
+               {0.95, 1000, 1.962339}, {0.9, 0, 1.644854}, {0.99, 0, 2.575829}};
+  for (const auto& row : table) {
+    EXPECT_NEAR(twoSidedQuantile(row.confidence, row.dof), row.value, 2e-6)
+        << row.confidence << " " << row.dof;
+  }
+  // The draws are standard normal and the same from the same seed.
+  NormalDraws a(7), b(7);
+  std::vector<double> values;
+  for (int i = 0; i < 20000; ++i) {
+    values.push_back(a.next());
+    EXPECT_EQ(values.back(), b.next());
+  }
+  EXPECT_NEAR(mean(values), 0, 0.03);
+  EXPECT_NEAR(sampleDeviation(values), 1, 0.02);
+  EXPECT_NEAR(quantile(values, 0.95), 1.644854, 0.05);
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 //   node tests/web/page.test.mjs        (after `cmake --build --preset wasm` and the ci build)
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
-import {existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync} from 'node:fs';
-import {join} from 'node:path';
+import {existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+import {basename, dirname, join} from 'node:path';
 import {after, before, describe, test} from 'node:test';
 
 import {
@@ -233,12 +233,17 @@ async function replay(scriptFile, {copyAt = () => false, status: expectedStatus 
 }
 
 // The boxes of the page's parts that lie (partly) outside the viewport's width, and whether
-// the page scrolls sideways.
+// the page scrolls sideways. A part inside a box that scrolls (a wide table) is reached by
+// scrolling that box: that box is held to the viewport instead.
 async function overflow(page) {
   return page.evaluate(() => {
     const width = document.documentElement.clientWidth;
     const outside = [];
+    const scrolls = (element) => ['auto', 'scroll'].includes(getComputedStyle(element).overflowX);
     for (const element of document.querySelectorAll('#page *')) {
+      let inside = element.parentElement;
+      while (inside !== null && !scrolls(inside)) inside = inside.parentElement;
+      if (inside !== null) continue;
       const box = element.getBoundingClientRect();
       if (box.width > 0 && (box.left < -0.5 || box.right > width + 0.5)) {
         outside.push(`${element.tagName.toLowerCase()}#${element.id}.${element.className}: ` +
@@ -252,6 +257,42 @@ async function overflow(page) {
 const PHONE = {viewport: {width: 390, height: 844}, hasTouch: true, isMobile: true,
                deviceScaleFactor: 3};
 
+// The paths at which two JSON values differ: [path, got, wanted] for each leaf.
+function jsonDifferences(got, wanted, path = '') {
+  if (typeof got !== 'object' || got === null || typeof wanted !== 'object' || wanted === null) {
+    return Object.is(got, wanted) ? [] : [[path, got, wanted]];
+  }
+  if (Array.isArray(got) !== Array.isArray(wanted)) return [[path, got, wanted]];
+  const keys = new Set([...Object.keys(got), ...Object.keys(wanted)]);
+  return [...keys].flatMap((key) => (key in got && key in wanted
+      ? jsonDifferences(got[key], wanted[key], `${path}.${key}`)
+      : [[`${path}.${key}`, got[key], wanted[key]]]));
+}
+
+const cuchillaReport = join(dirname(cuchilla), '../bin/cuchilla-report');
+
+// cuchilla-report's JSON document for FILE (run in FILE's folder, FILE named as given).
+function nativeReport(folder, file, args = []) {
+  return JSON.parse(execFileSync(cuchillaReport, [file, '--format', 'json', ...args],
+                                 {cwd: folder, encoding: 'utf8'}));
+}
+
+// The report panel's document, once it is there.
+async function pageReport(page) {
+  await page.waitForFunction(() => document.getElementById('report').dataset.json !== '', null,
+                             {timeout: WAIT_TIMEOUT_MS});
+  return JSON.parse(await page.getAttribute('#report', 'data-json'));
+}
+
+// The record the page offers for download, saved in folder.
+async function downloadedRecord(page, folder) {
+  const [download] = await Promise.all([page.waitForEvent('download'),
+                                        page.click('#download-record')]);
+  const file = join(folder, download.suggestedFilename());
+  await download.saveAs(file);
+  return file;
+}
+
 describe('the web page', () => {
   test('the worked example: every screen, the copied text at each snap, the graph tones',
        async () => {
@@ -260,6 +301,108 @@ describe('the web page', () => {
     // The ten tones of the graph: 1000 to 3000 Hz in steps of 500, twice, a tick each.
     const hz = run.tones.map((t) => t.hz);
     assert.deepEqual(hz, [1000, 1500, 2000, 2500, 3000, 1000, 1500, 2000, 2500, 3000]);
+    assert.deepEqual(run.errors, []);
+    await run.close();
+  });
+
+  // After the reduction the report panel holds cuchilla-report's own document for the
+  // record the page keeps, every field equal; a record written by the native program,
+  // opened in the page, gives cuchilla-report's document for that file too.
+  test('the report of the worked example: the JSON of cuchilla-report, field by field', async () => {
+    const run = await replay('examples/worked-example.keys');
+    const {page} = run;
+    const shown = await pageReport(page);
+    const record = await downloadedRecord(page, run.outDir);
+    assert.deepEqual(jsonDifferences(shown, nativeReport(run.outDir, basename(record))), []);
+    assert.equal(shown.input.file, basename(record));
+    assert.equal(shown.sets.length, 1);
+    assert.equal(shown.zones.length, 3);
+    // The panel shows the figures, the zones and the plot of that document.
+    assert.equal(await page.locator('#report-zones tr').count(), 1 + 3);
+    assert.equal(await page.locator('#report-plot svg #profile').count(), 1);
+
+    const native = join(run.outDir, 'native.keys');
+    execFileSync(cuchilla, ['--headless', '--keys', join(root, 'examples/worked-example.keys'),
+                            '--out', join(run.outDir, 'native'), '--journal', native],
+                 {stdio: 'pipe'});
+    await page.setInputFiles('#open-record-file', native + '.json');
+    await page.waitForFunction(() => JSON.parse(document.getElementById('report').dataset.json)
+                                         .input.file === 'native.keys.json');
+    assert.deepEqual(jsonDifferences(await pageReport(page),
+                                     nativeReport(run.outDir, 'native.keys.json')), []);
+
+    // The mask of the test's zones, printed at true size: 1 unit of the drawing is 1 mm,
+    // the mirror's outline measures its diameter, the ruler 100 mm, two openings a zone.
+    const svg = await page.evaluate(() => Module.page.maskSvg());
+    const sheet = await run.close().then(() => browser.newPage());
+    await sheet.setContent(svg);
+    const measured = await sheet.evaluate(() => {
+      const mm = 96 / 25.4;  // CSS pixels per millimetre
+      const root = document.querySelector('svg');
+      const ruler = document.getElementById('ruler').getBBox();
+      return {
+        sheet: [root.getBoundingClientRect().width / mm, root.viewBox.baseVal.width],
+        outline: document.getElementById('outline').getBBox().width,
+        outlineOnScreen: document.getElementById('outline').getBoundingClientRect().width / mm,
+        ruler: ruler.width,
+        openings: Array.from(document.querySelectorAll('.opening'), (o) => o.dataset.zone),
+      };
+    });
+    await sheet.close();
+    assert.ok(Math.abs(measured.sheet[0] - measured.sheet[1]) < 0.01, `1 unit = 1 mm: ${measured.sheet}`);
+    assert.ok(Math.abs(measured.outline - 200) < 1e-6, `the outline: ${measured.outline} mm`);
+    assert.ok(Math.abs(measured.outlineOnScreen - 200) < 0.5,
+              `the outline as drawn: ${measured.outlineOnScreen} mm`);
+    assert.ok(Math.abs(measured.ruler - 100) < 1e-6, `the ruler: ${measured.ruler} mm`);
+    assert.deepEqual(measured.openings.sort(), ['1', '1', '2', '2', '3', '3']);
+  });
+
+  // New readings of the same mirror (menu choice 3) become the report's second set; the
+  // report's options (a fixed source, an inner edge, another wavelength, the RMS zone
+  // radius, the median) give what cuchilla-report gives for the same test written as
+  // TOML with both sets.
+  test('two reading sets and the report\'s options: the JSON of cuchilla-report', async () => {
+    const run = await replay('tests/web/two-sets.keys');
+    const {page} = run;
+    const record = JSON.parse(readFileSync(await downloadedRecord(page, run.outDir), 'utf8'));
+    assert.equal(record.entries.length, 2);
+    const inputs = record.entries[0].inputs;
+    const toml = (options) => [
+      `diameter = ${inputs.diameter}`, `radius_of_curvature = ${inputs.radius_of_curvature}`,
+      `conic = ${inputs.conic}`, `edges = [${inputs.outer_radii.join(', ')}]`, ...options,
+      ...record.entries.flatMap((entry) => ['[[readings]]', `values = [${entry.inputs.readings.join(', ')}]`]),
+      ''].join('\n');
+    const compare = async (options, args, what) => {
+      const file = join(run.outDir, 'two-sets.toml');
+      writeFileSync(file, toml(options));
+      const shown = await pageReport(page);
+      const wanted = nativeReport(run.outDir, 'two-sets.toml', args);
+      assert.deepEqual(jsonDifferences(shown, wanted).filter(([path]) => path !== '.input.file'),
+                       [], what);
+      return shown;
+    };
+    const plain = await compare([], [], 'two sets');
+    assert.deepEqual(plain.sets.map((set) => set.name), ['set 1', 'set 2']);
+    assert.deepEqual(plain.zones[1].readings, [1.2, 1.1]);
+    assert.equal(await page.locator('#report-sets tr').count(), 1 + 2, 'each set listed');
+
+    await page.selectOption('#option-source', 'fixed');
+    await page.fill('#option-inner-edge', '10');
+    await page.fill('#option-wavelength', '632.8');
+    await page.selectOption('#option-zone-radius', 'rms');
+    await page.selectOption('#option-average', 'median');
+    await page.locator('#option-average').dispatchEvent('change');
+    await page.waitForFunction(() => JSON.parse(document.getElementById('report').dataset.json)
+                                         .input.wavelength_nm === 632.8);
+    const chosen = await compare(['source = "fixed"', 'inner_edge = 10', 'wavelength_nm = 632.8'],
+                                 ['--zone-radius', 'rms', '--average', 'median'], 'the options');
+    assert.deepEqual([chosen.input.source, chosen.input.inner_edge, chosen.input.zone_radius,
+                      chosen.input.average], ['fixed', 10, 'rms', 'median']);
+    // A value the report refuses (an inner edge past the first zone's edge) is said.
+    await page.fill('#option-inner-edge', '50');
+    await page.locator('#option-inner-edge').dispatchEvent('change');
+    await page.waitForFunction(() => document.getElementById('report-problem').textContent !== '');
+    assert.equal(await page.getAttribute('#report', 'data-json'), '');
     assert.deepEqual(run.errors, []);
     await run.close();
   });
@@ -403,7 +546,7 @@ jsonschema.Draft202012Validator(schema).validate(json.load(open(sys.argv[2], enc
 `, join(root, 'docs/test-record.schema.json'), recordFile], {stdio: 'pipe'});
     const record = JSON.parse(readFileSync(recordFile, 'utf8'));
     assert.equal(record.journal, journal.name);
-    assert.equal(record.entries.at(-1).results.lambdaFraction, 3.4);
+    assert.equal(record.entries.at(-1).results.lambda_fraction, 3.4);
     const nativeJournal = join(outDir, 'native.keys');
     execFileSync(cuchilla, ['--headless', '--keys', join(root, script), '--out',
                             join(outDir, 'native'), '--journal', nativeJournal], {stdio: 'pipe'});

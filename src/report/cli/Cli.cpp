@@ -6,6 +6,7 @@
 #include <map>
 
 #include "common/Version.h"
+#include "report/cli/Photos.h"
 #include "report/drawing/Drawing.h"
 #include "report/drawing/Mask.h"
 #include "report/drawing/Plot.h"
@@ -145,6 +146,8 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
   auto* maskOutputOption = maskCommand->add_option(
       "--output", maskOutput, tr("the mask's file: FILE.pdf, or FILE.svg for a single page"));
 
+  const PhotoCommands photoCommands(app);
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -172,6 +175,7 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
     err << error.field() << ": " << tr(error.problem().c_str()) << "\n";
     return 2;
   };
+  if (photoCommands.parsed()) return photoCommands.run(out, err);
   DrawingKind kind;
   if (maskCommand->parsed()) {
     auto maskUsage = [&](const std::string& problem) {

@@ -49,16 +49,11 @@ void drawBand(cairo_t* cr, const Report& report, double top, double bottom,
   cairo_rectangle(cr, kLeft, top, kRight - kLeft, bottom - top);
   cairo_clip(cr);
   const double rMax = in.edges.back();
-  const double from = std::max(k / span, rMax / 400);
+  const double from = rMax / 1000;  // the band covers the whole panel near the centre
   cairo_set_source_rgb(cr, 0.82, 0.93, 0.82);
-  for (int side : {1, -1}) {
-    for (int step = 0; step <= 200; ++step) {
-      const double h = from + (rMax - from) * step / 200;
-      const double x = px(h), y = py(side * k / h);
-      step == 0 && side == 1 ? cairo_move_to(cr, x, y) : cairo_line_to(cr, x, y);
-    }
-    if (side == 1) cairo_line_to(cr, px(rMax), py(-k / rMax));
-  }
+  auto at = [&](int step) { return from + (rMax - from) * step / 200; };
+  for (int step = 0; step <= 200; ++step) cairo_line_to(cr, px(at(step)), py(k / at(step)));
+  for (int step = 200; step >= 0; --step) cairo_line_to(cr, px(at(step)), py(-k / at(step)));
   cairo_close_path(cr);
   cairo_fill(cr);
   cairo_restore(cr);
@@ -90,8 +85,14 @@ void drawBand(cairo_t* cr, const Report& report, double top, double bottom,
                 tr("readings about the band's focus (%s), the Millies-Lacroix tolerance shaded"),
                 unitName(in.units));
   drawText(cr, kLeft, top - 8, text);
+  cairo_set_font_size(cr, 11);
+  const double rStep = niceStep(rMax, 8);
+  for (double r = 0; r <= rMax * (1 + 1e-9); r += rStep) {
+    drawText(cr, px(r), bottom + 16, number(r, rStep), 0.5);
+  }
+  cairo_set_font_size(cr, 12);
   std::snprintf(text, sizeof text, tr("zone radius h (%s)"), unitName(in.units));
-  drawText(cr, (kLeft + kRight) / 2, bottom + 20, text, 0.5);
+  drawText(cr, (kLeft + kRight) / 2, bottom + 36, text, 0.5);
 }
 
 }  // namespace
@@ -258,7 +259,7 @@ void writePlot(const Report& report, const std::string& path, bool tolerance) {
                 chord > 0 ? 1 / chord : 0.0, conic.c_str(), in.sets.size(), nm);
   drawText(cr, kLeft, 70, text);
   if (tolerance) {
-    drawBand(cr, report, kHeight + 10, kHeight + kBandHeight - 50, [&](double r) { return px(r); });
+    drawBand(cr, report, kHeight + 10, kHeight + kBandHeight - 60, [&](double r) { return px(r); });
   }
   drawing.finish();
 }

@@ -71,19 +71,52 @@ struct Minimum {
   double value = 0;
 };
 
-// The c minimising P-V(a + c b).
+// The values of c where the upper envelope max_j (a_j + c b_j) changes its line, by the
+// monotone hull of the lines sorted by slope (for equal slopes the highest line counts).
+std::vector<double> upperBreaks(const Profile& a, const Profile& b) {
+  std::vector<std::size_t> order(a.size());
+  for (std::size_t j = 0; j < order.size(); ++j) order[j] = j;
+  std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+    return b[x] < b[y] || (b[x] == b[y] && a[x] < a[y]);
+  });
+  auto cross = [&](std::size_t x, std::size_t y) { return (a[x] - a[y]) / (b[y] - b[x]); };
+  std::vector<std::size_t> hull;
+  for (std::size_t j : order) {
+    if (!hull.empty() && b[hull.back()] == b[j]) hull.pop_back();  // a higher parallel line
+    while (hull.size() >= 2 &&
+           cross(hull[hull.size() - 2], j) <= cross(hull[hull.size() - 2], hull.back())) {
+      hull.pop_back();
+    }
+    hull.push_back(j);
+  }
+  std::vector<double> breaks;
+  for (std::size_t i = 1; i < hull.size(); ++i) breaks.push_back(cross(hull[i - 1], hull[i]));
+  return breaks;
+}
+
+// The c minimising P-V(a + c b). P-V is the upper envelope of the lines a_j + c b_j less
+// their lower envelope: convex and piecewise linear, its corners where either envelope
+// changes its line, and every such c is tried.
 Minimum minimisePeakToValley(const Profile& a, const Profile& b) {
+  std::vector<double> candidates = upperBreaks(a, b);
+  Profile na(a), nb(b);
+  for (std::size_t j = 0; j < a.size(); ++j) {
+    na[j] = -a[j];
+    nb[j] = -b[j];
+  }
+  const std::vector<double> lower = upperBreaks(na, nb);  // min f = -max(-f)
+  candidates.insert(candidates.end(), lower.begin(), lower.end());
   Minimum best{0, peakToValley(a)};
   bool found = false;
-  for (std::size_t j = 0; j < a.size(); ++j) {
-    for (std::size_t l = j + 1; l < a.size(); ++l) {
-      const double db = b[j] - b[l];
-      if (db == 0) continue;
-      const double c = -(a[j] - a[l]) / db;
-      const double pv = peakToValley(combine(a, c, b));
-      if (!found || pv < best.value) best = {c, pv};
-      found = true;
+  for (double c : candidates) {
+    double lo = a[0] + c * b[0], hi = lo;
+    for (std::size_t j = 1; j < a.size(); ++j) {
+      const double v = a[j] + c * b[j];
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
     }
+    if (!found || hi - lo < best.value) best = {c, hi - lo};
+    found = true;
   }
   return best;
 }

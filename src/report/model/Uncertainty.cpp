@@ -47,16 +47,29 @@ std::vector<double> averaged(const std::vector<ReadingSet>& sets, std::size_t le
 }
 
 // The smallest number of sets m >= from whose interval, t(m - 1) sd / sqrt(m), is within
-// 10 % of `figure`, for a figure whose scatter from one set to the next is `sd`.
+// 10 % of `figure`, for a figure whose scatter from one set to the next is `sd` (the
+// half-width falls as m grows: a doubling search, then a bisection). At most kMostSets.
+constexpr std::size_t kMostSets = 1000000;
+
 std::size_t setsForTenPercent(double figure, double sd, double confidence, std::size_t from) {
   if (!(figure > 0)) return 0;
-  constexpr std::size_t kMost = 100000;
-  for (std::size_t m = std::max<std::size_t>(from, 2); m < kMost; m += m < 1000 ? 1 : m / 100) {
-    const double halfWidth =
-        twoSidedQuantile(confidence, static_cast<unsigned>(m - 1)) * sd / std::sqrt(double(m));
-    if (halfWidth <= 0.1 * figure) return m;
+  auto within = [&](std::size_t m) {
+    const double t = twoSidedQuantile(confidence, static_cast<unsigned>(m - 1));
+    return t * sd / std::sqrt(static_cast<double>(m)) <= 0.1 * figure;
+  };
+  std::size_t lo = std::max<std::size_t>(from, 2);
+  if (within(lo)) return lo;
+  std::size_t hi = lo;
+  while (!within(hi)) {
+    lo = hi;
+    if (hi >= kMostSets) return kMostSets;
+    hi = std::min(2 * hi, kMostSets);
   }
-  return kMost;
+  while (hi - lo > 1) {  // within(hi) and not within(lo)
+    const std::size_t mid = lo + (hi - lo) / 2;
+    (within(mid) ? hi : lo) = mid;
+  }
+  return hi;
 }
 
 }  // namespace
@@ -103,7 +116,7 @@ void estimateUncertainty(const Zones& zones, Report& report) {
       const double unbiased =
           k == kRmsSquared ? estimate[k] - (dn - 1) * (centre - estimate[k]) : estimate[k];
       intervals[k] = {unbiased - t * se, unbiased + t * se};
-      known[k] = std::isfinite(se) && std::isfinite(unbiased);
+      known[k] = std::isfinite(intervals[k].lo) && std::isfinite(intervals[k].hi);
       if (k == kBestParabola) bestParabolaSd = se * std::sqrt(dn);
     }
   } else {
@@ -126,6 +139,7 @@ void estimateUncertainty(const Zones& zones, Report& report) {
       const double lo = quantile(simulated[k], (1 - confidence) / 2);
       const double hi = quantile(simulated[k], (1 + confidence) / 2);
       intervals[k] = {2 * estimate[k] - hi, 2 * estimate[k] - lo};
+      known[k] = std::isfinite(intervals[k].lo) && std::isfinite(intervals[k].hi);
       if (k == kBestParabola) bestParabolaSd = sampleDeviation(simulated[k]);
     }
   }
@@ -140,6 +154,12 @@ void estimateUncertainty(const Zones& zones, Report& report) {
   u.rmsSurfaceWaves = {std::sqrt(squared.lo), std::sqrt(squared.hi)};
   u.strehl = {strehlOfSurfaceRms(u.rmsSurfaceWaves.hi), strehlOfSurfaceRms(u.rmsSurfaceWaves.lo)};
   if (report.bestConic && known[kConic]) u.bestConic = intervals[kConic];
+  // Lengths far apart in scale may leave a figure finite and its resampled ones not: then
+  // no interval is given rather than one without bounds.
+  for (const Interval& i : {u.chordSurfaceWaves, u.bestParabolaSurfaceWaves, u.rmsSurfaceWaves,
+                            u.strehl, u.bestConic.value_or(Interval{})}) {
+    if (!std::isfinite(i.lo) || !std::isfinite(i.hi)) return;
+  }
   for (std::size_t i = 0; i < report.zones.size(); ++i) {
     if (known[kHeights + i]) report.zones[i].heightInterval = intervals[kHeights + i];
   }

@@ -5,6 +5,7 @@
 // field, and the reader checks everything the reduction needs (validate()).
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "report/model/TestInput.h"
 
@@ -12,6 +13,11 @@ namespace cuchilla::report {
 
 // The TOML text of `origin` (the name messages give).
 TestInput readToml(std::string_view text, const std::string& origin);
+
+// The test of a TOML file that holds other keys too (`extra`, left to the caller): the
+// reading sets may be missing (then `sets` is empty).
+TestInput readTomlTest(std::string_view text, const std::string& origin,
+                       std::vector<std::string> extra);
 
 // Entry `entry` (1-based; 0 the last) of a test record: millimetres, a moving source,
 // r0 = 0, one set of readings, 560 nm. A field of the record is named by its path

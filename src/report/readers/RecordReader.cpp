@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The JSON test record the interactive program writes:
-//   {"format": "cuchilla-test-record", "version": 1,
+//   {"format": "cuchilla-test-record", "version": 2 (or 1),
 //    "entries": [{"inputs": {"diameter", "focal_length", "radius_of_curvature",
 //                            "zone_count", "conic", "outer_radii", "readings",
 //                            "y_magnification"}, "results": {...}}]}
@@ -56,7 +56,8 @@ class RecordReader {
     const json& format = member(root, "", "format");
     if (format != "cuchilla-test-record") fail("format", "must be \"cuchilla-test-record\"");
     const json& version = member(root, "", "version");
-    if (version != 1) fail("version", "only version 1 is read");
+    // Version 1 differs only in a result's name (lambdaFraction), and no result is read.
+    if (version != 1 && version != 2) fail("version", "only versions 1 and 2 are read");
     const json& entries = member(root, "", "entries");
     if (!entries.is_array() || entries.empty()) fail("entries", "has no entry");
     const auto count = static_cast<int>(entries.size());

@@ -27,7 +27,9 @@ std::string keyName(std::string_view key) {
 
 class TomlReader {
  public:
-  TomlReader(std::string_view text, std::string origin) : origin_(std::move(origin)) {
+  TomlReader(std::string_view text, std::string origin, std::vector<std::string> extra = {},
+             bool readingsOptional = false)
+      : origin_(std::move(origin)), extra_(std::move(extra)), readingsOptional_(readingsOptional) {
     try {
       root_ = toml::parse(text, origin_);
     } catch (const toml::parse_error& error) {
@@ -44,7 +46,8 @@ class TomlReader {
         "conic",         "source",   "inner_edge",          "edges",
         "wavelength_nm", "readings", "reading_uncertainty"};
     for (const auto& [key, node] : root_) {
-      if (std::find(std::begin(known), std::end(known), key.str()) == std::end(known)) {
+      if (std::find(std::begin(known), std::end(known), key.str()) == std::end(known) &&
+          std::find(extra_.begin(), extra_.end(), key.str()) == extra_.end()) {
         fail(key, keyName(key.str()), "unknown key");
       }
     }
@@ -88,11 +91,13 @@ class TomlReader {
     in.edges = numbers(*edges, "edges");
 
     const auto* readings = root_.get("readings");
-    if (!readings) fail(0, "readings", "missing: add at least one [[readings]] set");
-    const auto* sets = readings->as_array();
-    if (!sets) fail(*readings, "readings", "must be [[readings]] tables");
-    lines_["readings"] = line(*readings);
-    for (std::size_t s = 0; s < sets->size(); ++s) {
+    if (!readings && !readingsOptional_) {
+      fail(0, "readings", "missing: add at least one [[readings]] set");
+    }
+    const auto* sets = readings ? readings->as_array() : nullptr;
+    if (readings && !sets) fail(*readings, "readings", "must be [[readings]] tables");
+    if (readings) lines_["readings"] = line(*readings);
+    for (std::size_t s = 0; sets && s < sets->size(); ++s) {
       const std::string field = "readings[" + std::to_string(s + 1) + "]";
       const auto* table = (*sets)[s].as_table();
       if (!table) fail((*sets)[s], field, "must be a table with name and values");
@@ -117,8 +122,12 @@ class TomlReader {
               ? numbers(*node, "reading_uncertainty")
               : std::vector<double>(in.edges.size(), number(*node, "reading_uncertainty"));
     }
+    // Without sets, the rest is checked as with one set of the right size.
+    const bool placeholder = readingsOptional_ && in.sets.empty();
+    if (placeholder) in.sets.push_back({"", std::vector<double>(in.edges.size(), 0.0)});
     try {
       validate(in, [this](const std::string& f) { return lineOf(f); });
+      if (placeholder) in.sets.clear();
     } catch (const InputError& error) {
       // R given as the focal length is named as the file names it.
       if (focal && error.field() == "radius_of_curvature") {
@@ -191,6 +200,8 @@ class TomlReader {
   }
 
   std::string origin_;
+  std::vector<std::string> extra_;
+  bool readingsOptional_;
   toml::table root_;
   std::map<std::string, int> lines_;
 };
@@ -199,6 +210,11 @@ class TomlReader {
 
 TestInput readToml(std::string_view text, const std::string& origin) {
   return TomlReader(text, origin).read();
+}
+
+TestInput readTomlTest(std::string_view text, const std::string& origin,
+                       std::vector<std::string> extra) {
+  return TomlReader(text, origin, std::move(extra), true).read();
 }
 
 }  // namespace cuchilla::report

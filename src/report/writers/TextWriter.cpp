@@ -75,18 +75,19 @@ void writeUncertainty(const Report& report, std::ostream& out) {
       << "\n";
   const double c = u.confidence;
   auto twice = [](Interval i) { return Interval{2 * i.lo, 2 * i.hi}; };
-  out << "  " << pad(tr("P-V about the best parabola"), -32)
+  // The figure's name, then at least one blank, in a column as wide as the longest name.
+  auto label = [](const char* name) { return "  " + pad(name, -33) + " "; };
+  out << label(tr("P-V about the best parabola"))
       << reciprocalInterval(2 * report.bestParabolaSurfaceWaves, twice(u.bestParabolaSurfaceWaves),
                             c)
       << "\n";
-  out << "  " << pad(tr("P-V about the chord"), -32)
+  out << label(tr("P-V about the chord"))
       << reciprocalInterval(2 * report.chordSurfaceWaves, twice(u.chordSurfaceWaves), c) << "\n";
-  out << "  " << pad(tr("RMS about the best focus"), -32)
+  out << label(tr("RMS about the best focus"))
       << reciprocalInterval(2 * report.rmsSurfaceWaves, twice(u.rmsSurfaceWaves), c) << "\n";
-  out << "  " << pad(tr("Strehl ratio"), -32) << plainInterval("%.3f", report.strehl, u.strehl, c)
-      << "\n";
+  out << label(tr("Strehl ratio")) << plainInterval("%.3f", report.strehl, u.strehl, c) << "\n";
   if (report.bestConic && u.bestConic) {
-    out << "  " << pad(tr("Best-fit conic b*"), -32)
+    out << label(tr("Best-fit conic b*"))
         << plainInterval("%.3f", *report.bestConic, *u.bestConic, c) << "\n";
   }
   if (u.setsForTenPercent > sets) {

@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The analysis of a 12-megapixel picture (4000 x 3000, the disc 2400 pixels across, eight
+// zones): one picture's balances on the windows' map, the map built for a disc and the
+// disc found in a reference; and the decoding of such a picture from JPEG.
+#include <benchmark/benchmark.h>
+
+#include "analysis/Analysis.h"
+#include "analysis/Simulator.h"
+#include "images/Images.h"
+
+namespace {
+
+using namespace cuchilla::analysis;
+
+struct Twelve {
+  Optics optics{Surface{2400, -1, {}, {}}, Source::Moving};
+  Zones zones{0, {53, 75, 92, 106, 118, 130, 140, 150}};
+  Scene scene;
+  Raster picture, reference;
+  Twelve() {
+    scene.width = 4000;
+    scene.height = 3000;
+    scene.disc = {2003.4, 1497.2, 1200};
+    scene.mirrorRadius = 150;
+    scene.noise = 4;
+    scene.gradient = 0.2;
+    picture = simulate(optics, scene, 1.5);
+    reference = simulate(optics, scene, 0, true);
+  }
+};
+
+const Twelve& twelve() {
+  static const Twelve t;
+  return t;
+}
+
+void BM_MeasurePicture12MP(benchmark::State& state) {
+  const Twelve& t = twelve();
+  const Measurer m(t.zones, 150, t.scene.disc, 4000, 3000, &t.reference, 0.5235987755982988);
+  for (auto _ : state) benchmark::DoNotOptimize(m.measure(t.picture));
+}
+BENCHMARK(BM_MeasurePicture12MP)->Unit(benchmark::kMillisecond);
+
+void BM_BuildWindows12MP(benchmark::State& state) {
+  const Twelve& t = twelve();
+  for (auto _ : state) {
+    const Measurer m(t.zones, 150, t.scene.disc, 4000, 3000, &t.reference, 0.5235987755982988);
+    benchmark::DoNotOptimize(&m);
+  }
+}
+BENCHMARK(BM_BuildWindows12MP)->Unit(benchmark::kMillisecond);
+
+void BM_FindDisc12MP(benchmark::State& state) {
+  const Twelve& t = twelve();
+  for (auto _ : state) benchmark::DoNotOptimize(findDisc(t.reference));
+}
+BENCHMARK(BM_FindDisc12MP)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeJpeg12MP(benchmark::State& state) {
+  const std::vector<std::uint8_t> jpeg = cuchilla::images::encodeJpeg(twelve().picture, 85);
+  for (auto _ : state) benchmark::DoNotOptimize(cuchilla::images::decodeImage(jpeg, "p.jpg"));
+}
+BENCHMARK(BM_DecodeJpeg12MP)->Unit(benchmark::kMillisecond);
+
+}  // namespace

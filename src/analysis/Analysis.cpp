@@ -1,0 +1,477 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "analysis/Analysis.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numeric>
+
+namespace cuchilla::analysis {
+
+AnalysisError::AnalysisError(Kind kind, std::string what, int picture, int zone, double from,
+                             double to)
+    : std::runtime_error(std::move(what)),
+      kind_(kind),
+      picture_(picture),
+      zone_(zone),
+      from_(from),
+      to_(to) {}
+
+namespace {
+
+// A window whose mean fraction is below this, or above 1 minus it, is all dark or all light.
+constexpr double kSaturated = 0.03;
+// Each window is cut into this many sectors by angle, each paired with its mirror image.
+constexpr int kSectors = 16;
+// Pictures fitted on each side of a zone's null.
+constexpr int kFittedPerSide = 3;
+
+double sampleAt(const Raster& grey, double x, double y) {
+  // Bilinear, about the pixels' centres; the picture's border repeated.
+  const double fx = std::clamp(x - 0.5, 0.0, grey.width - 1.0);
+  const double fy = std::clamp(y - 0.5, 0.0, grey.height - 1.0);
+  const int x0 = std::min(static_cast<int>(fx), grey.width - 2 < 0 ? 0 : grey.width - 2);
+  const int y0 = std::min(static_cast<int>(fy), grey.height - 2 < 0 ? 0 : grey.height - 2);
+  const int x1 = std::min(x0 + 1, grey.width - 1), y1 = std::min(y0 + 1, grey.height - 1);
+  const double tx = fx - x0, ty = fy - y0;
+  const auto at = [&](int xx, int yy) { return double(grey.row(yy)[xx]); };
+  return (1 - ty) * ((1 - tx) * at(x0, y0) + tx * at(x1, y0)) +
+         ty * ((1 - tx) * at(x0, y1) + tx * at(x1, y1));
+}
+
+// The circle through points by least squares (Kasa's algebraic fit).
+bool fitCircle(const std::vector<double>& xs, const std::vector<double>& ys, Disc& disc) {
+  const std::size_t n = xs.size();
+  if (n < 8) return false;
+  double mx = 0, my = 0;
+  for (std::size_t i = 0; i < n; ++i) mx += xs[i], my += ys[i];
+  mx /= n;
+  my /= n;
+  double suu = 0, svv = 0, suv = 0, suuu = 0, svvv = 0, suvv = 0, svuu = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double u = xs[i] - mx, v = ys[i] - my;
+    suu += u * u, svv += v * v, suv += u * v;
+    suuu += u * u * u, svvv += v * v * v, suvv += u * v * v, svuu += v * u * u;
+  }
+  const double det = suu * svv - suv * suv;
+  if (std::abs(det) < 1e-12) return false;
+  const double bu = 0.5 * (suuu + suvv), bv = 0.5 * (svvv + svuu);
+  const double uc = (bu * svv - bv * suv) / det, vc = (bv * suu - bu * suv) / det;
+  disc.x = mx + uc;
+  disc.y = my + vc;
+  disc.radius = std::sqrt(uc * uc + vc * vc + (suu + svv) / n);
+  return std::isfinite(disc.radius) && disc.radius > 0;
+}
+
+}  // namespace
+
+Disc findDisc(const Raster& grey, int pictureIndex) {
+  const auto fail = [&] {
+    return AnalysisError(AnalysisError::Kind::NoDisc, "no disc found", pictureIndex);
+  };
+  if (grey.width < 8 || grey.height < 8) throw fail();
+  // A first estimate: the pixels above the level halfway between the dark ground and the
+  // bright disc, their centroid and their area.
+  std::vector<std::size_t> histogram(256, 0);
+  for (std::uint8_t v : grey.samples) ++histogram[v];
+  const std::size_t count = grey.samples.size();
+  auto quantile = [&](double q) {
+    std::size_t sum = 0;
+    for (int v = 0; v < 256; ++v) {
+      sum += histogram[v];
+      if (sum >= q * count) return v;
+    }
+    return 255;
+  };
+  const int dark = quantile(0.02), bright = quantile(0.995);
+  if (bright - dark < 24) throw fail();
+  const int level = (dark + bright) / 2;
+  double sx = 0, sy = 0, area = 0;
+  for (int y = 0; y < grey.height; ++y) {
+    const std::uint8_t* row = grey.row(y);
+    for (int x = 0; x < grey.width; ++x) {
+      if (row[x] > level) sx += x + 0.5, sy += y + 0.5, area += 1;
+    }
+  }
+  if (area < 50) throw fail();
+  Disc disc{sx / area, sy / area, std::sqrt(area / M_PI)};
+  // The edge along rays: where the profile crosses halfway between the levels just inside
+  // and just outside; rays without that contrast (a shadow at the edge) are left out.
+  for (int pass = 0; pass < 3; ++pass) {
+    std::vector<double> xs, ys;
+    const int rays = 720;
+    const double reach = pass == 0 ? 0.3 : 0.1;
+    for (int k = 0; k < rays; ++k) {
+      const double angle = 2 * M_PI * k / rays;
+      const double cx = std::cos(angle), cy = std::sin(angle);
+      const double from = disc.radius * (1 - reach), to = disc.radius * (1 + reach);
+      const double step = 0.25;
+      const int n = static_cast<int>((to - from) / step) + 1;
+      std::vector<double> profile(n);
+      for (int i = 0; i < n; ++i) {
+        const double d = from + i * step;
+        profile[i] = sampleAt(grey, disc.x + d * cx, disc.y + d * cy);
+      }
+      const int edge = n / 8;
+      const double inside = std::accumulate(profile.begin(), profile.begin() + edge, 0.0) / edge;
+      const double outside = std::accumulate(profile.end() - edge, profile.end(), 0.0) / edge;
+      if (inside - outside < 0.25 * (bright - dark)) continue;
+      const double half = 0.5 * (inside + outside);
+      // The last crossing from above to below the half level, walking outwards.
+      int cross = -1;
+      for (int i = 1; i < n; ++i) {
+        if (profile[i - 1] >= half && profile[i] < half) cross = i;
+      }
+      if (cross < 0) continue;
+      const double t = (profile[cross - 1] - half) / (profile[cross - 1] - profile[cross]);
+      const double d = from + (cross - 1 + t) * step;
+      xs.push_back(disc.x + d * cx);
+      ys.push_back(disc.y + d * cy);
+    }
+    Disc fitted;
+    if (xs.size() < rays / 8 || !fitCircle(xs, ys, fitted)) throw fail();
+    disc = fitted;
+  }
+  return disc;
+}
+
+// Every pixel the windows weigh: its offset in the picture, the bin ((zone x 2 + side) x
+// sectors + sector; side 0 the left window, 1 the right), its weight (the share of the pixel's
+// radial extent inside the zone) and the reciprocal of the reference's light there.
+struct WindowEntry {
+  std::uint32_t offset;
+  std::uint32_t bin;
+  float weight;
+  float scale;
+};
+
+class WindowMap {
+ public:
+  std::vector<WindowEntry> entries;
+  std::vector<std::uint32_t> ground;  // offsets of the dark ground's samples
+  std::size_t bins = 0;
+};
+
+namespace {
+
+double groundLevel(const Raster& grey, const std::vector<std::uint32_t>& ground) {
+  if (ground.empty()) return 0;
+  double sum = 0;
+  for (std::uint32_t o : ground) sum += grey.samples[o];
+  return sum / ground.size();
+}
+
+}  // namespace
+
+Measurer::Measurer(const Zones& zones, double mirrorRadius, const Disc& disc, int width, int height,
+                   const Raster* reference, double halfAngle, double fullLight)
+    : map_(std::make_unique<WindowMap>()) {
+  WindowMap& map = *map_;
+  const double pixelsPerUnit = disc.radius / mirrorRadius;
+  std::vector<double> radii{zones.innerEdge * pixelsPerUnit};
+  for (double e : zones.edges) radii.push_back(e * pixelsPerUnit);
+  map.bins = 2 * zones.count() * kSectors;
+
+  // The dark ground: a ring outside the disc, every third pixel.
+  for (int y = 0; y < height; y += 3) {
+    for (int x = 0; x < width; x += 3) {
+      const double d = std::hypot(x + 0.5 - disc.x, y + 0.5 - disc.y);
+      if (d > 1.08 * disc.radius && d < 1.3 * disc.radius) {
+        map.ground.push_back(static_cast<std::uint32_t>(std::size_t(y) * width + x));
+      }
+    }
+  }
+  // The reference's light per pixel, above its own ground; without a reference, one level
+  // for the whole disc.
+  const double referenceGround = reference ? groundLevel(*reference, map.ground) : 0;
+
+  const double slope = std::tan(halfAngle);
+  const double outer = radii.back() + 1;
+  const int y0 = std::max(0, static_cast<int>(std::floor(disc.y - outer * std::sin(halfAngle))));
+  const int y1 =
+      std::min(height - 1, static_cast<int>(std::ceil(disc.y + outer * std::sin(halfAngle))));
+  std::vector<WindowEntry> all;
+  for (int y = y0; y <= y1; ++y) {
+    const double dy = y + 0.5 - disc.y;
+    const int x0 = std::max(0, static_cast<int>(std::floor(disc.x - outer)));
+    const int x1 = std::min(width - 1, static_cast<int>(std::ceil(disc.x + outer)));
+    for (int x = x0; x <= x1; ++x) {
+      const double dx = x + 0.5 - disc.x;
+      if (std::abs(dy) > slope * std::abs(dx)) continue;
+      const double d = std::hypot(dx, dy);
+      if (d - 0.5 >= radii.back() || d + 0.5 <= radii.front()) continue;
+      const std::uint32_t side = dx > 0 ? 1 : 0;
+      // The subset: blocks of 8 x 8 pixels about the disc's centre, dealt out among the
+      // subsets at random, the left window's blocks the mirror images of the right's.
+      const auto bx = static_cast<std::uint32_t>(std::floor(std::abs(dx) / 8));
+      const auto by = static_cast<std::uint32_t>(std::floor(dy / 8) + 4096);
+      const int sector = static_cast<int>(((bx * 73856093u) ^ (by * 19349663u)) % kSectors);
+      const auto offset = static_cast<std::uint32_t>(std::size_t(y) * width + x);
+      float scale = 1;
+      if (reference) {
+        const double light = reference->samples[offset] - referenceGround;
+        if (light < 8) continue;
+        scale = static_cast<float>(1 / light);
+      }
+      for (std::size_t z = 0; z < zones.count(); ++z) {
+        const double overlap = std::min(d + 0.5, radii[z + 1]) - std::max(d - 0.5, radii[z]);
+        if (overlap <= 0) continue;
+        map.entries.push_back({offset,
+                               static_cast<std::uint32_t>((2 * z + side) * kSectors + sector),
+                               static_cast<float>(overlap), scale});
+      }
+    }
+  }
+  if (!reference) {
+    for (WindowEntry& e : map.entries) e.scale = static_cast<float>(1 / fullLight);
+  }
+}
+
+Measurer::~Measurer() = default;
+
+std::vector<Balance> Measurer::measure(const Raster& grey) const {
+  const WindowMap& map = *map_;
+  const float ground = static_cast<float>(groundLevel(grey, map.ground));
+  std::vector<double> weight(map.bins, 0.0), sum(map.bins, 0.0);
+  const std::uint8_t* px = grey.samples.data();
+  for (const WindowEntry& e : map.entries) {
+    const float f = (px[e.offset] - ground) * e.scale;
+    weight[e.bin] += e.weight;
+    sum[e.bin] += e.weight * f;
+  }
+  std::vector<Balance> out(map.bins / (2 * kSectors));
+  for (std::size_t z = 0; z < out.size(); ++z) {
+    Balance& b = out[z];
+    double totals[2][2] = {{0, 0}, {0, 0}};  // [side][weight, sum]
+    b.sectors.resize(kSectors);
+    double mean = 0, square = 0;
+    int used = 0;
+    for (int k = 0; k < kSectors; ++k) {
+      const std::size_t left = (2 * z) * kSectors + k, right = (2 * z + 1) * kSectors + k;
+      totals[0][0] += weight[left], totals[0][1] += sum[left];
+      totals[1][0] += weight[right], totals[1][1] += sum[right];
+      if (weight[left] <= 0 || weight[right] <= 0) {
+        b.sectors[k] = std::nan("");
+        continue;
+      }
+      b.sectors[k] = sum[right] / weight[right] - sum[left] / weight[left];
+      mean += b.sectors[k], square += b.sectors[k] * b.sectors[k], ++used;
+    }
+    b.left = totals[0][0] > 0 ? totals[0][1] / totals[0][0] : 0;
+    b.right = totals[1][0] > 0 ? totals[1][1] / totals[1][0] : 0;
+    // The scatter of the sectors' differences about their mean, over the square root of
+    // their number: the noise of the pooled difference, whatever its source.
+    if (used > 1) {
+      mean /= used;
+      b.uncertainty =
+          std::sqrt(std::max(0.0, square / used - mean * mean) * used / (used - 1) / used);
+    }
+    const auto dark = [](double f) { return f < kSaturated; };
+    const auto light = [](double f) { return f > 1 - kSaturated; };
+    b.counts = !((dark(b.left) && dark(b.right)) || (light(b.left) && light(b.right)));
+    b.linear = !dark(b.left) && !dark(b.right) && !light(b.left) && !light(b.right);
+  }
+  return out;
+}
+
+namespace {
+
+struct Point {
+  int picture;
+  double position, difference, sigma;
+  bool linear;
+  const Balance* balance;
+};
+
+// The straight line through the points by least squares, and where it crosses zero with its
+// standard uncertainty: from the points' own noise or their scatter about the line,
+// whichever is the larger.
+bool fitNull(const std::vector<Point>& points, double& null, double& uncertainty) {
+  const std::size_t n = points.size();
+  if (n < 2) return false;
+  double mx = 0, my = 0, noise = 0;
+  for (const Point& p : points) mx += p.position, my += p.difference, noise += p.sigma * p.sigma;
+  mx /= n, my /= n, noise /= n;
+  double sxx = 0, sxy = 0;
+  for (const Point& p : points) {
+    sxx += (p.position - mx) * (p.position - mx);
+    sxy += (p.position - mx) * (p.difference - my);
+  }
+  if (sxx <= 0 || sxy == 0) return false;
+  const double b = sxy / sxx, a = my - b * mx;
+  null = -a / b;
+  double residual = 0;
+  for (const Point& p : points) residual += std::pow(p.difference - (a + b * p.position), 2);
+  const double scatter = n > 2 ? residual / (n - 2) : 0;
+  const double d = null - mx;
+  uncertainty = std::sqrt(std::max(noise, scatter) * (1.0 / n + d * d / sxx)) / std::abs(b);
+  return std::isfinite(null) && std::isfinite(uncertainty);
+}
+
+double medianStep(std::vector<double> positions) {
+  std::sort(positions.begin(), positions.end());
+  std::vector<double> steps;
+  for (std::size_t i = 1; i < positions.size(); ++i) {
+    if (positions[i] > positions[i - 1]) steps.push_back(positions[i] - positions[i - 1]);
+  }
+  if (steps.empty()) return 0;
+  std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
+  return steps[steps.size() / 2];
+}
+
+}  // namespace
+
+Analysis analyse(const AnalysisRequest& request) {
+  using Kind = AnalysisError::Kind;
+  if (request.pictures.size() < 2) {
+    throw AnalysisError(Kind::NoPictures, "fewer than two pictures");
+  }
+  const Raster& first = *request.pictures.front().raster;
+  auto sameSize = [&](const Raster& r) {
+    return r.width == first.width && r.height == first.height;
+  };
+  for (std::size_t i = 0; i < request.pictures.size(); ++i) {
+    if (!sameSize(*request.pictures[i].raster)) {
+      throw AnalysisError(Kind::SizesDiffer, "pictures of different sizes", static_cast<int>(i));
+    }
+  }
+  if (request.reference && !sameSize(*request.reference)) {
+    throw AnalysisError(Kind::SizesDiffer, "pictures of different sizes", -1);
+  }
+
+  std::vector<Raster> greys;
+  greys.reserve(request.pictures.size());
+  for (const PictureInput& p : request.pictures) greys.push_back(toGrey(*p.raster));
+  std::optional<Raster> referenceGrey;
+  if (request.reference) referenceGrey = toGrey(*request.reference);
+
+  Analysis result;
+  if (request.disc) {
+    result.disc = *request.disc;
+  } else if (referenceGrey) {
+    result.disc = findDisc(*referenceGrey, -1);
+  } else {
+    // The brightest picture shows the most of the disc's edge.
+    std::size_t best = 0;
+    double bestSum = -1;
+    for (std::size_t i = 0; i < greys.size(); ++i) {
+      const double s = std::accumulate(greys[i].samples.begin(), greys[i].samples.end(), 0.0);
+      if (s > bestSum) bestSum = s, best = i;
+    }
+    result.disc = findDisc(greys[best], static_cast<int>(best));
+  }
+
+  // Without a reference, the disc's full light is taken from the brightest picture: the
+  // level 1 % of its disc's pixels pass, above its dark ground.
+  double fullLight = 1;
+  if (!referenceGrey) {
+    const Disc& d = result.disc;
+    std::vector<std::uint8_t> inside;
+    std::vector<std::uint8_t> outside;
+    for (const Raster& g : greys) {
+      for (int y = 0; y < g.height; y += 2) {
+        for (int x = 0; x < g.width; x += 2) {
+          const double r = std::hypot(x + 0.5 - d.x, y + 0.5 - d.y);
+          if (r < 0.95 * d.radius) inside.push_back(g.row(y)[x]);
+          if (r > 1.08 * d.radius && r < 1.3 * d.radius) outside.push_back(g.row(y)[x]);
+        }
+      }
+    }
+    if (inside.empty()) throw AnalysisError(Kind::NoDisc, "no disc found", 0);
+    auto q = inside.begin() + static_cast<std::ptrdiff_t>(inside.size() * 0.99);
+    std::nth_element(inside.begin(), q, inside.end());
+    double ground = 0;
+    if (!outside.empty()) {
+      auto m = outside.begin() + static_cast<std::ptrdiff_t>(outside.size() / 2);
+      std::nth_element(outside.begin(), m, outside.end());
+      ground = *m;
+    }
+    fullLight = std::max(8.0, *q - ground);
+  }
+  const Measurer measurer(request.zones, request.mirrorRadius, result.disc, first.width,
+                          first.height, referenceGrey ? &*referenceGrey : nullptr,
+                          request.windowHalfAngle, fullLight);
+  for (const Raster& g : greys) result.balances.push_back(measurer.measure(g));
+
+  std::vector<double> positions;
+  for (const PictureInput& p : request.pictures) positions.push_back(p.position);
+  const double step = medianStep(positions);
+  const double span = step > 0 ? 5 * step : 0.005 * request.mirrorRadius;
+
+  for (std::size_t z = 0; z < request.zones.count(); ++z) {
+    const int zone = static_cast<int>(z + 1);
+    std::vector<Point> points;
+    for (std::size_t i = 0; i < greys.size(); ++i) {
+      const Balance& b = result.balances[i][z];
+      if (!b.counts) continue;
+      points.push_back(
+          {static_cast<int>(i), positions[i], b.right - b.left, b.uncertainty, b.linear, &b});
+    }
+    std::sort(points.begin(), points.end(),
+              [](const Point& a, const Point& b) { return a.position < b.position; });
+    // The right window is the brighter before the null (the knife nearer the mirror than
+    // the zone's rays cross), the darker past it.
+    const auto before = [](const Point& p) { return p.difference > 0; };
+    std::size_t cross = 0;  // the first point past the null
+    while (cross < points.size() && before(points[cross])) ++cross;
+    if (points.empty() || cross == 0) {
+      const double hi = points.empty() ? *std::min_element(positions.begin(), positions.end())
+                                       : points.front().position;
+      throw AnalysisError(Kind::AllPast, "every picture is past the zone's null", -1, zone,
+                          hi - span, hi);
+    }
+    if (cross == points.size()) {
+      const double lo = points.back().position;
+      throw AnalysisError(Kind::AllBefore, "every picture is before the zone's null", -1, zone, lo,
+                          lo + span);
+    }
+    // The linear pictures nearest the null on each side.
+    std::vector<Point> fitted;
+    int taken = 0;
+    for (std::size_t i = cross; i-- > 0 && taken < kFittedPerSide;) {
+      if (points[i].linear) fitted.push_back(points[i]), ++taken;
+    }
+    const int beforeCount = taken;
+    taken = 0;
+    for (std::size_t i = cross; i < points.size() && taken < kFittedPerSide; ++i) {
+      if (points[i].linear) fitted.push_back(points[i]), ++taken;
+    }
+    double null = 0, uncertainty = 0;
+    if (beforeCount == 0 || taken == 0 || !fitNull(fitted, null, uncertainty)) {
+      throw AnalysisError(Kind::TooFewUsable, "too few usable pictures about the zone's null", -1,
+                          zone, points[cross - 1].position, points[cross].position);
+    }
+    // The same fit for each sector pair alone: the scatter of their nulls tells what the
+    // noise of the pictures and of the reference, the picture's compression and the
+    // remains of uneven lighting do to the reading.
+    std::vector<double> nulls;
+    for (int k = 0; k < kSectors; ++k) {
+      std::vector<Point> sector = fitted;
+      bool complete = true;
+      for (Point& p : sector) {
+        p.difference = p.balance->sectors[k];
+        complete = complete && std::isfinite(p.difference);
+      }
+      double n = 0, u = 0;
+      if (complete && fitNull(sector, n, u)) nulls.push_back(n);
+    }
+    if (nulls.size() > 3) {
+      // The standard deviation of their mean, widened by sqrt(v / (v - 2)) for the few
+      // degrees of freedom v it is estimated from (Student's t has that variance).
+      double mean = 0, square = 0;
+      for (double n : nulls) mean += n;
+      mean /= nulls.size();
+      for (double n : nulls) square += (n - mean) * (n - mean);
+      const double dof = nulls.size() - 1.0;
+      const double spread = std::sqrt(square / dof / nulls.size()) * std::sqrt(dof / (dof - 2));
+      uncertainty = std::max(uncertainty, spread);
+    }
+    ZoneReading reading{zone, null, uncertainty, {}};
+    for (const Point& p : fitted) reading.picturesUsed.push_back(p.picture);
+    std::sort(reading.picturesUsed.begin(), reading.picturesUsed.end());
+    result.zones.push_back(std::move(reading));
+  }
+  return result;
+}
+
+}  // namespace cuchilla::analysis

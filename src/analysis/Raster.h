@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// A picture as the analysis takes it: 8-bit samples, grey (1 channel) or colour (3, RGB),
+// rows top to bottom without padding.
+#include <cstdint>
+#include <vector>
+
+namespace cuchilla::analysis {
+
+struct Raster {
+  int width = 0, height = 0;
+  int channels = 1;  // 1 grey, 3 RGB
+  std::vector<std::uint8_t> samples;
+
+  Raster() = default;
+  Raster(int w, int h, int c) : width(w), height(h), channels(c), samples(std::size_t(w) * h * c) {}
+  std::uint8_t* row(int y) { return samples.data() + std::size_t(y) * width * channels; }
+  const std::uint8_t* row(int y) const {
+    return samples.data() + std::size_t(y) * width * channels;
+  }
+};
+
+// The grey picture of a colour one (the sum of the channels, scaled back to 8 bits); a grey
+// picture is returned as it is.
+Raster toGrey(const Raster& raster);
+
+}  // namespace cuchilla::analysis

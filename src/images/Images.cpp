@@ -1,0 +1,275 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "images/Images.h"
+
+#include <jpeglib.h>
+#include <libexif/exif-data.h>
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+namespace cuchilla::images {
+
+namespace {
+
+void checkSize(std::size_t width, std::size_t height, const std::string& name) {
+  if (width == 0 || height == 0) throw ImageError(name + ": the picture is empty");
+  if (width * height > kMaxPixels) {
+    throw ImageError(name + ": the picture is larger than 24 megapixels");
+  }
+}
+
+// The orientation tag of an EXIF block ("Exif\0\0" and a TIFF header); 1 when absent.
+int exifOrientation(const unsigned char* data, std::size_t size) {
+  ExifData* exif = exif_data_new_from_data(data, static_cast<unsigned int>(size));
+  if (!exif) return 1;
+  int orientation = 1;
+  if (ExifEntry* entry = exif_data_get_entry(exif, EXIF_TAG_ORIENTATION)) {
+    if (entry->format == EXIF_FORMAT_SHORT && entry->components == 1) {
+      orientation = exif_get_short(entry->data, exif_data_get_byte_order(exif));
+    }
+  }
+  exif_data_unref(exif);
+  return orientation >= 1 && orientation <= 8 ? orientation : 1;
+}
+
+struct JpegErrors {
+  jpeg_error_mgr manager;
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+};
+
+void jpegFail(j_common_ptr info) {
+  auto* errors = reinterpret_cast<JpegErrors*>(info->err);
+  info->err->format_message(info, errors->message);
+  std::longjmp(errors->jump, 1);
+}
+
+// Warnings (a truncated file's "premature end") are not printed: a damaged picture fails
+// where its data run out, or is read as far as it goes.
+void jpegQuiet(j_common_ptr) {}
+
+Raster decodeJpeg(const std::vector<std::uint8_t>& bytes, const std::string& name) {
+  jpeg_decompress_struct info{};
+  JpegErrors errors{};
+  info.err = jpeg_std_error(&errors.manager);
+  errors.manager.error_exit = jpegFail;
+  errors.manager.output_message = jpegQuiet;
+  Raster raster;
+  volatile int orientation = 1;
+  if (setjmp(errors.jump)) {
+    jpeg_destroy_decompress(&info);
+    throw ImageError(name + ": " + errors.message);
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  jpeg_save_markers(&info, JPEG_APP0 + 1, 0xffff);
+  jpeg_read_header(&info, TRUE);
+  for (jpeg_saved_marker_ptr m = info.marker_list; m; m = m->next) {
+    if (m->marker == JPEG_APP0 + 1 && m->data_length > 6 &&
+        std::memcmp(m->data, "Exif\0\0", 6) == 0) {
+      orientation = exifOrientation(m->data, m->data_length);
+    }
+  }
+  // Grey straight from the luminance when the picture is grey; colour as RGB.
+  info.out_color_space = info.num_components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+  jpeg_calc_output_dimensions(&info);
+  try {
+    checkSize(info.output_width, info.output_height, name);
+  } catch (...) {
+    jpeg_destroy_decompress(&info);
+    throw;
+  }
+  jpeg_start_decompress(&info);
+  raster = Raster(static_cast<int>(info.output_width), static_cast<int>(info.output_height),
+                  info.output_components);
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW row = raster.row(static_cast<int>(info.output_scanline));
+    jpeg_read_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return orientation == 1 ? raster : orient(raster, orientation);
+}
+
+Raster decodePng(const std::vector<std::uint8_t>& bytes, const std::string& name) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
+    throw ImageError(name + ": " + image.message);
+  }
+  try {
+    checkSize(image.width, image.height, name);
+  } catch (...) {
+    png_image_free(&image);
+    throw;
+  }
+  const bool grey = (image.format & PNG_FORMAT_FLAG_COLOR) == 0;
+  image.format = grey ? PNG_FORMAT_GRAY : PNG_FORMAT_RGB;
+  Raster raster(static_cast<int>(image.width), static_cast<int>(image.height), grey ? 1 : 3);
+  if (!png_image_finish_read(&image, nullptr, raster.samples.data(), 0, nullptr)) {
+    const std::string message = image.message;
+    png_image_free(&image);
+    throw ImageError(name + ": " + message);
+  }
+  // The eXIf chunk's orientation, read by libpng's own reader.
+  volatile int orientation = 1;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (png && info && !setjmp(png_jmpbuf(png))) {
+    struct Reader {
+      const std::vector<std::uint8_t>* bytes;
+      std::size_t at;
+    } reader{&bytes, 0};
+    png_set_read_fn(png, &reader, [](png_structp p, png_bytep out, png_size_t length) {
+      auto* r = static_cast<Reader*>(png_get_io_ptr(p));
+      if (r->at + length > r->bytes->size()) png_error(p, "truncated");
+      std::memcpy(out, r->bytes->data() + r->at, length);
+      r->at += length;
+    });
+    png_read_info(png, info);
+    png_uint_32 count = 0;
+    png_bytep exif = nullptr;
+    if (png_get_eXIf_1(png, info, &count, &exif) && exif && count > 8) {
+      std::vector<unsigned char> block{'E', 'x', 'i', 'f', 0, 0};
+      block.insert(block.end(), exif, exif + count);
+      orientation = exifOrientation(block.data(), block.size());
+    }
+  }
+  png_destroy_read_struct(png ? &png : nullptr, info ? &info : nullptr, nullptr);
+  return orientation == 1 ? raster : orient(raster, orientation);
+}
+
+}  // namespace
+
+Raster orient(const Raster& in, int orientation) {
+  if (orientation < 2 || orientation > 8) return in;
+  const bool swap = orientation >= 5;
+  Raster out(swap ? in.height : in.width, swap ? in.width : in.height, in.channels);
+  const int c = in.channels;
+  for (int y = 0; y < out.height; ++y) {
+    for (int x = 0; x < out.width; ++x) {
+      // The stored pixel shown at (x, y) once the picture is upright.
+      int sx = x, sy = y;
+      switch (orientation) {
+        case 2:
+          sx = in.width - 1 - x;
+          break;
+        case 3:
+          sx = in.width - 1 - x, sy = in.height - 1 - y;
+          break;
+        case 4:
+          sy = in.height - 1 - y;
+          break;
+        case 5:
+          sx = y, sy = x;
+          break;
+        case 6:
+          sx = y, sy = in.height - 1 - x;
+          break;
+        case 7:
+          sx = in.width - 1 - y, sy = in.height - 1 - x;
+          break;
+        case 8:
+          sx = in.width - 1 - y, sy = x;
+          break;
+      }
+      std::memcpy(out.row(y) + x * c, in.row(sy) + sx * c, c);
+    }
+  }
+  return out;
+}
+
+Raster decodeImage(const std::vector<std::uint8_t>& bytes, const std::string& name) {
+  static const std::uint8_t pngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (bytes.size() >= 8 && std::memcmp(bytes.data(), pngSignature, 8) == 0) {
+    return decodePng(bytes, name);
+  }
+  if (bytes.size() >= 3 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff) {
+    return decodeJpeg(bytes, name);
+  }
+  throw ImageError(name + ": not a PNG or JPEG picture");
+}
+
+Raster readImage(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) throw ImageError(path + ": cannot be opened");
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)),
+                                  std::istreambuf_iterator<char>());
+  return decodeImage(bytes, path);
+}
+
+std::vector<std::uint8_t> encodePng(const Raster& raster) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(raster.width);
+  image.height = static_cast<png_uint_32>(raster.height);
+  image.format = raster.channels == 1 ? PNG_FORMAT_GRAY : PNG_FORMAT_RGB;
+  png_alloc_size_t size = 0;
+  if (!png_image_write_to_memory(&image, nullptr, &size, 0, raster.samples.data(), 0, nullptr)) {
+    throw ImageError(std::string("PNG: ") + image.message);
+  }
+  std::vector<std::uint8_t> bytes(size);
+  if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, raster.samples.data(), 0,
+                                 nullptr)) {
+    throw ImageError(std::string("PNG: ") + image.message);
+  }
+  bytes.resize(size);
+  return bytes;
+}
+
+std::vector<std::uint8_t> encodeJpeg(const Raster& raster, int quality) {
+  jpeg_compress_struct info{};
+  JpegErrors errors{};
+  info.err = jpeg_std_error(&errors.manager);
+  errors.manager.error_exit = jpegFail;
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  if (setjmp(errors.jump)) {
+    jpeg_destroy_compress(&info);
+    std::free(buffer);
+    throw ImageError(std::string("JPEG: ") + errors.message);
+  }
+  jpeg_create_compress(&info);
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = static_cast<JDIMENSION>(raster.width);
+  info.image_height = static_cast<JDIMENSION>(raster.height);
+  info.input_components = raster.channels;
+  info.in_color_space = raster.channels == 1 ? JCS_GRAYSCALE : JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, quality, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW row = const_cast<JSAMPROW>(raster.row(static_cast<int>(info.next_scanline)));
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::vector<std::uint8_t> bytes(buffer, buffer + size);
+  std::free(buffer);
+  return bytes;
+}
+
+void writeImage(const Raster& raster, const std::string& path, int jpegQuality) {
+  const auto endsWith = [&](const char* end) {
+    const std::size_t n = std::strlen(end);
+    return path.size() >= n && path.compare(path.size() - n, n, end) == 0;
+  };
+  std::vector<std::uint8_t> bytes;
+  if (endsWith(".jpg") || endsWith(".jpeg") || endsWith(".JPG")) {
+    bytes = encodeJpeg(raster, jpegQuality);
+  } else {
+    bytes = encodePng(raster);
+  }
+  std::ofstream file(path, std::ios::binary);
+  file.write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  file.close();
+  if (!file) throw ImageError(path + ": cannot be written");
+}
+
+}  // namespace cuchilla::images

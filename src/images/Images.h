@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// Pictures in and out of files: PNG through libpng, JPEG through libjpeg-turbo, the
+// camera's EXIF orientation turned into the picture's own (an upright raster). A file that
+// cannot be read throws ImageError with its name and what is wrong.
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "analysis/Raster.h"
+
+namespace cuchilla::images {
+
+using analysis::Raster;
+
+class ImageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The picture in `bytes` (PNG or JPEG, told by their signatures), grey or RGB; `name` is
+// for messages. Larger than 24 megapixels is refused.
+Raster decodeImage(const std::vector<std::uint8_t>& bytes, const std::string& name);
+Raster readImage(const std::string& path);
+
+// EXIF orientation 1..8 applied: the raster turned and mirrored upright.
+Raster orient(const Raster& raster, int orientation);
+
+std::vector<std::uint8_t> encodePng(const Raster& raster);
+std::vector<std::uint8_t> encodeJpeg(const Raster& raster, int quality);
+// Writes FILE.png or FILE.jpg / FILE.jpeg by its name's ending.
+void writeImage(const Raster& raster, const std::string& path, int jpegQuality = 90);
+
+inline constexpr std::size_t kMaxPixels = 24'000'000;
+
+}  // namespace cuchilla::images

@@ -1,0 +1,137 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The report in the web page: cuchilla-report's own reading of a test record, reduction and
+// JSON writer, compiled into the page, so that the panel beside the screens shows the same
+// document as `cuchilla-report --format json` for the same test. Called by page.js.
+//
+// The test reported is the record's last entry; the entries just before it that measured
+// the same mirror (the same diameter, radius of curvature, conic and zones: new readings
+// typed with menu choice 3) are its further reading sets, averaged as the report averages.
+// An entry with the readings of the entry after it is the same set reduced again (a new
+// magnification of the graph), not another set.
+// The page's options then set what a record cannot say: the source, the inner edge, the
+// wavelength, the zone radius and the average.
+#include <emscripten.h>
+
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+#include "report/model/MaskGeometry.h"
+#include "report/model/ReportReduction.h"
+#include "report/readers/Readers.h"
+#include "report/writers/MaskSvg.h"
+#include "report/writers/Writers.h"
+
+namespace {
+
+using namespace cuchilla::report;
+using nlohmann::json;
+
+bool sameMirror(const TestInput& a, const TestInput& b) {
+  return a.diameter == b.diameter && a.radiusOfCurvature == b.radiusOfCurvature &&
+         a.conic == b.conic && a.edges == b.edges;
+}
+
+// The test of record `text` (named `origin`) with its sets, the options applied.
+TestInput testOf(const std::string& text, const std::string& origin, const json& options) {
+  TestInput test = readRecord(text, origin);
+  const auto entries = json::parse(text).at("entries").size();
+  std::vector<ReadingSet> sets = test.sets;
+  for (auto entry = static_cast<int>(entries) - 1; entry >= 1; --entry) {
+    const TestInput earlier = readRecord(text, origin, entry);
+    if (!sameMirror(earlier, test)) break;
+    // The same readings reduced again (the graph's new magnification) are the same set.
+    if (earlier.sets.front().values != sets.front().values)
+      sets.insert(sets.begin(), earlier.sets.front());
+  }
+  if (sets.size() > 1) {
+    for (std::size_t i = 0; i < sets.size(); ++i) sets[i].name = "set " + std::to_string(i + 1);
+  }
+  test.sets = std::move(sets);
+  if (options.value("source", "moving") == "fixed") test.source = Source::Fixed;
+  test.innerEdge = options.value("inner_edge", 0.0);
+  test.wavelengthNm = options.value("wavelength_nm", 560.0);
+  return test;
+}
+
+Options reportOptions(const json& options) {
+  Options report;
+  if (options.value("zone_radius", "mid-point") == "rms") report.zoneRadius = ZoneRadius::Rms;
+  if (options.value("average", "mean") == "median") report.average = Average::Median;
+  return report;
+}
+
+// A result handed to the page: "ok\n" and the text, or "error\n" and what was wrong.
+const char* answer(std::string text, bool ok) {
+  static std::string held;
+  held = (ok ? "ok\n" : "error\n") + std::move(text);
+  return held.c_str();
+}
+
+std::string problem(const InputError& error) {
+  return error.field().empty() ? error.problem() : error.field() + ": " + error.problem();
+}
+
+}  // namespace
+
+// The JSON report of the test in `record` (a test record's text, named `origin` as its file
+// would be) with `options` (JSON: source, inner_edge, wavelength_nm, zone_radius, average):
+// {"document": the report's JSON text, "radii": r0..rN, "profile": the surface there about
+// the best parabola in waves, "sets": [{"name", "profile"}], "wavelength_nm"}.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* cuchilla_report(const char* record, const char* origin,
+                                                            const char* options) {
+  try {
+    const json chosen = json::parse(options);
+    const Report report = reduceReport(testOf(record, origin, chosen), reportOptions(chosen));
+    std::ostringstream out;
+    writeJson(report, out);
+    // The document as the writer wrote it, and for the plot the profiles it leaves out.
+    json sets = json::array();
+    for (const SetFigures& set : report.sets)
+      sets.push_back({{"name", set.name}, {"profile", set.profile}});
+    const json page = {{"document", out.str()},
+                       {"radii", report.radii},
+                       {"profile", report.profile},
+                       {"sets", sets},
+                       {"wavelength_nm", report.input.wavelengthNm}};
+    return answer(page.dump(), true);
+  } catch (const InputError& error) {
+    return answer(problem(error), false);
+  } catch (const std::exception& error) {
+    return answer(error.what(), false);
+  }
+}
+
+// The Couder mask of that test's zones at true size, as SVG in millimetres, on `paper`
+// (A4, Letter, ...), its texts (JSON: title, instructions, zones, ruler) in the page's
+// language.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* cuchilla_mask_svg(const char* record,
+                                                              const char* origin,
+                                                              const char* options,
+                                                              const char* paper,
+                                                              const char* texts) {
+  try {
+    const TestInput test = testOf(record, origin, json::parse(options));
+    MaskRequest request;
+    request.units = test.units;
+    request.diameter = test.diameter;
+    request.focalLength = test.radiusOfCurvature / 2;
+    request.innerEdge = test.innerEdge;
+    request.edges = test.edges;
+    if (!parsePaper(paper, request.paper)) return answer(std::string("bad paper ") + paper, false);
+    const MaskLayout layout = maskLayout(request);
+    const json words = json::parse(texts);
+    MaskTexts maskTexts;
+    maskTexts.title = words.value("title", "");
+    maskTexts.instructions = words.value("instructions", "");
+    maskTexts.zones = words.value("zones", "");
+    maskTexts.ruler = words.value("ruler", "");
+    std::ostringstream out;
+    writeMaskSvg(request, layout, maskTexts, out);
+    return answer(out.str(), true);
+  } catch (const InputError& error) {
+    return answer(problem(error), false);
+  } catch (const std::exception& error) {
+    return answer(error.what(), false);
+  }
+}

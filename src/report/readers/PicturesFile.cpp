@@ -1,0 +1,113 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "report/readers/PicturesFile.h"
+
+#include <toml++/toml.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "report/readers/Readers.h"
+
+namespace cuchilla::report {
+
+namespace {
+
+int lineOf(const toml::node& node) {
+  return static_cast<int>(node.source().begin.line);
+}
+
+double number(const toml::node& node, const std::string& origin, const std::string& field) {
+  std::optional<double> v = node.value_exact<double>();
+  if (!v) {
+    if (const auto i = node.value_exact<int64_t>()) v = static_cast<double>(*i);
+  }
+  if (!v) throw InputError(origin, lineOf(node), field, "must be a number");
+  if (!std::isfinite(*v)) throw InputError(origin, lineOf(node), field, "must be finite");
+  return *v;
+}
+
+}  // namespace
+
+PicturesFile readPicturesFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) throw InputError(path, 0, "file", "cannot be read");
+  std::stringstream buffer;
+  buffer << file.rdbuf();
+  const std::string text = buffer.str();
+
+  PicturesFile out;
+  out.test = readTomlTest(text, path, {"disc", "pictures"});
+  const toml::table root = toml::parse(text, path);  // already parsed once without error
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+
+  if (const auto* disc = root.get("disc")) {
+    const auto* table = disc->as_table();
+    if (!table) throw InputError(path, lineOf(*disc), "disc", "must be a table {x, y, radius}");
+    DiscEntry d;
+    for (const auto& [key, node] : *table) {
+      const std::string field = "disc." + std::string(key.str());
+      if (key.str() == "x") {
+        d.x = number(node, path, field);
+      } else if (key.str() == "y") {
+        d.y = number(node, path, field);
+      } else if (key.str() == "radius") {
+        d.radius = number(node, path, field);
+        if (d.radius <= 0) throw InputError(path, lineOf(node), field, "must be positive");
+      } else {
+        throw InputError(path, lineOf(node), field, "unknown key");
+      }
+    }
+    for (const char* key : {"x", "y", "radius"}) {
+      if (!table->get(key))
+        throw InputError(path, lineOf(*disc), std::string("disc.") + key, "missing");
+    }
+    out.disc = d;
+  }
+
+  const auto* pictures = root.get("pictures");
+  if (!pictures)
+    throw InputError(path, 0, "pictures", "missing: add [[pictures]] with file and position");
+  const auto* array = pictures->as_array();
+  if (!array) throw InputError(path, lineOf(*pictures), "pictures", "must be [[pictures]] tables");
+  for (std::size_t i = 0; i < array->size(); ++i) {
+    const std::string field = "pictures[" + std::to_string(i + 1) + "]";
+    const auto* table = (*array)[i].as_table();
+    if (!table)
+      throw InputError(path, lineOf((*array)[i]), field, "must be a table with file and position");
+    PictureEntry p;
+    bool hasPosition = false;
+    for (const auto& [key, node] : *table) {
+      const std::string name = field + "." + std::string(key.str());
+      if (key.str() == "file") {
+        const auto v = node.value_exact<std::string>();
+        if (!v || v->empty()) throw InputError(path, lineOf(node), name, "must be a file name");
+        p.file = *v;
+      } else if (key.str() == "reference") {
+        const auto v = node.value_exact<bool>();
+        if (!v) throw InputError(path, lineOf(node), name, "must be true or false");
+        p.reference = *v;
+      } else if (key.str() == "position") {
+        p.position = number(node, path, name);
+        hasPosition = true;
+      } else {
+        throw InputError(path, lineOf(node), name, "unknown key");
+      }
+    }
+    if (p.file.empty()) throw InputError(path, lineOf((*array)[i]), field + ".file", "missing");
+    if (!p.reference && !hasPosition) {
+      throw InputError(path, lineOf((*array)[i]), field + ".position",
+                       "missing (or reference = true for the knife withdrawn)");
+    }
+    p.path = (folder / p.file).string();
+    out.pictures.push_back(std::move(p));
+  }
+  int references = 0;
+  for (const PictureEntry& p : out.pictures) references += p.reference;
+  if (references > 1)
+    throw InputError(path, lineOf(*pictures), "pictures", "more than one reference");
+  return out;
+}
+
+}  // namespace cuchilla::report

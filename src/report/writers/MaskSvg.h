@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The Couder mask as one SVG sheet at true size (width and height in millimetres, the
+// coordinates in millimetres), drawn from the mask's geometry (model/MaskGeometry.h) as
+// `cuchilla-report mask` draws it with cairo: the header lines, the openings in grey with
+// their radii and numbers, the mirror's outline, the central hole, the diameter, the
+// centre and the ruler with its caption. Without cairo, so that the web page draws it too.
+#include <ostream>
+#include <string>
+
+#include "report/model/MaskGeometry.h"
+
+namespace cuchilla::report {
+
+// The mask's sentences, in the caller's language. title and ruler are printf formats:
+// title takes D, its unit, F, its unit, f/ratio and the zone count (%s %s %s %s %.2f %zu),
+// ruler nothing.
+struct MaskTexts {
+  std::string title = "Couder mask: D = %s %s, F = %s %s (f/%.2f), %zu zones";
+  std::string instructions =
+      "Print at actual size (100 %, no fitting to the page), check the ruler, then cut out the "
+      "grey openings.";
+  std::string zones = "Zones";
+  std::string ruler = "100 mm: measure it; if it is not 100 mm, the mask is not at true size";
+};
+
+void writeMaskSvg(const MaskRequest& request, const MaskLayout& layout, const MaskTexts& texts,
+                  std::ostream& out);
+
+}  // namespace cuchilla::report

@@ -1,0 +1,174 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The analysis' refusals, the disc, colour pictures and the pictures from files.
+#include <gtest/gtest.h>
+
+#include "SimulatedMirrors.h"
+
+namespace cuchilla::analysis {
+namespace {
+
+// A 200 mm f/5 paraboloid, three zones, small pictures.
+struct Small {
+  SimulatedMirror mirror;
+  Optics optics{Surface{2000, -1, {}, {}}, Source::Moving};
+  Scene scene;
+  Small() {
+    mirror.diameter = 200;
+    mirror.R = 2000;
+    mirror.surface = Surface{2000, -1, {}, {}};
+    mirror.zones = Zones{0, {40, 70, 100}};
+    mirror.readings = optics.readings(mirror.zones);
+    scene.width = 320;
+    scene.height = 260;
+    scene.disc = {161.3, 128.7, 120};
+    scene.knifeLateral = 0.01;
+  }
+  AnalysisRequest request(std::vector<Raster>& pictures, const std::vector<double>& positions,
+                          Raster* reference) {
+    for (double p : positions) pictures.push_back(simulate(optics, scene, p));
+    AnalysisRequest r;
+    r.zones = mirror.zones;
+    r.mirrorRadius = 100;
+    for (std::size_t i = 0; i < positions.size(); ++i)
+      r.pictures.push_back({&pictures[i], positions[i]});
+    if (reference) {
+      *reference = simulate(optics, scene, 0, true);
+      r.reference = reference;
+    }
+    return r;
+  }
+};
+
+std::vector<double> steps(double from, double to) {
+  std::vector<double> out;
+  for (double p = from; p <= to + 1e-9; p += 0.1) out.push_back(p);
+  return out;
+}
+
+TEST(Refusals, NameTheZoneAndThePositionsThatWouldHelp) {
+  struct Case {
+    double from, to;
+    AnalysisError::Kind kind;
+    int zone;
+    double helpFrom, helpTo;
+  } cases[] = {
+      // Zone 3's null is at about 1.9 mm: every picture up to 1.0 is before it.
+      {0.0, 1.0, AnalysisError::Kind::AllBefore, 3, 1.0, 1.5},
+      // Zone 1's null is at 0.24 mm: every picture from 1.0 is past it.
+      {1.0, 2.5, AnalysisError::Kind::AllPast, 1, 0.5, 1.0},
+  };
+  for (const Case& c : cases) {
+    Small small;
+    std::vector<Raster> pictures;
+    Raster reference;
+    try {
+      analyse(small.request(pictures, steps(c.from, c.to), &reference));
+      ADD_FAILURE() << "no refusal for " << c.from << " to " << c.to;
+    } catch (const AnalysisError& e) {
+      EXPECT_EQ(e.kind(), c.kind);
+      EXPECT_EQ(e.zone(), c.zone);
+      EXPECT_NEAR(e.from(), c.helpFrom, 1e-6);
+      EXPECT_NEAR(e.to(), c.helpTo, 1e-6);
+    }
+  }
+}
+
+TEST(Refusals, PicturesOfDifferentSizesOrWithoutADisc) {
+  Small small;
+  std::vector<Raster> pictures;
+  AnalysisRequest request = small.request(pictures, {0.1, 0.2, 0.3}, nullptr);
+  Raster other(100, 100, 1);
+  request.pictures[2].raster = &other;
+  try {
+    analyse(request);
+    ADD_FAILURE();
+  } catch (const AnalysisError& e) {
+    EXPECT_EQ(e.kind(), AnalysisError::Kind::SizesDiffer);
+    EXPECT_EQ(e.picture(), 2);
+  }
+  Raster black(320, 260, 1);
+  EXPECT_THROW(findDisc(black), AnalysisError);
+  request.pictures.resize(1);
+  EXPECT_THROW(analyse(request), AnalysisError);
+}
+
+TEST(Disc, FoundInTheReferenceOrTheBrightestPictureOrGiven) {
+  Small small;
+  std::vector<Raster> pictures;
+  Raster reference;
+  AnalysisRequest request = small.request(pictures, steps(-0.2, 2.3), &reference);
+  const Analysis withReference = analyse(request);
+  EXPECT_NEAR(withReference.disc.x, 161.3, 0.05);
+  EXPECT_NEAR(withReference.disc.y, 128.7, 0.05);
+  EXPECT_NEAR(withReference.disc.radius, 120, 0.05);
+  request.reference = nullptr;
+  const Analysis without = analyse(request);
+  EXPECT_NEAR(without.disc.x, 161.3, 0.5);
+  EXPECT_NEAR(without.disc.radius, 120, 0.5);
+  request.disc = Disc{161.3, 128.7, 120};
+  const Analysis given = analyse(request);
+  EXPECT_EQ(given.disc.radius, 120);
+  for (std::size_t z = 0; z < 3; ++z) {
+    // Small pictures, evenly lit: every way of finding the disc gives the model's readings.
+    EXPECT_NEAR(withReference.zones[z].reading, small.mirror.readings[z], 0.005) << z;
+    EXPECT_NEAR(given.zones[z].reading, small.mirror.readings[z], 0.005) << z;
+    EXPECT_NEAR(without.zones[z].reading, small.mirror.readings[z], 0.01) << z;
+  }
+}
+
+TEST(Balances, AllDarkOrAllLightOnBothSidesCountForNothing) {
+  Small small;
+  std::vector<Raster> pictures;
+  Raster reference;
+  AnalysisRequest request = small.request(pictures, {-3, 0.24, 5}, &reference);
+  small.scene.knifeLateral = -1;  // the knife withdrawn far to the left: all light
+  pictures.push_back(simulate(small.optics, small.scene, 0.3));
+  request.pictures.push_back({&pictures.back(), 0.3});
+  small.scene.knifeLateral = 1;  // all dark
+  pictures.push_back(simulate(small.optics, small.scene, 0.3));
+  request.pictures.push_back({&pictures.back(), 0.3});
+  Measurer m(small.mirror.zones, 100, Disc{161.3, 128.7, 120}, 320, 260, &reference, 0.5236);
+  const auto before = m.measure(pictures[0]);  // far before every null: right lit, left dark
+  EXPECT_TRUE(before[2].counts);
+  EXPECT_FALSE(before[2].linear);
+  EXPECT_GT(before[2].right, 0.97);
+  EXPECT_LT(before[2].left, 0.03);
+  const auto atNull = m.measure(pictures[1]);
+  EXPECT_TRUE(atNull[0].linear);
+  EXPECT_NEAR(atNull[0].right, atNull[0].left, 0.01);
+  for (int i : {3, 4}) {
+    for (const Balance& b : m.measure(pictures[i])) EXPECT_FALSE(b.counts) << i;
+  }
+}
+
+TEST(Pictures, ColourAndTurnedPicturesGiveTheSameBalances) {
+  Small small;
+  const Raster grey = simulate(small.optics, small.scene, 0.5);
+  Raster colour(grey.width, grey.height, 3);
+  for (std::size_t i = 0; i < grey.samples.size(); ++i) {
+    for (int c = 0; c < 3; ++c) colour.samples[3 * i + c] = grey.samples[i];
+  }
+  EXPECT_EQ(toGrey(colour).samples, grey.samples);
+  // EXIF orientations: 6 is turned a quarter clockwise for display; its inverse is 8.
+  const Raster turned = images::orient(grey, 6);
+  EXPECT_EQ(turned.width, grey.height);
+  EXPECT_EQ(images::orient(turned, 8).samples, grey.samples);
+  EXPECT_EQ(images::orient(images::orient(grey, 3), 3).samples, grey.samples);
+  EXPECT_EQ(images::orient(images::orient(grey, 2), 4).samples, images::orient(grey, 3).samples);
+  // The top-left pixel of orientation 6's stored picture is shown at the top right.
+  EXPECT_EQ(turned.row(0)[turned.width - 1], grey.row(0)[0]);
+  // PNG keeps every sample; JPEG at quality 85 is off by a level or so on average.
+  EXPECT_EQ(images::decodeImage(images::encodePng(colour), "c.png").samples, colour.samples);
+  const Raster jpeg = images::decodeImage(images::encodeJpeg(grey, 85), "g.jpg");
+  ASSERT_EQ(jpeg.samples.size(), grey.samples.size());
+  double sum = 0;
+  for (std::size_t i = 0; i < grey.samples.size(); ++i) {
+    sum += std::abs(double(jpeg.samples[i]) - grey.samples[i]);
+  }
+  EXPECT_LT(sum / grey.samples.size(), 1.5);
+  EXPECT_THROW(images::decodeImage({'G', 'I', 'F', '8'}, "x.gif"), images::ImageError);
+  EXPECT_THROW(images::decodeImage({0xff, 0xd8, 0xff, 0xe0, 0, 4}, "cut.jpg"), images::ImageError);
+}
+
+}  // namespace
+}  // namespace cuchilla::analysis

@@ -1,0 +1,157 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// cuchilla-report photos and simulate, run as a user runs them, on the worked example's
+// pictures (examples/photos/).
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "analysis/Analysis.h"
+#include "images/Images.h"
+#include "report/readers/Readers.h"
+
+namespace cuchilla::report {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kExample = CUCHILLA_SOURCE_DIR "/examples/photos/";
+
+struct Outcome {
+  int status;
+  std::string out, err;
+};
+
+fs::path scratch() {
+  const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  const fs::path dir = fs::path(CUCHILLA_TEST_OUT) / "photos" / name;
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+Outcome run(const std::string& arguments, const fs::path& dir) {
+  const fs::path out = dir / "stdout", err = dir / "stderr";
+  const std::string command = "env LANG=C LANGUAGE= LC_ALL= " CUCHILLA_REPORT_BINARY " " +
+                              arguments + " >" + out.string() + " 2>" + err.string();
+  const int raw = std::system(command.c_str());
+  const auto slurp = [](const fs::path& p) {
+    std::ifstream f(p);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+  };
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+}
+
+TEST(Photos, FindTheModelsReadingsAndReportThemAsASet) {
+  const fs::path dir = scratch();
+  const Outcome r =
+      run("photos " + kExample + "pictures.toml --format json --overlay " +
+              (dir / "overlay").string() + " --write-test " + (dir / "found.toml").string(),
+          dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto j = nlohmann::json::parse(r.out);
+  EXPECT_EQ(j.at("format"), "cuchilla-photos");
+  EXPECT_EQ(j.at("version"), 1);
+  EXPECT_NEAR(j.at("disc").at("x").get<double>(), 320, 0.05);
+  EXPECT_NEAR(j.at("disc").at("radius").get<double>(), 192, 0.05);
+  const analysis::Optics optics(analysis::Surface{2000, -1, {}, {}}, analysis::Source::Moving);
+  const std::vector<double> model = optics.readings({0, {40, 70, 100}});
+  ASSERT_EQ(j.at("zones").size(), 3u);
+  std::vector<double> found;
+  for (std::size_t z = 0; z < 3; ++z) {
+    const auto& zone = j.at("zones")[z];
+    EXPECT_EQ(zone.at("zone"), z + 1);
+    found.push_back(zone.at("reading").get<double>());
+    EXPECT_NEAR(found.back(), model[z], 0.005) << z;
+    EXPECT_GT(zone.at("uncertainty").get<double>(), 0);
+    EXPECT_GE(zone.at("pictures_used").size(), 2u);
+  }
+  EXPECT_NEAR(model[0], 0.240, 0.001);
+  EXPECT_EQ(j.at("report").at("format"), "cuchilla-report");
+  // The test written back holds the found readings as its one set, to be read as any test.
+  const TestInput written = readTestFile((dir / "found.toml").string());
+  ASSERT_EQ(written.sets.size(), 1u);
+  for (std::size_t z = 0; z < 3; ++z) EXPECT_DOUBLE_EQ(written.sets[0].values[z], found[z]);
+  EXPECT_EQ(written.edges, (std::vector<double>{40, 70, 100}));
+  // One overlay per picture, the picture's size, in colour.
+  int overlays = 0;
+  for (const auto& entry : fs::directory_iterator(dir / "overlay")) {
+    const analysis::Raster overlay = images::readImage(entry.path().string());
+    EXPECT_EQ(overlay.width, 640);
+    EXPECT_EQ(overlay.height, 480);
+    EXPECT_EQ(overlay.channels, 3);
+    ++overlays;
+  }
+  EXPECT_EQ(overlays, 26);
+}
+
+TEST(Photos, RefuseWithWhatWouldHelp) {
+  const fs::path dir = scratch();
+  // Only the pictures from 1.0 mm on: every one is past zone 1's null at 0.24 mm.
+  std::ifstream in(kExample + "pictures.toml");
+  std::ofstream out(dir / "late.toml");
+  std::string line, block;
+  bool keep = true;
+  const auto flush = [&] {
+    if (keep) out << block;
+    block.clear();
+  };
+  while (std::getline(in, line)) {
+    if (line == "[[pictures]]") flush(), keep = true;
+    if (line.rfind("position = ", 0) == 0) keep = std::stod(line.substr(11)) >= 0.95;
+    block += line + "\n";
+  }
+  flush();
+  out.close();
+  for (const char* name : {"ref.jpg"}) fs::copy_file(kExample + name, dir / name);
+  for (int i = 1; i <= 26; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "p%02d.jpg", i);
+    fs::copy_file(kExample + name, dir / name);
+  }
+  const Outcome r = run("photos " + (dir / "late.toml").string(), dir);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("zone 1: every picture is past its null; add pictures between 0.5000 and "
+                       "1.0000 mm"),
+            std::string::npos)
+      << r.err;
+  // A picture that is not one.
+  std::ofstream(dir / "p15.jpg") << "not a picture";
+  const Outcome bad = run("photos " + (dir / "late.toml").string(), dir);
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.err.find("p15.jpg: not a PNG or JPEG picture"), std::string::npos) << bad.err;
+}
+
+TEST(Simulate, DrawsTheDiscAndItsShadowsAtTheKnifesPosition) {
+  const fs::path dir = scratch();
+  const fs::path png = dir / "at-zone-3.png";
+  const Outcome r = run(
+      "simulate " + kExample + "test.toml --position 1.9 --size 400x300 --output " + png.string(),
+      dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const analysis::Raster picture = images::readImage(png.string());
+  EXPECT_EQ(picture.width, 400);
+  EXPECT_EQ(picture.height, 300);
+  const analysis::Disc disc = analysis::findDisc(picture);
+  EXPECT_NEAR(disc.x, 200, 0.5);
+  EXPECT_NEAR(disc.radius, 120, 0.5);
+  // At zone 3's null its two windows are equally grey; zone 1's right window is dark (the
+  // knife is past its null), its left one lit.
+  const analysis::Measurer windows({0, {40, 70, 100}}, 100, disc, 400, 300, nullptr, 0.5236, 200);
+  const std::vector<analysis::Balance> b = windows.measure(picture);
+  EXPECT_NEAR(b[2].right, b[2].left, 0.02);
+  EXPECT_GT(b[2].left, 0.3);
+  EXPECT_LT(b[0].right + 0.3, b[0].left);
+  const Outcome bad =
+      run("simulate " + kExample + "test.toml --position 1 --size 4x3 --output x.png", dir);
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.err.find("--size"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace cuchilla::report
