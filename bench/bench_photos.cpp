@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The analysis of a 12-megapixel picture (4000 x 3000, the disc 2400 pixels across, eight
-// zones): one picture's balances on the windows' map, the map built for a disc and the
-// disc found in a reference; and the decoding of such a picture from JPEG.
+// zones): one picture's balances on the windows' map, the map built for a disc, the disc
+// found in a reference, the three for a first picture; and the decoding of such a picture
+// from JPEG.
 #include <benchmark/benchmark.h>
 
 #include "analysis/Analysis.h"
@@ -55,6 +56,18 @@ void BM_FindDisc12MP(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(findDisc(t.reference));
 }
 BENCHMARK(BM_FindDisc12MP)->Unit(benchmark::kMillisecond);
+
+// All of it for one picture: the disc found in the reference, the map built, the picture
+// measured.
+void BM_FirstPicture12MP(benchmark::State& state) {
+  const Twelve& t = twelve();
+  for (auto _ : state) {
+    const Disc disc = findDisc(t.reference);
+    const Measurer m(t.zones, 150, disc, 4000, 3000, &t.reference, 0.5235987755982988);
+    benchmark::DoNotOptimize(m.measure(t.picture));
+  }
+}
+BENCHMARK(BM_FirstPicture12MP)->Unit(benchmark::kMillisecond);
 
 void BM_DecodeJpeg12MP(benchmark::State& state) {
   const std::vector<std::uint8_t> jpeg = cuchilla::images::encodeJpeg(twelve().picture, 85);

@@ -100,12 +100,13 @@ Disc findDisc(const Raster& grey, int pictureIndex) {
   for (int pass = 0; pass < 3; ++pass) {
     std::vector<double> xs, ys;
     const int rays = 720;
-    const double reach = pass == 0 ? 0.3 : 0.1;
+    // The first pass searches 30 % of the radius either side, the others 8 pixels.
+    const double reach = pass == 0 ? 0.3 * disc.radius : 8;
     for (int k = 0; k < rays; ++k) {
       const double angle = 2 * M_PI * k / rays;
       const double cx = std::cos(angle), cy = std::sin(angle);
-      const double from = disc.radius * (1 - reach), to = disc.radius * (1 + reach);
-      const double step = 0.25;
+      const double from = std::max(0.0, disc.radius - reach), to = disc.radius + reach;
+      const double step = std::max(0.25, (to - from) / 256);
       const int n = static_cast<int>((to - from) / step) + 1;
       std::vector<double> profile(n);
       for (int i = 0; i < n; ++i) {
@@ -172,12 +173,21 @@ Measurer::Measurer(const Zones& zones, double mirrorRadius, const Disc& disc, in
   for (double e : zones.edges) radii.push_back(e * pixelsPerUnit);
   map.bins = 2 * zones.count() * kSectors;
 
-  // The dark ground: a ring outside the disc, every third pixel.
-  for (int y = 0; y < height; y += 3) {
-    for (int x = 0; x < width; x += 3) {
-      const double d = std::hypot(x + 0.5 - disc.x, y + 0.5 - disc.y);
-      if (d > 1.08 * disc.radius && d < 1.3 * disc.radius) {
-        map.ground.push_back(static_cast<std::uint32_t>(std::size_t(y) * width + x));
+  // The dark ground: a ring outside the disc from 1.08 to 1.3 radii, every third pixel.
+  const double groundIn = 1.08 * disc.radius, groundOut = 1.3 * disc.radius;
+  for (int y = std::max(0, static_cast<int>(disc.y - groundOut)) / 3 * 3;
+       y < std::min(height, static_cast<int>(disc.y + groundOut) + 1); y += 3) {
+    const double dy = y + 0.5 - disc.y;
+    const double reach = std::sqrt(std::max(0.0, groundOut * groundOut - dy * dy));
+    const double hole = std::sqrt(std::max(0.0, groundIn * groundIn - dy * dy));
+    for (const auto& [from, to] :
+         {std::pair{disc.x - reach, disc.x - hole}, std::pair{disc.x + hole, disc.x + reach}}) {
+      for (int x = std::max(0, static_cast<int>(from)) / 3 * 3;
+           x < std::min(width, static_cast<int>(to) + 1); x += 3) {
+        const double d = std::hypot(x + 0.5 - disc.x, dy);
+        if (d > groundIn && d < groundOut) {
+          map.ground.push_back(static_cast<std::uint32_t>(std::size_t(y) * width + x));
+        }
       }
     }
   }
@@ -186,39 +196,53 @@ Measurer::Measurer(const Zones& zones, double mirrorRadius, const Disc& disc, in
   const double referenceGround = reference ? groundLevel(*reference, map.ground) : 0;
 
   const double slope = std::tan(halfAngle);
-  const double outer = radii.back() + 1;
+  const double inner = std::max(0.0, radii.front() - 0.5), outer = radii.back() + 0.5;
+  // About the windows' area, and a pixel in two zones on each zone's edges.
+  map.entries.reserve(static_cast<std::size_t>(2 * halfAngle * (outer * outer - inner * inner) +
+                                               4 * halfAngle * outer * (zones.count() + 1)));
   const int y0 = std::max(0, static_cast<int>(std::floor(disc.y - outer * std::sin(halfAngle))));
   const int y1 =
       std::min(height - 1, static_cast<int>(std::ceil(disc.y + outer * std::sin(halfAngle))));
-  std::vector<WindowEntry> all;
   for (int y = y0; y <= y1; ++y) {
     const double dy = y + 0.5 - disc.y;
-    const int x0 = std::max(0, static_cast<int>(std::floor(disc.x - outer)));
-    const int x1 = std::min(width - 1, static_cast<int>(std::ceil(disc.x + outer)));
-    for (int x = x0; x <= x1; ++x) {
-      const double dx = x + 0.5 - disc.x;
-      if (std::abs(dy) > slope * std::abs(dx)) continue;
-      const double d = std::hypot(dx, dy);
-      if (d - 0.5 >= radii.back() || d + 0.5 <= radii.front()) continue;
-      const std::uint32_t side = dx > 0 ? 1 : 0;
-      // The subset: blocks of 8 x 8 pixels about the disc's centre, dealt out among the
-      // subsets at random, the left window's blocks the mirror images of the right's.
-      const auto bx = static_cast<std::uint32_t>(std::floor(std::abs(dx) / 8));
-      const auto by = static_cast<std::uint32_t>(std::floor(dy / 8) + 4096);
-      const int sector = static_cast<int>(((bx * 73856093u) ^ (by * 19349663u)) % kSectors);
-      const auto offset = static_cast<std::uint32_t>(std::size_t(y) * width + x);
-      float scale = 1;
-      if (reference) {
-        const double light = reference->samples[offset] - referenceGround;
-        if (light < 8) continue;
-        scale = static_cast<float>(1 / light);
-      }
-      for (std::size_t z = 0; z < zones.count(); ++z) {
-        const double overlap = std::min(d + 0.5, radii[z + 1]) - std::max(d - 0.5, radii[z]);
-        if (overlap <= 0) continue;
-        map.entries.push_back({offset,
-                               static_cast<std::uint32_t>((2 * z + side) * kSectors + sector),
-                               static_cast<float>(overlap), scale});
+    // The row's stretch of each window: inside the angle and between the radii.
+    const double near =
+        std::max(std::abs(dy) / slope, std::sqrt(std::max(0.0, inner * inner - dy * dy)));
+    const double far = std::sqrt(std::max(0.0, outer * outer - dy * dy));
+    if (far <= near) continue;
+    for (const double sign : {-1.0, 1.0}) {
+      const double a = disc.x + sign * near, b = disc.x + sign * far;
+      const int x0 = std::max(0, static_cast<int>(std::floor(std::min(a, b))));
+      const int x1 = std::min(width - 1, static_cast<int>(std::ceil(std::max(a, b))));
+      for (int x = x0; x <= x1; ++x) {
+        const double dx = x + 0.5 - disc.x;
+        if (dx * sign <= 0 || std::abs(dy) > slope * std::abs(dx)) continue;
+        const double d = std::hypot(dx, dy);
+        if (d - 0.5 >= radii.back() || d + 0.5 <= radii.front()) continue;
+        const std::uint32_t side = dx > 0 ? 1 : 0;
+        // The subset: cells about 8 pixels on a side in rings 8 pixels wide about the disc's
+        // centre, dealt out in turn along each ring (so that every subset has its share of
+        // every radius), the left window's cells the mirror images of the right's.
+        const int ring = static_cast<int>(d / 8);
+        const int cells = std::max(1, static_cast<int>(d * 2 * halfAngle / 8));
+        const double t = std::clamp((-dy / std::abs(dx) + slope) / (2 * slope), 0.0, 0.999999);
+        const int sector = (static_cast<int>(t * cells) + 5 * ring) % kSectors;
+        const auto offset = static_cast<std::uint32_t>(std::size_t(y) * width + x);
+        float scale = 1;
+        if (reference) {
+          const double light = reference->samples[offset] - referenceGround;
+          if (light < 8) continue;
+          scale = static_cast<float>(1 / light);
+        }
+        std::size_t z = std::upper_bound(radii.begin(), radii.end(), d - 0.5) - radii.begin();
+        z = z == 0 ? 0 : z - 1;
+        for (; z < zones.count() && radii[z] < d + 0.5; ++z) {
+          const double overlap = std::min(d + 0.5, radii[z + 1]) - std::max(d - 0.5, radii[z]);
+          if (overlap <= 0) continue;
+          map.entries.push_back({offset,
+                                 static_cast<std::uint32_t>((2 * z + side) * kSectors + sector),
+                                 static_cast<float>(overlap), scale});
+        }
       }
     }
   }

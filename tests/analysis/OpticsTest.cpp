@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "analysis/Optics.h"
+#include "report/model/ReportReduction.h"
 
 namespace cuchilla::analysis {
 namespace {
@@ -71,6 +72,33 @@ TEST(Surface, HeightsAddASmoothBumpThatMovesTheZonesItTilts) {
   // The spline's slope is the derivative of its heights.
   for (double r : {12.5, 47.0, 61.0, 88.0}) {
     EXPECT_NEAR(bumped.slope(r), (bumped.sag(r + 1e-4) - bumped.sag(r - 1e-4)) / 2e-4, 1e-9);
+  }
+}
+
+TEST(Surface, TheReportOfTheModelsReadingsGivesBackTheSurfacesHeights) {
+  // A bump a quarter wave high at 60 mm on a 200 mm f/5 paraboloid, read in 12 zones of
+  // equal area: the report's profile about its best parabola shows it, high where it is
+  // high, as simulate takes a reduced test's heights.
+  const double R = 2000, wave = 560e-6;
+  const auto bump = [](double r) { return 0.25 * std::exp(-std::pow((r - 60) / 12, 2)); };
+  std::vector<double> radii, heights;
+  for (int i = 0; i <= 40; ++i) {
+    radii.push_back(2.5 * i);
+    heights.push_back(wave * bump(2.5 * i));
+  }
+  const Optics optics(Surface{R, -1, radii, heights}, Source::Moving);
+  Zones zones{0, {}};
+  for (int i = 1; i <= 12; ++i) zones.edges.push_back(100 * std::sqrt(i / 12.0));
+  report::TestInput in;
+  in.origin = "bump";
+  in.diameter = 200;
+  in.radiusOfCurvature = R;
+  in.edges = zones.edges;
+  in.sets = {{"model", optics.readings(zones)}};
+  const report::Report report = report::reduceReport(in);
+  for (std::size_t i = 0; i < report.radii.size(); ++i) {
+    // Within the best parabola's removal and the zones' mid-point radii.
+    EXPECT_NEAR(report.profile[i], bump(report.radii[i]), 0.03) << report.radii[i];
   }
 }
 

@@ -41,7 +41,7 @@ ALLOWED = {
                        "platform/snapshot", "common"},
     "report/cli": {"report/readers", "report/writers", "report/drawing", "report/model",
                    "report/messages", "reduction", "common", "analysis", "images"},
-    "report": {"report/cli", "report/drawing", "report/messages"},  # main.cpp
+    "report": {"report/cli", "report/messages"},  # main.cpp
 }
 
 # The libraries only some files may include: a pattern of the include's name, and who may.

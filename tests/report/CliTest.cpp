@@ -12,7 +12,8 @@
 #include <sstream>
 #include <string>
 
-#include "report/drawing/Mask.h"
+#include "report/RunReport.h"
+#include "report/model/MaskGeometry.h"
 #include "support/ProgramRecord.h"
 
 namespace cuchilla::report {
@@ -22,37 +23,16 @@ namespace fs = std::filesystem;
 
 const std::string kFixtures = CUCHILLA_SOURCE_DIR "/tests/report/fixtures/";
 
-struct Outcome {
-  int status;
-  std::string out, err;
-};
+using runs::Outcome;
+using runs::slurp;
 
-std::string slurp(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-// Runs the program with the arguments (a shell word list) and the environment prefix; its
-// output goes to files named after the test, as the tests run in parallel.
 Outcome run(const std::string& arguments,
             const std::string& environment = "LANG=C LANGUAGE= LC_ALL=") {
-  const fs::path dir = fs::path(CUCHILLA_TEST_OUT) / "report";
-  fs::create_directories(dir);
-  const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-  const fs::path out = dir / (name + ".stdout"), err = dir / (name + ".stderr");
-  const std::string command = "env " + environment + " " CUCHILLA_REPORT_BINARY " " + arguments +
-                              " >" + out.string() + " 2>" + err.string();
-  const int raw = std::system(command.c_str());
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+  return runs::runReport(arguments, environment);
 }
 
 fs::path output(const std::string& name) {
-  const fs::path dir = fs::path(CUCHILLA_TEST_OUT) / "report";
-  fs::create_directories(dir);
-  fs::remove(dir / name);
-  return dir / name;
+  return runs::outputPath(name);
 }
 
 TEST(ReportJson, HasTheFieldsScriptsReadInWaves) {
@@ -284,7 +264,8 @@ TEST(ReportText, PluralFormsAndIntervalsInBothLanguages) {
        "LANG=C LANGUAGE= LC_ALL=",
        {"Mirror: diameter 8 in, R = 96 in", "4 zones from r0 = 0 in",
         "Intervals, wavefront (from the stated reading uncertainty, simulated):",
-        "The zone that scatters most: 3.", "Reading uncertainty 0.008 in"},
+        "The zone that scatters most: 3.",
+        "Reading uncertainty up to 0.008 in (one standard deviation), per zone"},
        {"in in diameter", "1 sets", "1 more sets"}},
       {oneSet,
        "LANG=es_ES.UTF-8 LANGUAGE= LC_ALL=",
@@ -542,6 +523,17 @@ TEST(Mask, FromATestFileItsDiameterZonesAndInnerEdge) {
   r = run("mask --diameter 150 --focal-length 900 --edges 30,50,65,75 --output " + flagsRecord);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(slurp(record), slurp(flagsRecord));
+  // A last edge past the rim, which the report takes with a warning, is cut at the rim.
+  const fs::path past = output("past-the-rim.toml");
+  std::ofstream(past) << "diameter = 200\nfocal_length = 1000\nedges = [40, 70, 103]\n"
+                         "[[readings]]\nvalues = [0, 1, 2]\n";
+  const fs::path cut = output("past-the-rim.svg");
+  r = run("mask " + past.string() + " --output " + cut.string());
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string atRim = output("at-the-rim.svg").string();
+  r = run("mask --diameter 200 --focal-length 1000 --edges 40,70,100 --output " + atRim);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(slurp(cut), slurp(atRim));
 }
 
 TEST(Mask, MessagesInSpanishWithOnePrefix) {

@@ -15,9 +15,9 @@
 namespace cuchilla::report {
 namespace {
 
-using testing::outputPath;
-using testing::runCommand;
-using testing::runReport;
+using runs::outputPath;
+using runs::runCommand;
+using runs::runReport;
 
 TEST(MaskPaper, NamedSizesAndMillimetres) {
   const struct {

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-namespace cuchilla::report::testing {
+namespace cuchilla::report::runs {
 
 struct Outcome {
   int status;
@@ -34,7 +34,8 @@ inline std::filesystem::path outputPath(const std::string& name) {
 // Runs a shell command line; its output goes to files named after the test and `tag`, as
 // the tests run in parallel.
 inline Outcome runCommand(const std::string& command, const std::string& tag = "") {
-  const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string name = std::string(info->test_suite_name()) + "." + info->name();
   const std::filesystem::path out = outputPath(name + tag + ".stdout");
   const std::filesystem::path err = outputPath(name + tag + ".stderr");
   const int raw = std::system((command + " >" + out.string() + " 2>" + err.string()).c_str());
@@ -47,4 +48,4 @@ inline Outcome runReport(const std::string& arguments,
   return runCommand("env " + environment + " " CUCHILLA_REPORT_BINARY " " + arguments);
 }
 
-}  // namespace cuchilla::report::testing
+}  // namespace cuchilla::report::runs

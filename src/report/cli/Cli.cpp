@@ -2,14 +2,15 @@
 #include "report/cli/Cli.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <fstream>
 #include <map>
 
 #include "common/Version.h"
+#include "report/cli/CliParts.h"
+#include "report/cli/DrawingModule.h"
+#include "report/cli/HistoryCommands.h"
 #include "report/cli/Photos.h"
-#include "report/drawing/Drawing.h"
-#include "report/drawing/Mask.h"
-#include "report/drawing/Plot.h"
 #include "report/messages/Messages.h"
 #include "report/model/ReportReduction.h"
 #include "report/readers/Readers.h"
@@ -26,18 +27,6 @@ std::string versionText() {
          tr("License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n") +
          tr("This is free software: you are free to change and redistribute it.\n"
             "There is NO WARRANTY, to the extent permitted by law.");
-}
-
-// An option taking one of the names of `choices`, which sets `target` to its value.
-template <class T>
-void addChoice(CLI::App* app, const char* name, T& target, std::map<std::string, T> choices,
-               const char* description) {
-  std::vector<std::string> names;
-  for (const auto& choice : choices) names.push_back(choice.first);
-  app->add_option_function<std::string>(
-         name, [&target, choices](const std::string& value) { target = choices.at(value); },
-         description)
-      ->check(CLI::IsMember(names));
 }
 
 // CLI11's own words in the help (headings, the usage line's placeholders, the remarks after
@@ -146,6 +135,7 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
   auto* maskOutputOption = maskCommand->add_option(
       "--output", maskOutput, tr("the mask's file: FILE.pdf, or FILE.svg for a single page"));
 
+  HistoryCommands severalTests(app);
   const PhotoCommands photoCommands(app);
 
   try {
@@ -167,14 +157,7 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
         << tr("Try 'cuchilla-report --help' for more information.") << "\n";
     return 2;
   };
-  auto inputError = [&](const InputError& error) {
-    err << "cuchilla-report: ";
-    if (!error.file().empty()) err << error.file();
-    if (error.line() > 0) err << ":" << error.line();
-    if (!error.file().empty()) err << ": ";
-    err << error.field() << ": " << tr(error.problem().c_str()) << "\n";
-    return 2;
-  };
+  auto inputError = [&](const InputError& error) { return reportInputError(error, err); };
   if (photoCommands.parsed()) return photoCommands.run(out, err);
   DrawingKind kind;
   if (maskCommand->parsed()) {
@@ -214,7 +197,10 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
         mask.diameter = test.diameter;
         mask.focalLength = test.radiusOfCurvature / 2;
         mask.innerEdge = test.innerEdge;
+        // A last edge a data sheet rounds past the rim (which the reduction takes, with a
+        // warning) is cut out at the rim.
         mask.edges = test.edges;
+        for (double& edge : mask.edges) edge = std::min(edge, mask.diameter / 2);
       }
       const MaskLayout layout = maskLayout(mask);
       const MaskPages pages = maskPages(layout, mask.paper);
@@ -222,7 +208,7 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
         return maskUsage(formatText(tr("%s: a mask on %d pages is written as FILE.pdf"),
                                     maskOutput.c_str(), static_cast<int>(pages.pages.size())));
       }
-      drawMask(mask, layout, pages, maskOutput);
+      drawingModule().drawMask(mask, layout, pages, maskOutput);
     } catch (const InputError& error) {
       return inputError(error);
     } catch (const std::runtime_error& error) {
@@ -231,6 +217,7 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
     }
     return 0;
   }
+  if (severalTests.parsed()) return severalTests.run(out, err);
   if (file.empty()) return usage(tr("a test FILE is needed"));
   const bool record = file.size() >= 5 && file.compare(file.size() - 5, 5, ".json") == 0;
   if (entry != 0 && !record) return usage(tr("--entry applies to a JSON test record only"));
@@ -251,7 +238,7 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
   }
   if (!plot.empty()) {
     try {
-      writePlot(report, plot, tolerance);
+      drawingModule().writePlot(report, plot, tolerance);
     } catch (const std::runtime_error& error) {
       err << "cuchilla-report: " << error.what() << "\n";
       return 1;

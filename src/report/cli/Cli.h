@@ -2,7 +2,9 @@
 #pragma once
 // The command line of cuchilla-report:
 //   cuchilla-report [OPTIONS] FILE            the report of a test (TOML or a JSON record)
-//   cuchilla-report mask [OPTIONS] --output F  a Couder mask to print at true size
+//   cuchilla-report mask [OPTIONS] [TEST] --output F  a Couder mask to print at true size
+//   cuchilla-report history [OPTIONS] TEST...  a mirror's tests in date order
+//   cuchilla-report compare [OPTIONS] A B      the change of the profile from A to B
 //   cuchilla-report photos | simulate ...      readings from pictures (report/cli/Photos.h)
 // Exit status: 0 done, 1 an output could not be written, 2 bad arguments or bad input.
 #include <ostream>

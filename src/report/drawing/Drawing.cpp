@@ -26,24 +26,6 @@ cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned in
 
 }  // namespace
 
-bool drawingKind(const std::string& path, DrawingKind& kind) {
-  const auto dot = path.rfind('.');
-  if (dot == std::string::npos) return false;
-  std::string ext = path.substr(dot + 1);
-  std::transform(ext.begin(), ext.end(), ext.begin(),
-                 [](unsigned char c) { return std::tolower(c); });
-  if (ext == "pdf") {
-    kind = DrawingKind::Pdf;
-  } else if (ext == "svg") {
-    kind = DrawingKind::Svg;
-  } else if (ext == "png") {
-    kind = DrawingKind::Png;
-  } else {
-    return false;
-  }
-  return true;
-}
-
 Drawing::Drawing(const std::string& path, double width, double height) : path_(path) {
   if (!drawingKind(path, kind_)) throw std::runtime_error(path + ": not a .pdf, .svg or .png file");
   switch (kind_) {

@@ -7,13 +7,9 @@
 
 #include <string>
 
+#include "report/drawing/DrawingPort.h"
+
 namespace cuchilla::report {
-
-enum class DrawingKind { Pdf, Svg, Png };
-
-// The kind of a file name, or false when the extension is none of .pdf, .svg, .png
-// (any case).
-bool drawingKind(const std::string& path, DrawingKind& kind);
 
 class Drawing {
  public:

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "report/drawing/Axes.h"
 #include "report/drawing/Drawing.h"
 #include "report/messages/Messages.h"
 
@@ -16,23 +17,6 @@ namespace {
 constexpr double kWidth = 900, kHeight = 560;
 constexpr double kLeft = 80, kRight = 820, kTop = 90, kBottom = 490;
 constexpr double kBandHeight = 330;  // the tolerance panel, below the profile's
-
-// A round step (1, 2 or 5 times a power of ten) giving about `count` intervals.
-double niceStep(double range, int count) {
-  const double raw = range / count;
-  const double power = std::pow(10, std::floor(std::log10(raw)));
-  for (double m : {1.0, 2.0, 5.0}) {
-    if (m * power >= raw) return m * power;
-  }
-  return 10 * power;
-}
-
-std::string number(double value, double step) {
-  char text[32];
-  const int decimals = std::max(0, static_cast<int>(-std::floor(std::log10(step) + 1e-9)));
-  std::snprintf(text, sizeof text, "%.*f", decimals, std::fabs(value) < step / 1e6 ? 0.0 : value);
-  return text;
-}
 
 // The tolerance panel between `top` and `bottom`: the band +-T(h) = +-T_i h_i / h shaded,
 // each zone's reading about the band's focus as a dot at h_i, red when outside.

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "report/model/TestDate.h"
+
 namespace cuchilla::report {
 
 enum class Units { Millimetres, Inches };
@@ -30,7 +32,9 @@ struct TestInput {
   // The standard uncertainty of one reading of each zone (input units), for a test of one
   // set: empty when not stated, else one value per zone.
   std::vector<double> readingUncertainty;
-  double yMagnification = 1;  // only the classic figure uses it (it cancels out)
+  double yMagnification = 1;     // only the classic figure uses it (it cancels out)
+  std::optional<TestDate> date;  // when the test was made, where the input says
+  std::string notes;             // what was done to the mirror before it
 };
 
 // Bad input: the file, the line (0 when unknown), the field and what is wrong with it.

@@ -23,9 +23,13 @@ TestInput readTomlTest(std::string_view text, const std::string& origin,
 // r0 = 0, one set of readings, 560 nm. A field of the record is named by its path
 // (entries[2].inputs.readings[3]); the line is given for a syntax error.
 TestInput readRecord(std::string_view text, const std::string& origin, int entry = 0);
+// Every entry of a test record, in order.
+std::vector<TestInput> readRecordEntries(std::string_view text, const std::string& origin);
 
 // The file at `path`: a record when its name ends in .json, TOML otherwise. An unreadable
 // file is an InputError too.
 TestInput readTestFile(const std::string& path, int entry = 0);
+// Every test the file holds: a TOML test, or every entry of a record.
+std::vector<TestInput> readTestFileEntries(const std::string& path);
 
 }  // namespace cuchilla::report

@@ -71,6 +71,12 @@ class RecordReader {
 
     TestInput in;
     in.origin = origin_;
+    // The entries of a record carry no time of their own: the journal's start dates them.
+    TestDate date;
+    if (root.contains("journal") && root["journal"].is_string() &&
+        journalDate(root["journal"].get<std::string>(), date)) {
+      in.date = date;
+    }
     in.diameter = number(member(inputs, path, "diameter"), path + ".diameter");
     if (inputs.contains("radius_of_curvature")) {
       in.radiusOfCurvature = number(inputs["radius_of_curvature"], path + ".radius_of_curvature");
@@ -110,12 +116,10 @@ class RecordReader {
   std::string origin_;
 };
 
-}  // namespace
-
-TestInput readRecord(std::string_view text, const std::string& origin, int entry) {
-  json root;
+// The JSON of a record, or InputError naming the line of a syntax error.
+json parseRecord(std::string_view text, const std::string& origin) {
   try {
-    root = json::parse(text.begin(), text.end());
+    return json::parse(text.begin(), text.end());
   } catch (const json::parse_error& error) {
     throw InputError(origin, lineAt(text, error.byte == 0 ? 0 : error.byte - 1), "JSON",
                      "syntax error");
@@ -123,7 +127,22 @@ TestInput readRecord(std::string_view text, const std::string& origin, int entry
     // The parser says no more than that a number overflowed (1e400), not where.
     throw InputError(origin, 0, "JSON", "a number is out of the range of double precision");
   }
-  return RecordReader(origin).read(root, entry);
+}
+
+}  // namespace
+
+TestInput readRecord(std::string_view text, const std::string& origin, int entry) {
+  return RecordReader(origin).read(parseRecord(text, origin), entry);
+}
+
+std::vector<TestInput> readRecordEntries(std::string_view text, const std::string& origin) {
+  const json root = parseRecord(text, origin);
+  const RecordReader reader(origin);
+  std::vector<TestInput> tests{reader.read(root, 1)};
+  for (int entry = 2; entry <= static_cast<int>(root["entries"].size()); ++entry) {
+    tests.push_back(reader.read(root, entry));
+  }
+  return tests;
 }
 
 }  // namespace cuchilla::report

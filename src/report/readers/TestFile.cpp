@@ -38,12 +38,21 @@ std::string readWhole(const std::string& path) {
   }
 }
 
+bool isRecord(const std::string& path) {
+  return path.size() >= 5 && path.compare(path.size() - 5, 5, ".json") == 0;
+}
+
 }  // namespace
 
 TestInput readTestFile(const std::string& path, int entry) {
   const std::string text = readWhole(path);
-  const bool record = path.size() >= 5 && path.compare(path.size() - 5, 5, ".json") == 0;
-  return record ? readRecord(text, path, entry) : readToml(text, path);
+  return isRecord(path) ? readRecord(text, path, entry) : readToml(text, path);
+}
+
+std::vector<TestInput> readTestFileEntries(const std::string& path) {
+  const std::string text = readWhole(path);
+  if (isRecord(path)) return readRecordEntries(text, path);
+  return {readToml(text, path)};
 }
 
 }  // namespace cuchilla::report

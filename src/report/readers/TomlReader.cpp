@@ -44,7 +44,8 @@ class TomlReader {
     static const char* const known[] = {
         "units",         "diameter", "radius_of_curvature", "focal_length",
         "conic",         "source",   "inner_edge",          "edges",
-        "wavelength_nm", "readings", "reading_uncertainty"};
+        "wavelength_nm", "readings", "reading_uncertainty", "date",
+        "notes"};
     for (const auto& [key, node] : root_) {
       if (std::find(std::begin(known), std::end(known), key.str()) == std::end(known) &&
           std::find(extra_.begin(), extra_.end(), key.str()) == extra_.end()) {
@@ -84,6 +85,8 @@ class TomlReader {
         fail(*node, "source", "must be \"moving\" or \"fixed\", not \"" + source + "\"");
       }
     }
+    if (const auto* node = root_.get("date")) in.date = date(*node);
+    if (const auto* node = root_.get("notes")) in.notes = text(*node, "notes");
     in.innerEdge = optional("inner_edge", 0);
     in.wavelengthNm = optional("wavelength_nm", in.wavelengthNm);
     const auto* edges = root_.get("edges");
@@ -165,6 +168,30 @@ class TomlReader {
     lines_[field] = line(node);
     if (const auto v = node.value_exact<std::string>()) return *v;
     fail(node, field, "must be a string");
+  }
+
+  // A date-time (with its offset, or local) or a date.
+  TestDate date(const toml::node& node) {
+    lines_["date"] = line(node);
+    TestDate out;
+    toml::date day;
+    if (const auto* v = node.as_date_time()) {
+      const toml::date_time& when = v->get();
+      day = when.date;
+      out.hasTime = true;
+      out.hour = when.time.hour;
+      out.minute = when.time.minute;
+      out.second = when.time.second;
+      if (when.offset) out.offsetMinutes = when.offset->minutes;
+    } else if (const auto* d = node.as_date()) {
+      day = d->get();
+    } else {
+      fail(node, "date", "must be a date, or a date and time (2026-12-20T21:30:00)");
+    }
+    out.year = day.year;
+    out.month = day.month;
+    out.day = day.day;
+    return out;
   }
 
   std::vector<double> numbers(const toml::node& node, const std::string& field) {

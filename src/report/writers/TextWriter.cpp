@@ -145,11 +145,12 @@ void writeText(const Report& report, std::ostream& out) {
                    in.sets.size())
         << "\n";
   } else if (!in.readingUncertainty.empty()) {
-    out << printed(tr("Reading uncertainty %s %s (one standard deviation), the widest zone's"),
-                   format("%g", *std::max_element(in.readingUncertainty.begin(),
-                                                  in.readingUncertainty.end()))
-                       .c_str(),
-                   u)
+    const auto [least, most] =
+        std::minmax_element(in.readingUncertainty.begin(), in.readingUncertainty.end());
+    out << printed(*least == *most
+                       ? tr("Reading uncertainty %s %s (one standard deviation)")
+                       : tr("Reading uncertainty up to %s %s (one standard deviation), per zone"),
+                   format("%g", *most).c_str(), u)
         << "\n";
   }
 
