@@ -99,16 +99,6 @@ std::string encodePng(cairo_surface_t* image) {
   });
 }
 
-void writeOutputFile(const std::string& path, const std::string& bytes) {
-  try {
-    replaceFile(path, bytes);
-  } catch (const WriteError& error) {
-    const char* reason =
-        error.error() != 0 ? std::strerror(error.error()) : tr("not a regular file");
-    throw std::runtime_error(formatText(tr("cannot write %s: %s"), path.c_str(), reason));
-  }
-}
-
 void releaseDrawingCaches() {
   cairo_debug_reset_static_data();
   FcFini();
