@@ -34,6 +34,7 @@ EM_JS(void, pageReduced, (), {
 PageStorage storage;
 StorageJournalCatalog catalog(storage);
 const Framebuffer* shownFrame = nullptr;  // the screen of the run in progress
+const MirrorTest* shownTest = nullptr;    // and its test
 std::string runJournal;                   // the journal of the run in progress
 
 // One run of the program, from the introduction (or from where the resumed journal
@@ -64,19 +65,32 @@ bool runOnce(WebDevice& device, bool resume) {
                    pageReduced();  // the record has its new entry: the page's report follows
                  });
   shownFrame = &run.frame();
+  shownTest = &run.test();
   const RunEnd end = run.run();
   if (end == RunEnd::Resume) {
     shownFrame = nullptr;
+    shownTest = nullptr;
     return true;
   }
   catalog.markEnded(runJournal);
   journal->reportReplayEnded();
   device.waitForStartAgain();  // the last screen stays on the canvas until then
   shownFrame = nullptr;
+  shownTest = nullptr;
   return false;
 }
 
 }  // namespace
+
+namespace cuchilla {
+
+// The test of the run in progress as its screens leave it, for the camera panel
+// (main_web_photos.cpp); null between runs.
+const FoucaultTest* pageTest() {
+  return shownTest;
+}
+
+}  // namespace cuchilla
 
 // The text grid of the screen shown, as a headless snapshot's .txt has it (UTF-8, 80
 // columns a line); the page's "copy screen text" button reads it. Valid until the next

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <numeric>
 
 namespace cuchilla::analysis {
@@ -23,7 +24,12 @@ namespace {
 constexpr double kSaturated = 0.03;
 // Each window is cut into this many sectors by angle, each paired with its mirror image.
 constexpr int kSectors = 16;
-// Pictures fitted on each side of a zone's null.
+// The side of the subsets' cells, pixels: the size of a JPEG block, whose errors are shared
+// within it.
+constexpr double kCell = 8;
+// How far the windows' sum may drift from its value at the null in a fitted picture.
+constexpr double kSumDrift = 0.005;
+// Pictures fitted on each side of a zone's null, at most.
 constexpr int kFittedPerSide = 3;
 
 double sampleAt(const Raster& grey, double x, double y) {
@@ -94,7 +100,7 @@ Disc findDisc(const Raster& grey, int pictureIndex) {
     }
   }
   if (area < 50) throw fail();
-  Disc disc{sx / area, sy / area, std::sqrt(area / M_PI)};
+  Disc disc{sx / area, sy / area, std::sqrt(area / std::numbers::pi)};
   // The edge along rays: where the profile crosses halfway between the levels just inside
   // and just outside; rays without that contrast (a shadow at the edge) are left out.
   for (int pass = 0; pass < 3; ++pass) {
@@ -103,7 +109,7 @@ Disc findDisc(const Raster& grey, int pictureIndex) {
     // The first pass searches 30 % of the radius either side, the others 8 pixels.
     const double reach = pass == 0 ? 0.3 * disc.radius : 8;
     for (int k = 0; k < rays; ++k) {
-      const double angle = 2 * M_PI * k / rays;
+      const double angle = 2 * std::numbers::pi * k / rays;
       const double cx = std::cos(angle), cy = std::sin(angle);
       const double from = std::max(0.0, disc.radius - reach), to = disc.radius + reach;
       const double step = std::max(0.25, (to - from) / 256);
@@ -221,10 +227,13 @@ Measurer::Measurer(const Zones& zones, double mirrorRadius, const Disc& disc, in
         if (d - 0.5 >= radii.back() || d + 0.5 <= radii.front()) continue;
         const std::uint32_t side = dx > 0 ? 1 : 0;
         // The subset: cells about 8 pixels on a side in rings 8 pixels wide about the disc's
-        // centre, dealt out in turn along each ring (so that every subset has its share of
-        // every radius), the left window's cells the mirror images of the right's.
-        const int ring = static_cast<int>(d / 8);
-        const int cells = std::max(1, static_cast<int>(d * 2 * halfAngle / 8));
+        // centre, a multiple of the subsets' number in each ring, dealt out in turn along it
+        // (so that every subset has the same share of every radius), the left window's cells
+        // the mirror images of the right's.
+        const int ring = static_cast<int>(d / kCell);
+        const int cells =
+            kSectors *
+            std::max(1, static_cast<int>(std::lround(d * 2 * halfAngle / kCell / kSectors)));
         const double t = std::clamp((-dy / std::abs(dx) + slope) / (2 * slope), 0.0, 0.999999);
         const int sector = (static_cast<int>(t * cells) + 5 * ring) % kSectors;
         const auto offset = static_cast<std::uint32_t>(std::size_t(y) * width + x);
@@ -449,16 +458,26 @@ Analysis analyse(const AnalysisRequest& request) {
       throw AnalysisError(Kind::AllBefore, "every picture is before the zone's null", -1, zone, lo,
                           lo + span);
     }
-    // The linear pictures nearest the null on each side.
+    // The linear pictures nearest the null on each side, as long as the two windows' sum
+    // stays what it is at the null: while no point of them is all dark or all light, that
+    // sum is 1 - 2e/s whatever the knife's position, and it drifts once some points clip,
+    // where the difference bends away from its line.
+    const auto sum = [](const Point& p) { return p.balance->left + p.balance->right; };
+    const double atNull = 0.5 * (sum(points[cross - 1]) + sum(points[cross]));
     std::vector<Point> fitted;
-    int taken = 0;
-    for (std::size_t i = cross; i-- > 0 && taken < kFittedPerSide;) {
-      if (points[i].linear) fitted.push_back(points[i]), ++taken;
-    }
-    const int beforeCount = taken;
-    taken = 0;
-    for (std::size_t i = cross; i < points.size() && taken < kFittedPerSide; ++i) {
-      if (points[i].linear) fitted.push_back(points[i]), ++taken;
+    int beforeCount = 0, taken = 0;
+    for (int side = 0; side < 2; ++side) {
+      taken = 0;
+      for (std::size_t k = 0; k < points.size() && taken < kFittedPerSide; ++k) {
+        const std::size_t i = side == 0 ? cross - 1 - k : cross + k;
+        if (side == 0 ? k >= cross : i >= points.size()) break;
+        const Point& p = points[i];
+        if (!p.linear) continue;
+        if (taken > 0 && std::abs(sum(p) - atNull) > std::max(kSumDrift, 4 * p.sigma)) break;
+        fitted.push_back(p);
+        ++taken;
+      }
+      if (side == 0) beforeCount = taken;
     }
     double null = 0, uncertainty = 0;
     if (beforeCount == 0 || taken == 0 || !fitNull(fitted, null, uncertainty)) {

@@ -2,7 +2,8 @@
 // The readings found in simulated pictures against the model's readings: random mirrors of
 // 150 to 300 mm at f/4 to f/8, 3 to 8 zones, either source, paraboloids and zonal errors,
 // pictures every 0.1 mm about the nulls with a reference, an 800-pixel disc. The sample is
-// 12 mirrors here; CUCHILLA_PHOTO_MIRRORS=100 runs the full table (scripts/photo-table.sh).
+// 12 mirrors here (6 without noise); CUCHILLA_PHOTO_MIRRORS=100 runs the full table
+// (scripts/photo-table.sh).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -34,7 +35,7 @@ report::TestInput reportInput(const SimulatedMirror& m, const std::vector<double
 
 struct Tally {
   int zones = 0, within = 0, covered = 0;
-  double worst = 0, worstSurface = 0;
+  double worst = 0, worstSurface = 0, sumError = 0, sumRatio = 0;
 };
 
 Tally runTable(int mirrors, const PictureConditions& conditions, double tolerance,
@@ -54,6 +55,8 @@ Tally runTable(int mirrors, const PictureConditions& conditions, double toleranc
       found.push_back(a.zones[z].reading);
       ++tally.zones;
       tally.worst = std::max(tally.worst, std::abs(error));
+      tally.sumError += std::abs(error);
+      tally.sumRatio += std::abs(error) / a.zones[z].uncertainty;
       tally.within += std::abs(error) <= tolerance;
       tally.covered += std::abs(error) <= 2 * a.zones[z].uncertainty;
       EXPECT_LE(std::abs(error), tolerance)
@@ -73,10 +76,12 @@ Tally runTable(int mirrors, const PictureConditions& conditions, double toleranc
     EXPECT_LE(surface, 0.01) << "mirror " << k;
   }
   std::printf(
-      "%d mirrors, %d zones: %d within %.3f mm (worst %.4f mm), %d within 2 standard "
-      "uncertainties (%.1f %%), reports agree to %.4f wave\n",
-      mirrors, tally.zones, tally.within, tolerance, tally.worst, tally.covered,
-      100.0 * tally.covered / tally.zones, tally.worstSurface);
+      "%d mirrors, %d zones: %d within %.3f mm (worst %.4f mm, mean %.4f mm), %d within "
+      "2 standard uncertainties (%.1f %%; mean |error| / uncertainty %.2f), reports agree "
+      "to %.4f wave\n",
+      mirrors, tally.zones, tally.within, tolerance, tally.worst, tally.sumError / tally.zones,
+      tally.covered, 100.0 * tally.covered / tally.zones, tally.sumRatio / tally.zones,
+      tally.worstSurface);
   return tally;
 }
 

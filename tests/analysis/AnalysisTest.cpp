@@ -141,7 +141,7 @@ TEST(Balances, AllDarkOrAllLightOnBothSidesCountForNothing) {
   }
 }
 
-TEST(Pictures, ColourAndTurnedPicturesGiveTheSameBalances) {
+TEST(Pictures, ColourTurnedAndEncodedPicturesKeepTheirSamples) {
   Small small;
   const Raster grey = simulate(small.optics, small.scene, 0.5);
   Raster colour(grey.width, grey.height, 3);
@@ -168,6 +168,39 @@ TEST(Pictures, ColourAndTurnedPicturesGiveTheSameBalances) {
   EXPECT_LT(sum / grey.samples.size(), 1.5);
   EXPECT_THROW(images::decodeImage({'G', 'I', 'F', '8'}, "x.gif"), images::ImageError);
   EXPECT_THROW(images::decodeImage({0xff, 0xd8, 0xff, 0xe0, 0, 4}, "cut.jpg"), images::ImageError);
+}
+
+// A JPEG with an EXIF block whose orientation is `orientation`, spliced in after its start.
+std::vector<std::uint8_t> withOrientation(std::vector<std::uint8_t> jpeg,
+                                          std::uint8_t orientation) {
+  const std::vector<std::uint8_t> tiff = {
+      'E',         'x',  'i', 'f', 0, 0,         // the APP1 block's name
+      'I',         'I',  42,  0,   8, 0, 0, 0,   // little-endian TIFF, the first IFD at 8
+      1,           0,                            // one entry:
+      0x12,        0x01, 3,   0,   1, 0, 0, 0,   // Orientation, SHORT, one value
+      orientation, 0,    0,   0,   0, 0, 0, 0};  // its value; no next IFD
+  std::vector<std::uint8_t> app1 = {0xff, 0xe1, 0, static_cast<std::uint8_t>(tiff.size() + 2)};
+  app1.insert(app1.end(), tiff.begin(), tiff.end());
+  jpeg.insert(jpeg.begin() + 2, app1.begin(), app1.end());
+  return jpeg;
+}
+
+TEST(Pictures, AJpegsExifOrientationTurnsItUpright) {
+  // A picture 60 x 40, bright in its top-left corner, stored as a camera held on its side
+  // stores it (orientation 6: shown turned a quarter clockwise).
+  Raster stored(60, 40, 1);
+  for (int y = 0; y < 40; ++y) {
+    for (int x = 0; x < 60; ++x) stored.row(y)[x] = x < 16 && y < 16 ? 250 : 10;
+  }
+  const std::vector<std::uint8_t> plain = images::encodeJpeg(stored, 95);
+  const Raster upright = images::decodeImage(withOrientation(plain, 6), "turned.jpg");
+  ASSERT_EQ(upright.width, 40);
+  ASSERT_EQ(upright.height, 60);
+  EXPECT_GT(upright.row(4)[35], 200);  // the bright corner is now at the top right
+  EXPECT_LT(upright.row(4)[4], 60);
+  const Raster same = images::decodeImage(withOrientation(plain, 1), "upright.jpg");
+  EXPECT_EQ(same.width, 60);
+  EXPECT_GT(same.row(4)[4], 200);
 }
 
 }  // namespace

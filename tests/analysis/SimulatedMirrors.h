@@ -2,6 +2,7 @@
 #pragma once
 // Random mirrors and the pictures of their test as the model draws them, for the tests and
 // the benchmark of the analysis.
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -82,7 +83,7 @@ inline SimulatedSeries simulateSeries(const SimulatedMirror& m, const PictureCon
   scene.disc = {scene.width / 2.0 + 20 * (u(rng) - 0.5), scene.height / 2.0 + 20 * (u(rng) - 0.5),
                 c.discDiameter / 2};
   scene.mirrorRadius = m.diameter / 2;
-  scene.sourceWidth = 0.2;
+  scene.sourceWidth = 0.15;
   scene.knifeLateral = 0.02 * (2 * u(rng) - 1);
   scene.gradient = c.gradient;
   scene.gradientAngle = 2 * M_PI * u(rng);

@@ -184,6 +184,31 @@ TEST(RealSheets, AnEdgeUpToFivePercentPastTheRimIsReducedWithAWarning) {
   EXPECT_TRUE(r.out.empty());
 }
 
+// A problem that counts is told in the count's plural form of the language.
+TEST(CommandLine, ProblemsThatCountInBothLanguages) {
+  const struct {
+    const char* values;
+    const char* environment;
+    const char* message;
+  } cases[] = {
+      {"[0]", "LANG=C LANGUAGE= LC_ALL=", "readings[1].values: has 1 reading for 3 zones"},
+      {"[0, 1]", "LANG=C LANGUAGE= LC_ALL=", "readings[1].values: has 2 readings for 3 zones"},
+      {"[0]",
+       "LANG=es_ES.UTF-8 LANGUAGE= LC_ALL=", "readings[1].values: tiene 1 lectura para 3 zonas"},
+      {"[0, 1]",
+       "LANG=es_ES.UTF-8 LANGUAGE= LC_ALL=", "readings[1].values: tiene 2 lecturas para 3 zonas"},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(output("counts.toml"))
+        << "diameter = 200\nfocal_length = 1000\nedges = [40, 70, 100]\n[[readings]]\nvalues = "
+        << c.values << "\n";
+    const Outcome r =
+        run((fs::path(CUCHILLA_TEST_OUT) / "report" / "counts.toml").string(), c.environment);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.environment << ": " << r.err;
+  }
+}
+
 TEST(ReportCsv, IsTheZoneTableWithOneColumnPerSet) {
   const Outcome r = run(kFixtures + "two-sets.toml --format csv");
   ASSERT_EQ(r.status, 0) << r.err;
@@ -472,10 +497,10 @@ TEST(Mask, TrueSizePagesAndRefusals) {
       // A length that single precision holds as 0 or as infinity: the suggestion has no
       // zones for it.
       {"mask --diameter 200 --focal-length 1e-46 --output OUT",
-       "cuchilla-report: --diameter, --focal-length: too far apart in scale for the suggested "
-       "zones; give them with --edges\n"},
-      {"mask --diameter 1e-46 --focal-length 1200 --output OUT", "too far apart in scale"},
-      {"mask --diameter 200 --focal-length 1e39 --output OUT", "too far apart in scale"},
+       "cuchilla-report: --diameter: is beyond the classic screens' suggestion of the zones: "
+       "give --edges\n"},
+      {"mask --diameter 1e-46 --focal-length 1200 --output OUT", "beyond the classic screens'"},
+      {"mask --diameter 200 --focal-length 1e39 --output OUT", "beyond the classic screens'"},
       {"mask --diameter 200 --focal-length 1200 --output mask.png", "FILE.pdf or FILE.svg"},
       {"mask --diameter 200 --focal-length 1200 --paper B5 --output OUT", "B5: not a paper"},
       {"mask --diameter 200 --focal-length 1200 --paper 90x400 --output OUT", "--paper"},
@@ -552,6 +577,20 @@ TEST(Mask, MessagesInSpanishWithOnePrefix) {
        "cuchilla-report: B5: no es un papel"},
       {"mask --diameter 400 --focal-length 2000 --output x.svg",
        "cuchilla-report: x.svg: una máscara de 4 páginas se escribe como ARCHIVO.pdf\n"},
+      // What the command line's parser refuses, in the same words.
+      {"mask --diameter abc --focal-length 1000 --output x.pdf",
+       "cuchilla-report: --diameter: abc no es un número\n"
+       "Pruebe 'cuchilla-report mask --help' para más información.\n"},
+      {"mask --diameter 200 --focal-length 1000 --output x.pdf --nope",
+       "cuchilla-report: sobra: --nope\n"},
+      {"mask --units cm --diameter 200 --focal-length 1000 --output x.pdf",
+       "cuchilla-report: --units: cm no es ninguno de {in,mm}\n"},
+      {"mask --zones 4 --edges 40,70,100 --diameter 200 --focal-length 1000 --output x.pdf",
+       "cuchilla-report: --zones y --edges se excluyen\n"},
+      {"mask --diameter", "cuchilla-report: --diameter necesita su valor\n"},
+      {"--confidence 2 x.toml",
+       "cuchilla-report: --confidence: 2 no está entre 0.5 y 0.999\n"
+       "Pruebe 'cuchilla-report --help' para más información.\n"},
   };
   for (const auto& c : cases) {
     const Outcome r = run(c.arguments, spanish);

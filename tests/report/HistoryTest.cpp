@@ -300,6 +300,13 @@ TEST(CompareCommand, TheChangeFromAToB) {
   EXPECT_NE(r.err.find("is not of the mirror of"), std::string::npos) << r.err;
   r = runReport("compare " + kHistory + "evening-1.toml");
   EXPECT_EQ(r.status, 2);
+  // An entry the record does not have; a number too long to be an entry is a file's name.
+  r = runReport("compare " + record + "#1 " + record + "#3");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("has 2 entries, not 3"), std::string::npos) << r.err;
+  r = runReport("compare " + record + "#1 " + record + "#99999999999999999999");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("#99999999999999999999: file: cannot be read"), std::string::npos) << r.err;
 }
 
 TEST(HistoryPlots, HistoryAndCompareDrawEachFormat) {

@@ -157,6 +157,13 @@ TEST(MaskPages, RefusedWhereTheyCannotBePrinted) {
   } catch (const InputError& error) {
     EXPECT_EQ(error.field(), "--paper");
   }
+  // A mirror of any size is counted in pages before it is refused.
+  for (double diameter : {1e7, 1e15, 1e300}) {
+    MaskRequest vast = request(diameter);
+    EXPECT_THROW(maskPages(maskLayout(vast), vast.paper), InputError) << diameter;
+    vast.edges = {diameter / 4, diameter / 2};  // past the suggestion's single precision
+    EXPECT_THROW(maskPages(maskLayout(vast), vast.paper), InputError) << diameter;
+  }
   EXPECT_THROW(maskLayout(request(200, "99x300")), InputError);
   EXPECT_THROW(maskLayout(request(200, "300x6000")), InputError);
 }

@@ -222,6 +222,8 @@ Module.page = (function () {
     if (waiter !== null) waiter(keyboard.shift());
   }
 
+  page.typeKey = typeKey;  // the camera panel types its readings here
+
   function onKeyDown(event) {
     if (event.isComposing) return;
     // Keys typed into the report's options are theirs, not the program's.

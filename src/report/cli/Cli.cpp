@@ -147,8 +147,13 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
     out << versionText() << "\n";
     return 0;
   } catch (const CLI::ParseError& error) {
-    err << "cuchilla-report: " << error.what() << "\n"
-        << tr("Try 'cuchilla-report --help' for more information.") << "\n";
+    // The help to read is the subcommand's, when the command line named one.
+    const auto named = app.get_subcommands();
+    err << "cuchilla-report: " << parseErrorText(error) << "\n"
+        << (named.empty() ? std::string(tr("Try 'cuchilla-report --help' for more information."))
+                          : formatText(tr("Try 'cuchilla-report %s --help' for more information."),
+                                       named.back()->get_name().c_str()))
+        << "\n";
     return 2;
   }
 

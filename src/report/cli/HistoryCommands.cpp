@@ -43,11 +43,11 @@ HistoryTest readOne(const std::string& name, const Options& options) {
   std::string path = name;
   int entry = 0;
   const auto hash = name.rfind('#');
-  if (hash != std::string::npos && hash + 1 < name.size() &&
+  if (hash != std::string::npos && hash + 1 < name.size() && hash + 6 >= name.size() &&
       name.find_first_not_of("0123456789", hash + 1) == std::string::npos &&
       !std::filesystem::exists(name)) {
     path = name.substr(0, hash);
-    entry = std::stoi(name.substr(hash + 1));
+    entry = std::stoi(name.substr(hash + 1));  // at most 5 digits
   }
   if (entry == 0) {
     std::vector<TestInput> tests = readTestFileEntries(path);

@@ -9,6 +9,7 @@
 
 #include "analysis/Analysis.h"
 #include "images/Images.h"
+#include "report/cli/CliParts.h"
 #include "report/cli/PhotoOverlay.h"
 #include "report/messages/Messages.h"
 #include "report/model/ReportReduction.h"
@@ -41,13 +42,6 @@ std::string number(double value, Units units) {
 
 analysis::Zones zonesOf(const TestInput& test) {
   return {test.innerEdge, test.edges};
-}
-
-int reportInputError(const InputError& error, std::ostream& err) {
-  err << "cuchilla-report: " << error.file();
-  if (error.line() > 0) err << ":" << error.line();
-  err << ": " << error.field() << ": " << tr(error.problem().c_str()) << "\n";
-  return 2;
 }
 
 // What the analysis could not do, in the user's words, naming the pictures by their files.
@@ -132,13 +126,20 @@ PhotoCommands::PhotoCommands(CLI::App& app) {
                    "uncertainty, and reports them."));
   photos_->group(tr("Subcommands"));
   photos_->set_help_flag("-h,--help", tr("show this help and exit"));
-  photos_->add_option("PICTURES", file_, tr("the test and its pictures (TOML)"))->required();
+  photos_->add_option("PICTURES", file_, tr("the test and its pictures (TOML)"))
+      ->required()
+      ->type_name("FILE");
   photos_->add_option("--format", format_, tr("text (default) or json"))
-      ->check(CLI::IsMember({"text", "json"}));
-  photos_->add_option("--overlay", overlay_,
-                      tr("also write each picture into DIR with the mask and balances drawn"));
-  photos_->add_option("--write-test", writeTest_,
-                      tr("also write the test with the found readings as a set (TOML)"));
+      ->check(CLI::IsMember({"text", "json"}))
+      ->type_name("FORMAT");
+  photos_
+      ->add_option("--overlay", overlay_,
+                   tr("also write each picture into DIR with the mask and balances drawn"))
+      ->type_name("DIR");
+  photos_
+      ->add_option("--write-test", writeTest_,
+                   tr("also write the test with the found readings as a set (TOML)"))
+      ->type_name("FILE");
 
   simulate_ = app.add_subcommand(
       "simulate", tr("Draws the picture the model predicts for a test's surface with the knife "

@@ -187,13 +187,25 @@ void writeHistoryPlot(const History& history, const std::string& path) {
       ys.push_back(v);
     }
     if (ys.empty()) ys.push_back(0);
-    panel.fitY(ys, f == 2 ? 0.1 : 0.01);
+    std::vector<double> range = ys;
+    if (f == 3) range.push_back(first.conic);  // b*'s panel shows the target too
+    panel.fitY(range, f == 2 ? 0.1 : 0.01);
     if (f == 2) {
       panel.yLow = std::max(panel.yLow, 0.0);
       panel.yHigh = std::min(panel.yHigh, 1.0);
     }
     if (f != 3) panel.yLow = std::max(panel.yLow, 0.0);
     drawFrame(cr, panel, figures[f].name, false, "");
+    if (f == 3) {
+      const double dash[] = {4, 3};
+      setColour(cr, 0.55, 0.55, 0.55);
+      cairo_set_line_width(cr, 1);
+      cairo_set_dash(cr, dash, 2, 0);
+      cairo_move_to(cr, panel.left, panel.y(first.conic));
+      cairo_line_to(cr, panel.right, panel.y(first.conic));
+      cairo_stroke(cr);
+      cairo_set_dash(cr, nullptr, 0, 0);
+    }
     setColour(cr, 0.05, 0.15, 0.55);
     cairo_set_line_width(cr, 1.5);
     if (!xs.empty()) polyline(cr, panel, xs, ys);
@@ -212,7 +224,8 @@ void writeHistoryPlot(const History& history, const std::string& path) {
   }
   cairo_set_font_size(cr, 11);
   drawText(cr, 80, 790,
-           tr("Wavefront figures about the best parabola and the best focus, against the date"));
+           tr("Wavefront figures about the best parabola and the best focus, against the date; "
+              "b* beside the target conic (dashed)"));
   drawing.finish();
 }
 

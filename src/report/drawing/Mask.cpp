@@ -117,10 +117,22 @@ void drawPageFrame(cairo_t* cr, const MaskPages& pages, const MaskPage& page, in
   }
   cairo_stroke(cr);
   font(cr, 9, true);
-  drawText(cr, m, m - 4,
+  drawText(cr, m + 2, m - 4,
            formatText(tr("row %d, column %d, page %d/%d"), page.row, page.column, number,
                       static_cast<int>(pages.pages.size())));
+  // A ruler of 50 mm in the bottom border, to check each page's scale.
+  const double y = pages.height - m / 2;
+  cairo_set_line_width(cr, 0.3 * kPoint);
+  const double x0 = m + 8;
+  cairo_move_to(cr, x0, y);
+  cairo_line_to(cr, x0 + 50, y);
+  for (int t = 0; t <= 50; t += 5) {
+    cairo_move_to(cr, x0 + t, y);
+    cairo_line_to(cr, x0 + t, y - (t % 10 == 0 ? 2.5 : 1.2));
+  }
+  cairo_stroke(cr);
   font(cr, 7);
+  drawText(cr, x0 + 52, y, tr("50 mm"));
   drawText(cr, m + w, m - 4,
            formatText(tr("%d rows of %d pages: trim one page at its corner marks and lay it "
                          "over the next so that the crosses meet"),

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 
@@ -66,10 +67,11 @@ void checkEdges(const MaskRequest& request, const std::vector<double>& edges) {
     fail("--edges", "the last edge lies past the rim");
 }
 
-// The number of windows of `window` mm, `overlap` apart, that cover `extent` mm.
-int windowsOver(double extent, double window, double overlap) {
+// The number of windows of `window` mm, `overlap` apart, that cover `extent` mm (in double:
+// a mirror of any size is counted before it is refused).
+double windowsOver(double extent, double window, double overlap) {
   if (extent <= window) return 1;
-  return static_cast<int>(std::ceil((extent - overlap) / (window - overlap) - 1e-9));
+  return std::ceil((extent - overlap) / (window - overlap) - 1e-9);
 }
 
 }  // namespace
@@ -102,22 +104,21 @@ bool parsePaper(const std::string& text, Paper& paper) {
 std::vector<double> maskEdges(const MaskRequest& request) {
   if (!request.edges.empty()) return request.edges;
   const double mmPerUnit = 1 / unitsPerMm(request.units);
-  // The suggestion is the classic screens' own, in single precision: lengths that float
-  // cannot hold, or that its arithmetic overflows or divides by zero with, have none.
-  const float diameter = static_cast<float>(request.diameter * mmPerUnit);
-  const float focalLength = static_cast<float>(request.focalLength * mmPerUnit);
-  const auto tooFarApart = [] {
-    fail("--diameter, --focal-length",
-         "too far apart in scale for the suggested zones; give them with --edges");
-  };
-  if (!(diameter > 0) || !(focalLength > 0) || std::isinf(diameter) || std::isinf(focalLength)) {
-    tooFarApart();
+  // The suggestion is the classic screens' single-precision arithmetic: a mirror beyond it
+  // needs its edges given.
+  const double diameter = request.diameter * mmPerUnit, focal = request.focalLength * mmPerUnit;
+  const char* beyond = "is beyond the classic screens' suggestion of the zones: give --edges";
+  // Past the single range, or so small that a single holds it as 0.
+  if (!(diameter <= FLT_MAX && focal <= FLT_MAX && static_cast<float>(diameter) > 0 &&
+        static_cast<float>(focal) > 0)) {
+    fail("--diameter", beyond);
   }
   std::vector<float> radii;
   try {
-    radii = suggestedZoneRadii(diameter, focalLength, request.zoneCount);
+    radii = suggestedZoneRadii(static_cast<float>(diameter), static_cast<float>(focal),
+                               request.zoneCount);
   } catch (const FatalError&) {
-    tooFarApart();
+    fail("--diameter", beyond);
   }
   // Rounded to a whole millimetre, the last radius of a diameter of an odd number of
   // millimetres (or of most in inches) lies up to half a millimetre past the rim: the mask
@@ -228,22 +229,24 @@ MaskPages maskPages(const MaskLayout& layout, const Paper& paper) {
   pages.overlap = kOverlap;
   pages.markArm = 4;
   // The paper turned whichever way takes fewer pages (landscape when both take as many).
-  int best = 0;
+  double best = 0, bestRows = 1, bestColumns = 1;
   for (const bool landscape : {true, false}) {
     const double w = landscape ? longSide : shortSide, h = landscape ? shortSide : longSide;
-    const int columns = windowsOver(layout.width, w - 2 * kPageMargin, kOverlap);
-    const int rows = windowsOver(layout.height, h - 2 * kPageMargin, kOverlap);
+    const double columns = windowsOver(layout.width, w - 2 * kPageMargin, kOverlap);
+    const double rows = windowsOver(layout.height, h - 2 * kPageMargin, kOverlap);
     if (best == 0 || rows * columns < best) {
       best = rows * columns;
+      bestRows = rows;
+      bestColumns = columns;
       pages.width = w;
       pages.height = h;
-      pages.rows = rows;
-      pages.columns = columns;
     }
   }
-  if (best > kMaxMaskPages) {
+  if (!(best <= kMaxMaskPages)) {
     fail("--paper", "the mask would take more than 200 pages of this paper");
   }
+  pages.rows = static_cast<int>(bestRows);
+  pages.columns = static_cast<int>(bestColumns);
   const double windowW = pages.width - 2 * kPageMargin, windowH = pages.height - 2 * kPageMargin;
   const double stepX = windowW - kOverlap, stepY = windowH - kOverlap;
   for (int r = 0; r < pages.rows; ++r) {

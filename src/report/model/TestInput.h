@@ -2,6 +2,7 @@
 #pragma once
 // One knife-edge test as cuchilla-report reads it, from a TOML file or from a test record
 // of the interactive program: every length and reading in the input's own unit.
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -37,10 +38,27 @@ struct TestInput {
   std::string notes;             // what was done to the mirror before it
 };
 
+// A problem that counts something: its English text in the singular and the plural for the
+// count n (printf patterns taking n, then `other`), so that a translation can choose its own
+// plural form. Marked for the catalog by the name `counted`.
+struct CountedProblem {
+  const char* singular;
+  const char* plural;
+  unsigned long n;
+  unsigned long other;
+};
+constexpr CountedProblem counted(const char* singular, const char* plural, unsigned long n,
+                                 unsigned long other = 0) {
+  return {singular, plural, n, other};
+}
+
 // Bad input: the file, the line (0 when unknown), the field and what is wrong with it.
 class InputError : public std::runtime_error {
  public:
   InputError(std::string file, int line, std::string field, std::string problem);
+  InputError(std::string file, int line, std::string field, CountedProblem problem);
+  // The problem when it counts something, for its translation; none otherwise.
+  const std::optional<CountedProblem>& counts() const { return counts_; }
   const std::string& file() const { return file_; }
   int line() const { return line_; }
   const std::string& field() const { return field_; }
@@ -51,6 +69,7 @@ class InputError : public std::runtime_error {
   int line_;
   std::string field_;
   std::string problem_;
+  std::optional<CountedProblem> counts_;
 };
 
 // The limits on the number of zones.

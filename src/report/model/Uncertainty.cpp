@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Each figure is taken as a function of the zones' averaged readings. With n >= 2 sets the
 // sets are resampled by leaving each out in turn (the jackknife): its standard error,
-// times Student's t with n - 1 degrees of freedom, gives the interval about the estimate
-// with its bias removed. The interval is exact for a figure linear in the readings (the
+// times Student's t with n - 1 degrees of freedom, gives the interval about the estimate.
+// The interval is exact for a figure linear in the readings (the
 // best-fit conic; the heights while the best parabola touches the same zones) under
 // Gaussian scatter, where a bootstrap of few sets gives intervals far too short. With one
 // set and a stated uncertainty u_i of its readings, sets x_i + u_i e_i (e_i standard
@@ -111,10 +111,12 @@ void estimateUncertainty(const Zones& zones, Report& report) {
       double sum = 0;
       for (double v : left[k]) sum += (v - centre) * (v - centre);
       const double se = std::sqrt((dn - 1) / dn * sum);
-      // The RMS squared is a quadratic in the readings, whose bias the jackknife removes
-      // exactly; a P-V or a height is piecewise linear, its bias estimate mere noise.
+      // The RMS squared is a quadratic in the mean readings, whose bias the jackknife
+      // removes exactly; a P-V or a height is piecewise linear, its bias estimate mere
+      // noise, and so is any from the median, which leaving one out barely moves.
+      const bool quadratic = k == kRmsSquared && report.options.average == Average::Mean;
       const double unbiased =
-          k == kRmsSquared ? estimate[k] - (dn - 1) * (centre - estimate[k]) : estimate[k];
+          quadratic ? estimate[k] - (dn - 1) * (centre - estimate[k]) : estimate[k];
       intervals[k] = {unbiased - t * se, unbiased + t * se};
       known[k] = std::isfinite(intervals[k].lo) && std::isfinite(intervals[k].hi);
       if (k == kBestParabola) bestParabolaSd = se * std::sqrt(dn);

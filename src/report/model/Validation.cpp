@@ -14,7 +14,7 @@ std::string numbered(const std::string& field, std::size_t index) {
 }  // namespace
 
 void validate(const TestInput& in, const std::function<int(const std::string&)>& lineOf) {
-  auto fail = [&](const std::string& field, const std::string& problem) {
+  auto fail = [&](const std::string& field, const auto& problem) {
     throw InputError(in.origin, lineOf ? lineOf(field) : 0, field, problem);
   };
   auto finite = [&](double v, const std::string& field) {
@@ -30,9 +30,10 @@ void validate(const TestInput& in, const std::function<int(const std::string&)>&
   finite(in.innerEdge, "inner_edge");
   if (in.innerEdge < 0) fail("inner_edge", "must not be negative");
   const std::size_t n = in.edges.size();
+  static_assert(kMinZones == 2 && kMaxZones == 64, "the message below names the limits");
   if (n < kMinZones || n > kMaxZones) {
-    fail("edges", "needs from " + std::to_string(kMinZones) + " to " + std::to_string(kMaxZones) +
-                      " zone edges, not " + std::to_string(n));
+    fail("edges", counted("needs from 2 to 64 zone edges, not %lu",
+                          "needs from 2 to 64 zone edges, not %lu", n));
   }
   double previous = in.innerEdge;
   for (std::size_t i = 0; i < n; ++i) {
@@ -51,15 +52,15 @@ void validate(const TestInput& in, const std::function<int(const std::string&)>&
   for (std::size_t s = 0; s < in.sets.size(); ++s) {
     const std::string field = numbered("readings", s) + ".values";
     if (in.sets[s].values.size() != n) {
-      fail(field, "has " + std::to_string(in.sets[s].values.size()) + " readings for " +
-                      std::to_string(n) + " zones");
+      fail(field, counted("has %lu reading for %lu zones", "has %lu readings for %lu zones",
+                          in.sets[s].values.size(), n));
     }
     for (std::size_t i = 0; i < n; ++i) finite(in.sets[s].values[i], numbered(field, i));
   }
   const auto& u = in.readingUncertainty;
   if (!u.empty() && u.size() != n) {
     fail("reading_uncertainty",
-         "has " + std::to_string(u.size()) + " values for " + std::to_string(n) + " zones");
+         counted("has %lu value for %lu zones", "has %lu values for %lu zones", u.size(), n));
   }
   for (std::size_t i = 0; i < u.size(); ++i) {
     finite(u[i], numbered("reading_uncertainty", i));

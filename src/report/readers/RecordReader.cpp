@@ -31,6 +31,9 @@ class RecordReader {
   [[noreturn]] void fail(const std::string& field, const std::string& problem) const {
     throw InputError(origin_, 0, field, problem);
   }
+  [[noreturn]] void fail(const std::string& field, CountedProblem problem) const {
+    throw InputError(origin_, 0, field, problem);
+  }
 
   const json& member(const json& object, const std::string& path, const char* key) const {
     if (!object.is_object() || !object.contains(key)) fail(path + "." + key, "missing");
@@ -62,7 +65,9 @@ class RecordReader {
     if (!entries.is_array() || entries.empty()) fail("entries", "has no entry");
     const auto count = static_cast<int>(entries.size());
     if (entry < 0 || entry > count) {
-      fail("entries", "has " + std::to_string(count) + " entries, not " + std::to_string(entry));
+      fail("entries",
+           counted("has %lu entry, not %lu", "has %lu entries, not %lu",
+                   static_cast<unsigned long>(count), static_cast<unsigned long>(entry)));
     }
     const int index = entry == 0 ? count : entry;
     const std::string path = "entries[" + std::to_string(index) + "].inputs";
@@ -93,8 +98,8 @@ class RecordReader {
     if (inputs.contains("zone_count")) {
       const double zones = number(inputs["zone_count"], path + ".zone_count");
       if (zones != static_cast<double>(in.edges.size())) {
-        fail(path + ".zone_count",
-             "does not match the " + std::to_string(in.edges.size()) + " outer radii");
+        fail(path + ".zone_count", counted("does not match the %lu outer radius",
+                                           "does not match the %lu outer radii", in.edges.size()));
       }
     }
     // The record's fields, named as the reduction names them.
@@ -107,6 +112,7 @@ class RecordReader {
       for (const auto& [from, to] : renames) {
         if (field.rfind(from, 0) == 0) field = to + field.substr(std::string(from).size());
       }
+      if (error.counts()) fail(path + "." + field, *error.counts());
       fail(path + "." + field, error.problem());
     }
     return in;

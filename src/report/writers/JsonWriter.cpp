@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The JSON report (format "cuchilla-report"; its fields are listed in docs/report.md).
-#include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
@@ -14,11 +14,15 @@ namespace {
 using nlohmann::json;
 
 // A single-precision value as the shortest decimal that reads back to the same single
-// (3.4f as 3.4, not 3.4000000953674316).
+// (3.4f as 3.4, not 3.4000000953674316): the fewest significant digits that read back,
+// tried from one up (nine always do); the page's C++ library has no to_chars for floating
+// point.
 json single(float value) {
   char text[32];
-  const auto end = std::to_chars(text, text + sizeof text - 1, value).ptr;
-  *end = '\0';
+  for (int digits = 1; digits <= 9; ++digits) {
+    std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
+    if (std::strtof(text, nullptr) == value) break;
+  }
   return std::strtod(text, nullptr);
 }
 

@@ -1,0 +1,245 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The readings from pictures in the web page: the analysis library compiled in, called by
+// the camera panel (camera.js). The panel hands over each picture as the RGBA pixels a
+// canvas gives; they are kept here as grey pictures, each with its knife position (or as
+// the reference, the knife withdrawn), and analysed together as `cuchilla-report photos`
+// analyses the same pictures. The live view measures one frame at a time on a window map
+// kept while the disc stays where it was.
+//
+// Every answer is "ok\n" and a JSON text, or "error\n" and a JSON text naming what went
+// wrong ({"kind", "zone", "picture", "from", "to"}), for the panel to say in its language.
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/Analysis.h"
+#include "reduction/FoucaultTest.h"
+
+namespace cuchilla {
+const FoucaultTest* pageTest();  // main_web.cpp: the test of the run in progress
+}
+
+namespace {
+
+using namespace cuchilla::analysis;
+using nlohmann::json;
+
+struct Picture {
+  Raster grey;
+  double position = 0;
+};
+
+std::vector<Picture> pictures;    // with the knife in, in the order taken
+std::optional<Raster> reference;  // the knife withdrawn
+
+// The live view's map, kept while the frame's size and the disc found in it stay put.
+struct LiveMap {
+  Disc disc;
+  int width = 0, height = 0;
+  std::string zones;  // the zones' JSON it was built for
+  bool withReference = false;
+  std::unique_ptr<Measurer> measurer;
+};
+LiveMap live;
+
+const char* answer(const json& value, bool ok) {
+  static std::string held;
+  held = (ok ? "ok\n" : "error\n") + value.dump();
+  return held.c_str();
+}
+
+const char* failure(const std::string& kind, int zone = -1, int picture = -1, double from = 0,
+                    double to = 0) {
+  return answer({{"kind", kind}, {"zone", zone}, {"picture", picture}, {"from", from}, {"to", to}},
+                false);
+}
+
+// The grey picture of `rgba` (width x height pixels of 4 bytes), as toGrey makes it of the
+// same picture in RGB.
+Raster greyOf(const std::uint8_t* rgba, int width, int height) {
+  Raster grey(width, height, 1);
+  const std::size_t count = std::size_t(width) * height;
+  for (std::size_t i = 0; i < count; ++i, rgba += 4) {
+    grey.samples[i] = static_cast<std::uint8_t>((rgba[0] + rgba[1] + rgba[2] + 1) / 3);
+  }
+  return grey;
+}
+
+// The zones of {"inner_edge", "edges", "diameter"} and the mirror's radius.
+Zones zonesOf(const json& test, double& mirrorRadius) {
+  Zones zones;
+  zones.innerEdge = test.value("inner_edge", 0.0);
+  zones.edges = test.at("edges").get<std::vector<double>>();
+  mirrorRadius = test.at("diameter").get<double>() / 2;
+  return zones;
+}
+
+std::string kindName(AnalysisError::Kind kind) {
+  switch (kind) {
+    case AnalysisError::Kind::SizesDiffer:
+      return "sizes-differ";
+    case AnalysisError::Kind::NoDisc:
+      return "no-disc";
+    case AnalysisError::Kind::NoPictures:
+      return "no-pictures";
+    case AnalysisError::Kind::AllBefore:
+      return "all-before";
+    case AnalysisError::Kind::AllPast:
+      return "all-past";
+    case AnalysisError::Kind::TooFewUsable:
+      return "too-few";
+  }
+  return "unknown";
+}
+
+// The full light of a disc without a reference, as the analysis takes it from its
+// brightest picture: the level 1 % of the disc's pixels pass, above the dark ground.
+double fullLightOf(const Raster& grey, const Disc& d) {
+  std::vector<std::uint8_t> inside, outside;
+  for (int y = 0; y < grey.height; y += 2) {
+    for (int x = 0; x < grey.width; x += 2) {
+      const double r = std::hypot(x + 0.5 - d.x, y + 0.5 - d.y);
+      if (r < 0.95 * d.radius) inside.push_back(grey.row(y)[x]);
+      if (r > 1.08 * d.radius && r < 1.3 * d.radius) outside.push_back(grey.row(y)[x]);
+    }
+  }
+  if (inside.empty()) return 1;
+  auto q = inside.begin() + static_cast<std::ptrdiff_t>(inside.size() * 0.99);
+  std::nth_element(inside.begin(), q, inside.end());
+  double ground = 0;
+  if (!outside.empty()) {
+    auto m = outside.begin() + static_cast<std::ptrdiff_t>(outside.size() / 2);
+    std::nth_element(outside.begin(), m, outside.end());
+    ground = *m;
+  }
+  return std::max(8.0, *q - ground);
+}
+
+json discJson(const Disc& disc) {
+  return {{"x", disc.x}, {"y", disc.y}, {"radius", disc.radius}};
+}
+
+json balancesJson(const std::vector<Balance>& balances) {
+  json out = json::array();
+  for (const Balance& b : balances) {
+    out.push_back({{"left", b.left},
+                   {"right", b.right},
+                   {"uncertainty", b.uncertainty},
+                   {"counts", b.counts},
+                   {"linear", b.linear}});
+  }
+  return out;
+}
+
+}  // namespace
+
+// The mirror and zones of the test typed in the screens so far, {"diameter", "edges"} in
+// millimetres, or null while its zones are not all typed.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* cuchilla_photos_test() {
+  const cuchilla::FoucaultTest* test = cuchilla::pageTest();
+  if (test == nullptr) return answer(nullptr, true);
+  const int count = test->zoneCount();
+  std::vector<double> edges;
+  for (int zone = 1; zone <= count && zone <= cuchilla::ZoneTable::kZones; ++zone) {
+    const double edge = test->zones(zone, cuchilla::OuterRadius);
+    if (!(edge > (edges.empty() ? 0 : edges.back()))) return answer(nullptr, true);
+    edges.push_back(edge);
+  }
+  const double diameter = test->setup.diameter;
+  if (count < 1 || !(diameter > 0) || edges.back() > diameter / 2) return answer(nullptr, true);
+  return answer({{"diameter", diameter}, {"edges", edges}}, true);
+}
+
+// Keeps the picture `rgba` (width x height, 4 bytes a pixel) taken with the knife at
+// `position`, or as the reference when `isReference` (replacing an earlier one). Answers
+// {"pictures": how many are kept with the knife in, "reference": whether one is kept}.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* cuchilla_photos_add(const std::uint8_t* rgba, int width,
+                                                                int height, double position,
+                                                                int isReference) {
+  if (isReference) {
+    reference = greyOf(rgba, width, height);
+  } else {
+    pictures.push_back({greyOf(rgba, width, height), position});
+  }
+  return answer({{"pictures", pictures.size()}, {"reference", reference.has_value()}}, true);
+}
+
+// Forgets every picture and the reference.
+extern "C" EMSCRIPTEN_KEEPALIVE void cuchilla_photos_clear() {
+  pictures.clear();
+  reference.reset();
+  live = LiveMap{};
+}
+
+// The readings of the pictures kept, for the test `testJson` ({"diameter", "inner_edge",
+// "edges"}): {"disc", "zones": [{"zone", "reading", "uncertainty", "pictures_used"}],
+// "balances": [picture][zone] {"left", "right", ...}}, as `cuchilla-report photos` finds them.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* cuchilla_photos_analyse(const char* testJson) {
+  try {
+    AnalysisRequest request;
+    request.zones = zonesOf(json::parse(testJson), request.mirrorRadius);
+    for (const Picture& p : pictures) request.pictures.push_back({&p.grey, p.position});
+    if (reference) request.reference = &*reference;
+    const Analysis result = analyse(request);
+    json zones = json::array();
+    for (const ZoneReading& z : result.zones) {
+      zones.push_back({{"zone", z.zone},
+                       {"reading", z.reading},
+                       {"uncertainty", z.uncertainty},
+                       {"pictures_used", z.picturesUsed}});
+    }
+    json balances = json::array();
+    for (const auto& picture : result.balances) balances.push_back(balancesJson(picture));
+    return answer({{"disc", discJson(result.disc)}, {"zones", zones}, {"balances", balances}},
+                  true);
+  } catch (const AnalysisError& error) {
+    return failure(kindName(error.kind()), error.zone(), error.picture(), error.from(), error.to());
+  } catch (const std::exception& error) {
+    return failure(std::string("bad-test: ") + error.what());
+  }
+}
+
+// One live frame `rgba` (width x height) measured for the test `testJson`: {"disc",
+// "balances": [zone] {"left", "right", ...}}. The disc is found in every frame; the window
+// map is built anew only when the disc has moved by more than a pixel, the frame's size or
+// the zones have changed, or a reference has come or gone (a reference of another size is
+// not used).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* cuchilla_photos_live(const std::uint8_t* rgba,
+                                                                 int width, int height,
+                                                                 const char* testJson) {
+  try {
+    const Raster grey = greyOf(rgba, width, height);
+    const Disc disc = findDisc(grey);
+    const bool withReference =
+        reference && reference->width == width && reference->height == height;
+    const bool moved = std::abs(disc.x - live.disc.x) > 1 || std::abs(disc.y - live.disc.y) > 1 ||
+                       std::abs(disc.radius - live.disc.radius) > 1;
+    if (!live.measurer || moved || live.width != width || live.height != height ||
+        live.zones != testJson || live.withReference != withReference) {
+      double mirrorRadius = 0;
+      const Zones zones = zonesOf(json::parse(testJson), mirrorRadius);
+      live.measurer = std::make_unique<Measurer>(
+          zones, mirrorRadius, disc, width, height, withReference ? &*reference : nullptr,
+          AnalysisRequest{}.windowHalfAngle, withReference ? 1 : fullLightOf(grey, disc));
+      live.disc = disc;
+      live.width = width;
+      live.height = height;
+      live.zones = testJson;
+      live.withReference = withReference;
+    }
+    return answer(
+        {{"disc", discJson(live.disc)}, {"balances", balancesJson(live.measurer->measure(grey))}},
+        true);
+  } catch (const AnalysisError& error) {
+    return failure(kindName(error.kind()));
+  } catch (const std::exception& error) {
+    return failure(std::string("bad-test: ") + error.what());
+  }
+}
