@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Figures of the web page: the sizes of build/wasm/web/'s three files (raw and gzip), the
+# Figures of the web page: the sizes of build/wasm/web/'s files (raw and brotli), the
 # first-frame time in headless Chromium from a local server, and the idle CPU while the
 # page waits at the introduction (IDLE_SECONDS, default 10); then the camera panel's: a
 # 12-megapixel picture analysed in the page and the live view's frame rate at 1280 x 720

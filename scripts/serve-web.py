@@ -72,7 +72,10 @@ class PageHandler(http.server.BaseHTTPRequestHandler):
         self.end_headers()
         if body:
             with open(file, "rb") as source:
-                self.wfile.write(source.read())
+                try:
+                    self.wfile.write(source.read())
+                except (BrokenPipeError, ConnectionResetError):
+                    pass  # the browser went away (a tab closed while it loaded)
 
 
 def main():

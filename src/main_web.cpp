@@ -37,18 +37,27 @@ const Framebuffer* shownFrame = nullptr;  // the screen of the run in progress
 const MirrorTest* shownTest = nullptr;    // and its test
 std::string runJournal;                   // the journal of the run in progress
 
+std::optional<std::string> offered;  // the unfinished journal "Resume" replays
+
 // One run of the program, from the introduction (or from where the resumed journal
 // stopped) to its end. A fatal error is reported on the screen (and on the console) as in
-// the window, and waits for a key. Returns true when the operator asked to resume the last
-// journal instead.
+// the window, and waits for a key. Returns true when the operator asked to resume the
+// journal offered instead.
+//
+// A new run offers the last journal when that run did not end, until the new run's first
+// reduction (a new test then stands beside it) or the resume: the keys typed before (the
+// introduction's "any key", the first values) leave it within reach. Resumed, it is
+// replayed and appended to, and so becomes the last journal again.
 bool runOnce(WebDevice& device, bool resume) {
-  const std::optional<std::string> last = catalog.last();
-  if (!resume || !last) {
+  if (!resume || !offered) {
     resume = false;
+    const std::optional<std::string> last = catalog.last();
+    offered = last && !catalog.ended(*last) ? last : std::nullopt;
     runJournal = catalog.create(std::chrono::system_clock::now());
-    device.offerResume(last && !catalog.ended(*last));
+    device.offerResume(offered.has_value());
   } else {
-    runJournal = *last;
+    runJournal = *offered;
+    offered.reset();
     device.offerResume(false);
   }
   std::optional<JournalRun> journal;
@@ -60,9 +69,13 @@ bool runOnce(WebDevice& device, bool resume) {
     return runOnce(device, false);
   }
   ProgramRun run(journal->device(),
-                 [record = journal->reductionListener()](const FoucaultTest& test) {
+                 [record = journal->reductionListener(), &device](const FoucaultTest& test) {
                    if (record) record(test);
                    pageReduced();  // the record has its new entry: the page's report follows
+                   if (offered) {  // a new test is reduced: nothing more is offered
+                     offered.reset();
+                     device.offerResume(false);
+                   }
                  });
   shownFrame = &run.frame();
   shownTest = &run.test();

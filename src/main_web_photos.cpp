@@ -11,10 +11,13 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <nlohmann/json.hpp>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <vector>
@@ -100,26 +103,43 @@ std::string kindName(AnalysisError::Kind kind) {
 }
 
 // The full light of a disc without a reference, as the analysis takes it from its
-// brightest picture: the level 1 % of the disc's pixels pass, above the dark ground.
+// brightest picture: the level 1 % of the disc's pixels pass, above the dark ground (the
+// median of the ring from 1.08 to 1.3 radii), every other pixel of every other row, counted
+// in histograms of the 256 grey levels.
 double fullLightOf(const Raster& grey, const Disc& d) {
-  std::vector<std::uint8_t> inside, outside;
-  for (int y = 0; y < grey.height; y += 2) {
-    for (int x = 0; x < grey.width; x += 2) {
-      const double r = std::hypot(x + 0.5 - d.x, y + 0.5 - d.y);
-      if (r < 0.95 * d.radius) inside.push_back(grey.row(y)[x]);
-      if (r > 1.08 * d.radius && r < 1.3 * d.radius) outside.push_back(grey.row(y)[x]);
+  std::array<std::size_t, 256> inside{}, outside{};
+  const double reach = 1.3 * d.radius;
+  const int y0 = std::max(0, static_cast<int>(std::floor(d.y - reach)) & ~1);
+  const int y1 = std::min(grey.height - 1, static_cast<int>(std::ceil(d.y + reach)));
+  const int x0 = std::max(0, static_cast<int>(std::floor(d.x - reach)) & ~1);
+  const int x1 = std::min(grey.width - 1, static_cast<int>(std::ceil(d.x + reach)));
+  const double in2 = 0.95 * 0.95 * d.radius * d.radius;
+  const double ring0 = 1.08 * 1.08 * d.radius * d.radius, ring1 = reach * reach;
+  for (int y = y0; y <= y1; y += 2) {
+    const double dy = y + 0.5 - d.y;
+    const std::uint8_t* row = grey.row(y);
+    for (int x = x0; x <= x1; x += 2) {
+      const double dx = x + 0.5 - d.x;
+      const double r2 = dx * dx + dy * dy;
+      if (r2 < in2) ++inside[row[x]];
+      if (r2 > ring0 && r2 < ring1) ++outside[row[x]];
     }
   }
-  if (inside.empty()) return 1;
-  auto q = inside.begin() + static_cast<std::ptrdiff_t>(inside.size() * 0.99);
-  std::nth_element(inside.begin(), q, inside.end());
-  double ground = 0;
-  if (!outside.empty()) {
-    auto m = outside.begin() + static_cast<std::ptrdiff_t>(outside.size() / 2);
-    std::nth_element(outside.begin(), m, outside.end());
-    ground = *m;
-  }
-  return std::max(8.0, *q - ground);
+  // The level with `rank` samples below it (from 0), as nth_element would pick it.
+  auto level = [](const std::array<std::size_t, 256>& counts, std::size_t rank) {
+    std::size_t below = 0;
+    for (int v = 0; v < 256; ++v) {
+      below += counts[v];
+      if (below > rank) return v;
+    }
+    return 255;
+  };
+  const std::size_t insideCount = std::accumulate(inside.begin(), inside.end(), std::size_t(0));
+  const std::size_t outsideCount = std::accumulate(outside.begin(), outside.end(), std::size_t(0));
+  if (insideCount == 0) return 1;
+  const double ground = outsideCount > 0 ? level(outside, outsideCount / 2) : 0;
+  const double light = level(inside, static_cast<std::size_t>(insideCount * 0.99));
+  return std::max(8.0, light - ground);
 }
 
 json discJson(const Disc& disc) {
@@ -163,12 +183,27 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* cuchilla_photos_test() {
 extern "C" EMSCRIPTEN_KEEPALIVE const char* cuchilla_photos_add(const std::uint8_t* rgba, int width,
                                                                 int height, double position,
                                                                 int isReference) {
-  if (isReference) {
-    reference = greyOf(rgba, width, height);
-  } else {
-    pictures.push_back({greyOf(rgba, width, height), position});
+  try {
+    if (isReference) {
+      reference = greyOf(rgba, width, height);
+      live.measurer.reset();  // the live view's map was built on the reference before
+    } else {
+      pictures.push_back({greyOf(rgba, width, height), position});
+    }
+  } catch (const std::bad_alloc&) {
+    return failure("no-memory");
   }
   return answer({{"pictures", pictures.size()}, {"reference", reference.has_value()}}, true);
+}
+
+// Forgets picture `index` (from 0, in the order kept), or the reference for -1.
+extern "C" EMSCRIPTEN_KEEPALIVE void cuchilla_photos_remove(int index) {
+  if (index < 0) {
+    reference.reset();
+    live.measurer.reset();
+  } else if (static_cast<std::size_t>(index) < pictures.size()) {
+    pictures.erase(pictures.begin() + index);
+  }
 }
 
 // Forgets every picture and the reference.
@@ -239,6 +274,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* cuchilla_photos_live(const std::uint
         true);
   } catch (const AnalysisError& error) {
     return failure(kindName(error.kind()));
+  } catch (const std::bad_alloc&) {
+    return failure("no-memory");
   } catch (const std::exception& error) {
     return failure(std::string("bad-test: ") + error.what());
   }

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "report/model/MaskGeometry.h"
 #include "report/model/ReportReduction.h"
@@ -27,6 +28,11 @@ namespace {
 using namespace cuchilla::report;
 using nlohmann::json;
 
+// Every text is parsed as the record reader parses its record (one parser in the page).
+json parsed(std::string_view text) {
+  return json::parse(text.begin(), text.end());
+}
+
 bool sameMirror(const TestInput& a, const TestInput& b) {
   return a.diameter == b.diameter && a.radiusOfCurvature == b.radiusOfCurvature &&
          a.conic == b.conic && a.edges == b.edges;
@@ -35,7 +41,7 @@ bool sameMirror(const TestInput& a, const TestInput& b) {
 // The test of record `text` (named `origin`) with its sets, the options applied.
 TestInput testOf(const std::string& text, const std::string& origin, const json& options) {
   TestInput test = readRecord(text, origin);
-  const auto entries = json::parse(text).at("entries").size();
+  const auto entries = parsed(text).at("entries").size();
   std::vector<ReadingSet> sets = test.sets;
   for (auto entry = static_cast<int>(entries) - 1; entry >= 1; --entry) {
     const TestInput earlier = readRecord(text, origin, entry);
@@ -81,7 +87,7 @@ std::string problem(const InputError& error) {
 extern "C" EMSCRIPTEN_KEEPALIVE const char* cuchilla_report(const char* record, const char* origin,
                                                             const char* options) {
   try {
-    const json chosen = json::parse(options);
+    const json chosen = parsed(options);
     const Report report = reduceReport(testOf(record, origin, chosen), reportOptions(chosen));
     std::ostringstream out;
     writeJson(report, out);
@@ -111,7 +117,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* cuchilla_mask_svg(const char* record
                                                               const char* paper,
                                                               const char* texts) {
   try {
-    const TestInput test = testOf(record, origin, json::parse(options));
+    const TestInput test = testOf(record, origin, parsed(options));
     MaskRequest request;
     request.units = test.units;
     request.diameter = test.diameter;
@@ -120,7 +126,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* cuchilla_mask_svg(const char* record
     request.edges = test.edges;
     if (!parsePaper(paper, request.paper)) return answer(std::string("bad paper ") + paper, false);
     const MaskLayout layout = maskLayout(request);
-    const json words = json::parse(texts);
+    const json words = parsed(texts);
     MaskTexts maskTexts;
     maskTexts.title = words.value("title", "");
     maskTexts.instructions = words.value("instructions", "");

@@ -6,10 +6,9 @@
 //
 // writes DIR/cuchilla.svg (the picture pixel for pixel, one path of unit squares per
 // colour) and DIR/cuchilla-SIZE.png for each SIZE (RGBA, scaled down with cairo's box
-// filter, or enlarged for a size above the picture's side). The black outside the mirror's rim
-// (every black pixel a 4-connected walk from the square's corners reaches) is transparent.
-// Averaging loses the one-pixel white lines at small sizes, so at 32 and 48 pixels they are widened
-// before scaling (see writePng).
+// filter). The black outside the mirror's rim (every black pixel a 4-connected walk from
+// the square's corners reaches) is transparent. Averaging loses the one-pixel white lines
+// at small sizes, so at 32 and 48 pixels they are widened before scaling (see writePng).
 #include <cairo.h>
 
 #include <algorithm>
@@ -194,9 +193,7 @@ int main(int argc, char** argv) {
     writeSvg(picture, dir / "cuchilla.svg");
     for (int i = 2; i < argc; ++i) {
       const int size = std::atoi(argv[i]);
-      // Above the picture's own side (the web page's 512) it is enlarged, smoothly.
-      if (size < 1 || size > 4 * kSide)
-        throw std::runtime_error(std::string("bad size ") + argv[i]);
+      if (size < 1 || size > kSide) throw std::runtime_error(std::string("bad size ") + argv[i]);
       writePng(picture, size, dir / ("cuchilla-" + std::to_string(size) + ".png"));
     }
   } catch (const std::exception& error) {

@@ -246,16 +246,19 @@ void GraphicsScreen::rasterLine(RealPixel a, RealPixel b, std::uint8_t attribute
   attribute &= 15;
   if (style == 0xFFFF && (dy == 0 || dx == 0)) {
     // A solid horizontal or vertical line: the steps on the screen, if its row or column is.
-    std::vector<std::uint8_t>& pixels = frame_.pixels();
     if (dy == 0) {
       if (p0.y >= 0 && p0.y < h) {
-        const auto row = pixels.begin() + static_cast<std::ptrdiff_t>(p0.y * w);
-        std::fill(row + (p0.x + lo), row + (p0.x + hi + 1), attribute);
+        const int y = static_cast<int>(p0.y);
+        const int left = static_cast<int>(p0.x + lo), right = static_cast<int>(p0.x + hi + 1);
+        std::uint8_t* row = frame_.pixelRows(y, y + 1, left, right);
+        std::fill(row + left, row + right, attribute);
       }
     } else if (p0.x >= 0 && p0.x < w) {
       const std::int64_t top = dy > 0 ? p0.y + lo : p0.y - hi;
       const std::int64_t bottom = dy > 0 ? p0.y + hi : p0.y - lo;
-      std::uint8_t* at = pixels.data() + top * w + p0.x;
+      const int x = static_cast<int>(p0.x);
+      std::uint8_t* at =
+          frame_.pixelRows(static_cast<int>(top), static_cast<int>(bottom + 1), x, x + 1) + x;
       for (std::int64_t y = top; y <= bottom; ++y, at += w) *at = attribute;
     }
     return;
@@ -301,9 +304,9 @@ void GraphicsScreen::rasterBox(RealPixel a, RealPixel b, std::uint8_t attribute,
   };
   const auto [left, right] = span(a.x, b.x, frame_.width());
   const auto [top, bottom] = span(a.y, b.y, frame_.height());
-  std::vector<std::uint8_t>& pixels = frame_.pixels();
-  for (int y = top; y <= bottom; ++y) {
-    const auto row = pixels.begin() + static_cast<std::ptrdiff_t>(y) * frame_.width();
+  if (top > bottom || left > right) return;
+  std::uint8_t* row = frame_.pixelRows(top, bottom + 1, left, right + 1);
+  for (int y = top; y <= bottom; ++y, row += frame_.width()) {
     std::fill(row + left, row + right + 1, attribute);
   }
 }
@@ -538,7 +541,17 @@ void GraphicsScreen::rasterArc(long double cx, long double cy, long double rx, l
     for (long double x = firstColumn; x <= lastColumn; ++x) exactColumn(x);
     for (long double y = firstRow; y <= lastRow; ++y) exactRow(y);
   } else {
-    // Whole numbers within 2^27 here, so held in integers (and exactly in double).
+    // Whole numbers within 2^27 here, so held in integers (and exactly in double). Every
+    // outline pixel lies within a pixel of the curve's bounding box, which is marked drawn.
+    const auto clamped = [](long double v, int size) {
+      return static_cast<int>(wholeToInt(std::clamp(v, 0.0L, static_cast<long double>(size))));
+    };
+    const int boxTop = clamped(floorOf(cy - ry) - 1, frame_.height());
+    const int boxBottom = clamped(floorOf(cy + ry) + 2, frame_.height());
+    const int boxLeft = clamped(floorOf(cx - rx) - 1, frame_.width());
+    const int boxRight = clamped(floorOf(cx + rx) + 2, frame_.width());
+    std::uint8_t* const pixels = frame_.pixelRows(boxTop, boxBottom, boxLeft, boxRight) -
+                                 static_cast<std::ptrdiff_t>(boxTop) * frame_.width();
     const FastOutline outline{static_cast<double>(rx),
                               static_cast<double>(ry),
                               wholeToInt(cx),
@@ -549,7 +562,7 @@ void GraphicsScreen::rasterArc(long double cx, long double cy, long double rx, l
                               static_cast<double>(startY),
                               static_cast<double>(endX),
                               static_cast<double>(endY),
-                              frame_.pixels().data(),
+                              pixels,
                               frame_.width(),
                               frame_.height(),
                               static_cast<std::uint8_t>(attribute & 15)};
@@ -642,7 +655,7 @@ void GraphicsScreen::flood(long double px, long double py, std::uint8_t border, 
   const int w = frame_.width(), h = frame_.height();
   const long double fx = roundHalfEven(px), fy = roundHalfEven(py);
   if (!(fx >= 0 && fx < w && fy >= 0 && fy < h)) return;
-  std::uint8_t* pixels = frame_.pixels().data();
+  const std::uint8_t* pixels = std::as_const(frame_).pixels().data();
   const auto rows = static_cast<std::size_t>(h);
   if (closedRows_ < rows) {
     // Not initialised: a word is written before it is read, and its page only then touched.
@@ -697,7 +710,7 @@ void GraphicsScreen::flood(long double px, long double py, std::uint8_t border, 
       if (m != 0) right = std::min(right, 64 * j + std::countr_zero(m) - 1);
     }
     for (int j = left / 64; j <= right / 64; ++j) word(s.y, j) |= spanBits(j, left, right);
-    fillRow(s.y, left, right, pixels + static_cast<std::size_t>(s.y) * w);
+    fillRow(s.y, left, right, frame_.pixelRows(s.y, s.y + 1, left, right + 1));
     for (int down : {-1, 1}) {
       const int y = s.y + down;
       if (y < 0 || y >= h) continue;
@@ -786,7 +799,7 @@ ImageBuffer GraphicsScreen::getImage(WorldPoint corner1, WorldPoint corner2) {
   image[0] = width & 255, image[1] = width >> 8;
   image[2] = height & 255, image[3] = height >> 8;
   std::uint8_t* out = image.data() + 4;
-  const std::uint8_t* pixels = frame_.pixels().data();
+  const std::uint8_t* pixels = std::as_const(frame_).pixels().data();
   for (int y = 0; y < height; ++y, out += 4 * stride) {
     const std::uint8_t* row = pixels + static_cast<std::size_t>(top + y) * frame_.width() + left;
     // Sixteen pixels at a time, then eight, the pixels past a row's end as 0.
@@ -825,7 +838,11 @@ void GraphicsScreen::putImage(WorldPoint p, const ImageBuffer& image) {
   }
   const auto x0 = static_cast<int>(wholeToInt(left)), y0 = static_cast<int>(wholeToInt(top));
   const std::uint8_t* in = image.data() + 4;
-  std::uint8_t* pixels = frame_.pixels().data();
+  // An empty image writes nothing; a drawn one marks its rows and columns.
+  std::uint8_t* pixels = width > 0 && height > 0
+                             ? frame_.pixelRows(y0, y0 + height, x0, x0 + width) -
+                                   static_cast<std::ptrdiff_t>(y0) * frame_.width()
+                             : nullptr;
   for (int y = 0; y < height; ++y, in += 4 * stride) {
     std::uint8_t* row = pixels + static_cast<std::size_t>(y0 + y) * frame_.width() + x0;
     // Eight pixels at a time: the four plane bytes spread to one attribute per byte.

@@ -65,7 +65,8 @@ inline void paintGlyph(std::uint8_t* out, const std::uint8_t* glyph, std::uint64
 
 void TextConsole::drawGlyph(int row, int column, char32_t c) {
   const int y0 = (row - 1) * kCellHeight;
-  paintGlyph(frame_.pixelRows(y0, y0 + kCellHeight) + (column - 1) * kCellWidth, font_.glyph(c),
+  const int x0 = (column - 1) * kCellWidth;
+  paintGlyph(frame_.pixelRows(y0, y0 + kCellHeight, x0, x0 + kCellWidth) + x0, font_.glyph(c),
              static_cast<std::uint64_t>(color_ & 15));
   frame_.setCell(row, column, c);
 }
@@ -93,12 +94,16 @@ void TextConsole::putCharacter(char32_t c) {
 std::size_t TextConsole::drawGlyphRun(std::string_view text, std::size_t pos) {
   const auto ink = static_cast<std::uint64_t>(color_ & 15);
   const int y0 = (row_ - 1) * kCellHeight;
-  std::uint8_t* out = frame_.pixelRows(y0, y0 + kCellHeight) + (column_ - 1) * kCellWidth;
+  // The row's cells are asked for with no columns, and those the run wrote are marked as
+  // drawn once it ends, before anything else happens to the frame.
+  const int first = column_;
+  std::uint8_t* out = frame_.pixelRows(y0, y0 + kCellHeight, 0, 0) + (column_ - 1) * kCellWidth;
   for (; pos < text.size() && column_ <= kColumns; ++column_, out += kCellWidth) {
     const char32_t c = nextUtf8(text, pos);
     paintGlyph(out, font_.glyph(c), ink);
     frame_.setCell(row_, column_, c);
   }
+  frame_.pixelRows(y0, y0 + kCellHeight, (first - 1) * kCellWidth, (column_ - 1) * kCellWidth);
   return pos;
 }
 

@@ -44,9 +44,12 @@ class StorageJournalCatalog::Store final : public JournalStore {
     if (keysFailed_) return;
     if (!storage_.append(kJournals + name_, text)) {
       failed(keysFailed_, "las teclas del diario");
-    } else if (!stored_) {
+    } else if (!written_) {
+      // The journal written last is the last one, a resumed journal appended to as well
+      // as a new one (as the window's files go by their time of writing).
+      written_ = true;
+      catalog_.written(name_, !stored_);
       stored_ = true;
-      catalog_.firstKeyStored(name_);
     }
   }
   std::optional<std::string> repairKeys(std::string_view text) override {
@@ -81,6 +84,7 @@ class StorageJournalCatalog::Store final : public JournalStore {
   std::optional<std::string> keys_;    // the journal as the run has it, stored or not
   std::optional<std::string> record_;  // the record last saved, stored or not
   bool stored_;                        // whether the journal is in the storage
+  bool written_ = false;               // whether this store has appended to it
   bool keysFailed_ = false;
   bool recordFailed_ = false;
 };
@@ -134,8 +138,9 @@ std::optional<std::string> StorageJournalCatalog::keptKeys(const std::string& na
   return storage_.get(kJournals + name);
 }
 
-void StorageJournalCatalog::firstKeyStored(const std::string& name) {
+void StorageJournalCatalog::written(const std::string& name, bool first) {
   storage_.set(kLast, name);
+  if (!first) return;
   std::vector<std::string> names;
   for (const std::string& key : storage_.keys(kJournals)) {
     if (!key.ends_with(kDamaged)) names.push_back(key.substr(kJournals.size()));

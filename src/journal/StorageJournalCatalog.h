@@ -9,9 +9,10 @@
 //   cuchilla/ended/NAME            present once the run has ended (nothing to resume)
 //   cuchilla/last                  the name of the journal last written
 //
-// A journal becomes the last one when its first key is stored; then only the newest kKept
-// journals (by name, that is by start time) are kept, the others removed with their
-// damaged text, record and end mark.
+// A journal becomes the last one when a run first appends to it (a new journal's first key,
+// or a resumed journal's first key after the replay); at a new journal's first key only the
+// newest kKept journals (by name, that is by start time) are kept, the others removed with
+// their damaged text, record and end mark.
 #include <cstddef>
 
 #include "journal/JournalCatalog.h"
@@ -45,8 +46,9 @@ class StorageJournalCatalog final : public JournalCatalog {
  private:
   class Store;
   Store* open_ = nullptr;  // the store last opened, while it lives
-  // The first key of journal name is stored: it is the last journal now.
-  void firstKeyStored(const std::string& name);
+  // A run has appended to journal name for the first time (first: the journal's own first
+  // key): it is the last journal now.
+  void written(const std::string& name, bool first);
 
   KeyValueStorage& storage_;
   std::string created_;

@@ -53,9 +53,25 @@ void Framebuffer::blankDrawn() {
   // The band may reach past the mode's rows only when reset() shrank the frame; those
   // rows are gone and come back as zeros when the frame grows again.
   const int bottom = std::min(drawnBottom_, height());
-  if (drawnTop_ < bottom) {
-    std::fill(pixels_.begin() + static_cast<std::ptrdiff_t>(index(0, drawnTop_)),
-              pixels_.begin() + static_cast<std::ptrdiff_t>(index(0, bottom)), 0);
+  constexpr unsigned kRuns = kScreenWidth >> kRunShift;
+  constexpr unsigned kWholeRow = (1u << kRuns) - 1;
+  for (int y = drawnTop_; y < bottom; ++y) {
+    unsigned runs = drawnRuns_[static_cast<std::size_t>(y)];
+    std::uint8_t* const row = pixels_.data() + index(0, y);
+    if (runs == kWholeRow) {
+      std::memset(row, 0, kScreenWidth);
+      continue;
+    }
+    // Each stretch of marked runs at once.
+    while (runs != 0) {
+      const unsigned first = static_cast<unsigned>(__builtin_ctz(runs));
+      const unsigned end = first + static_cast<unsigned>(__builtin_ctz(~(runs >> first)));
+      std::memset(row + (first << kRunShift), 0, (end - first) << kRunShift);
+      runs &= ~((1u << end) - 1);
+    }
+  }
+  if (drawnTop_ < drawnBottom_) {
+    std::fill(drawnRuns_.begin() + drawnTop_, drawnRuns_.begin() + drawnBottom_, 0);
   }
   const int last = std::min(cellsLast_, rows_);
   if (cellsFirst_ <= last) {
@@ -102,6 +118,10 @@ void Framebuffer::scrollRows(int first, int last) {
     auto pixelsEnd = pixels_.begin() + last * rowBytes;
     std::copy(pixelsBegin + rowBytes, pixelsEnd, pixelsBegin);
     std::fill(pixelsEnd - rowBytes, pixelsEnd, 0);
+    // The runs drawn move up with their pixels.
+    const auto runsBegin = drawnRuns_.begin() + top, runsEnd = drawnRuns_.begin() + bottom;
+    std::copy(runsBegin + kCellHeight, runsEnd, runsBegin);
+    std::fill(runsEnd - kCellHeight, runsEnd, 0);
     markRows(std::max(top, drawnTop_ - kCellHeight), drawnBottom_);
   }
 }

@@ -8,10 +8,11 @@
 //   graphics mode:  640 x 480 pixels, 80 x 30 cells of 8 x 16
 //
 // Blanking costs only what was drawn: the frame keeps the band of pixel rows (and of text
-// rows) that may hold anything but 0 since the last blank, and clear(), reset() and
-// scrollRows() touch that band alone. Every way to write marks what it writes: setPixel
-// and plot their row, pixelRows() the rows asked for, setCell its text row, and the
-// mutable pixels() the whole frame, so no writer can leave a mark unrecorded.
+// rows) that may hold anything but 0 since the last blank, and within each pixel row the
+// runs of 64 pixels that may, and clear(), reset() and scrollRows() touch those alone.
+// Every way to write marks what it writes: setPixel and plot their pixel's run,
+// pixelRows() the rows and columns asked for, setCell its text row, and the mutable
+// pixels() the whole frame, so no writer can leave a mark unrecorded.
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -53,6 +54,7 @@ class Framebuffer {
   std::uint8_t pixel(int x, int y) const { return pixels_[index(x, y)]; }
   void setPixel(int x, int y, std::uint8_t attribute) {
     markRows(y, y + 1);
+    drawnRuns_[static_cast<std::size_t>(y)] |= static_cast<std::uint16_t>(1u << (x >> kRunShift));
     pixels_[index(x, y)] = attribute & 15;
   }
   // Sets the pixel when it lies on the screen; drawing that runs off the screen is clipped.
@@ -64,13 +66,14 @@ class Framebuffer {
   // Every pixel to write: marks the whole frame as drawn. The reference serves the
   // writing at hand; writing through it after a later clear() or reset() is not seen.
   std::vector<std::uint8_t>& pixels() {
-    markRows(0, height());
+    markArea(0, height(), 0, kScreenWidth);
     return pixels_;
   }
   // Pixel rows top..bottom-1 to write, from the first pixel of row top; marks those rows
-  // alone as drawn (0 <= top <= bottom <= height()).
-  std::uint8_t* pixelRows(int top, int bottom) {
-    markRows(top, bottom);
+  // alone as drawn, and in them columns left..right-1 (0 <= top <= bottom <= height(),
+  // 0 <= left <= right <= width(); no columns, nothing marked, when left == right).
+  std::uint8_t* pixelRows(int top, int bottom, int left = 0, int right = kScreenWidth) {
+    markArea(top, bottom, left, right);
     return pixels_.data() + index(0, top);
   }
 
@@ -107,6 +110,14 @@ class Framebuffer {
     if (top < drawnTop_) drawnTop_ = top;
     if (bottom > drawnBottom_) drawnBottom_ = bottom;
   }
+  void markArea(int top, int bottom, int left, int right) {
+    if (top >= bottom || left >= right) return;
+    markRows(top, bottom);
+    const unsigned first = static_cast<unsigned>(left) >> kRunShift;
+    const unsigned last = static_cast<unsigned>(right - 1) >> kRunShift;
+    const auto runs = static_cast<std::uint16_t>((2u << last) - (1u << first));
+    for (int y = top; y < bottom; ++y) drawnRuns_[static_cast<std::size_t>(y)] |= runs;
+  }
   void markCellRows(int first, int last) {
     if (first < cellsFirst_) cellsFirst_ = first;
     if (last > cellsLast_) cellsLast_ = last;
@@ -125,6 +136,10 @@ class Framebuffer {
   static constexpr int kNothingDrawnTop = kMostRows * kCellHeight;
   static constexpr int kNothingDrawnFirst = kMostRows + 1;
   int drawnTop_ = kNothingDrawnTop, drawnBottom_ = 0;
+  // Per pixel row, bit i: pixels 64 i..64 i + 63 may hold anything but 0 (none outside the
+  // band of rows).
+  static constexpr int kRunShift = 6;
+  std::array<std::uint16_t, kMostRows * kCellHeight> drawnRuns_{};
   int cellsFirst_ = kNothingDrawnFirst, cellsLast_ = 0;
   unsigned modeSwitches_ = 0;
 };

@@ -60,7 +60,8 @@ Staged stage(const std::filesystem::path& path, std::string_view bytes, WholeFil
   struct stat existing {};
   if (::lstat(staged.target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) &&
       !S_ISLNK(existing.st_mode)) {
-    throw WriteError(staged.target, S_ISDIR(existing.st_mode) ? EISDIR : 0);
+    if (S_ISDIR(existing.st_mode)) throw WriteError(staged.target, EISDIR);
+    throw WriteError(staged.target, std::string(WriteError::kNotRegularFile));
   }
   const int fd = createTemporary(dir, staged.temp, mode);
   if (fd < 0) throw WriteError(staged.target, errno);
@@ -125,10 +126,15 @@ pid_t writerOf(std::string_view name) {
 }  // namespace
 
 WriteError::WriteError(std::string path, int error)
-    : std::runtime_error("no se puede escribir " + path + ": " +
-                         (error != 0 ? std::strerror(error) : "no es un archivo normal")),
+    : WriteError(std::move(path), std::string(std::strerror(error))) {
+  error_ = error;
+}
+
+WriteError::WriteError(std::string path, std::string reason)
+    : std::runtime_error("no se puede escribir " + path + ": " + reason),
       path_(std::move(path)),
-      error_(error) {}
+      error_(0),
+      reason_(std::move(reason)) {}
 
 SignalsHeld::SignalsHeld() {
   sigset_t set;

@@ -19,15 +19,21 @@ namespace cuchilla {
 // A file could not be written: the message names it and gives the system's reason.
 class WriteError : public std::runtime_error {
  public:
-  // error is the errno of the failure, or 0 when the path names no regular file (a device,
-  // a pipe).
+  // The reason when the path names something else than a regular file (a device, a pipe).
+  static constexpr const char* kNotRegularFile = "no es un archivo normal";
+
+  // error: the errno of the failure.
   WriteError(std::string path, int error);
+  // reason: the failure in words (error() is 0).
+  WriteError(std::string path, std::string reason);
   const std::string& path() const { return path_; }
   int error() const { return error_; }
+  const std::string& reason() const { return reason_; }
 
  private:
   std::string path_;
   int error_;
+  std::string reason_;
 };
 
 // How a file is made.

@@ -756,5 +756,87 @@ TEST_F(GraphicsTest, AMalformedDrawStringIsIllegalAndDrawsNothing) {
   EXPECT_EQ(lastPixel(), (Pixel{7, 7}));
 }
 
+// --- Blanking ---------------------------------------------------------------------------
+
+// The frame blanks only what its writers mark as drawn: each way of drawing, alone on a
+// blank screen and anywhere on it, is blanked whole by the next clear.
+TEST_F(GraphicsTest, EveryDrawingIsBlankedWholeByTheNextClear) {
+  struct Case {
+    const char* what;
+    void (*draw)(GraphicsScreen&, TextConsole&);
+  };
+  const Case cases[] = {
+      {"a solid horizontal line",
+       [](GraphicsScreen& g, TextConsole&) {
+         g.drawLine({3, 100}, {600, 100}, 5);
+       }},
+      {"a solid vertical line",
+       [](GraphicsScreen& g, TextConsole&) {
+         g.drawLine({630, 470}, {630, 2}, 6);
+       }},
+      {"a slanted dashed line",
+       [](GraphicsScreen& g, TextConsole&) {
+         g.drawLine({-50, 10}, {700, 400}, 7, LineKind::Line, 0xF0F0);
+       }},
+      {"a box",
+       [](GraphicsScreen& g, TextConsole&) {
+         g.drawLine({70, 60}, {500, 300}, 9, LineKind::Box);
+       }},
+      {"a filled box",
+       [](GraphicsScreen& g, TextConsole&) {
+         g.drawLine({129, 1}, {450, 77}, 10, LineKind::FilledBox);
+       }},
+      {"a circle partly off the screen",
+       [](GraphicsScreen& g, TextConsole&) {
+         g.drawCircle({620, 30}, 90, 11);
+       }},
+      {"an ellipse",
+       [](GraphicsScreen& g, TextConsole&) {
+         g.drawEllipse({320, 240}, 200, 12, 0.3f);
+       }},
+      {"an arc",
+       [](GraphicsScreen& g, TextConsole&) {
+         g.drawArc({100, 400}, 70, 13, 0.5f, 4.0f, 1.2f);
+       }},
+      {"a fill of the whole screen",
+       [](GraphicsScreen& g, TextConsole&) {
+         g.paint({400, 300}, 14, 15);
+       }},
+      {"a fill inside a circle",
+       [](GraphicsScreen& g, TextConsole&) {
+         g.drawCircle({500, 200}, 60, 15);
+         g.paint({500, 200}, 3, 15);
+       }},
+      {"a tiled fill",
+       [](GraphicsScreen& g, TextConsole&) {
+         g.paintTile({10, 10}, Tile{0x81, 0x42, 0x24, 0x18}, 15);
+       }},
+      {"an image put elsewhere",
+       [](GraphicsScreen& g, TextConsole&) {
+         g.drawLine({0, 0}, {40, 30}, 4, LineKind::FilledBox);
+         const ImageBuffer image = g.getImage({0, 0}, {40, 30});
+         g.drawLine({0, 0}, {40, 30}, 0, LineKind::FilledBox);
+         g.putImage({100, 440}, image);  // across two runs of 64 pixels
+       }},
+      {"text",
+       [](GraphicsScreen&, TextConsole& c) {
+         c.setColor(14);
+         c.locate(17, 71);
+         c.printText("a run of text that wraps");
+         c.locate(3, 5);
+         c.printText("x");
+       }},
+  };
+  const int pixels = frame.width() * frame.height();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    frame.clear();
+    c.draw(graphics, console);
+    EXPECT_LT(count(0), pixels) << "nothing was drawn";
+    frame.clear();
+    EXPECT_EQ(count(0), pixels) << "pixels outlived the clear";
+  }
+}
+
 }  // namespace
 }  // namespace cuchilla

@@ -7,7 +7,7 @@
 
 #include <cstdlib>
 
-#include "platform/snapshot/Png.h"
+#include "support/PngRead.h"
 #include "support/Run.h"
 
 namespace cuchilla {

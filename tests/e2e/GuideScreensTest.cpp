@@ -12,7 +12,7 @@
 #include <set>
 #include <string>
 
-#include "platform/snapshot/Png.h"
+#include "support/PngRead.h"
 #include "support/Run.h"
 
 namespace cuchilla {

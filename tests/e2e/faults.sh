@@ -7,7 +7,8 @@
 # sanitizers) is skipped with status 77 and the reason.
 #
 # Usage: faults.sh CUCHILLA WORKDIR CASE [SANITIZED]
-#   CASE: size-limit | out-of-memory | signals | lock | full-disk | file-size
+#   CASE: size-limit | out-of-memory | signals | lock | full-disk | file-size |
+#         missing-libpng
 #   SANITIZED: 1 when CUCHILLA is built with AddressSanitizer (no address-space limit then)
 set -euo pipefail
 set -m  # background runs in their own process group, with SIGINT not ignored
@@ -401,6 +402,30 @@ file-size)
       [ -e out/m.png ] && [ -e out/m.txt ] || fail "$keys: the menu's snapshot is gone"
     fi
   done
+  ;;
+
+missing-libpng)
+  # libpng is opened when the first screen is saved: a run that saves none runs without
+  # it, and a snapshot without it ends the run with status 4 naming the file and why.
+  mkdir -p broken
+  : >broken/libpng16.so.16  # found first, and no library at all
+  status=0
+  LD_LIBRARY_PATH=$work/broken "$bin" --headless --keys "$source_dir/tests/e2e/every-choice.keys" \
+    --out out-none >/dev/null 2>stderr || status=$?
+  err=$(cat stderr)
+  expect_status 0 "every choice, no snapshot, without libpng"
+  printf '{snap s}' >snap.keys
+  status=0
+  LD_LIBRARY_PATH=$work/broken "$bin" --headless --keys snap.keys --out out-snap \
+    >/dev/null 2>stderr || status=$?
+  err=$(cat stderr)
+  expect_status 4 "a snapshot without libpng"
+  expect_message "cuchilla: no se puede escribir out-snap/s.png: no se puede cargar " "a snapshot"
+  expect_message "libpng16.so.16" "a snapshot without libpng"
+  # A snapshot is a pair: without its picture, its text is not written either.
+  [ ! -e out-snap/s.txt ] || fail "a snapshot without libpng: its text without its picture"
+  [ ! -e out-snap/s.png ] || fail "a snapshot without libpng: a picture was written"
+  expect_clean out-snap "a snapshot without libpng"
   ;;
 
 *)

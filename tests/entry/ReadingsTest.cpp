@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "entry/Readings.h"
-#include "platform/snapshot/Png.h"
 #include "support/Harness.h"
+#include "support/PngRead.h"
 
 namespace cuchilla {
 namespace {

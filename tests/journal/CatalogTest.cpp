@@ -102,9 +102,10 @@ TEST(StorageJournalCatalog, ARepairKeepsTheDamagedTextAndTheListSkipsItAndEmptyJ
   EXPECT_EQ(storage.entries["cuchilla/journal/a"], "1");
   EXPECT_EQ(storage.entries["cuchilla/journal/a.damaged"], "1{Ba");
   EXPECT_EQ(catalog.list(), (std::vector<std::string>{"b", "a"}));
-  // A resumed journal already holds keys: appending to it does not make it the last.
+  // A resumed journal appended to is the last written, as a window's file would be.
   catalog.open("a", messages)->appendKeys("3", true);
-  EXPECT_EQ(catalog.last(), "b");
+  EXPECT_EQ(catalog.last(), "a");
+  EXPECT_EQ(storage.entries["cuchilla/journal/a"], "13");
 }
 
 TEST(StorageJournalCatalog, KeepsTheNewestJournalsWhenANewOneTakesItsFirstKey) {

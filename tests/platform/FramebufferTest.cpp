@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The framebuffer blanks only the band it knows to be drawn. These tests drive it with
-// every way of writing, mixed with clears, mode switches and scrolls, and compare every
+// The framebuffer blanks only the rows and runs of pixels it knows to be drawn. These tests drive
+// it with every way of writing, mixed with clears, mode switches and scrolls, and compare every
 // pixel and every cell after each step with a plain model that blanks everything.
 #include <gtest/gtest.h>
 
@@ -85,8 +85,7 @@ void randomStep(std::mt19937& random, Framebuffer& frame, Model& model) {
       break;
     }
     case 3:
-    case 4:
-    case 5: {  // a band of rows, written in full at its edges
+    case 4: {  // a band of rows, written in full at its edges
       const int top = row(), bottom = std::min(h, top + pick(1, 40));
       std::uint8_t* out = frame.pixelRows(top, bottom);
       const int x = pick(0, 639);
@@ -94,6 +93,18 @@ void randomStep(std::mt19937& random, Framebuffer& frame, Model& model) {
       out[(bottom - top - 1) * 640 + 639 - x] = attribute & 15;
       model.pixels[top * 640 + x] = attribute & 15;
       model.pixels[(bottom - 1) * 640 + 639 - x] = attribute & 15;
+      break;
+    }
+    case 5: {  // a band of rows and columns, written at its corners
+      const int top = row(), bottom = std::min(h, top + pick(1, 40));
+      const int left = pick(0, 639), right = pick(left + 1, std::min(640, left + pick(1, 200)));
+      std::uint8_t* out = frame.pixelRows(top, bottom, left, right);
+      for (const int y : {top, bottom - 1}) {
+        for (const int x : {left, right - 1}) {
+          out[(y - top) * 640 + x] = attribute & 15;
+          model.pixels[y * 640 + x] = attribute & 15;
+        }
+      }
       break;
     }
     case 6:

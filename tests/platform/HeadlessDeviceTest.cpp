@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -16,9 +17,11 @@
 #include <vector>
 
 #include "platform/headless/HeadlessDevice.h"
+#include "platform/headless/HeadlessRun.h"
 #include "platform/snapshot/Png.h"
 #include "platform/snapshot/Snapshot.h"
 #include "support/Ends.h"
+#include "support/PngRead.h"
 
 namespace cuchilla {
 namespace {
@@ -208,15 +211,29 @@ TEST_F(HeadlessTest, NoSnapReplacesTheToneLog) {
   EXPECT_EQ(readFile(dir / "tones.txt"), "500 4\n");
 }
 
-TEST_F(HeadlessTest, TonesAreLoggedOneLinePerTone) {
-  HeadlessDevice device(script(""), dir);
+TEST_F(HeadlessTest, TonesAreLoggedOneLinePerToneAtTheNextWaitAndAtTheEnd) {
+  HeadlessDevice device(script("x"), dir);
   EXPECT_TRUE(fs::exists(dir / "tones.txt"));
   EXPECT_EQ(readFile(dir / "tones.txt"), "") << "the log exists, empty, before any tone";
   device.queueTone(500, 4);
   device.queueTone(1000, 1);
+  EXPECT_EQ(device.waitKey(), Key::character(U'x'));
+  EXPECT_EQ(readFile(dir / "tones.txt"), "500 4\n1000 1\n") << "written at the wait";
   device.queueTone(261.63, 0.5);
   device.queueTone(1234.5678, 0.1);  // more digits than a stream shows by default
+  device.writeTones();
+  device.writeTones();  // nothing new: nothing twice
   EXPECT_EQ(readFile(dir / "tones.txt"), "500 4\n1000 1\n261.63 0.5\n1234.5678 0.1\n");
+
+  // A program that ends right after a tone still has it logged.
+  std::ofstream(dir / "keys") << "x";
+  const int status = runHeadless((dir / "keys").string(), dir / "run", [](Device& run) {
+    run.queueTone(440, 2);
+    return 0;
+  });
+  std::set_new_handler(nullptr);  // the run's own, which ends the process
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(readFile(dir / "run" / "tones.txt"), "440 2\n");
 }
 
 TEST_F(HeadlessTest, RunningOutSavesTheLastScreenAndThrows) {
@@ -305,11 +322,13 @@ TEST_F(HeadlessTest, AFailedWriteNamesTheFileAndTheReasonAndLeavesNoTemporary) {
       }
     }
   }
-  // A tone whose log went with its folder is not lost without a word.
-  HeadlessDevice device(script(""), dir / "gone");
+  // A tone whose log went with its folder is not lost without a word: the wait that would
+  // write it fails.
+  HeadlessDevice device(script("x"), dir / "gone");
   fs::remove_all(dir / "gone");
   try {
     device.queueTone(500, 4);
+    device.waitKey();
     ADD_FAILURE() << "a tone was logged into a removed file";
   } catch (const WriteError& e) {
     EXPECT_EQ(std::string(e.what()), "no se puede escribir " +

@@ -14,6 +14,7 @@
 
 #include "platform/Framebuffer.h"
 #include "platform/snapshot/Png.h"
+#include "support/PngRead.h"
 
 namespace cuchilla {
 namespace {

@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/snapshot/Png.h"
 #include "report/RunReport.h"
 #include "report/model/MaskGeometry.h"
+#include "support/PngRead.h"
 
 namespace cuchilla::report {
 namespace {

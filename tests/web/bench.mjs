@@ -1,54 +1,84 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Figures of the web page, printed, not asserted: the size of its three files (raw and
-// gzip-compressed, against the budget of 1 MB and 400 KB together), the time from the start
-// of the page's load to its first frame (the introduction) in headless Chromium from a
-// local server, the main thread's busy time while the page waits at the introduction, and
-// the time 40 keys take with a journal of 4.5 MB in the storage against a short one.
+// Figures of the web page, printed, not asserted: the size of its files (raw, and brotli as
+// the build precompressed them, against the budget of 1 MiB and 250 KiB together), the time
+// from the start of the page's load to its first frame (the introduction) in headless
+// Chromium from scripts/serve-web.py, side by side with a page that only fetches and
+// compiles the same module and draws one frame, and the main thread's busy time while the
+// page waits at the introduction, and the time 40 keys take with a journal of 4.5 MB in the
+// storage against a short one.
 //
 //   node tests/web/bench.mjs [IDLE_SECONDS]      (default 10)
-import {readFileSync} from 'node:fs';
+import {mkdtempSync, readFileSync, rmSync, statSync, symlinkSync, writeFileSync} from 'node:fs';
+import {tmpdir} from 'node:os';
 import {join} from 'node:path';
-import {gzipSync} from 'node:zlib';
 
 import {launch, serve, webDir} from './support.mjs';
 
-const FILES = ['index.html', 'cuchilla.js', 'cuchilla.wasm'];
+// What the page loads, and what the service worker keeps besides (the guide is apart).
+const FILES = ['index.html', 'cuchilla.js', 'cuchilla.wasm', 'camera.js', 'sw.js', 'manifest.webmanifest',
+               'icon/cuchilla.svg', 'icon/cuchilla-180.png', 'icon/cuchilla-192.png'];
 const RAW_BUDGET = 1024 * 1024;
-const GZIP_BUDGET = 400 * 1024;
-const FIRST_FRAME_RUNS = 7;
+const BROTLI_BUDGET = 250 * 1024;
+const FIRST_FRAME_RUNS = 15;
 const idleSeconds = Number(process.argv[2] || 10);
 
 const kib = (bytes) => (bytes / 1024).toFixed(1).padStart(8) + ' KiB';
+const size = (file) => { try { return statSync(file).size; } catch { return null; } };
 
 function sizes() {
-  let raw = 0, gzip = 0;
-  console.log('files of build/wasm/web/:        raw        gzip');
+  let raw = 0, brotli = 0;
+  console.log('files of build/wasm/web/:        raw      brotli');
   for (const name of FILES) {
-    const body = readFileSync(join(webDir, name));
-    const packed = gzipSync(body, {level: 9}).length;
-    raw += body.length;
-    gzip += packed;
-    console.log(`  ${name.padEnd(16)} ${kib(body.length)} ${kib(packed)}`);
+    const body = size(join(webDir, name));
+    const packed = size(join(webDir, name + '.br')) ?? body;  // a PNG is served as it is
+    raw += body;
+    brotli += packed;
+    console.log(`  ${name.padEnd(22)} ${kib(body)} ${kib(packed)}`);
   }
-  console.log(`  ${'together'.padEnd(16)} ${kib(raw)} ${kib(gzip)}   (budget ${kib(RAW_BUDGET).trim()}` +
-              ` / ${kib(GZIP_BUDGET).trim()}: ${raw <= RAW_BUDGET && gzip <= GZIP_BUDGET ? 'within' : 'OVER'})`);
+  console.log(`  ${'together'.padEnd(22)} ${kib(raw)} ${kib(brotli)}   (budget ` +
+              `${kib(RAW_BUDGET).trim()} / ${kib(BROTLI_BUDGET).trim()}: ` +
+              `${raw <= RAW_BUDGET && brotli <= BROTLI_BUDGET ? 'within' : 'OVER'})`);
 }
 
-// performance.now() at the first frame: milliseconds since the navigation started.
-async function firstFrames(browser, url) {
-  const times = [];
-  for (let run = 0; run < FIRST_FRAME_RUNS; ++run) {
-    const context = await browser.newContext();  // a fresh context: nothing cached
+// The page beside which the first frame is measured: the same module fetched and compiled
+// (streaming, as the page does), then one frame of the text mode's size drawn.
+const BASELINE = `<!DOCTYPE html><html><head><meta charset="utf-8"></head><body>
+<canvas id="screen" width="640" height="400"></canvas><script>
+WebAssembly.compileStreaming(fetch('cuchilla.wasm')).then(function () {
+  const context = document.getElementById('screen').getContext('2d', {alpha: false});
+  const image = context.createImageData(640, 400);
+  image.data.fill(255);
+  context.putImageData(image, 0, 0);
+  window.firstFrameMs = performance.now();
+});
+</script></body></html>`;
+
+// performance.now() at the first frame, milliseconds since the navigation started, of the
+// page and of the baseline, loaded in turn, each in a fresh context (nothing cached).
+async function firstFrames(browser, pageUrl, baselineUrl) {
+  const times = {page: [], baseline: []};
+  const load = async (url, key, read) => {
+    const context = await browser.newContext();
     const page = await context.newPage();
     await page.goto(url);
-    await page.waitForFunction(() => Module.page.firstFrameMs !== null, null, {timeout: 60000});
-    times.push(await page.evaluate(() => Module.page.firstFrameMs));
+    await page.waitForFunction(read, null, {timeout: 60000});
+    times[key].push(await page.evaluate(read));
     await context.close();
+  };
+  for (let run = 0; run < FIRST_FRAME_RUNS; ++run) {
+    await load(pageUrl, 'page', () => Module.page.firstFrameMs);
+    await load(baselineUrl, 'baseline', () => window.firstFrameMs);
   }
-  times.sort((a, b) => a - b);
-  const median = times[Math.floor(times.length / 2)];
-  console.log(`first frame after the load starts: median ${median.toFixed(1)} ms ` +
-              `(${times.map((t) => t.toFixed(0)).join(', ')} ms over ${times.length} loads; budget 500 ms)`);
+  const median = (list) => list.sort((a, b) => a - b)[Math.floor(list.length / 2)];
+  const [page, baseline] = [median(times.page), median(times.baseline)];
+  const list = (key) => times[key].map((t) => t.toFixed(0)).join(', ');
+  console.log(`first frame after the load starts: median ${page.toFixed(1)} ms (${list('page')})`);
+  console.log(`  the module fetched, compiled and one frame drawn: median ${baseline.toFixed(1)} ms ` +
+              `(${list('baseline')})`);
+  // The fastest loads say what the page costs where the machine's other work says least.
+  const fastest = Math.min(...times.page) / Math.min(...times.baseline);
+  console.log(`  ratio of the medians ${(page / baseline).toFixed(2)}, of the fastest loads ` +
+              `${fastest.toFixed(2)} (budget 1.3) over ${FIRST_FRAME_RUNS} loads each`);
 }
 
 // The renderer's main-thread task time (Chromium's TaskDuration metric) and script time
@@ -109,9 +139,16 @@ async function keysWithJournal(browser, url, bytes) {
 
 sizes();
 const server = await serve();
+// The baseline is served by the same server from a folder of its own beside the module.
+const baselineDir = mkdtempSync(join(tmpdir(), 'cuchilla-bench-'));
+for (const name of ['cuchilla.wasm', 'cuchilla.wasm.br', 'cuchilla.wasm.gz']) {
+  symlinkSync(join(webDir, name), join(baselineDir, name));
+}
+writeFileSync(join(baselineDir, 'index.html'), BASELINE);
+const baseline = await serve(baselineDir);
 const browser = await launch();
 try {
-  await firstFrames(browser, server.url);
+  await firstFrames(browser, server.url, baseline.url);
   await idleCpu(browser, server.url, 'at the introduction');
   await idleCpu(browser, server.url, 'at the diameter prompt (cursor blinking, audio started)',
                 ['Enter', '2']);
@@ -122,4 +159,6 @@ try {
 } finally {
   await browser.close();
   await server.close();
+  await baseline.close();
+  rmSync(baselineDir, {recursive: true, force: true});
 }

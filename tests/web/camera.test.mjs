@@ -58,7 +58,7 @@ function y4mOf(pngFile, y4mFile, frames) {
 }
 
 async function openPage(browser, server, device = {viewport: {width: 1280, height: 900}}) {
-  const context = await browser.newContext({...device, locale: 'en-GB'});
+  const context = await browser.newContext({locale: 'en-GB', ...device});
   await context.grantPermissions(['camera'], {origin: server.url});
   const page = await context.newPage();
   const errors = [];
@@ -250,14 +250,24 @@ describe('pictures from files', () => {
 
   test('a zone without pictures on both sides of its null is named with the positions to add',
        async () => {
+    // A phone in Spanish.
     const run = await openPage(browser, server, {viewport: {width: 390, height: 844}, isMobile: true,
-                                                 hasTouch: true});
+                                                 hasTouch: true, locale: 'es-ES'});
     const {page} = run;
     await typeKeys(page, TEST_KEYS);
     // Up to 1.5 mm: zone 3 (null 1.90 mm) has every picture before its null.
     const early = picturesOf(join(examples, 'pictures.toml')).filter((p) => p.reference || p.position <= 1.5);
     await choosePictures(page, examples, early);
-    assert.match(await page.textContent('#camera-message'), /^zone 3: every picture is before its null; add pictures between \d/);
+    assert.match(await page.textContent('#camera-message'),
+                 /^zona 3: todas las fotos están antes de su nulo; añada fotos entre 1\.[5-9]\d y [12]\.\d\d mm\.$/);
+    assert.equal(await page.textContent('#camera-panel h2'), 'Lecturas con la cámara');
+    // A file that is no picture is named, and nothing is kept of it.
+    const rows = await page.locator('#camera-pictures tr').count();
+    await page.fill('#camera-position', '1.6');
+    await page.setInputFiles('#camera-files', join(examples, 'test.toml'));
+    await page.waitForFunction(() => document.getElementById('camera-message').textContent.includes('test.toml'));
+    assert.equal(await page.textContent('#camera-message'), 'No se puede leer la foto test.toml.');
+    assert.equal(await page.locator('#camera-pictures tr').count(), rows);
     assert.ok(await page.isDisabled('#camera-use'));
     const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
     assert.ok(overflow <= 0, `the page is ${overflow} px wider than the phone`);
@@ -324,10 +334,21 @@ describe('the live view on a fake camera', () => {
       assert.equal(Math.sign(balance.right - balance.left), Math.sign(file[z].right - file[z].left),
                    `zone ${z + 1}: the lighter side`);
     }
+    // "Take" keeps the frame at its position; with the file of the same picture removed,
+    // the frame stands in for it.
     await page.fill('#camera-position', '1.8');
     await page.click('#camera-take');
     await page.waitForFunction(() => document.querySelectorAll('#camera-pictures tr').length === 6);
-    assert.equal(await page.textContent('#camera-pictures tr:last-child td:last-child'), '1.800');
+    assert.equal(await page.textContent('#camera-pictures tr:last-child td:nth-child(3)'), '1.800');
+    await page.click('#camera-pictures tr:nth-child(3) button');  // live.png, after the reference
+    await page.waitForFunction(() => document.querySelectorAll('#camera-pictures tr').length === 5);
+    assert.deepEqual(await page.$$eval('#camera-pictures tr td:nth-child(2)', (cells) => cells.map((c) => c.textContent))
+                         .then((names) => names.slice(0, 3)), ['reference.png', 'at-0.png', 'at-2.3.png']);
+    const taken = await panelAnalysis(page);
+    for (const [i, zone] of taken.zones.entries()) {
+      assert.ok(Math.abs(zone.reading - found.zones[i].reading) < 0.002,
+                `zone ${i + 1}: ${zone.reading} with the frame, ${found.zones[i].reading} with the file`);
+    }
     await page.locator('#camera-panel').screenshot({path: join(scratch, 'live.png.shot.png')});
     await page.click('#camera-start');
     assert.ok(await page.isHidden('#camera-view'));

@@ -7,12 +7,15 @@
 //   node tests/web/page.test.mjs        (after `cmake --build --preset wasm` and the ci build)
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
-import {existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+import {
+  cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync,
+} from 'node:fs';
 import {basename, dirname, join} from 'node:path';
 import {after, before, describe, test} from 'node:test';
 
 import {
-  cuchilla, launch, parseKeyScript, readScreenPng, root, runHeadless, serve, sha256, writeRgbaPng,
+  cuchilla, launch, parseKeyScript, readScreenPng, root, runHeadless, serve, sha256, webDir,
+  writeRgbaPng,
 } from './support.mjs';
 
 const TICKS_PER_SECOND = 18.2;
@@ -386,6 +389,26 @@ describe('the web page', () => {
     assert.deepEqual(plain.zones[1].readings, [1.2, 1.1]);
     assert.equal(await page.locator('#report-sets tr').count(), 1 + 2, 'each set listed');
 
+    // The downloads: the report's document itself, the plot as SVG (the profile and each
+    // set's) and as PNG, the mask as SVG.
+    const downloaded = async (button) => {
+      const [download] = await Promise.all([page.waitForEvent('download'), page.click(button)]);
+      const file = join(run.outDir, download.suggestedFilename());
+      await download.saveAs(file);
+      return file;
+    };
+    const reportFile = await downloaded('#download-report');
+    assert.match(basename(reportFile), /\.report\.json$/);
+    assert.equal(readFileSync(reportFile, 'utf8'), await page.getAttribute('#report', 'data-json'));
+    const plot = readFileSync(await downloaded('#download-plot-svg'), 'utf8');
+    assert.match(plot, /^<svg xmlns="http:\/\/www.w3.org\/2000\/svg"/);
+    assert.equal((plot.match(/<path /g) || []).length, 1 + 2, 'the profile and each set\'s');
+    const png = readScreenPng(await downloaded('#download-plot-png'));
+    assert.deepEqual([png.width, png.height], [2 * 720, 2 * 380]);
+    const mask = readFileSync(await downloaded('#download-mask'), 'utf8');
+    assert.equal(mask, await page.evaluate(() => Module.page.maskSvg()));
+    assert.equal((mask.match(/class="opening"/g) || []).length, 2 * 3);
+
     await page.selectOption('#option-source', 'fixed');
     await page.fill('#option-inner-edge', '10');
     await page.fill('#option-wavelength', '632.8');
@@ -440,6 +463,18 @@ describe('the web page', () => {
         }
       },
     });
+    // The page's own controls by touch: the help folds and unfolds, mute toggles, and the
+    // report (there since the reduction) fits too.
+    const {page} = run;
+    const helpOpen = () => page.evaluate(() => document.getElementById('help').open);
+    await page.tap('#help summary');
+    assert.equal(await helpOpen(), false);
+    await page.tap('#help summary');
+    assert.equal(await helpOpen(), true);
+    await page.tap('#mute');
+    assert.equal(await page.getAttribute('#mute', 'aria-pressed'), 'true');
+    assert.ok(await page.isVisible('#report-panel'));
+    assert.deepEqual(await overflow(page), {scrolls: false, outside: []}, 'at the end');
     assert.deepEqual(run.errors, []);
     await run.close();
   });
@@ -460,6 +495,41 @@ describe('the web page', () => {
     });
     assert.deepEqual(run.errors.filter((text) => !text.includes('ERR_INTERNET_DISCONNECTED')), []);
     await run.close();
+  });
+
+  // A new version published: the next visit still runs the version it has (nothing is
+  // swapped under a test in progress), takes the new one in and says so; the visit after
+  // runs it, and the old version's files are gone from the browser.
+  test('a new version: taken at the next visit, which says so', async () => {
+    const copy = mkdtempSync(join(scratch, 'published-'));
+    cpSync(webDir, copy, {recursive: true});
+    const published = await serve(copy);
+    const context = await browser.newContext();
+    try {
+      const page = await context.newPage();
+      await page.goto(published.url);
+      await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null,
+                                 {timeout: WAIT_TIMEOUT_MS});
+      const caches = () => page.evaluate(() => caches.keys());
+      const [before] = await caches();
+      // The new version: another service worker (its list and version are the build's).
+      const worker = join(copy, 'sw.js');
+      writeFileSync(worker, readFileSync(worker, 'utf8').replace(/const VERSION = '[^']*'/,
+                                                                 "const VERSION = 'next'"));
+      rmSync(worker + '.br');
+      rmSync(worker + '.gz');
+      await page.reload();
+      await page.waitForFunction(() => document.getElementById('update-status').textContent !== '',
+                                 null, {timeout: WAIT_TIMEOUT_MS});
+      await waitForWait(page, 1);
+      await page.reload();
+      await waitForWait(page, 1);
+      assert.equal(await page.locator('#update-status').textContent(), '', 'said once');
+      assert.deepEqual(await caches(), ['cuchilla-next'], `the cache of ${before} replaced`);
+    } finally {
+      await context.close();
+      await published.close();
+    }
   });
 
   // The worked example typed up to the middle of a reading, the page reloaded (as after a
@@ -564,6 +634,57 @@ jsonschema.Draft202012Validator(schema).validate(json.load(open(sys.argv[2], enc
     const saved = readScreenPng(screenFile);
     const shown = await canvasPixels(page, false);
     assert.deepEqual([saved.width, saved.height, saved.hash], [shown.width, shown.height, shown.hash]);
+    assert.deepEqual(errors, []);
+    await close();
+  });
+
+  // After a reload the unfinished test stays within reach while a new run takes keys (the
+  // introduction's key, a first value), until that run's first reduction; resumed, its
+  // journal is the last one again, offered at the next reload.
+  test('"Resume" stays through a new run\'s first keys, until its first reduction', async () => {
+    const script = 'examples/worked-example.keys';
+    const {steps} = parseKeyScript(readFileSync(join(root, script), 'utf8'));
+    const outDir = mkdtempSync(join(scratch, 'offer-'));
+    assert.equal(runHeadless(steps, outDir), 0);
+    const cut = 12;  // in the readings
+    const menu = steps.findIndex((step) => step.snaps.includes('menu'));
+    const {page, errors, close} = await openPage();
+    for (let n = 0; n < cut; ++n) {
+      await waitForWait(page, n + 1);
+      await pressKey(page, steps[n].key);
+    }
+    await waitForWait(page, cut + 1);
+    const unfinished = await page.evaluate(() => localStorage.getItem('cuchilla/last'));
+
+    await page.reload();
+    const typed = 3;  // the introduction's key and two digits of a new diameter
+    for (let n = 0; n < typed; ++n) {
+      await waitForWait(page, n + 1);
+      await pressKey(page, steps[n].key);
+    }
+    await waitForWait(page, typed + 1);
+    assert.ok(await page.isVisible('#resume'), '"Resume" still offered after keys of a new run');
+    await page.click('#resume');
+    await waitForWait(page, typed + 2);
+    await expectCanvas(page, join(outDir, `wait-${cut}.png`), 'resumed after keys of a new run');
+    await pressKey(page, steps[cut].key);
+    await waitForWait(page, typed + 3);
+    assert.equal(await page.evaluate(() => localStorage.getItem('cuchilla/last')), unfinished,
+                 'the resumed journal is the last again');
+
+    // Reloaded again, the same test is offered; a new run typed to its reduction takes the
+    // offer away.
+    await page.reload();
+    await waitForWait(page, 1);
+    assert.ok(await page.isVisible('#resume'));
+    for (let n = 0; n < menu; ++n) {
+      await waitForWait(page, n + 1);
+      assert.ok(await page.isVisible('#resume'), `offered at wait ${n} of the new run`);
+      await pressKey(page, steps[n].key);
+    }
+    await waitForWait(page, menu + 1);
+    await expectCanvas(page, join(outDir, `wait-${menu}.png`), 'the new run at its menu');
+    assert.equal(await page.isVisible('#resume'), false, 'no offer once a new test is reduced');
     assert.deepEqual(errors, []);
     await close();
   });

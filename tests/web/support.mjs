@@ -16,11 +16,11 @@ export const webDir = resolve(root, process.env.CUCHILLA_WEB_DIR || 'build/wasm/
 export const cuchilla = resolve(root, process.env.CUCHILLA || 'build/ci/src/cuchilla');
 export const chromiumPath = process.env.CHROMIUM || '/usr/bin/chromium';
 
-// Serves webDir on 127.0.0.1 at a free port through scripts/serve-web.py, as the page is
+// Serves dir (webDir) on 127.0.0.1 at a free port through scripts/serve-web.py, as the page is
 // published (its types, its precompressed files, its caching headers); resolves to {url,
 // close}.
-export function serve() {
-  const server = spawn('python3', [join(root, 'scripts/serve-web.py'), '0', webDir],
+export function serve(dir = webDir) {
+  const server = spawn('python3', [join(root, 'scripts/serve-web.py'), '0', dir],
                        {stdio: ['ignore', 'pipe', 'inherit']});
   return new Promise((done, failed) => {
     let output = '';

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # A process without a window loads no SDL: --help, --version and a headless run map only
-# the C runtime (and the C++ one, where it is not linked in) and the PNG and compression
-# libraries (the dynamic loader's own list of what it loads, LD_DEBUG=files, checked).
+# the C runtime (and the C++ one, where it is not linked in), and the PNG and compression
+# libraries once a screen is saved, never before (the dynamic loader's own list of what
+# it loads, LD_DEBUG=files, checked).
 # The window does load SDL, from its module: under Xvfb
 # (left out without it) the same list shows cuchilla-window.so and libSDL2.
 #
@@ -34,15 +35,19 @@ checkLean() {
 
 checkLean "--help" help --help
 checkLean "--version" version --version
-# The snapshots' compressor is opened when a screen is saved, never before.
-for log in help version; do
-  if loaded "$work/$log.ld" | grep -q '^libisal'; then
-    fail "--$log loads libisal, which only a saved screen needs"
+checkLean "a headless run without snapshots" no-snapshot --headless \
+  --keys "$source_dir/tests/e2e/every-choice.keys" --out "$work/out-none"
+# libpng and the compressors are opened when a screen is saved, never before.
+for log in help version no-snapshot; do
+  if loaded "$work/$log.ld" | grep -Eq '^(libpng|libspng|libz|libisal)'; then
+    fail "$log loads $(loaded "$work/$log.ld" | grep -E '^(libpng|libspng|libz|libisal)' |
+      tr '\n' ' ')which only a saved screen needs"
   fi
 done
 checkLean "a headless run with snapshots" headless --headless \
   --keys "$source_dir/examples/worked-example.keys" --out "$work/out"
 [[ -s $work/out/menu.png ]] || fail "the headless run wrote no snapshot"
+loaded "$work/headless.ld" | grep -q '^libpng16' || fail "the run that saved screens loaded no libpng"
 
 # The window, for contrast: SDL comes with its module, and only then.
 for tool in Xvfb xdotool python3; do

@@ -24,6 +24,7 @@ HeadlessDevice::HeadlessDevice(KeyScript script, std::filesystem::path outDir)
     : script_(std::move(script)), folder_(std::move(outDir)) {}
 
 std::optional<Key> HeadlessDevice::waitKey(int /*timeoutMs*/) {
+  folder_.writeTones();
   if (std::optional<Key> key = pollKey()) return key;
   if (exhausted_ || !reader_.next()) {
     // After the script's last delivery: its final snaps once, then the last screen.

@@ -14,6 +14,9 @@
 //   last.txt, last.png  the screen when the script ran out while the program waited
 //   tones.txt           one line "HZ TICKS" per tone, in order; empty when none sounded
 //
+// The tone log takes the lines of the tones sounded since the last wait for a key at the
+// next wait, and the last ones when the run ends (writeTones), each time in one write: a
+// run stopped by a signal in between loses the tones of the screen it was drawing.
 // Each file is written whole under a temporary name and renamed into place, and the folder
 // is locked against a second run while the device lives (OutputFolder.h).
 //
@@ -47,10 +50,13 @@ class HeadlessDevice : public Device {
   void present(const Framebuffer& frame) override { frame_ = &frame; }
   // The time-out is not waited for: the script's next key is there at once. When the script
   // has run out, any wait saves last.txt and last.png and throws RunEnded{ScriptOut}. A file
-  // that cannot be written is WriteError.
+  // that cannot be written, the tone log included, is WriteError.
   std::optional<Key> waitKey(int timeoutMs = -1) override;
   std::optional<Key> pollKey() override;
   void queueTone(double hz, double ticks) override;
+  // Writes the tone lines not yet in the log: when the program has ended. WriteError when
+  // the log cannot take them.
+  void writeTones() { folder_.writeTones(); }
 
   const std::filesystem::path& outDir() const { return folder_.path(); }
 

@@ -137,7 +137,9 @@ int runHeadless(const std::string& keysPath, const std::filesystem::path& outDir
   }
   try {
     HeadlessDevice device(std::move(std::get<KeyScript>(parsed)), outDir);
-    return program(device);
+    const int status = program(device);
+    device.writeTones();
+    return status;
   } catch (const FolderError& error) {
     std::cerr << "cuchilla: " << error.what() << '\n';
     return 2;

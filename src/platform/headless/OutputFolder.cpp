@@ -57,12 +57,13 @@ void OutputFolder::release() noexcept {
   lock_.reset();
 }
 
-void OutputFolder::appendTone(std::string_view line) {
-  // A log removed under the run (its folder deleted) would take the lines and lose them.
+void OutputFolder::writeTones() {
+  if (pendingTones_.empty()) return;
   struct stat log {};
   const int error = ::fstat(tonesFd_, &log) != 0 ? errno
                     : log.st_nlink == 0          ? ENOENT
-                                                 : writeAll(tonesFd_, line);
+                                                 : writeAll(tonesFd_, pendingTones_);
+  pendingTones_.clear();
   if (error != 0) {
     throw WriteError((dir_ / kToneLog).string(), error);
   }

@@ -43,8 +43,12 @@ class OutputFolder {
 
   const std::filesystem::path& path() const { return dir_; }
 
-  // Appends line (with its '\n') to the tone log. Throws WriteError naming the log.
-  void appendTone(std::string_view line);
+  // Adds line (with its '\n') to the tone log's lines not yet written.
+  void appendTone(std::string_view line) { pendingTones_ += line; }
+  // Writes the tone log's lines not yet written, in one call, after a check that the log
+  // is still there (a log removed under the run, its folder deleted, would take the lines
+  // and lose them). Throws WriteError naming the log.
+  void writeTones();
 
  private:
   void release() noexcept;  // closes the tone log, removes the lock file and unlocks
@@ -52,6 +56,7 @@ class OutputFolder {
   std::filesystem::path dir_;
   std::optional<FileLock> lock_;
   int tonesFd_ = -1;
+  std::string pendingTones_;
 };
 
 }  // namespace cuchilla

@@ -131,6 +131,9 @@ bool SdlPicture::open(int scale, bool fullscreen, std::string& failure) {
   SDL_SetWindowMinimumSize(window_, kPictureWidth, kPictureHeight);
   renderer_ = SDL_CreateRenderer(window_, rendererIndex(), 0);
   if (renderer_ == nullptr) return fail("no se puede crear el renderizador de la ventana");
+  SDL_RendererInfo info{};
+  drawsInMemory_ = SDL_GetRendererInfo(renderer_, &info) == 0 && info.name != nullptr &&
+                   std::string_view(info.name) == "software";
   try {
     rgb_.reserve(static_cast<std::size_t>(kScreenWidth) * kPictureHeight);
     shown_.reserve(static_cast<std::size_t>(kScreenWidth) * kPictureHeight);
@@ -271,7 +274,21 @@ void SdlPicture::blink(Uint64 now) {
       to = y + 1;
     }
   }
-  show(shownRect_, from, to);
+  // A renderer that draws in memory keeps the window's picture between presents: only the
+  // cursor's cell is copied again, widened as the whole picture is (the texture is the
+  // picture's height). Any other renderer's picture is lost at each present.
+  const int scale = shownRect_.w / kPictureWidth;
+  if (!drawsInMemory_ || from >= to || textureHeight_ != shownRect_.h ||
+      shownRect_.w != kPictureWidth * scale) {
+    show(shownRect_, from, to);
+    return;
+  }
+  stretchRows(from, to);
+  const SDL_Rect source{area.x, from, area.w, to - from};
+  const SDL_Rect target{shownRect_.x + area.x * scale, shownRect_.y + from, area.w * scale,
+                        to - from};
+  SDL_RenderCopy(renderer_, texture_, &source, &target);
+  SDL_RenderPresent(renderer_);
 }
 
 // Shows the frame; skipped when the picture and its place are what is shown already,

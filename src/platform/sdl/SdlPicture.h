@@ -17,7 +17,9 @@
 // enlarged by whole factors and then brought to size linearly would be. So every screen
 // row gets the same height and edges stay sharp.
 //
-// The cursor is drawn into the converted picture, never into the frame.
+// The cursor is drawn into the converted picture, never into the frame. Its blink draws
+// again only the window rows its cell falls on, and with the renderer that draws in memory
+// (the window's own picture kept between presents) copies only the cell to the window.
 #include <SDL.h>
 
 #include <cstdint>
@@ -84,6 +86,7 @@ class SdlPicture {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;  // the picture's rows, 640 wide
+  bool drawsInMemory_ = false;      // the renderer is SDL's software one
   int textureHeight_ = 0;
   // How the texture's rows are made from a frame in text and in graphics mode.
   std::vector<RowBlend> textBlends_, graphicsBlends_;

@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/snapshot/Png.h"
 
-#include <png.h>
-
 #include <algorithm>
 #include <csetjmp>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/WholeFile.h"
+#include "platform/snapshot/Libraries.h"
 #include "platform/snapshot/ZlibStream.h"
 
 namespace cuchilla {
@@ -26,14 +26,14 @@ struct EncodeState {
 };
 
 [[noreturn]] void onPngError(png_structp png, png_const_charp) {
-  auto* state = static_cast<EncodeState*>(png_get_error_ptr(png));
+  auto* state = static_cast<EncodeState*>(pngLibrary().getErrorPtr(png));
   std::longjmp(state->jump, 1);
 }
 
 void onPngWarning(png_structp, png_const_charp) {}
 
 void appendBytes(png_structp png, png_bytep data, png_size_t length) {
-  auto* state = static_cast<EncodeState*>(png_get_io_ptr(png));
+  auto* state = static_cast<EncodeState*>(pngLibrary().getIoPtr(png));
   state->bytes->append(reinterpret_cast<const char*>(data), length);
 }
 
@@ -43,34 +43,38 @@ void flushNothing(png_structp) {}
 // (8-bit RGB, no interlace), the data as one IDAT chunk and the end. Kept free of objects
 // with destructors, which a longjmp out of libpng would skip. False on a fault (only
 // memory can run out: the header is well formed and the bytes go to memory).
-bool frame(int width, int height, const std::string& imageData, EncodeState& state) {
-  png_structp png =
-      png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, onPngError, onPngWarning);
-  if (!png) return false;
-  png_infop info = png_create_info_struct(png);
+bool frame(const PngFunctions& png, int width, int height, const std::string& imageData,
+           EncodeState& state) {
+  png_structp write =
+      png.createWriteStruct(PNG_LIBPNG_VER_STRING, &state, onPngError, onPngWarning);
+  if (!write) return false;
+  png_infop info = png.createInfoStruct(write);
   if (!info || setjmp(state.jump)) {
-    png_destroy_write_struct(&png, &info);
+    png.destroyWriteStruct(&write, &info);
     return false;
   }
-  png_set_write_fn(png, &state, appendBytes, flushNothing);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"),
-                  reinterpret_cast<png_const_bytep>(imageData.data()), imageData.size());
-  png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
-  png_destroy_write_struct(&png, &info);
+  png.setWriteFn(write, &state, appendBytes, flushNothing);
+  png.setIHDR(write, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+              PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+              PNG_FILTER_TYPE_DEFAULT);
+  png.writeInfo(write, info);
+  png.writeChunk(write, reinterpret_cast<png_const_bytep>("IDAT"),
+                 reinterpret_cast<png_const_bytep>(imageData.data()), imageData.size());
+  png.writeChunk(write, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
+  png.destroyWriteStruct(&write, &info);
   return true;
 }
 
 // Rows go to the compressor this many at a time: fewer calls, and a strip small enough to
-// stay in the cache.
+// stay in the cache. (igzip copies each strip into a buffer of its own: its one-call form,
+// which reads them in place, was slower in bench_pictures on strips of 32 to 480 rows, its
+// blocks ending with each strip.)
 constexpr int kStripRows = 8;
 
 }  // namespace
 
 std::string encodePng(int width, int height, const PngRowSource& rowAt, Deflater deflater) {
+  const PngFunctions& png = pngLibrary();
   // The image data: every row its filter type, 0 (none: the screen's long runs of one
   // color compress well as they are, and trying filters cost most of a snapshot), then
   // its pixels.
@@ -92,12 +96,18 @@ std::string encodePng(int width, int height, const PngRowSource& rowAt, Deflater
   bytes.reserve(compressed.size() + 64);
   EncodeState state;
   state.bytes = &bytes;
-  if (!frame(width, height, compressed, state)) throw std::bad_alloc();
+  if (!frame(png, width, height, compressed, state)) throw std::bad_alloc();
   return bytes;
 }
 
 void writePng(const std::filesystem::path& path, int width, int height, const PngRowSource& rowAt) {
-  replaceFile(path, encodePng(width, height, rowAt));
+  std::string bytes;
+  try {
+    bytes = encodePng(width, height, rowAt);
+  } catch (const LibraryMissing& missing) {
+    throw WriteError(path.string(), std::string(missing.what()));
+  }
+  replaceFile(path, bytes);
 }
 
 void writePng(const std::filesystem::path& path, int width, int height, const std::uint8_t* rgb) {
@@ -105,27 +115,6 @@ void writePng(const std::filesystem::path& path, int width, int height, const st
   writePng(path, width, height, [rgb, rowBytes](int y, std::uint8_t* row) {
     std::memcpy(row, rgb + static_cast<std::size_t>(y) * rowBytes, rowBytes);
   });
-}
-
-RgbImage readPng(const std::filesystem::path& path) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) {
-    const std::string message = image.message;
-    png_image_free(&image);
-    throw std::runtime_error("cannot read " + path.string() + ": " + message);
-  }
-  image.format = PNG_FORMAT_RGB;
-  RgbImage result;
-  result.width = static_cast<int>(image.width);
-  result.height = static_cast<int>(image.height);
-  result.rgb.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, result.rgb.data(), 0, nullptr)) {
-    const std::string message = image.message;
-    png_image_free(&image);
-    throw std::runtime_error("cannot read " + path.string() + ": " + message);
-  }
-  return result;
 }
 
 }  // namespace cuchilla

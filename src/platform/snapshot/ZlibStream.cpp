@@ -1,20 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/snapshot/ZlibStream.h"
 
-#include <zlib.h>
-
 #include <cstring>
 #include <new>
 #include <stdexcept>
 #include <utility>
 
-#if CUCHILLA_WITH_ISAL
-#include <dlfcn.h>
-#include <isa-l/igzip_lib.h>
-#if defined(__x86_64__)
+#include "platform/snapshot/Libraries.h"
+
+#if CUCHILLA_WITH_ISAL && defined(__x86_64__)
 #include <cpuid.h>
 #include <immintrin.h>
-#endif
 #endif
 
 namespace cuchilla {
@@ -25,27 +21,6 @@ namespace {
 constexpr std::size_t kFirstOutput = 64 * 1024;
 
 #if CUCHILLA_WITH_ISAL
-// The two igzip functions a stream calls, looked up in libisal.so.2 once, the first time a
-// stream asks; both null when the library or a function is missing. The library stays
-// loaded for the rest of the process.
-struct Igzip {
-  void (*init)(isal_zstream*) = nullptr;
-  int (*deflate)(isal_zstream*) = nullptr;
-};
-
-const Igzip& igzip() {
-  static const Igzip functions = [] {
-    Igzip found;
-    void* library = ::dlopen("libisal.so.2", RTLD_NOW | RTLD_LOCAL);
-    if (!library) return found;
-    found.init = reinterpret_cast<void (*)(isal_zstream*)>(::dlsym(library, "isal_deflate_init"));
-    found.deflate = reinterpret_cast<int (*)(isal_zstream*)>(::dlsym(library, "isal_deflate"));
-    if (!found.init || !found.deflate) found = Igzip{};
-    return found;
-  }();
-  return functions;
-}
-
 // igzip's AVX code returns with the upper halves of the vector registers still in use, which
 // makes the SSE code that runs after it (the program's own, zlib's) much slower until
 // something clears them: they are cleared after each call, on a processor that has them.
@@ -82,7 +57,7 @@ struct ZlibStream::State {
   // zlib: level 1 with a small hash table (memory level 4), less to clear and to slide as
   // the window moves, for files of about the same size.
   z_stream zlib{};
-  bool zlibOpen = false;
+  const ZlibFunctions* zlibFunctions = nullptr;  // once the stream is open
 #if CUCHILLA_WITH_ISAL
   // igzip: level 1 with its smallest buffer of symbols, as fast as the larger ones, and
   // its more frequent blocks fit their codes closer to the screen's changing contents.
@@ -100,7 +75,7 @@ ZlibStream::ZlibStream(Deflater deflater)
 #if CUCHILLA_WITH_ISAL
   if (deflater == Deflater::Fastest && igzipAvailable()) {
     isal_zstream& z = state_->isal;
-    igzip().init(&z);
+    igzipLibrary()->init(&z);
     afterIgzip();
     z.level = 1;
     z.level_buf = state_->levelBuffer;
@@ -113,14 +88,16 @@ ZlibStream::ZlibStream(Deflater deflater)
 #else
   (void)deflater;
 #endif
-  const int status = deflateInit2(&state_->zlib, 1, Z_DEFLATED, 15, 4, Z_DEFAULT_STRATEGY);
+  const ZlibFunctions& zlib = zlibLibrary();
+  const int status = zlib.init(&state_->zlib, 1, Z_DEFLATED, 15, 4, Z_DEFAULT_STRATEGY,
+                               ZLIB_VERSION, static_cast<int>(sizeof(z_stream)));
   if (status == Z_MEM_ERROR) throw std::bad_alloc();
   if (status != Z_OK) throw std::logic_error("zlib refused its settings");
-  state_->zlibOpen = true;
+  state_->zlibFunctions = &zlib;
 }
 
 ZlibStream::~ZlibStream() {
-  if (state_->zlibOpen) deflateEnd(&state_->zlib);
+  if (state_->zlibFunctions) state_->zlibFunctions->end(&state_->zlib);
 }
 
 bool ZlibStream::usesIgzip() const {
@@ -129,7 +106,7 @@ bool ZlibStream::usesIgzip() const {
 
 bool ZlibStream::igzipAvailable() {
 #if CUCHILLA_WITH_ISAL
-  return igzip().init != nullptr;
+  return igzipLibrary() != nullptr;
 #else
   return false;
 #endif
@@ -168,7 +145,7 @@ void ZlibStream::run(bool last) {
       z.end_of_stream = last ? 1 : 0;
       z.next_out = next;
       z.avail_out = static_cast<std::uint32_t>(room);
-      const int status = igzip().deflate(&z);
+      const int status = igzipLibrary()->deflate(&z);
       afterIgzip();
       if (status != COMP_OK) throw std::logic_error("igzip refused the image data");
       used_ = capacity_ - z.avail_out;
@@ -180,7 +157,7 @@ void ZlibStream::run(bool last) {
     z_stream& z = state_->zlib;
     z.next_out = next;
     z.avail_out = static_cast<uInt>(room);
-    const int status = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+    const int status = state_->zlibFunctions->compress(&z, last ? Z_FINISH : Z_NO_FLUSH);
     if (status == Z_STREAM_ERROR) throw std::logic_error("zlib refused the image data");
     used_ = capacity_ - z.avail_out;
     done = last ? status == Z_STREAM_END : z.avail_in == 0;

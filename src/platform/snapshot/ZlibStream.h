@@ -21,7 +21,8 @@ enum class Deflater {
 
 class ZlibStream {
  public:
-  explicit ZlibStream(Deflater deflater = Deflater::Fastest);  // std::bad_alloc
+  // std::bad_alloc, or LibraryMissing (Libraries.h) when zlib is wanted and cannot be loaded.
+  explicit ZlibStream(Deflater deflater = Deflater::Fastest);
   ~ZlibStream();
   ZlibStream(const ZlibStream&) = delete;
   ZlibStream& operator=(const ZlibStream&) = delete;

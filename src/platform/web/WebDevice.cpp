@@ -3,8 +3,8 @@
 
 #include <emscripten.h>
 
+#include <array>
 #include <cstdint>
-#include <vector>
 
 #include "platform/Framebuffer.h"
 
@@ -26,9 +26,9 @@ std::optional<Key> decodeKey(int packed) {
 }
 
 // clang-format off
-EM_JS(void, pagePresent, (const std::uint8_t* rgb, int width, int height, int cursorVisible,
+EM_JS(void, pagePresent, (const std::uint8_t* rgba, int width, int height, int cursorVisible,
                           int cursorRow, int cursorColumn, int cursorRgb), {
-  Module.page.present(HEAPU8.subarray(rgb, rgb + width * height * 3), width, height,
+  Module.page.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height,
                       cursorVisible != 0, cursorRow, cursorColumn, cursorRgb);
 });
 
@@ -55,32 +55,36 @@ EM_ASYNC_JS(void, pageEnded, (), {
 
 }  // namespace
 
+// The frame as the canvas's image data takes it: 4 bytes a pixel, R, G, B and an opaque
+// alpha, each colour worked out once from the palette.
 void WebDevice::present(const Framebuffer& frame) {
-  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(frame.width()) * frame.height() * 3);
-  toRgb(frame, rgb.data());
+  std::array<std::uint32_t, 16> colors{};
+  for (std::size_t i = 0; i < colors.size(); ++i) {
+    const Rgb6 c = frame.palette[i];
+    colors[i] = 0xff000000u | std::uint32_t{expandComponent(c.b)} << 16 |
+                std::uint32_t{expandComponent(c.g)} << 8 | expandComponent(c.r);
+  }
+  const std::size_t count = static_cast<std::size_t>(frame.width()) * frame.height();
+  rgba_.resize(count);
+  const std::uint8_t* pixels = frame.pixels().data();
+  for (std::size_t i = 0; i < count; ++i) rgba_[i] = colors[pixels[i] & 15];
   const Rgb6 ink = frame.palette[frame.cursor.attribute & 15];
   const int inkRgb =
       expandComponent(ink.r) << 16 | expandComponent(ink.g) << 8 | expandComponent(ink.b);
-  pagePresent(rgb.data(), frame.width(), frame.height(), frame.cursor.visible ? 1 : 0,
-              frame.cursor.row, frame.cursor.column, inkRgb);
+  pagePresent(reinterpret_cast<const std::uint8_t*>(rgba_.data()), frame.width(), frame.height(),
+              frame.cursor.visible ? 1 : 0, frame.cursor.row, frame.cursor.column, inkRgb);
 }
 
 std::optional<Key> WebDevice::waitKey(int timeoutMs) {
   if (std::optional<Key> key = pollKey()) return key;
-  return taken(decodeKey(pageWaitKey(timeoutMs)));
+  return decodeKey(pageWaitKey(timeoutMs));
 }
 
 std::optional<Key> WebDevice::pollKey() {
-  return taken(decodeKey(pageTakeKey()));
-}
-
-std::optional<Key> WebDevice::taken(std::optional<Key> key) {
-  if (key && offered_) offerResume(false);
-  return key;
+  return decodeKey(pageTakeKey());
 }
 
 void WebDevice::offerResume(bool offered) {
-  offered_ = offered;
   pageOfferResume(offered ? 1 : 0);
 }
 

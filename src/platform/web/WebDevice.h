@@ -12,7 +12,9 @@
 // A blocking wait suspends the program (Emscripten's Asyncify) until the page has a key or
 // the time-out has passed: nothing runs in the page while the program waits. A wait or a
 // poll throws RunEnded{Resume} once the page's "Resume" has been pressed.
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "platform/Device.h"
 
@@ -28,8 +30,7 @@ class WebDevice final : public Device {
   // Dropped until the operator's first key has started the page's audio.
   void queueTone(double hz, double ticks) override;
 
-  // Shows the page's "Resume" button, or hides it. Shown, it stays until the program takes
-  // its first key.
+  // Shows the page's "Resume" button, or hides it (the page hides it itself once pressed).
   void offerResume(bool offered);
 
   // Marks the program ended (the canvas keeps the last screen) and suspends until the
@@ -37,9 +38,7 @@ class WebDevice final : public Device {
   void waitForStartAgain();
 
  private:
-  std::optional<Key> taken(std::optional<Key> key);
-
-  bool offered_ = false;
+  std::vector<std::uint32_t> rgba_;  // the frame last presented, as the canvas takes it
 };
 
 }  // namespace cuchilla

@@ -39,6 +39,8 @@
       'all-past': 'zona %z: todas las fotos están pasado su nulo; añada fotos entre %a y %b mm.',
       'too-few': 'zona %z: pocas fotos útiles cerca de su nulo; añada fotos entre %a y %b mm.',
       typed: 'Lecturas escritas en la pantalla de lecturas.',
+      'no-memory': 'No queda memoria para más fotos: quite algunas o use fotos más pequeñas.',
+      unreadable: 'No se puede leer la foto %s.',
       notAtReadings: 'Lleve el programa a la pantalla de lecturas (menú principal, 3) o al menú principal.',
     },
     en: {
@@ -62,6 +64,8 @@
       'all-past': 'zone %z: every picture is past its null; add pictures between %a and %b mm.',
       'too-few': 'zone %z: too few usable pictures about its null; add pictures between %a and %b mm.',
       typed: 'Readings typed into the readings screen.',
+      'no-memory': 'No memory is left for more pictures: remove some or use smaller ones.',
+      unreadable: 'The picture %s cannot be read.',
       notAtReadings: 'Bring the program to the readings screen (main menu, 3) or to the main menu.',
     },
   }[language];
@@ -88,7 +92,7 @@
     #camera-panel table { border-collapse: collapse; margin: 8px 0; font-variant-numeric: tabular-nums; }
     #camera-panel td, #camera-panel th { padding: 2px 8px; text-align: right; border-bottom: 1px solid #333; }
     #camera-pictures-box { max-height: 14em; overflow-y: auto; }
-    #camera-pictures input { font: inherit; width: 6em; background: #111; color: #eee; border: 1px solid #666; }
+    #camera-pictures button { padding: 0 10px; min-height: 28px; }
     #camera-message:empty, #camera-status:empty { display: none; }
     #camera-message { color: #f99; }
   `;
@@ -99,7 +103,7 @@
     <p id="camera-intro"></p>
     <p id="camera-status" role="status"></p>
     <canvas id="camera-view" hidden></canvas>
-    <canvas id="camera-bars" width="960" height="72" hidden></canvas>
+    <canvas id="camera-bars" hidden></canvas>
     <div id="camera-controls">
       <button id="camera-start" type="button"></button>
       <label class="field"><span id="camera-position-label"></span>
@@ -161,6 +165,7 @@
     const pointers = [];
     try {
       const data = Module._malloc(pixels.data.length);
+      if (data === 0) return {ok: false, value: {kind: 'no-memory'}};
       pointers.push(data);
       Module.HEAPU8.set(pixels.data, data);
       const args = rest.map((value) => {
@@ -210,7 +215,11 @@
       message.textContent = WORDS.noPosition;
       return false;
     }
-    callWithPixels('cuchilla_photos_add', pixels, position, asReference ? 1 : 0);
+    const kept = callWithPixels('cuchilla_photos_add', pixels, position, asReference ? 1 : 0);
+    if (!kept.ok) {
+      message.textContent = WORDS[kept.value.kind];
+      return false;
+    }
     if (asReference) {
       referenceName = name;
       $('camera-reference').checked = false;
@@ -228,17 +237,38 @@
     for (const text of [WORDS.picture, WORDS.file, WORDS.position]) {
       head.appendChild(document.createElement('th')).textContent = text;
     }
+    head.appendChild(document.createElement('th'));
+    const removeButton = (index) => {
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.className = 'camera-remove';
+      button.textContent = '×';
+      button.title = WORDS.remove;
+      button.setAttribute('aria-label', WORDS.remove);
+      button.addEventListener('click', function () {
+        Module._cuchilla_photos_remove(index);
+        if (index < 0) {
+          referenceName = null;
+        } else {
+          pictures.splice(index, 1);
+        }
+        analyse();
+      });
+      return button;
+    };
     if (referenceName !== null) {
       const row = table.insertRow();
       row.insertCell().textContent = '—';
       row.insertCell().textContent = referenceName;
       row.insertCell().textContent = WORDS.referenceRow;
+      row.insertCell().appendChild(removeButton(-1));
     }
     pictures.forEach((picture, i) => {
       const row = table.insertRow();
       row.insertCell().textContent = String(i + 1);
       row.insertCell().textContent = picture.name;
       row.insertCell().textContent = picture.position.toFixed(3);
+      row.insertCell().appendChild(removeButton(i));
     });
   }
 
@@ -314,7 +344,13 @@
     event.target.value = '';
     if (!ready()) return;
     for (const file of files) {
-      const bitmap = await createImageBitmap(file, {imageOrientation: 'from-image'});
+      let bitmap;
+      try {
+        bitmap = await createImageBitmap(file, {imageOrientation: 'from-image'});
+      } catch (error) {
+        message.textContent = WORDS.unreadable.replace('%s', file.name);
+        return;
+      }
       const canvas = document.createElement('canvas');
       canvas.width = bitmap.width;
       canvas.height = bitmap.height;
@@ -339,8 +375,9 @@
     return null;
   }
 
+  let typing = false;  // the readings are being typed: a second click waits for them
   $('camera-use').addEventListener('click', function () {
-    if (found === null) return;
+    if (found === null || typing) return;
     const place = screenPlace();
     if (place === null) {
       message.textContent = WORDS.notAtReadings;
@@ -360,10 +397,14 @@
     const next = function () {
       if (keys.length === 0 || screen.dataset.state !== 'waiting') return;
       Module.page.typeKey(keys.shift());
-      if (keys.length === 0) watcher.disconnect();
+      if (keys.length === 0) {
+        watcher.disconnect();
+        typing = false;
+      }
     };
     const watcher = new MutationObserver(next);
     watcher.observe(screen, {attributes: true, attributeFilter: ['data-state']});
+    typing = true;
     next();
   }
 
@@ -409,8 +450,16 @@
   }
 
   // A pair of bars per zone, left and right window, their height the light passed.
+  const BARS_HEIGHT = 72;
   function drawBars(balances) {
-    const width = bars.width, height = bars.height;
+    // Drawn at the size shown, in CSS pixels, sharp on a high-density screen.
+    const ratio = window.devicePixelRatio || 1;
+    const width = bars.clientWidth, height = BARS_HEIGHT;
+    if (bars.width !== Math.round(width * ratio) || bars.height !== Math.round(height * ratio)) {
+      bars.width = Math.round(width * ratio);
+      bars.height = Math.round(height * ratio);
+    }
+    barsContext.setTransform(ratio, 0, 0, ratio, 0, 0);
     barsContext.fillStyle = '#111';
     barsContext.fillRect(0, 0, width, height);
     if (balances === null) return;

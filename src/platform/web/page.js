@@ -10,6 +10,28 @@
 //
 // The canvas carries data-state: "running" while the program computes, "waiting" while
 // it waits for a key, "ended" after it has ended (until "Start again").
+// The module compiled since the page's head began it (index.html), or now; instantiated
+// here with the glue's imports, then handed back to the glue.
+Module['instantiateWasm'] = function (imports, receiveInstance) {
+  const compiled = Module.compiling ||
+                   WebAssembly.compileStreaming(fetch('cuchilla.wasm')).catch(function () { return null; });
+  compiled.then(function (module) {
+    // A server without the WebAssembly type: compiled from the bytes instead.
+    return module || fetch('cuchilla.wasm').then(function (response) {
+      return response.arrayBuffer();
+    }).then(function (bytes) {
+      return WebAssembly.compile(bytes);
+    });
+  }).then(function (module) {
+    return WebAssembly.instantiate(module, imports).then(function (instance) {
+      receiveInstance(instance, module);
+    });
+  }).catch(function (error) {
+    console.error('cuchilla: el programa no se pudo cargar: ' + error);
+  });
+  return {};  // the exports come later, through receiveInstance
+};
+
 Module.page = (function () {
   'use strict';
 
@@ -79,23 +101,20 @@ Module.page = (function () {
 
   let image = null;
 
-  // Shows the frame: rgb holds width x height pixels of 3 bytes.
-  page.present = function (rgb, width, height, cursorVisible, cursorRow, cursorColumn, cursorRgb) {
+  // Shows the frame: rgba holds width x height pixels of 4 bytes, as image data has them.
+  page.present = function (rgba, width, height, cursorVisible, cursorRow, cursorColumn, cursorRgb) {
     if (canvas.width !== width || canvas.height !== height || image === null) {
       canvas.width = width;
       canvas.height = height;
       image = context.createImageData(width, height);
-      image.data.fill(255);  // opaque; the colour bytes are set below
     }
-    const out = image.data;
-    for (let i = 0, o = 0; i < rgb.length; i += 3, o += 4) {
-      out[o] = rgb[i];
-      out[o + 1] = rgb[i + 1];
-      out[o + 2] = rgb[i + 2];
-    }
+    image.data.set(rgba);
     context.putImageData(image, 0, 0);
     placeCursor(cursorVisible, cursorRow, cursorColumn, cursorRgb, height);
-    if (page.firstFrameMs === null) page.firstFrameMs = performance.now();
+    if (page.firstFrameMs === null) {
+      page.firstFrameMs = performance.now();
+      setTimeout(keepForOffline, 0);
+    }
   };
 
   // The cursor element covers the bottom rows of its cell, in percentages of the canvas,
@@ -618,6 +637,9 @@ Module.page = (function () {
     for (const cell of cells) tr.appendChild(element(head ? 'th' : 'td', cell));
   }
 
+  // An interval of the report (two values, or null when it has none) after its figure.
+  const within = (interval, show) => (Array.isArray(interval) ? ` [${show(interval[0])}, ${show(interval[1])}]` : '');
+
   function showFigures(doc) {
     const table = document.getElementById('report-figures');
     table.textContent = '';
@@ -626,11 +648,14 @@ Module.page = (function () {
     row(table, [W.chord, `${W.surface} ${fixed(chord.surface_pv_waves, 4)} λ`,
                 `${W.wavefront} ${fraction(chord.wavefront_pv_waves)}` +
                 (doc.classic && doc.classic.one_over_n ? `  (1/${+doc.classic.one_over_n.toPrecision(7)})` : '')]);
-    row(table, [W.parabola, `${W.surface} ${fixed(doc.best_parabola.surface_pv_waves, 4)} λ`,
-                `${W.wavefront} ${fraction(doc.best_parabola.wavefront_pv_waves)}`]);
-    row(table, [W.rms, `${W.surface} ${fixed(doc.rms.surface_waves, 4)} λ`,
-                `${W.wavefront} ${fraction(doc.rms.wavefront_waves)}`]);
-    row(table, [W.strehl, fixed(doc.rms.strehl, 3), '']);
+    const parabola = doc.best_parabola, rms = doc.rms;
+    row(table, [W.parabola, `${W.surface} ${fixed(parabola.surface_pv_waves, 4)} λ`,
+                `${W.wavefront} ${fraction(parabola.wavefront_pv_waves)}` +
+                within(parabola.wavefront_pv_waves_interval, fraction)]);
+    row(table, [W.rms, `${W.surface} ${fixed(rms.surface_waves, 4)} λ`,
+                `${W.wavefront} ${fraction(rms.wavefront_waves)}` +
+                within(rms.wavefront_waves_interval, fraction)]);
+    row(table, [W.strehl, fixed(rms.strehl, 3) + within(rms.strehl_interval, (x) => fixed(x, 3)), '']);
     row(table, [W.conic, doc.best_conic.conic === null ? W.none : 'b = ' + fixed(doc.best_conic.conic, 3),
                 `RMS ${fixed(doc.best_conic.surface_rms_waves, 4)} λ`]);
   }
@@ -832,12 +857,19 @@ Module.page = (function () {
   // The service worker (sw.js) keeps the page's files for visits with no network. A page it
   // already served that sees another take over has been updated: the new files open at
   // the next visit, this one goes on as it is.
-  if ('serviceWorker' in navigator && window.isSecureContext) {
-    const served = navigator.serviceWorker.controller !== null;
-    navigator.serviceWorker.addEventListener('controllerchange', function () {
-      if (served) document.getElementById('update-status').textContent = LABELS.updated;
+  // It is registered once the first frame is shown: its fetching of every file then does
+  // not compete with the page's own first load. (The browser may find the new version by
+  // itself meanwhile: the change of worker is watched from the start.)
+  const workers = 'serviceWorker' in navigator && window.isSecureContext ? navigator.serviceWorker
+                                                                         : null;
+  if (workers !== null && workers.controller !== null) {
+    workers.addEventListener('controllerchange', function () {
+      document.getElementById('update-status').textContent = LABELS.updated;
     });
-    navigator.serviceWorker.register('sw.js').catch(function (error) {
+  }
+  function keepForOffline() {
+    if (workers === null) return;
+    workers.register('sw.js').catch(function (error) {
       console.warn('cuchilla: la página no se guarda para usarla sin red: ' + error.message);
     });
   }

@@ -13,8 +13,9 @@ void writeOutputFile(const std::string& path, const std::string& bytes) {
   try {
     replaceFile(path, bytes);
   } catch (const WriteError& error) {
-    const char* reason =
-        error.error() != 0 ? std::strerror(error.error()) : tr("not a regular file");
+    const char* reason = error.error() != 0 ? std::strerror(error.error())
+                         : error.reason() == WriteError::kNotRegularFile ? tr("not a regular file")
+                                                                         : error.reason().c_str();
     throw std::runtime_error(formatText(tr("cannot write %s: %s"), path.c_str(), reason));
   }
 }

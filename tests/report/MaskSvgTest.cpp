@@ -1,0 +1,99 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The mask as one SVG sheet (the web page's): the sheet in millimetres, the outline, the
+// openings and the ruler where the mask's geometry puts them, the texts escaped.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "report/model/MaskGeometry.h"
+#include "report/writers/MaskSvg.h"
+
+namespace cuchilla::report {
+namespace {
+
+std::vector<double> numbersIn(const std::string& text) {
+  std::vector<double> numbers;
+  const std::regex number(R"(-?\d+(\.\d+)?)");
+  for (std::sregex_iterator i(text.begin(), text.end(), number), end; i != end; ++i)
+    numbers.push_back(std::stod(i->str()));
+  return numbers;
+}
+
+// The value of attribute `name` of the first element matching `element` (a regex).
+std::string attribute(const std::string& svg, const std::string& element, const std::string& name) {
+  std::smatch tag;
+  EXPECT_TRUE(std::regex_search(svg, tag, std::regex("<" + element + "[^>]*>"))) << element;
+  std::smatch value;
+  const std::string text = tag.str();
+  EXPECT_TRUE(std::regex_search(text, value, std::regex(" " + name + "=\"([^\"]*)\""))) << name;
+  return value[1];
+}
+
+TEST(MaskSvg, TheSheetInMillimetresWithTheGeometrysOutlineOpeningsAndRuler) {
+  MaskRequest request;
+  request.diameter = 200;
+  request.focalLength = 1000;
+  request.innerEdge = 15;
+  request.edges = {40, 70, 100};
+  const MaskLayout layout = maskLayout(request);
+  MaskTexts texts;
+  texts.instructions = "Cut <here> & there";
+  std::ostringstream out;
+  writeMaskSvg(request, layout, texts, out);
+  const std::string svg = out.str();
+
+  for (const auto& [name, length] : {std::pair{"width", layout.width}, {"height", layout.height}}) {
+    const std::string value = attribute(svg, "svg", name);
+    EXPECT_TRUE(value.ends_with("mm")) << value;
+    EXPECT_NEAR(std::stod(value), length, 1e-3) << name;
+  }
+  const std::vector<double> box = numbersIn(attribute(svg, "svg", "viewBox"));
+  ASSERT_EQ(box.size(), 4u);
+  EXPECT_NEAR(box[2], layout.width, 1e-3);
+  EXPECT_NEAR(box[3], layout.height, 1e-3);
+  EXPECT_NEAR(std::stod(attribute(svg, "circle id=\"outline\"", "r")), 100, 1e-3);
+  EXPECT_NEAR(std::stod(attribute(svg, "circle id=\"inner-edge\"", "r")), 15, 1e-3);
+
+  // Each opening's four corners lie at its radii and angles about the centre.
+  const std::regex opening("<path class=\"opening\" data-zone=\"(\\d+)\" d=\"([^\"]*)\"");
+  std::size_t count = 0;
+  for (std::sregex_iterator i(svg.begin(), svg.end(), opening), end; i != end; ++i, ++count) {
+    ASSERT_LT(count, layout.openings.size());
+    const MaskOpening& o = layout.openings[count];
+    EXPECT_EQ(std::stoi((*i)[1]), o.zone);
+    const std::vector<double> n = numbersIn((*i)[2]);
+    ASSERT_EQ(n.size(), 2 + 7 + 2 + 7u);  // M x y, A rx ry 0 large 1 x y, L x y, A ... x y
+    const auto near = [&](double x, double y, double r, double a) {
+      EXPECT_NEAR(x, layout.cx + r * std::cos(a), 1e-3);
+      EXPECT_NEAR(y, layout.cy + r * std::sin(a), 1e-3);
+    };
+    near(n[0], n[1], o.outer, o.from);
+    near(n[7], n[8], o.outer, o.to);
+    near(n[9], n[10], o.inner, o.to);
+    near(n[16], n[17], o.inner, o.from);
+  }
+  EXPECT_EQ(count, layout.openings.size());
+  EXPECT_EQ(count, 6u);
+
+  // The ruler: its segments as the geometry has them, the longest 100 mm.
+  const std::vector<double> ruler = numbersIn(attribute(svg, "path id=\"ruler\"", "d"));
+  ASSERT_EQ(ruler.size(), 4 * layout.ruler.size());
+  double longest = 0;
+  for (std::size_t s = 0; s < layout.ruler.size(); ++s) {
+    EXPECT_NEAR(ruler[4 * s], layout.ruler[s].x0, 1e-3);
+    EXPECT_NEAR(ruler[4 * s + 3], layout.ruler[s].y1, 1e-3);
+    longest = std::max(longest, std::abs(ruler[4 * s + 2] - ruler[4 * s]));
+  }
+  EXPECT_NEAR(longest, 100, 1e-3);
+
+  EXPECT_NE(svg.find("Cut &lt;here&gt; &amp; there"), std::string::npos);
+  EXPECT_NE(svg.find("Couder mask: D = 200.0 mm, F = 1000.0 mm (f/5.00), 3 zones"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace cuchilla::report
