@@ -75,4 +75,18 @@ void BM_DecodeJpeg12MP(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeJpeg12MP)->Unit(benchmark::kMillisecond);
 
+// A colour JPEG as the analysis reads it: its luminance alone.
+void BM_DecodeColourJpegAsGrey12MP(benchmark::State& state) {
+  const Raster& grey = twelve().picture;
+  Raster colour(grey.width, grey.height, 3);
+  for (std::size_t i = 0; i < grey.samples.size(); ++i) {
+    colour.samples[3 * i] = colour.samples[3 * i + 1] = colour.samples[3 * i + 2] = grey.samples[i];
+  }
+  const std::vector<std::uint8_t> jpeg = cuchilla::images::encodeJpeg(colour, 85);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(cuchilla::images::decodeImage(jpeg, "p.jpg", true));
+  }
+}
+BENCHMARK(BM_DecodeColourJpegAsGrey12MP)->Unit(benchmark::kMillisecond);
+
 }  // namespace

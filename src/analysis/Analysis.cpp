@@ -372,11 +372,18 @@ Analysis analyse(const AnalysisRequest& request) {
     throw AnalysisError(Kind::SizesDiffer, "pictures of different sizes", -1);
   }
 
-  std::vector<Raster> greys;
-  greys.reserve(request.pictures.size());
-  for (const PictureInput& p : request.pictures) greys.push_back(toGrey(*p.raster));
-  std::optional<Raster> referenceGrey;
-  if (request.reference) referenceGrey = toGrey(*request.reference);
+  // Grey pictures as they are; colour ones converted once (kept in `converted`).
+  std::vector<Raster> converted;
+  converted.reserve(request.pictures.size() + 1);
+  const auto grey = [&](const Raster* r) {
+    if (r->channels == 1) return r;
+    converted.push_back(toGrey(*r));
+    return static_cast<const Raster*>(&converted.back());
+  };
+  std::vector<const Raster*> greyPictures;
+  for (const PictureInput& p : request.pictures) greyPictures.push_back(grey(p.raster));
+  const Raster* referenceGrey = request.reference ? grey(request.reference) : nullptr;
+  const auto greyAt = [&](std::size_t i) -> const Raster& { return *greyPictures[i]; };
 
   Analysis result;
   if (request.disc) {
@@ -387,11 +394,11 @@ Analysis analyse(const AnalysisRequest& request) {
     // The brightest picture shows the most of the disc's edge.
     std::size_t best = 0;
     double bestSum = -1;
-    for (std::size_t i = 0; i < greys.size(); ++i) {
-      const double s = std::accumulate(greys[i].samples.begin(), greys[i].samples.end(), 0.0);
+    for (std::size_t i = 0; i < greyPictures.size(); ++i) {
+      const double s = std::accumulate(greyAt(i).samples.begin(), greyAt(i).samples.end(), 0.0);
       if (s > bestSum) bestSum = s, best = i;
     }
-    result.disc = findDisc(greys[best], static_cast<int>(best));
+    result.disc = findDisc(greyAt(best), static_cast<int>(best));
   }
 
   // Without a reference, the disc's full light is taken from the brightest picture: the
@@ -401,7 +408,8 @@ Analysis analyse(const AnalysisRequest& request) {
     const Disc& d = result.disc;
     std::vector<std::uint8_t> inside;
     std::vector<std::uint8_t> outside;
-    for (const Raster& g : greys) {
+    for (const Raster* picture : greyPictures) {
+      const Raster& g = *picture;
       for (int y = 0; y < g.height; y += 2) {
         for (int x = 0; x < g.width; x += 2) {
           const double r = std::hypot(x + 0.5 - d.x, y + 0.5 - d.y);
@@ -422,9 +430,8 @@ Analysis analyse(const AnalysisRequest& request) {
     fullLight = std::max(8.0, *q - ground);
   }
   const Measurer measurer(request.zones, request.mirrorRadius, result.disc, first.width,
-                          first.height, referenceGrey ? &*referenceGrey : nullptr,
-                          request.windowHalfAngle, fullLight);
-  for (const Raster& g : greys) result.balances.push_back(measurer.measure(g));
+                          first.height, referenceGrey, request.windowHalfAngle, fullLight);
+  for (const Raster* g : greyPictures) result.balances.push_back(measurer.measure(*g));
 
   std::vector<double> positions;
   for (const PictureInput& p : request.pictures) positions.push_back(p.position);
@@ -434,7 +441,7 @@ Analysis analyse(const AnalysisRequest& request) {
   for (std::size_t z = 0; z < request.zones.count(); ++z) {
     const int zone = static_cast<int>(z + 1);
     std::vector<Point> points;
-    for (std::size_t i = 0; i < greys.size(); ++i) {
+    for (std::size_t i = 0; i < greyPictures.size(); ++i) {
       const Balance& b = result.balances[i][z];
       if (!b.counts) continue;
       points.push_back(

@@ -26,8 +26,16 @@ Optics::Optics(Surface surface, Source source) : surface_(std::move(surface)), s
   const std::size_t n = x.size();
   second_.assign(n, 0.0);
   if (n < 3) return;
-  // The natural spline's tridiagonal system, solved by the Thomas algorithm.
+  // The spline's tridiagonal system, solved by the Thomas algorithm: natural at its ends,
+  // but flat on the axis when it starts there (a surface of revolution has no slope at its
+  // centre).
+  const bool axis = x[0] == 0;
   std::vector<double> c(n, 0.0), d(n, 0.0);
+  if (axis) {
+    const double h0 = x[1] - x[0];
+    c[0] = 0.5;
+    d[0] = 3 * (y[1] - y[0]) / (h0 * h0);
+  }
   for (std::size_t i = 1; i + 1 < n; ++i) {
     const double h0 = x[i] - x[i - 1], h1 = x[i + 1] - x[i];
     const double diag = 2 * (h0 + h1) - h0 * c[i - 1];
@@ -35,7 +43,7 @@ Optics::Optics(Surface surface, Source source) : surface_(std::move(surface)), s
     c[i] = h1 / diag;
     d[i] = rhs / diag;
   }
-  for (std::size_t i = n - 2; i >= 1; --i) second_[i] = d[i] - c[i] * second_[i + 1];
+  for (std::size_t i = n - 1; i-- > (axis ? 0 : 1);) second_[i] = d[i] - c[i] * second_[i + 1];
 }
 
 double Optics::sag(double r) const {

@@ -53,7 +53,7 @@ void jpegFail(j_common_ptr info) {
 // where its data run out, or is read as far as it goes.
 void jpegQuiet(j_common_ptr) {}
 
-Raster decodeJpeg(const std::vector<std::uint8_t>& bytes, const std::string& name) {
+Raster decodeJpeg(const std::vector<std::uint8_t>& bytes, const std::string& name, bool grey) {
   jpeg_decompress_struct info{};
   JpegErrors errors{};
   info.err = jpeg_std_error(&errors.manager);
@@ -76,7 +76,7 @@ Raster decodeJpeg(const std::vector<std::uint8_t>& bytes, const std::string& nam
     }
   }
   // Grey straight from the luminance when the picture is grey; colour as RGB.
-  info.out_color_space = info.num_components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+  info.out_color_space = grey || info.num_components == 1 ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_calc_output_dimensions(&info);
   try {
     checkSize(info.output_width, info.output_height, name);
@@ -96,7 +96,7 @@ Raster decodeJpeg(const std::vector<std::uint8_t>& bytes, const std::string& nam
   return orientation == 1 ? raster : orient(raster, orientation);
 }
 
-Raster decodePng(const std::vector<std::uint8_t>& bytes, const std::string& name) {
+Raster decodePng(const std::vector<std::uint8_t>& bytes, const std::string& name, bool grey) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
@@ -108,9 +108,9 @@ Raster decodePng(const std::vector<std::uint8_t>& bytes, const std::string& name
     png_image_free(&image);
     throw;
   }
-  const bool grey = (image.format & PNG_FORMAT_FLAG_COLOR) == 0;
-  image.format = grey ? PNG_FORMAT_GRAY : PNG_FORMAT_RGB;
-  Raster raster(static_cast<int>(image.width), static_cast<int>(image.height), grey ? 1 : 3);
+  const bool toGrey = grey || (image.format & PNG_FORMAT_FLAG_COLOR) == 0;
+  image.format = toGrey ? PNG_FORMAT_GRAY : PNG_FORMAT_RGB;
+  Raster raster(static_cast<int>(image.width), static_cast<int>(image.height), toGrey ? 1 : 3);
   if (!png_image_finish_read(&image, nullptr, raster.samples.data(), 0, nullptr)) {
     const std::string message = image.message;
     png_image_free(&image);
@@ -184,23 +184,23 @@ Raster orient(const Raster& in, int orientation) {
   return out;
 }
 
-Raster decodeImage(const std::vector<std::uint8_t>& bytes, const std::string& name) {
+Raster decodeImage(const std::vector<std::uint8_t>& bytes, const std::string& name, bool grey) {
   static const std::uint8_t pngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   if (bytes.size() >= 8 && std::memcmp(bytes.data(), pngSignature, 8) == 0) {
-    return decodePng(bytes, name);
+    return decodePng(bytes, name, grey);
   }
   if (bytes.size() >= 3 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff) {
-    return decodeJpeg(bytes, name);
+    return decodeJpeg(bytes, name, grey);
   }
   throw ImageError(name + ": not a PNG or JPEG picture");
 }
 
-Raster readImage(const std::string& path) {
+Raster readImage(const std::string& path, bool grey) {
   std::ifstream file(path, std::ios::binary);
   if (!file) throw ImageError(path + ": cannot be opened");
   std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)),
                                   std::istreambuf_iterator<char>());
-  return decodeImage(bytes, path);
+  return decodeImage(bytes, path, grey);
 }
 
 std::vector<std::uint8_t> encodePng(const Raster& raster) {

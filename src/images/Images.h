@@ -19,10 +19,12 @@ class ImageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The picture in `bytes` (PNG or JPEG, told by their signatures), grey or RGB; `name` is
-// for messages. Larger than 24 megapixels is refused.
-Raster decodeImage(const std::vector<std::uint8_t>& bytes, const std::string& name);
-Raster readImage(const std::string& path);
+// The picture in `bytes` (PNG or JPEG, told by their signatures), grey or RGB as stored,
+// or grey whatever it is stored as when `grey` (a JPEG's luminance as it is, a third of
+// the memory and less work); `name` is for messages. Larger than 24 megapixels is refused.
+Raster decodeImage(const std::vector<std::uint8_t>& bytes, const std::string& name,
+                   bool grey = false);
+Raster readImage(const std::string& path, bool grey = false);
 
 // EXIF orientation 1..8 applied: the raster turned and mirrored upright.
 Raster orient(const Raster& raster, int orientation);

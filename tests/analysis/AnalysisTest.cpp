@@ -116,6 +116,30 @@ TEST(Disc, FoundInTheReferenceOrTheBrightestPictureOrGiven) {
   }
 }
 
+TEST(Disc, ColourPicturesGiveTheReadingsOfTheirGrey) {
+  Small small;
+  std::vector<Raster> pictures;
+  Raster reference;
+  AnalysisRequest request = small.request(pictures, steps(-0.2, 2.3), &reference);
+  const Analysis fromGrey = analyse(request);
+  std::vector<Raster> colours;
+  colours.reserve(pictures.size());
+  for (std::size_t i = 0; i < pictures.size(); ++i) {
+    Raster colour(pictures[i].width, pictures[i].height, 3);
+    for (std::size_t k = 0; k < pictures[i].samples.size(); ++k) {
+      for (int c = 0; c < 3; ++c) colour.samples[3 * k + c] = pictures[i].samples[k];
+    }
+    colours.push_back(std::move(colour));
+    request.pictures[i].raster = &colours.back();
+  }
+  const Analysis fromColour = analyse(request);
+  ASSERT_EQ(fromColour.zones.size(), 3u);
+  for (std::size_t z = 0; z < 3; ++z) {
+    EXPECT_EQ(fromColour.zones[z].reading, fromGrey.zones[z].reading);
+    EXPECT_EQ(fromColour.zones[z].picturesUsed, fromGrey.zones[z].picturesUsed);
+  }
+}
+
 TEST(Balances, AllDarkOrAllLightOnBothSidesCountForNothing) {
   Small small;
   std::vector<Raster> pictures;
@@ -159,6 +183,13 @@ TEST(Pictures, ColourTurnedAndEncodedPicturesKeepTheirSamples) {
   EXPECT_EQ(turned.row(0)[turned.width - 1], grey.row(0)[0]);
   // PNG keeps every sample; JPEG at quality 85 is off by a level or so on average.
   EXPECT_EQ(images::decodeImage(images::encodePng(colour), "c.png").samples, colour.samples);
+  // Asked for grey, a colour picture comes as its grey (here the channels are equal).
+  const Raster asGrey = images::decodeImage(images::encodePng(colour), "c.png", true);
+  EXPECT_EQ(asGrey.channels, 1);
+  EXPECT_EQ(asGrey.samples, grey.samples);
+  const Raster jpegGrey = images::decodeImage(images::encodeJpeg(colour, 95), "c.jpg", true);
+  EXPECT_EQ(jpegGrey.channels, 1);
+  EXPECT_EQ(jpegGrey.width, grey.width);
   const Raster jpeg = images::decodeImage(images::encodeJpeg(grey, 85), "g.jpg");
   ASSERT_EQ(jpeg.samples.size(), grey.samples.size());
   double sum = 0;

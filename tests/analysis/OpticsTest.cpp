@@ -69,7 +69,8 @@ TEST(Surface, HeightsAddASmoothBumpThatMovesTheZonesItTilts) {
   EXPECT_LT(bumped.reading(50, 55), plain.reading(50, 55) - 0.01);
   EXPECT_GT(bumped.reading(65, 70), plain.reading(65, 70) + 0.01);
   EXPECT_NEAR(bumped.reading(10, 20), plain.reading(10, 20), 1e-4);
-  // The spline's slope is the derivative of its heights.
+  // Flat on the axis, and the spline's slope is the derivative of its heights.
+  EXPECT_NEAR(bumped.slope(0), 0, 1e-15);
   for (double r : {12.5, 47.0, 61.0, 88.0}) {
     EXPECT_NEAR(bumped.slope(r), (bumped.sag(r + 1e-4) - bumped.sag(r - 1e-4)) / 2e-4, 1e-9);
   }

@@ -178,11 +178,11 @@ int PhotoCommands::photos(std::ostream& out, std::ostream& err) const {
   try {
     for (const PictureEntry& p : input.pictures) {
       if (p.reference) {
-        reference = images::readImage(p.path);
+        reference = images::readImage(p.path, true);
         hasReference = true;
         referenceFile = p.file;
       } else {
-        rasters.push_back(images::readImage(p.path));
+        rasters.push_back(images::readImage(p.path, true));
         files.push_back(p.file);
         positions.push_back(p.position);
       }
