@@ -2,34 +2,17 @@
 #include "platform/WholeFile.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "platform/SignalsHeld.h"
+
 namespace cuchilla {
 
 namespace {
-
-// Holds SIGINT and SIGTERM back while it lives: they arrive when it ends.
-class SignalsHeld {
- public:
-  SignalsHeld() {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &set, &previous_);
-  }
-  ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-
- private:
-  sigset_t previous_;
-};
 
 // Creates a new, empty temporary file in dir, its path in tempPath; the descriptor, or -1
 // with errno set. A name left over by an earlier process is skipped.

@@ -12,6 +12,8 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/SignalsHeld.h"
+
 namespace cuchilla {
 
 namespace {
@@ -35,6 +37,9 @@ OutputFolder::OutputFolder(std::filesystem::path dir) : dir_(std::move(dir)) {
   lockPath_ = (dir_ / kLockFile).string();
   // The run that held the lock removes its file as it ends: a file locked after that was
   // removed is no lock at all, so the lock is taken again on the file now in its place.
+  // Signals wait until the folder is taken (its lock file known to removeHeldLockFile,
+  // the tone log started), so that a run they end leaves no lock file behind.
+  const SignalsHeld signalsHeld;
   while (true) {
     const int fd = ::open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) {
@@ -75,6 +80,7 @@ OutputFolder::~OutputFolder() {
 }
 
 void OutputFolder::release() noexcept {
+  const SignalsHeld signalsHeld;  // the lock file is forgotten and removed together
   const char* mine = lockPath_.c_str();
   heldLockFile.compare_exchange_strong(mine, nullptr);
   if (tonesFd_ >= 0) ::close(tonesFd_);
