@@ -2,15 +2,12 @@
 // Finds, loads and enters the window module. No SDL here: this part is linked into the
 // program, the rest of the folder into the module.
 #include <dlfcn.h>
-#include <unistd.h>
 
-#include <climits>
-#include <filesystem>
 #include <new>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
+#include "common/ModuleFile.h"
 #include "platform/sdl/Window.h"
 
 #ifndef CUCHILLA_WINDOW_MODULE_DIR
@@ -20,16 +17,6 @@
 namespace cuchilla {
 
 namespace {
-
-// The folder of the running program, without the final slash; empty when unknown.
-std::string programFolder() {
-  std::vector<char> path(PATH_MAX + 1);
-  const ssize_t length = readlink("/proc/self/exe", path.data(), path.size() - 1);
-  if (length <= 0) return {};
-  const std::string program(path.data(), static_cast<std::size_t>(length));
-  const std::size_t slash = program.rfind('/');
-  return slash == std::string::npos ? std::string() : program.substr(0, slash);
-}
 
 // The module's window as the program's Device: each outcome the window reports becomes
 // what the Device's callers expect.
@@ -90,27 +77,14 @@ std::unique_ptr<Device> deviceOverPort(const CuchillaWindow& window) {
 }
 
 std::unique_ptr<Device> openWindow(const WindowOptions& options, std::string& error) {
-  const std::string folder = programFolder();
-  const std::string places[] = {
-      folder + "/" + kWindowModuleName,
-      std::filesystem::path(folder + "/" + CUCHILLA_WINDOW_MODULE_DIR + "/" + kWindowModuleName)
-          .lexically_normal()
-          .string(),
-  };
-  const std::string* found = nullptr;
-  for (const std::string& place : places) {
-    if (access(place.c_str(), R_OK) == 0) {
-      found = &place;
-      break;
-    }
-  }
-  if (found == nullptr) {
+  const ModuleSearch search = findModule(kWindowModuleName, CUCHILLA_WINDOW_MODULE_DIR);
+  if (!search.found) {
     error = "no se puede abrir la ventana: falta el módulo de la ventana (" +
-            std::string(kWindowModuleName) + " no está en " +
-            places[0].substr(0, places[0].rfind('/')) + " ni en " +
-            places[1].substr(0, places[1].rfind('/')) + "); use --headless";
+            std::string(kWindowModuleName) + " no está en " + search.besideProgram + " ni en " +
+            search.installed + "); use --headless";
     return nullptr;
   }
+  const std::string* found = &*search.found;
   // Kept loaded for the rest of the process: the device, SDL's threads and the exit
   // handlers live in it.
   void* module = dlopen(found->c_str(), RTLD_NOW | RTLD_LOCAL);
