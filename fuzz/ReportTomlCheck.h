@@ -23,9 +23,12 @@ namespace cuchilla::fuzz {
 
 namespace reporttoml {
 
-inline std::string checkRefusal(const report::InputError& error, std::string_view text) {
+// A refusal of the text read as origin: it names that file, a field and a problem, and a
+// line of the text or none.
+inline std::string checkRefusal(const report::InputError& error, std::string_view text,
+                                const std::string& origin = "fuzz.toml") {
   const auto lines = static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1;
-  if (error.file() != "fuzz.toml") return "the message names another file: " + error.file();
+  if (error.file() != origin) return "the message names another file: " + error.file();
   if (error.field().empty() || error.problem().empty()) {
     return std::string("a message without a field or a problem: ") + error.what();
   }

@@ -141,3 +141,30 @@ tomls = [
 ]
 for i, s in enumerate(tomls):
     write("report_toml", f"toml-{i:02d}", s)
+
+# cuchilla-report's JSON test record: the fixture, a record as the program writes it, and
+# the edges of each field.
+for path in sorted((root / "tests" / "report" / "fixtures").glob("*.json")):
+    write("report_record", path.stem, path.read_text())
+entry = ('{"inputs": {"diameter": 200.0, "focal_length": 1000.0, "radius_of_curvature": 2000.0, '
+         '"zone_count": 3, "conic": -1.0, "outer_radii": [40.0, 70.0, 100.0], '
+         '"readings": [0.0, 1.2, 2.6], "y_magnification": 1.0}, "results": {"one_over_n": 3.4}}')
+head = '{"format": "cuchilla-test-record", "version": 1, "entries": ['
+records = [
+    head + entry + "]}",
+    head + entry + ", " + entry.replace("200.0", "150.0") + "]}",
+    head + "]}",
+    '{"format": "cuchilla-test-record", "version": 2, "entries": [' + entry + "]}",
+    head + entry.replace('"zone_count": 3', '"zone_count": 4') + "]}",
+    head + entry.replace('"radius_of_curvature": 2000.0, ', "") + "]}",
+    head + entry.replace("[0.0, 1.2, 2.6]", "[0.0, 1.2]") + "]}",
+    head + entry.replace("1.2", "1e308") + "]}",
+    head + entry.replace("40.0", "-40.0") + "]}",
+    head + entry.replace("1000.0", '"1000"') + "]}",
+    head + '{"inputs": []}]}',
+    "[1, 2, 3]",
+    '\ufeff' + head + entry + "]}",
+    head + entry + "]",
+]
+for i, s in enumerate(records):
+    write("report_record", f"record-{i:02d}", s)

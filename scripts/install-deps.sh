@@ -8,6 +8,7 @@ packages=(
   build-essential cmake pkg-config git
   clang-format           # the formatting check
   libsdl2-dev            # the window, keyboard and audio
+  libx11-dev             # the window's X errors (headers; Xlib itself is opened at run time)
   console-setup-linux    # the 8 x 16 console font embedded at build time
   libpng-dev             # the headless run's screenshots
   libisal-dev            # their fast compressor (ISA-L's igzip)

@@ -122,6 +122,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* cuchilla_record() {
   return record ? record->c_str() : nullptr;
 }
 
+// The keys of that run's journal as the run has them (those the storage refused
+// included), for the page's "download the journal" button; 0 before the run. Valid until
+// the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* cuchilla_journal_keys() {
+  static std::optional<std::string> keys;
+  keys = runJournal.empty() ? std::nullopt : catalog.keptKeys(runJournal);
+  return keys ? keys->c_str() : nullptr;
+}
+
 // The name of that run's journal, which names the downloaded record (NAME.json).
 extern "C" EMSCRIPTEN_KEEPALIVE const char* cuchilla_journal_name() {
   return runJournal.c_str();

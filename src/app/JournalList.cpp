@@ -2,11 +2,11 @@
 #include "app/JournalList.h"
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include "app/Run.h"
+#include "common/Utf8.h"
 #include "display/NumberFormat.h"
+#include "journal/FileJournalStore.h"
 #include "journal/ScriptFeed.h"
 
 namespace cuchilla {
@@ -29,11 +29,15 @@ std::string numberOrDash(bool known, float value) {
 }  // namespace
 
 std::optional<JournalSummary> summarizeJournal(const std::filesystem::path& journal) {
-  std::ifstream file(journal, std::ios::binary);
-  if (!file) return std::nullopt;
-  std::ostringstream text;
-  text << file.rdbuf();
-  KeyScriptPrefix prefix = parseKeyScriptPrefix(text.str());
+  std::string text;
+  try {
+    text = readJournalFile(journal);
+  } catch (const JournalUnreadable&) {
+    return std::nullopt;  // not a regular file, or not one a journal can be
+  }
+  KeyScriptPrefix prefix = parseKeyScriptPrefix(text);
+  // Text that is no key script from its first byte was never a journal.
+  if (prefix.damage && prefix.validText.empty()) return std::nullopt;
 
   JournalSummary summary;
   summary.name = journal.stem().string();
@@ -64,7 +68,7 @@ void listJournals(FileJournalCatalog& catalog, std::ostream& out) {
     const std::optional<JournalSummary> s = summarizeJournal(catalog.journalPath(journal));
     if (!s) continue;
     std::snprintf(
-        line, sizeof line, "%-24s %8s %9s %6s %8s%s\n", s->name.c_str(),
+        line, sizeof line, "%-24s %8s %9s %6s %8s%s\n", escapeControls(s->name).c_str(),
         numberOrDash(s->diameter != 0, s->diameter).c_str(),
         numberOrDash(s->focalLength != 0, s->focalLength).c_str(),
         numberOrDash(s->zoneCount != 0, static_cast<float>(s->zoneCount)).c_str(),

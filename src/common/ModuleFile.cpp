@@ -21,10 +21,9 @@ std::string programFolder() {
 ModuleSearch findModule(const std::string& name, const std::string& installedFromProgram) {
   ModuleSearch search;
   search.besideProgram = programFolder();
-  search.installed =
-      std::filesystem::path(search.besideProgram + "/" + installedFromProgram)
-          .lexically_normal()
-          .string();
+  search.installed = std::filesystem::path(search.besideProgram + "/" + installedFromProgram)
+                         .lexically_normal()
+                         .string();
   while (search.installed.size() > 1 && search.installed.back() == '/') {
     search.installed.pop_back();
   }

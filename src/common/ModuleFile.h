@@ -12,9 +12,9 @@ namespace cuchilla {
 std::string programFolder();
 
 struct ModuleSearch {
-  std::string besideProgram;          // the two folders looked in, in order
-  std::string installed;              // (lexically normal, without the final slash)
-  std::optional<std::string> found;   // the first readable NAME in them
+  std::string besideProgram;         // the two folders looked in, in order
+  std::string installed;             // (lexically normal, without the final slash)
+  std::optional<std::string> found;  // the first readable NAME in them
 };
 
 // Looks for `name` beside the program, then in `installedFromProgram` relative to it.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/Utf8.h"
 
+#include <cstdio>
+
 namespace cuchilla {
 
 // Decodes one UTF-8 sequence at text[pos], advancing pos. Refuses truncated sequences,
@@ -65,6 +67,33 @@ std::string encodeUtf8(std::u32string_view text) {
   std::string out;
   out.reserve(text.size());
   for (char32_t c : text) appendUtf8(out, c);
+  return out;
+}
+
+bool isValidUtf8(std::string_view text) {
+  for (std::size_t pos = 0; pos < text.size();) {
+    if (!decodeUtf8At(text, pos)) return false;
+  }
+  return true;
+}
+
+std::string escapeControls(std::string_view text) {
+  std::string out;
+  char escape[8];
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t start = pos;
+    const std::optional<char32_t> c = decodeUtf8At(text, pos);
+    if (!c || *c < 0x20 || *c == 0x7F) {
+      std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned char>(text[start]));
+      pos = start + 1;
+      out += escape;
+    } else if (*c >= 0x80 && *c <= 0x9F) {
+      std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(*c));
+      out += escape;
+    } else {
+      out.append(text.substr(start, pos - start));
+    }
+  }
   return out;
 }
 

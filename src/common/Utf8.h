@@ -39,4 +39,12 @@ std::u32string decodeUtf8(std::string_view text);
 std::string encodeUtf8(std::u32string_view text);
 void appendUtf8(std::string& out, char32_t c);
 
+// Whether text is UTF-8 throughout (decodeUtf8At takes every sequence).
+bool isValidUtf8(std::string_view text);
+
+// text with its control characters (U+0000 to U+001F, U+007F to U+009F: a line feed, ESC,
+// the terminal's CSI) written as \xHH or \u00HH, and any byte that is no UTF-8 as \xHH,
+// so that a name from elsewhere reaches a terminal as text of one line, never as a command.
+std::string escapeControls(std::string_view text);
+
 }  // namespace cuchilla

@@ -254,22 +254,16 @@ std::vector<std::uint8_t> encodeJpeg(const Raster& raster, int quality) {
   return bytes;
 }
 
-void writeImage(const Raster& raster, const std::string& path, int jpegQuality) {
+std::vector<std::uint8_t> encodeImageFor(const Raster& raster, const std::string& path,
+                                         int jpegQuality) {
   const auto endsWith = [&](const char* end) {
     const std::size_t n = std::strlen(end);
     return path.size() >= n && path.compare(path.size() - n, n, end) == 0;
   };
-  std::vector<std::uint8_t> bytes;
   if (endsWith(".jpg") || endsWith(".jpeg") || endsWith(".JPG")) {
-    bytes = encodeJpeg(raster, jpegQuality);
-  } else {
-    bytes = encodePng(raster);
+    return encodeJpeg(raster, jpegQuality);
   }
-  std::ofstream file(path, std::ios::binary);
-  file.write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
-  file.close();
-  if (!file) throw ImageError(path + ": cannot be written");
+  return encodePng(raster);
 }
 
 }  // namespace cuchilla::images

@@ -31,8 +31,10 @@ Raster orient(const Raster& raster, int orientation);
 
 std::vector<std::uint8_t> encodePng(const Raster& raster);
 std::vector<std::uint8_t> encodeJpeg(const Raster& raster, int quality);
-// Writes FILE.png or FILE.jpg / FILE.jpeg by its name's ending.
-void writeImage(const Raster& raster, const std::string& path, int jpegQuality = 90);
+// The bytes of the file at path: a JPEG for FILE.jpg / FILE.jpeg, else a PNG. The caller
+// writes them (whole, through a temporary file renamed into place).
+std::vector<std::uint8_t> encodeImageFor(const Raster& raster, const std::string& path,
+                                         int jpegQuality = 90);
 
 inline constexpr std::size_t kMaxPixels = 24'000'000;
 

@@ -2,6 +2,7 @@
 #include "journal/FileJournalCatalog.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -46,17 +47,22 @@ std::string FileJournalCatalog::nameOf(const std::filesystem::path& journal) {
 
 std::string FileJournalCatalog::create(std::chrono::system_clock::time_point start) {
   const std::string base = startTimeName(start);
-  std::error_code ignored;
-  std::filesystem::create_directories(folder_, ignored);
-  for (int n = 1;; ++n) {
+  makePrivateFolders(folder_);
+  for (int n = 1; n <= kMaxJournalsPerSecond; ++n) {
     const std::string name = base + (n == 1 ? "" : "-" + std::to_string(n));
-    const int fd = ::open(journalPath(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int fd = ::open(journalPath(name).c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd >= 0) {
+      ::fchmod(fd, 0600);  // whatever the umask
       ::close(fd);
       return name;
     }
-    if (errno != EEXIST || n == 1000) return name;
+    if (errno != EEXIST) return name;
   }
+  // Every name of that second is another run's journal: none of them is this run's to append to.
+  throw JournalUnreadable("ya hay " + std::to_string(kMaxJournalsPerSecond) +
+                          " diarios empezados en el segundo " + base + " en " + folder_.string() +
+                          ": ninguno es de esta ejecución");
 }
 
 std::unique_ptr<JournalStore> FileJournalCatalog::open(const std::string& name,
@@ -72,8 +78,9 @@ std::vector<std::string> FileJournalCatalog::list() {
   std::vector<Found> found;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(folder_, error)) {
+    // A link is not followed, nor anything but a regular file listed.
     if (entry.path().extension() != kExtension || !entry.is_regular_file(error) ||
-        entry.file_size(error) == 0)
+        entry.is_symlink(error) || entry.file_size(error) == 0)
       continue;
     found.push_back({entry.path(), entry.last_write_time(error)});
   }
@@ -97,8 +104,13 @@ std::filesystem::path recordPathFor(const std::filesystem::path& journal,
   if (data) {
     const FileJournalCatalog catalog(*data);
     std::error_code error;
-    if (std::filesystem::equivalent(journal.parent_path().empty() ? "." : journal.parent_path(),
-                                    catalog.folder(), error)) {
+    const std::filesystem::path folder =
+        journal.parent_path().empty() ? "." : journal.parent_path();
+    // The same folder by name too: one that cannot be made (a read-only disk) is the data
+    // folder's all the same.
+    if (std::filesystem::equivalent(folder, catalog.folder(), error) ||
+        std::filesystem::absolute(folder, error).lexically_normal() ==
+            std::filesystem::absolute(catalog.folder(), error).lexically_normal()) {
       return catalog.recordPath(FileJournalCatalog::nameOf(journal));
     }
   }

@@ -30,8 +30,10 @@ class FileJournalCatalog final : public JournalCatalog {
   static std::optional<std::filesystem::path> dataFolder();
 
   // Creates journal/START.keys (or START-2.keys, and so on, when a run started in the same
-  // second) empty, when it can be made; any other failure is the store's to report when it
-  // opens the file.
+  // second) empty and readable by its owner alone, when it can be made; any other failure is
+  // the store's to report when it opens the file. Throws JournalUnreadable when all
+  // kMaxJournalsPerSecond names of that second are taken.
+  static constexpr int kMaxJournalsPerSecond = 1000;
   std::string create(std::chrono::system_clock::time_point start) override;
   std::unique_ptr<JournalStore> open(const std::string& name, std::ostream& messages) override;
   std::vector<std::string> list() override;

@@ -2,15 +2,16 @@
 #include "journal/FileJournalStore.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 #include <utility>
+#include <vector>
 
+#include "platform/KeyScript.h"
 #include "platform/WholeFile.h"
 
 namespace cuchilla {
@@ -23,24 +24,147 @@ std::string systemReason(int error) {
 
 // Makes the folder of path; returns the reason of a failure, or an empty string.
 std::string makeFolderOf(const std::filesystem::path& path) {
-  const std::filesystem::path folder = path.parent_path();
-  if (folder.empty()) return {};
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error) return error.message();
-  return {};
+  return path.parent_path().empty() ? std::string() : makePrivateFolders(path.parent_path());
 }
 
-}  // namespace
-
-std::string replaceFileDurably(const std::filesystem::path& path, std::string_view text) {
+// Replaces path with text, flushed to the disk and readable by its owner alone; returns
+// the reason of a failure, or an empty string.
+std::string replacePrivately(const std::filesystem::path& path, std::string_view text) {
   if (std::string reason = makeFolderOf(path); !reason.empty()) return reason;
   try {
-    replaceFile(path, text, true);
+    replaceFile(path, text, {.durable = true, .ownerOnly = true});
   } catch (const WriteError& error) {
     return error.what();
   }
   return {};
+}
+
+// path with suffix, or with suffix-2, suffix-3 ... : the first that does not exist.
+// keep(candidate) makes the copy and returns 0, EEXIST for a name taken, or the errno of a
+// failure. Returns the copy's path, or the reason of a failure.
+std::pair<std::optional<std::filesystem::path>, std::string> keepNumbered(
+    const std::filesystem::path& path, const std::string& suffix,
+    int (*keep)(const std::filesystem::path& candidate, const void* what), const void* what) {
+  for (int n = 1; n <= 1000; ++n) {
+    std::filesystem::path candidate = path;
+    candidate += suffix + (n == 1 ? "" : "-" + std::to_string(n));
+    const int error = keep(candidate, what);
+    if (error == 0) return {candidate, {}};
+    if (error != EEXIST) return {std::nullopt, systemReason(error)};
+  }
+  return {std::nullopt, systemReason(EEXIST)};
+}
+
+// A new file at candidate holding the text *what, on the disk; never over an existing one.
+int writeNew(const std::filesystem::path& candidate, const void* what) {
+  const auto& text = *static_cast<const std::string*>(what);
+  const int fd =
+      ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return errno;
+  int error = ::fchmod(fd, 0600) != 0 ? errno : writeAll(fd, text);
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error != 0) ::unlink(candidate.c_str());
+  return error;
+}
+
+// A second name at candidate for the file *what (a path): the very file, which a later
+// replacement of the first name leaves as it is.
+int linkNew(const std::filesystem::path& candidate, const void* what) {
+  const auto& file = *static_cast<const std::filesystem::path*>(what);
+  return ::link(file.c_str(), candidate.c_str()) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+std::string makePrivateFolders(const std::filesystem::path& folder) {
+  std::error_code error;
+  if (folder.empty() || std::filesystem::is_directory(folder, error)) return {};
+  if (const std::filesystem::path above = folder.parent_path(); above != folder) {
+    if (std::string reason = makePrivateFolders(above); !reason.empty()) return reason;
+  }
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return systemReason(errno);
+  // The umask may take permissions away, never add them: the owner's are set as asked.
+  if (::chmod(folder.c_str(), 0700) != 0) return systemReason(errno);
+  return {};
+}
+
+namespace {
+
+JournalUnreadable unreadableJournal(const std::filesystem::path& path, const std::string& reason) {
+  return JournalUnreadable("no se puede leer el diario " + path.string() + ": " + reason);
+}
+
+std::string tooLongReason() {
+  return "pasa del límite de " + std::to_string(kMaxKeyScriptBytes >> 20) + " MB (" +
+         std::to_string(kMaxKeyScriptBytes) + " bytes)";
+}
+
+// The journal at path opened for reading, checked to be a regular file within the limit.
+int openJournalFile(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) {
+    throw unreadableJournal(path, errno == ELOOP ? "es un enlace simbólico, y un diario no se sigue"
+                                                 : systemReason(errno));
+  }
+  struct stat info {};
+  std::string reason;
+  if (::fstat(fd, &info) != 0) {
+    reason = systemReason(errno);
+  } else if (S_ISDIR(info.st_mode)) {
+    reason = "es una carpeta";
+  } else if (!S_ISREG(info.st_mode)) {
+    reason = "no es un archivo normal";
+  } else if (static_cast<std::size_t>(info.st_size) > kMaxKeyScriptBytes) {
+    reason = tooLongReason();
+  }
+  if (reason.empty()) return fd;
+  ::close(fd);
+  throw unreadableJournal(path, reason);
+}
+
+}  // namespace
+
+void checkJournalFile(const std::filesystem::path& path) {
+  ::close(openJournalFile(path));
+}
+
+std::string readJournalFile(const std::filesystem::path& path) {
+  const int fd = openJournalFile(path);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  std::string text;
+  char chunk[1 << 16];
+  while (true) {
+    const ssize_t got = ::read(fd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw unreadableJournal(path, systemReason(errno));
+    if (got == 0) return text;
+    // A file that grows while it is read is held to the limit all the same.
+    if (text.size() + static_cast<std::size_t>(got) > kMaxKeyScriptBytes) {
+      throw unreadableJournal(path, tooLongReason());
+    }
+    text.append(chunk, static_cast<std::size_t>(got));
+  }
+}
+
+std::optional<FileLock> lockJournal(const std::filesystem::path& path) {
+  std::filesystem::path lockFile = path;
+  lockFile += ".lock";
+  pid_t holder = 0;
+  std::optional<FileLock> lock;
+  try {
+    lock = FileLock::take(lockFile.string(), holder, true);
+  } catch (const std::system_error&) {
+    return std::nullopt;
+  }
+  if (!lock) {
+    throw JournalUnreadable("el diario " + path.string() + " está en uso por otra ejecución" +
+                            (holder != 0 ? " (el proceso " + std::to_string(holder) + ")" : ""));
+  }
+  return lock;
 }
 
 FileJournalStore::FileJournalStore(std::filesystem::path journal, std::filesystem::path record,
@@ -52,33 +176,57 @@ void FileJournalStore::openJournal() {
     journalFailed(reason);
     return;
   }
-  fd_ = ::open(journal_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd_ < 0) journalFailed(systemReason(errno));
+  fd_ = ::open(journal_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd_ < 0) {
+    journalFailed(errno == ELOOP ? "es un enlace simbólico, y un diario no se sigue"
+                                 : systemReason(errno));
+    return;
+  }
+  struct stat info {};
+  if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+    journalFailed("no es un archivo normal");
+    return;
+  }
+  if ((info.st_mode & 0077) != 0 && ::fchmod(fd_, 0600) != 0) journalFailed(systemReason(errno));
 }
 
 std::optional<std::string> FileJournalStore::readKeys() {
-  std::ifstream file(journal_, std::ios::binary);
-  if (!file) return std::nullopt;
-  std::ostringstream text;
-  text << file.rdbuf();
-  if (file.bad()) return std::nullopt;
-  return text.str();
+  return readJournalFile(journal_);
 }
 
 std::optional<std::string> FileJournalStore::repairKeys(std::string_view text) {
-  const std::optional<std::string> damaged = readKeys();
-  std::filesystem::path aside = journal_;
-  aside += ".damaged";
-  std::string reason = damaged ? replaceFileDurably(aside, *damaged) : "cannot be read";
-  if (reason.empty()) reason = replaceFileDurably(journal_, text);
-  if (!reason.empty()) {
+  std::optional<std::string> damaged;
+  try {
+    damaged = readKeys();
+  } catch (const JournalUnreadable& error) {
+    journalFailed(error.what());
+    return std::nullopt;
+  }
+  // The damaged text and the record the replay is about to rebuild, each kept under a new
+  // name: a second repair keeps its own copies beside the first's.
+  const auto [aside, reason] = keepNumbered(journal_, ".damaged", writeNew, &*damaged);
+  if (!aside) {
     journalFailed(reason);
+    return std::nullopt;
+  }
+  std::string kept = aside->string();
+  std::error_code missing;
+  if (std::filesystem::is_regular_file(std::filesystem::symlink_status(record_, missing))) {
+    const auto [before, why] = keepNumbered(record_, ".before-repair", linkNew, &record_);
+    if (!before) {
+      journalFailed("no se puede guardar aparte el registro " + record_.string() + ": " + why);
+      return std::nullopt;
+    }
+    kept += " y el registro anterior en " + before->string();
+  }
+  if (std::string failed = replacePrivately(journal_, text); !failed.empty()) {
+    journalFailed(failed);
     return std::nullopt;
   }
   // A descriptor open on the replaced file would append to it: the next key opens the new one.
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  return aside.string();
+  return kept;
 }
 
 FileJournalStore::~FileJournalStore() {
@@ -96,7 +244,7 @@ void FileJournalStore::appendKeys(std::string_view text, bool durable) {
 }
 
 void FileJournalStore::saveRecord(std::string_view json) {
-  if (std::string reason = replaceFileDurably(record_, json); !reason.empty()) recordFailed(reason);
+  if (std::string reason = replacePrivately(record_, json); !reason.empty()) recordFailed(reason);
 }
 
 void FileJournalStore::journalFailed(const std::string& reason) {

@@ -1,13 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The journal and the test record as two files. Nothing here stops the program: a file that
-// cannot be written (no space, no permission, a folder that cannot be made) is reported once
-// on the message stream, naming it, and the program goes on without it.
+// The journal and the test record as two files. Nothing here stops the program once it
+// runs: a file that cannot be written (no space, no permission, a folder that cannot be
+// made) is reported once on the message stream, naming it, and the program goes on without
+// it.
+//
+// A journal is a log of everything typed, as a shell's history is: journals, records and
+// the folders made for them are readable by their owner alone (0600, 0700), whatever the
+// umask. A journal or a record that is a symbolic link is never followed: a journal to read
+// must be a regular file of at most kMaxKeyScriptBytes, as a key script; a record is
+// replaced, link and all. Kept copies (a damaged text, the record before a repair) are
+// numbered, never written over an earlier one.
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 
 #include "journal/JournalStore.h"
+#include "platform/FileLock.h"
 
 namespace cuchilla {
 
@@ -23,10 +33,12 @@ class FileJournalStore final : public JournalStore {
   FileJournalStore& operator=(const FileJournalStore&) = delete;
 
   std::string name() const override { return journal_.string(); }
+  // Throws JournalUnreadable naming the journal and the reason (readJournalFile).
   std::optional<std::string> readKeys() override;
   void appendKeys(std::string_view text, bool durable) override;
-  // Keeps the damaged text as JOURNAL.damaged, then replaces the journal through a temporary
-  // file and goes on appending to the new one.
+  // Keeps the damaged text as JOURNAL.damaged (JOURNAL.damaged-2 ... when that exists) and
+  // the record as RECORD.before-repair (numbered the same way), then replaces the journal
+  // through a temporary file and goes on appending to the new one.
   std::optional<std::string> repairKeys(std::string_view text) override;
   // Writes a temporary file beside the record, flushes it to the disk and renames it into
   // place.
@@ -48,8 +60,22 @@ class FileJournalStore final : public JournalStore {
   bool recordFailed_ = false;
 };
 
-// Replaces path with text through a temporary file in the same folder: written, flushed to
-// the disk, renamed into place. Returns the reason of a failure, or an empty string.
-std::string replaceFileDurably(const std::filesystem::path& path, std::string_view text);
+// The text of the journal file at path: a regular file (a symbolic link is not followed,
+// a pipe is not waited on) of at most kMaxKeyScriptBytes. Throws JournalUnreadable naming
+// the journal and the reason.
+std::string readJournalFile(const std::filesystem::path& path);
+// The same checks without reading: throws JournalUnreadable as readJournalFile does.
+void checkJournalFile(const std::filesystem::path& path);
+
+// Holds the journal at path for this run (its lock file JOURNAL.lock, platform/FileLock.h).
+// Throws JournalUnreadable, naming the other run's
+// process, when another run holds it. Nothing when no lock file can be made there (a
+// folder missing or that cannot be written): the store says so at the first key, or the
+// resume that it cannot read the journal.
+std::optional<FileLock> lockJournal(const std::filesystem::path& path);
+
+// Makes folder and the folders above it that are missing, each readable by its owner
+// alone. The reason of a failure, or an empty string.
+std::string makePrivateFolders(const std::filesystem::path& folder);
 
 }  // namespace cuchilla

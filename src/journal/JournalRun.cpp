@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/Utf8.h"
 #include "journal/FileJournalCatalog.h"
 
 namespace cuchilla {
@@ -36,7 +37,30 @@ JournalPlan planJournal(JournalRequest request, std::chrono::system_clock::time_
                   "se guardan\n";
     }
   }
-  if (plan.journal) plan.record = recordPathFor(*plan.journal, data);
+  if (!plan.journal) return plan;
+  const std::string name = FileJournalCatalog::nameOf(*plan.journal);
+  if (!isValidUtf8(name)) {
+    throw JournalUnreadable("el nombre del diario " + escapeControls(plan.journal->string()) +
+                            " no es UTF-8 válido: el registro de la prueba lo guarda como texto");
+  }
+  plan.record = recordPathFor(*plan.journal, data);
+  // A journal to be made has its folder made now, so that it can be held from the start; one
+  // to resume must be one, said before the run writes anything.
+  if (!request.resume) makePrivateFolders(plan.journal->parent_path());
+  plan.lock = lockJournal(*plan.journal);
+  if (request.resume) checkJournalFile(*plan.journal);
+  if (request.journal && !request.resume) {
+    // A journal is continued only when asked: appended to, with its record rebuilt.
+    for (const std::filesystem::path& file : {*plan.journal, plan.record}) {
+      std::error_code missing;
+      if (std::filesystem::symlink_status(file, missing).type() !=
+          std::filesystem::file_type::not_found) {
+        throw JournalUnreadable("el diario " + plan.journal->string() + " ya existe (" +
+                                file.string() + "); para continuarlo: --resume " +
+                                plan.journal->string());
+      }
+    }
+  }
   return plan;
 }
 
@@ -46,7 +70,9 @@ JournalRun::JournalRun(Device& device, JournalPlan plan, std::ostream& messages)
                      ? std::make_unique<FileJournalStore>(*plan.journal, plan.record, messages)
                      : nullptr,
                  plan.journal ? FileJournalCatalog::nameOf(*plan.journal) : "", plan.resume,
-                 std::move(plan.typed), messages) {}
+                 std::move(plan.typed), messages) {
+  lock_ = std::move(plan.lock);
+}
 
 JournalRun::JournalRun(Device& device, std::unique_ptr<JournalStore> store, std::string recordName,
                        bool resume, std::optional<KeyScript> typed, std::ostream& messages)
@@ -57,14 +83,13 @@ JournalRun::JournalRun(Device& device, std::unique_ptr<JournalStore> store, std:
     if (!text) throw JournalUnreadable("no se puede leer el diario " + store_->name());
     KeyScriptPrefix prefix = parseKeyScriptPrefix(*text);
     if (prefix.damage) {
+      // The journal goes on from its last complete key; the damaged text is kept aside. The
+      // store may say on a line of its own why it cannot, before this message.
+      const std::optional<std::string> aside = store_->repairKeys(prefix.validText);
       messages_ << "cuchilla: el diario " << store_->name() << " está dañado ("
                 << prefix.damage->message << "); se reanuda hasta su última tecla completa";
-      // The journal goes on from its last complete key; the damaged text is kept aside.
-      if (const std::optional<std::string> aside = store_->repairKeys(prefix.validText)) {
-        messages_ << " y el texto dañado se guarda en " << *aside << '\n';
-      } else {
-        messages_ << '\n';  // the store has said why it cannot
-      }
+      if (aside) messages_ << " y el texto dañado se guarda en " << *aside;
+      messages_ << '\n';
     }
     replay = std::move(prefix.script);
   }

@@ -30,11 +30,7 @@ struct JournalPlan {
   std::filesystem::path record;                  // the test record of that journal
   bool resume = false;                           // replay the journal first, then append to it
   std::optional<KeyScript> typed;                // typed after the replay, before the keyboard
-};
-
-// A journal to resume that cannot be read or found; the program does not start.
-struct JournalUnreadable : std::runtime_error {
-  using std::runtime_error::runtime_error;
+  std::optional<FileLock> lock;                  // the journal held for this run alone
 };
 
 // What the command line asks for.
@@ -47,8 +43,11 @@ struct JournalRequest {
 };
 
 // The plan for a request: the window's new journal is made in the data folder, named by
-// now; a resume without a file takes the data folder's last written journal. Throws
-// JournalUnreadable when there is none to resume.
+// now; a resume without a file takes the data folder's last written journal. The journal is
+// held (lockJournal) until the run ends. Throws JournalUnreadable when there is none to
+// resume, when another run holds the journal, when --journal names a journal (or a record)
+// that exists already (it is continued with --resume only), and when the journal's name is
+// not UTF-8 (the record names it in JSON).
 JournalPlan planJournal(JournalRequest request, std::chrono::system_clock::time_point now,
                         std::ostream& messages);
 
@@ -73,6 +72,7 @@ class JournalRun {
 
  private:
   std::ostream& messages_;
+  std::optional<FileLock> lock_;
   std::unique_ptr<JournalStore> store_;
   std::optional<TestRecord> record_;
   std::optional<ScriptFeed> typed_;

@@ -4,10 +4,17 @@
 // are one store; a browser's storage can be another: the journal only reads its text back
 // (to resume), appends key text, repairs a damaged text and replaces the record.
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace cuchilla {
+
+// A journal that cannot be used: one to resume that cannot be read or found, or one that
+// another run is writing. The program does not start (status 2).
+struct JournalUnreadable : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
 
 class JournalStore {
  public:
@@ -16,7 +23,8 @@ class JournalStore {
   // What the operator calls the journal in messages: its file, its entry in the storage.
   virtual std::string name() const = 0;
 
-  // The journal's whole text as stored; nothing when it cannot be read.
+  // The journal's whole text as stored; nothing when it cannot be read (a store that can
+  // say why throws JournalUnreadable with the reason).
   virtual std::optional<std::string> readKeys() = 0;
 
   // Appends key-script text to the journal, at once. When durable is true the text (and all
@@ -24,8 +32,10 @@ class JournalStore {
   virtual void appendKeys(std::string_view text, bool durable) = 0;
 
   // Replaces a damaged journal with text, its last complete keys, keeping the damaged text
-  // where the operator can find it. Returns where it was kept; nothing when the journal could
-  // not be replaced, after which nothing more is written to it.
+  // (and whatever else the replay will replace, such as the record) where the operator can
+  // find it, never over an earlier copy. Returns where, as the words of a message ("FILE.damaged
+  // y el registro anterior en ..."); nothing when the journal could not be replaced, after
+  // which nothing more is written to it.
   virtual std::optional<std::string> repairKeys(std::string_view text) = 0;
 
   // Replaces the whole test record with json, so that a reader finds either the record

@@ -27,14 +27,22 @@ class StorageJournalCatalog::Store final : public JournalStore {
         storage_(catalog.storage_),
         name_(std::move(name)),
         messages_(messages),
-        stored_(storage_.get(kJournals + name_).has_value()) {}
+        keys_(storage_.get(kJournals + name_)),
+        stored_(keys_.has_value()) {
+    catalog_.open_ = this;
+  }
+  ~Store() override {
+    if (catalog_.open_ == this) catalog_.open_ = nullptr;
+  }
 
   std::string name() const override { return name_; }
   std::optional<std::string> readKeys() override { return storage_.get(kJournals + name_); }
   void appendKeys(std::string_view text, bool) override {
-    // The storage writes through at once: nothing more to flush.
+    // Every key is kept here too, so that a journal the storage refuses can still be had
+    // whole (keptKeys); the storage writes through at once: nothing more to flush.
+    keys_ = keys_.value_or("") + std::string(text);
     if (keysFailed_) return;
-    if (!storage_.set(kJournals + name_, readKeys().value_or("") + std::string(text))) {
+    if (!storage_.append(kJournals + name_, text)) {
       failed(keysFailed_, "las teclas del diario");
     } else if (!written_) {
       // The journal written last is the last one, a resumed journal appended to as well
@@ -50,12 +58,17 @@ class StorageJournalCatalog::Store final : public JournalStore {
       failed(keysFailed_, "el diario reparado");
       return std::nullopt;
     }
+    keys_ = std::string(text);
     return aside;
   }
   void saveRecord(std::string_view json) override {
+    record_ = std::string(json);
     if (!recordFailed_ && !storage_.set(kRecords + name_, json))
       failed(recordFailed_, "el registro de la prueba");
   }
+
+  const std::optional<std::string>& keys() const { return keys_; }
+  const std::optional<std::string>& record() const { return record_; }
 
  private:
   void failed(bool& flag, const char* what) {
@@ -68,8 +81,10 @@ class StorageJournalCatalog::Store final : public JournalStore {
   KeyValueStorage& storage_;
   std::string name_;
   std::ostream& messages_;
-  bool stored_;           // whether the journal is in the storage
-  bool written_ = false;  // whether this store has appended to it
+  std::optional<std::string> keys_;    // the journal as the run has it, stored or not
+  std::optional<std::string> record_;  // the record last saved, stored or not
+  bool stored_;                        // whether the journal is in the storage
+  bool written_ = false;               // whether this store has appended to it
   bool keysFailed_ = false;
   bool recordFailed_ = false;
 };
@@ -114,7 +129,13 @@ bool StorageJournalCatalog::ended(const std::string& name) {
 }
 
 std::optional<std::string> StorageJournalCatalog::record(const std::string& name) {
+  if (open_ != nullptr && open_->name() == name && open_->record()) return open_->record();
   return storage_.get(kRecords + name);
+}
+
+std::optional<std::string> StorageJournalCatalog::keptKeys(const std::string& name) {
+  if (open_ != nullptr && open_->name() == name) return open_->keys();
+  return storage_.get(kJournals + name);
 }
 
 void StorageJournalCatalog::written(const std::string& name, bool first) {

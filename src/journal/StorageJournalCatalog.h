@@ -36,11 +36,16 @@ class StorageJournalCatalog final : public JournalCatalog {
   void markEnded(const std::string& name) override;
   bool ended(const std::string& name) override;
 
-  // The stored test record of journal name; nothing before its first reduction.
+  // The test record of journal name; nothing before its first reduction. The journal's
+  // keys, the same. For the journal open in a store, what its run has, including what the
+  // storage refused once full (the page offers them as files to download); else what is
+  // stored.
   std::optional<std::string> record(const std::string& name);
+  std::optional<std::string> keptKeys(const std::string& name);
 
  private:
   class Store;
+  Store* open_ = nullptr;  // the store last opened, while it lives
   // A run has appended to journal name for the first time (first: the journal's own first
   // key): it is the last journal now.
   void written(const std::string& name, bool first);

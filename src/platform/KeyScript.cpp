@@ -48,6 +48,11 @@ constexpr std::array<NamedKey, 28> kNamedKeys = {{
     {"lbrace", Key::character('{')},
 }};
 
+// U+D800 to U+DFFF: the halves of UTF-16's surrogate pairs, no characters of their own.
+bool isSurrogate(unsigned long code) {
+  return code >= 0xD800 && code <= 0xDFFF;
+}
+
 // The number after "scan " or "char " of a name such as {scan 55}: decimal, no sign.
 std::optional<unsigned long> numberAfter(std::string_view name, std::string_view prefix) {
   if (!name.starts_with(prefix) || name.size() == prefix.size() || name.size() > prefix.size() + 7)
@@ -68,7 +73,9 @@ std::optional<Key> namedKey(std::string_view name) {
     if (*scan >= 1 && *scan <= 255) return Key::extendedKey(static_cast<std::uint8_t>(*scan));
   }
   if (const auto code = numberAfter(name, "char ")) {
-    if (*code >= 1 && *code <= 0x10FFFF) return Key::character(static_cast<char32_t>(*code));
+    if (*code >= 1 && *code <= 0x10FFFF && !isSurrogate(*code)) {
+      return Key::character(static_cast<char32_t>(*code));
+    }
   }
   return std::nullopt;
 }
@@ -228,6 +235,11 @@ class Parser {
     if (const std::optional<Key> key = namedKey(name)) {
       type(*key);
       return std::nullopt;
+    }
+    if (const auto code = numberAfter(name, "char "); code && isSurrogate(*code)) {
+      return inBraces(name) + atLine(line_) +
+             " no es un carácter: de 55296 a 57343 (U+D800 a U+DFFF) son mitades de pares "
+             "sustitutos de UTF-16";
     }
     return "nombre de tecla desconocido " + inBraces(name) + atLine(line_);
   }

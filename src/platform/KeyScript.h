@@ -34,6 +34,10 @@
 
 namespace cuchilla {
 
+// The largest key script read, a journal included: 16 MB. Longer input is refused as soon
+// as the limit is passed, before anything is parsed or written.
+constexpr std::size_t kMaxKeyScriptBytes = 16u << 20;
+
 // The longest snap name: NAME.png within the 255 bytes of a file name.
 constexpr std::size_t kMaxSnapNameBytes = 255 - 4;
 

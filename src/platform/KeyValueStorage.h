@@ -19,6 +19,11 @@ class KeyValueStorage {
   // Puts value under key, replacing what was there. False when the storage refuses it
   // (full, or switched off), after which the key holds what it held before.
   virtual bool set(std::string_view key, std::string_view value) = 0;
+  // Adds text to the end of what key holds (nothing: an empty text), as set does. A storage
+  // that can append without handing the whole text back and forth does so.
+  virtual bool append(std::string_view key, std::string_view text) {
+    return set(key, get(key).value_or("") + std::string(text));
+  }
   virtual void remove(std::string_view key) = 0;
   // Every key that starts with prefix, in no particular order.
   virtual std::vector<std::string> keys(std::string_view prefix) = 0;

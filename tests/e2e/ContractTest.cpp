@@ -78,8 +78,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "cuchilla: --out y --journal van con --headless\n" SEE_HELP},
         ArgumentCase{"--headless --resume --keys /dev/null --out /tmp/x", 2,
                      "cuchilla: --headless --resume necesita el diario ARCHIVO\n" SEE_HELP},
-        ArgumentCase{"--headless --keys /dev/null --out /tmp/x --resume /proc/nonexistent", 2,
-                     "cuchilla: no se puede leer el diario /proc/nonexistent\n"},
+        ArgumentCase{
+            "--headless --keys /dev/null --out /tmp/x --resume /proc/nonexistent", 2,
+            "cuchilla: no se puede leer el diario /proc/nonexistent: No such file or directory\n"},
         ArgumentCase{"--headless --keys /dev/null --out /tmp/x --resume a --journal b", 2,
                      "cuchilla: --resume ARCHIVO ya continúa su diario: sin --journal\n" SEE_HELP},
         // No journal in an empty data folder.

@@ -2,12 +2,13 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Scripted headless runs under the faults of the machine around the program: a key script
 # without bound, memory running out, a run stopped by a signal while it saves, two runs
-# on one output folder, a full disk. Each case is a ctest test of its own; one that the
-# machine cannot stage (a tmpfs that cannot be mounted, a memory limit under the
+# on one output folder, a full disk, a file size limit. Each case is a ctest test of its
+# own; one that the machine cannot stage (a tmpfs that cannot be mounted, a memory limit under the
 # sanitizers) is skipped with status 77 and the reason.
 #
 # Usage: faults.sh CUCHILLA WORKDIR CASE [SANITIZED]
-#   CASE: size-limit | out-of-memory | signals | lock | full-disk | missing-libpng
+#   CASE: size-limit | out-of-memory | signals | lock | full-disk | file-size |
+#         missing-libpng
 #   SANITIZED: 1 when CUCHILLA is built with AddressSanitizer (no address-space limit then)
 set -euo pipefail
 set -m  # background runs in their own process group, with SIGINT not ignored
@@ -106,6 +107,20 @@ EOF
 # A snapshot loop: the diameter prompt, then COUNT times a snap, a digit and its erasure.
 snap_loop() {
   python3 -c "import sys; sys.stdout.write('\n' + '{snap s}1{Backspace}' * $1)"
+}
+
+# The same with a new name for every snap: s0, s1, ...
+new_snap_loop() {
+  python3 -c "import sys; sys.stdout.write('\n' + ''.join('{snap s%d}1{Backspace}' % i for i in range($1)))"
+}
+
+# Every snapshot in DIR is a pair: no NAME.txt without its NAME.png, nor the other way.
+expect_pairs() {
+  local file
+  for file in "$1"/s*.txt "$1"/s*.png; do
+    [ -e "$file" ] || continue
+    [ -e "${file%.*}.txt" ] && [ -e "${file%.*}.png" ] || fail "$2: ${file##*/} without its pair"
+  done
 }
 
 # The lowest address-space limit (KiB) under which a short run works.
@@ -215,6 +230,38 @@ signals)
     expect_clean out "SIG$signal, run $i"
     expect_whole_files out "SIG$signal, run $i"
   done
+
+  # Snapshots of new names, stopped at random: each one saved is a whole pair.
+  new_snap_loop 3000 >new.keys
+  for i in $(seq 1 16); do
+    rm -rf out
+    "$bin" --headless --keys new.keys --out out >/dev/null 2>stderr &
+    pid=$!
+    for _ in $(seq 1 1200); do [ -e out/s0.png ] && break; sleep 0.05; done
+    sleep "$(printf '0.%03d' $((RANDOM % 500)))"
+    kill -TERM "$pid"
+    status=0
+    wait "$pid" || status=$?
+    err=$(cat stderr)
+    expect_status 143 "new names, run $i"
+    expect_pairs out "new names, run $i"
+    expect_clean out "new names, run $i"
+  done
+
+  # Killed outright (SIGKILL, which nothing can hold back) in the middle of its writes: the
+  # next run on the folder clears the temporary files and the lock the killed ones left.
+  for i in $(seq 1 8); do
+    "$bin" --headless --keys new.keys --out out >/dev/null 2>stderr &
+    pid=$!
+    for _ in $(seq 1 1200); do [ -e out/s0.png ] && break; sleep 0.05; done
+    sleep "$(printf '0.%03d' $((RANDOM % 300)))"
+    kill -KILL "$pid"
+    wait "$pid" || true
+  done
+  : >out/".cuchilla-tmp-$pid-999999"  # as if cut at the kill, whatever the kills left
+  run "$example" out
+  expect_status 0 "a run after runs killed outright"
+  expect_clean out "a run after runs killed outright"
   ;;
 
 lock)
@@ -328,6 +375,35 @@ full-disk)
   expect_clean "$disk/out" "a tone on a full disk"
   ;;
 
+file-size)
+  # Files past the size limit of the shell (ulimit -f, in blocks of 1024 bytes): a failed
+  # write is reported as for a full disk, with status 4, no temporary file and no lock
+  # left, and the files written before whole. The menu's snapshot fits (about 14 KB), a
+  # tone log of 3000 tones (18 KB) does not; nor the title screen's picture (about 17 KB).
+  head -n 12 "$example" >tones.keys
+  printf '{snap m}' >>tones.keys
+  python3 -c "import sys; sys.stdout.write('x' * 3000)" >>tones.keys
+  printf '{snap a}\n' >title.keys
+  for keys in title.keys tones.keys; do
+    rm -rf out
+    status=0
+    (ulimit -f 16 && exec "$bin" --headless --keys "$keys" --out out) >/dev/null 2>stderr ||
+      status=$?
+    err=$(cat stderr)
+    expect_status 4 "$keys past ulimit -f"
+    expect_message ": File too large" "$keys past ulimit -f"
+    expect_clean out "$keys past ulimit -f"
+    expect_whole_files out "$keys past ulimit -f"
+    if [ "$keys" = title.keys ]; then
+      expect_message "no se puede escribir out/a.png: File too large" "$keys"
+      [ ! -e out/a.txt ] || fail "$keys: the snapshot's text without its picture"
+    else
+      expect_message "no se puede escribir out/tones.txt: File too large" "$keys"
+      [ -e out/m.png ] && [ -e out/m.txt ] || fail "$keys: the menu's snapshot is gone"
+    fi
+  done
+  ;;
+
 missing-libpng)
   # libpng is opened when the first screen is saved: a run that saves none runs without
   # it, and a snapshot without it ends the run with status 4 naming the file and why.
@@ -346,7 +422,8 @@ missing-libpng)
   expect_status 4 "a snapshot without libpng"
   expect_message "cuchilla: no se puede escribir out-snap/s.png: no se puede cargar " "a snapshot"
   expect_message "libpng16.so.16" "a snapshot without libpng"
-  [ -e out-snap/s.txt ] || fail "a snapshot without libpng: its text was not written"
+  # A snapshot is a pair: without its picture, its text is not written either.
+  [ ! -e out-snap/s.txt ] || fail "a snapshot without libpng: its text without its picture"
   [ ! -e out-snap/s.png ] || fail "a snapshot without libpng: a picture was written"
   expect_clean out-snap "a snapshot without libpng"
   ;;

@@ -8,7 +8,9 @@
 #include <sstream>
 
 #include "journal/FileJournalCatalog.h"
+#include "journal/JournalRun.h"
 #include "journal/StorageJournalCatalog.h"
+#include "platform/NullDevice.h"
 #include "support/Run.h"
 
 namespace cuchilla {
@@ -30,6 +32,13 @@ class MemoryStorage final : public KeyValueStorage {
     entries[std::string(key)] = value;
     return true;
   }
+  bool append(std::string_view key, std::string_view text) override {
+    ++appends;
+    appendedBytes += text.size();
+    if (full) return false;
+    entries[std::string(key)] += text;
+    return true;
+  }
   void remove(std::string_view key) override { entries.erase(std::string(key)); }
   std::vector<std::string> keys(std::string_view prefix) override {
     std::vector<std::string> found;
@@ -39,6 +48,8 @@ class MemoryStorage final : public KeyValueStorage {
   }
   std::map<std::string, std::string> entries;
   bool full = false;
+  int appends = 0;
+  std::size_t appendedBytes = 0;  // handed to append: the keys alone, never the journal
 };
 
 // 2026-12-24 21:05:33 local time, plus seconds.
@@ -136,6 +147,51 @@ TEST(StorageJournalCatalog, ARefusedWriteIsSaidOncePerKindAndNothingMoreIsWritte
             "se guardan más\n"
             "cuchilla: el almacenamiento del navegador no admite el registro de la prueba de n: "
             "no se guardan más\n");
+}
+
+TEST(StorageJournalCatalog, KeysAreAppendedWithoutTheJournalHandedBackAndForth) {
+  MemoryStorage storage;
+  const std::string evening(4'500'000, '1');  // a long evening's journal, 4.5 MB
+  storage.entries["cuchilla/journal/n"] = evening;
+  StorageJournalCatalog catalog(storage);
+  std::ostringstream messages;
+  auto store = catalog.open("n", messages);
+  for (int key = 0; key < 40; ++key) store->appendKeys("2", true);
+  EXPECT_EQ(storage.appends, 40);
+  EXPECT_EQ(storage.appendedBytes, 40u);
+  EXPECT_EQ(storage.entries["cuchilla/journal/n"], evening + std::string(40, '2'));
+}
+
+TEST(StorageJournalCatalog, WhatTheFullStorageRefusedIsStillTheRunsToDownload) {
+  MemoryStorage storage;
+  StorageJournalCatalog catalog(storage);
+  std::ostringstream messages;
+  auto store = catalog.open("n", messages);
+  store->appendKeys("\n200", true);
+  store->saveRecord("{\"entries\": 1}");
+  storage.full = true;
+  store->appendKeys("\n1000", true);
+  store->saveRecord("{\"entries\": 2}");
+  EXPECT_EQ(storage.entries["cuchilla/journal/n"], "\n200");
+  EXPECT_EQ(catalog.keptKeys("n"), "\n200\n1000");
+  EXPECT_EQ(catalog.record("n"), "{\"entries\": 2}");
+  // Once the run's store is gone, what is stored.
+  store.reset();
+  EXPECT_EQ(catalog.keptKeys("n"), "\n200");
+  EXPECT_EQ(catalog.record("n"), "{\"entries\": 1}");
+}
+
+TEST(StorageJournalCatalog, AStoredSurrogateIsDamageTheResumeStopsBefore) {
+  MemoryStorage storage;
+  storage.entries["cuchilla/journal/n"] = "\n200\n{char 55296}\n";
+  StorageJournalCatalog catalog(storage);
+  std::ostringstream messages;
+  NullDevice below;
+  JournalRun run(below, catalog.open("n", messages), "n", true, std::nullopt, messages);
+  EXPECT_EQ(storage.entries["cuchilla/journal/n"], "\n200\n");
+  EXPECT_EQ(storage.entries["cuchilla/journal/n.damaged"], "\n200\n{char 55296}\n");
+  EXPECT_NE(messages.str().find("{char 55296} en la línea 3 no es un carácter"), std::string::npos)
+      << messages.str();
 }
 
 TEST(FileJournalCatalog, NamesFilesByTheStartAndListsTheLastWrittenFirst) {

@@ -3,8 +3,10 @@
 // it: what passes down, what comes up, and when.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <deque>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -186,6 +188,32 @@ TEST(ScreenCapture, PrintScreenSavesTheScreenAndNeverReachesTheProgram) {
   const std::string text = messages.str();
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
   EXPECT_NE(text.find("pantalla guardada en " + (dir / "pictures").string()), std::string::npos);
+}
+
+// The pictures folder from the environment, as the XDG rules have it: a relative
+// XDG_PICTURES_DIR is no folder, and the home's Pictures is taken instead.
+TEST(ScreenCapture, ThePicturesFolderIsAnAbsoluteXdgFolderElseTheHomes) {
+  const struct {
+    const char* pictures;  // nullptr: unset
+    const char* home;
+    std::optional<std::filesystem::path> folder;
+  } cases[] = {
+      {"/srv/pictures", "/home/ana", "/srv/pictures/cuchilla"},
+      {"pictures", "/home/ana", "/home/ana/Pictures/cuchilla"},
+      {"./p", "/home/ana", "/home/ana/Pictures/cuchilla"},
+      {"", "/home/ana", "/home/ana/Pictures/cuchilla"},
+      {nullptr, "/home/ana", "/home/ana/Pictures/cuchilla"},
+      {"relative", nullptr, std::nullopt},
+  };
+  const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pictures ? c.pictures : "(unset)");
+    c.pictures ? ::setenv("XDG_PICTURES_DIR", c.pictures, 1) : ::unsetenv("XDG_PICTURES_DIR");
+    c.home ? ::setenv("HOME", c.home, 1) : ::unsetenv("HOME");
+    EXPECT_EQ(picturesFolder(), c.folder);
+  }
+  ::unsetenv("XDG_PICTURES_DIR");
+  ::setenv("HOME", savedHome.c_str(), 1);
 }
 
 TEST(ScreenCapture, WithoutAPicturesFolderTheKeyIsStillKeptFromTheProgram) {

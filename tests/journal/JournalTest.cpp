@@ -209,8 +209,10 @@ TEST(Journal, AMissingJournalIsNotResumedNorMade) {
   const ScriptRun run =
       headless(dir / "none.keys", dir / "out", "--resume '" + missing.string() + "'");
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.stderrText, "cuchilla: no se puede leer el diario " + missing.string() + "\n");
+  EXPECT_EQ(run.stderrText, "cuchilla: no se puede leer el diario " + missing.string() +
+                                ": No such file or directory\n");
   EXPECT_FALSE(std::filesystem::exists(missing));
+  EXPECT_FALSE(std::filesystem::exists(missing.string() + ".lock"));
   EXPECT_FALSE(std::filesystem::exists(missing.string() + ".json"));
 }
 

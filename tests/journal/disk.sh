@@ -62,7 +62,7 @@ check() {
 mkdir -p "$work/full"
 mount -t tmpfs -o size=4k tmpfs "$work/full" || fail "cannot mount the small tmpfs"
 dd if=/dev/zero of="$work/full/filler" bs=1k count=64 2>/dev/null
-: >"$work/full/test.keys"  # an inode is still free: the journal opens, its writes fail
+# An inode is still free: the journal (a new file, as --journal asks) opens, its writes fail.
 check full "$work/full"
 grep -q "No space left on device" "$work/full.stderr" || fail "full: the reason is not the full disk"
 

@@ -14,6 +14,7 @@
 #include "../../fuzz/NumberFormatCheck.h"
 #include "../../fuzz/NumberLineCheck.h"
 #include "../../fuzz/ProgramCheck.h"
+#include "../../fuzz/ReportRecordCheck.h"
 #include "../../fuzz/ReportTomlCheck.h"
 #include "support/Run.h"
 
@@ -52,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(Targets, FuzzInputs,
                                            Target{"draw_string", fuzz::checkDrawString},
                                            Target{"key_script", fuzz::checkKeyScript},
                                            Target{"program", fuzz::checkProgram},
-                                           Target{"report_toml", fuzz::checkReportToml}),
+                                           Target{"report_toml", fuzz::checkReportToml},
+                                           Target{"report_record", fuzz::checkReportRecord}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The checks themselves catch what they are there for.

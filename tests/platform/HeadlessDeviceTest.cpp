@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -333,6 +335,44 @@ TEST_F(HeadlessTest, AFailedWriteNamesTheFileAndTheReasonAndLeavesNoTemporary) {
                                          (dir / "gone" / "tones.txt").string() +
                                          ": No such file or directory");
   }
+}
+
+TEST_F(HeadlessTest, ASnapshotIsAPairWrittenWholeOrNotAtAll) {
+  // The picture cannot be written: the text of the same snapshot is not new either.
+  fs::create_directories(dir / "out" / "s.png");
+  std::ofstream(dir / "out" / "s.txt") << "the earlier snapshot";
+  HeadlessDevice device(script("{snap s}x"), dir / "out");
+  EXPECT_THROW(device.waitKey(), WriteError);
+  EXPECT_EQ(readFile(dir / "out" / "s.txt"), "the earlier snapshot");
+  EXPECT_EQ(namesIn(dir / "out"),
+            (std::vector<std::string>{".cuchilla.lock", "s.png", "s.txt", "tones.txt"}));
+  // Nor a new name's text without its picture.
+  fs::create_directories(dir / "new" / "t.png");
+  HeadlessDevice other(script("{snap t}x"), dir / "new");
+  EXPECT_THROW(other.waitKey(), WriteError);
+  EXPECT_FALSE(fs::exists(dir / "new" / "t.txt"));
+}
+
+// The number of a process that has ended.
+pid_t endedProcess() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
+}
+
+TEST_F(HeadlessTest, ARunRemovesTheTemporariesOfRunsNoLongerRunning) {
+  fs::create_directories(dir);
+  const std::string dead = ".cuchilla-tmp-" + std::to_string(endedProcess()) + "-3";
+  const std::string mine = ".cuchilla-tmp-" + std::to_string(::getpid()) + "-9999";
+  const std::string running = ".cuchilla-tmp-1-0";  // init runs as long as the machine
+  const std::string others[] = {mine, running, ".cuchilla-tmp-x-1", ".cuchilla-tmp-12", "keep"};
+  std::ofstream(dir / dead) << "cut by a kill";
+  for (const std::string& name : others) std::ofstream(dir / name) << "not stale";
+  HeadlessDevice device(script(""), dir);
+  EXPECT_FALSE(fs::exists(dir / dead));
+  for (const std::string& name : others) EXPECT_TRUE(fs::exists(dir / name)) << name;
 }
 
 TEST_F(HeadlessTest, ASnapshotReplacesALinkInItsPlaceInsteadOfWritingThroughIt) {

@@ -170,6 +170,13 @@ TEST(KeyScript, RefusesABadScriptWithAMessage) {
       {"{char 0}", "nombre de tecla desconocido {char 0} en la línea 1"},
       {"{char 1114112}", "nombre de tecla desconocido {char 1114112} en la línea 1"},
       {"{char 12345678}", "nombre de tecla desconocido {char 12345678} en la línea 1"},
+      // The surrogates, first and last: UTF-16's halves, no characters to type.
+      {"{char 55296}",
+       "{char 55296} en la línea 1 no es un carácter: de 55296 a 57343 (U+D800 a U+DFFF) son "
+       "mitades de pares sustitutos de UTF-16"},
+      {"a\n{ahead}{char 57343}{/ahead}",
+       "{char 57343} en la línea 2 no es un carácter: de 55296 a 57343 (U+D800 a U+DFFF) son "
+       "mitades de pares sustitutos de UTF-16"},
   };
   for (const ParseCase& c : cases) {
     const KeyScriptResult result = parseKeyScript(c.input);

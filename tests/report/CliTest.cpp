@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // cuchilla-report as a program: its outputs, files, messages, languages and exit status.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <charconv>
 #include <cstdlib>
@@ -236,6 +237,28 @@ TEST(ReportText, SummaryFirstThenZonesAndSets) {
   EXPECT_NE(at("first, evening"), std::string::npos);
 }
 
+TEST(ReportText, ControlCharactersInNamesReachTheTerminalEscaped) {
+  const fs::path toml = output("control\x1b[2J.toml");
+  std::ofstream(toml)
+      << "diameter = 200\nradius_of_curvature = 2000\nedges = [40, 70, 100]\n"
+         "[[readings]]\nname = \"esc\\u001b[31mred\"\nvalues = [0, 1, 2]\n"
+         "[[readings]]\nname = \"nul\\u0000line\\nbreak\\u007f\"\nvalues = [0, 1, 2]\n"
+         "[[readings]]\nname = \"csi\\u009b2J ok \\u00e1\"\nvalues = [0, 1, 2]\n";
+  const Outcome r = run("'" + toml.string() + "'");
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* shown : {"control\\x1B[2J.toml", "esc\\x1B[31mred",
+                            "nul\\x00line\\x0Abreak\\x7F", "csi\\u009B2J ok \xC3\xA1"}) {
+    EXPECT_NE(r.out.find(shown), std::string::npos) << shown << "\n" << r.out;
+  }
+  for (std::size_t i = 0; i < r.out.size(); ++i) {
+    const auto c = static_cast<unsigned char>(r.out[i]);
+    EXPECT_TRUE(c >= 0x20 || c == '\n') << "a raw control character " << int(c) << " at " << i;
+    if (c == 0xC2 && i + 1 < r.out.size()) {
+      EXPECT_FALSE(static_cast<unsigned char>(r.out[i + 1]) <= 0x9F) << "a raw C1 control at " << i;
+    }
+  }
+}
+
 TEST(ReportText, SpanishWhenTheLocaleAsksForIt) {
   for (const char* environment :
        {"LANG=es_ES.UTF-8 LANGUAGE= LC_ALL=", "LANG=C LC_ALL= LANGUAGE= LC_MESSAGES=es_AR.UTF-8"}) {
@@ -334,6 +357,54 @@ TEST(Plot, EachFormatIsWrittenByItsExtension) {
   EXPECT_NE(unwritable.err.find("/nonexistent/dir/plot.png"), std::string::npos);
 }
 
+TEST(Plot, EveryFileIsWrittenWholeOrNotAtAllWithTheReason) {
+  const fs::path dir = fs::path(CUCHILLA_TEST_OUT) / "report";
+  const std::string plot = kFixtures + "two-sets.toml --plot ";
+  const std::string mask = "mask --diameter 200 --focal-length 1200 --output ";
+  // Where nothing can be written: status 1, the file and the reason on one line.
+  const struct {
+    std::string arguments;
+    std::string message;
+  } failures[] = {
+      {plot + (dir / "fifo.pdf").string(),
+       "cannot write " + (dir / "fifo.pdf").string() + ": not a regular file"},
+      {mask + (dir / "fifo.pdf").string(),
+       "cannot write " + (dir / "fifo.pdf").string() + ": not a regular file"},
+      {mask + "/nonexistent/mask.svg",
+       "cannot write /nonexistent/mask.svg: No such file or directory"},
+      {plot + (dir / "folder.png").string(),
+       "cannot write " + (dir / "folder.png").string() + ": Is a directory"},
+  };
+  fs::create_directories(dir / "folder.png");
+  fs::remove(dir / "fifo.pdf");
+  ASSERT_EQ(::mkfifo((dir / "fifo.pdf").c_str(), 0600), 0);
+  for (const auto& c : failures) {
+    const Outcome r = run(c.arguments);
+    EXPECT_EQ(r.status, 1) << c.arguments;
+    EXPECT_EQ(r.err, "cuchilla-report: " + c.message + "\n") << c.arguments;
+  }
+  // A pipe (as a device) in the file's place is neither written to nor replaced.
+  EXPECT_EQ(fs::status(dir / "fifo.pdf").type(), fs::file_type::fifo);
+  // A link in the file's place (here to /dev/full, which takes nothing) is replaced by the
+  // whole file, never written through.
+  for (const char* name : {"link.pdf", "link.svg", "link.png", "mask-link.pdf"}) {
+    const fs::path link = output(name);
+    fs::create_symlink("/dev/full", link);
+    const Outcome r = run((std::string(name).starts_with("mask") ? mask : plot) + link.string());
+    EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+    EXPECT_FALSE(fs::is_symlink(link)) << name;
+    const std::string bytes = slurp(link);
+    EXPECT_GT(bytes.size(), 1000u) << name;
+    if (std::string(name).ends_with(".pdf")) {
+      EXPECT_EQ(bytes.substr(0, 4), "%PDF") << name;
+      EXPECT_NE(bytes.find("%%EOF", bytes.size() - 16), std::string::npos) << name;
+    }
+  }
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".cuchilla-tmp")) << entry.path();
+  }
+}
+
 TEST(Mask, SuggestedZonesAreTheClassicScreensOnes) {
   // The entry screens offer 4 zones of 44, 66, 84 and 100 mm for D = 200, F = 1200 and
   // 5 zones of 38, 58, 74, 87, 100 mm when asked for 5.
@@ -423,6 +494,13 @@ TEST(Mask, TrueSizePagesAndRefusals) {
        "cuchilla-report: --focal-length: must be greater than 0\n"},
       {"mask --diameter 200 --output OUT", "--focal-length is needed without a test FILE"},
       {"mask --diameter 200 --focal-length 1200", "--output is needed"},
+      // A length that single precision holds as 0 or as infinity: the suggestion has no
+      // zones for it.
+      {"mask --diameter 200 --focal-length 1e-46 --output OUT",
+       "cuchilla-report: --diameter: is beyond the classic screens' suggestion of the zones: "
+       "give --edges\n"},
+      {"mask --diameter 1e-46 --focal-length 1200 --output OUT", "beyond the classic screens'"},
+      {"mask --diameter 200 --focal-length 1e39 --output OUT", "beyond the classic screens'"},
       {"mask --diameter 200 --focal-length 1200 --output mask.png", "FILE.pdf or FILE.svg"},
       {"mask --diameter 200 --focal-length 1200 --paper B5 --output OUT", "B5: not a paper"},
       {"mask --diameter 200 --focal-length 1200 --paper 90x400 --output OUT", "--paper"},
@@ -547,7 +625,23 @@ TEST(CommandLine, HelpVersionAndBadInput) {
       {"RECORD --entry 5", "entries"},
       {"FILE --entry 1", "--entry"},
       {"FILE --average mode", "--average"},
+      // Files that are no test files, refused before a byte is read.
+      {"/dev/zero", "/dev/zero: file: is not a regular file"},
+      {"DIR", "report: file: is a folder, not a test file"},
+      {"DIR/.json", ".json: file: is a folder, not a test file"},
+      // A number past double precision in a record.
+      {"HUGE", "huge.json: JSON: a number is out of the range of double precision"},
+      {"HUGE_NEGATIVE", "huge-negative.json: JSON: a number is out of the range"},
+      // The entries are counted from 1, said in a short line.
+      {"RECORD --entry 0", "--entry: K is a whole number from 1\n"},
+      {"RECORD --entry -1", "--entry"},
   };
+  const fs::path dir = fs::path(CUCHILLA_TEST_OUT) / "report";
+  fs::create_directories(dir / ".json");
+  const std::string record = slurp(testing::programRecord());
+  std::ofstream(output("huge.json")) << std::string(record).replace(record.find("1.2"), 3, "1e400");
+  std::ofstream(output("huge-negative.json"))
+      << std::string(record).replace(record.find("-1.0"), 4, "-1e999");
   std::ofstream(output("bad-edges.toml"))
       << "diameter = 200\nfocal_length = 1000\nedges = [40, 40, 100]\n"
          "[[readings]]\nvalues = [0, 1, 2]\n";
@@ -555,8 +649,11 @@ TEST(CommandLine, HelpVersionAndBadInput) {
     std::string arguments = c.arguments;
     for (const auto& [word, path] :
          {std::pair<std::string, std::string>{"FILE", kFixtures + "worked-example.toml"},
-          {"BAD", (fs::path(CUCHILLA_TEST_OUT) / "report" / "bad-edges.toml").string()},
-          {"RECORD", testing::programRecord().string()}}) {
+          {"BAD", (dir / "bad-edges.toml").string()},
+          {"RECORD", testing::programRecord().string()},
+          {"HUGE_NEGATIVE", (dir / "huge-negative.json").string()},
+          {"HUGE", (dir / "huge.json").string()},
+          {"DIR", dir.string()}}) {
       if (const auto at = arguments.find(word); at != std::string::npos)
         arguments.replace(at, word.size(), path);
     }
@@ -564,6 +661,7 @@ TEST(CommandLine, HelpVersionAndBadInput) {
     EXPECT_EQ(r.status, 2) << c.arguments;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.arguments << ": " << r.err;
     EXPECT_TRUE(r.out.empty()) << c.arguments;
+    EXPECT_LT(r.err.size(), 300u) << c.arguments << ": " << r.err;
   }
 }
 

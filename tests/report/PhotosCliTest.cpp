@@ -2,6 +2,7 @@
 // cuchilla-report photos and simulate, run as a user runs them, on the worked example's
 // pictures (examples/photos/).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <filesystem>
@@ -151,6 +152,32 @@ TEST(Simulate, DrawsTheDiscAndItsShadowsAtTheKnifesPosition) {
       run("simulate " + kExample + "test.toml --position 1 --size 4x3 --output x.png", dir);
   EXPECT_EQ(bad.status, 2);
   EXPECT_NE(bad.err.find("--size"), std::string::npos);
+}
+
+// The picture is written whole: a pipe in its place is neither written to nor replaced, a
+// link is replaced by the file, and an earlier file is left whole where nothing can be
+// written.
+TEST(Simulate, ThePictureIsWrittenWholeOrNotAtAll) {
+  const fs::path dir = scratch();
+  const std::string simulate =
+      "simulate " + kExample + "test.toml --position 1.9 --size 40x30 --output ";
+  ASSERT_EQ(::mkfifo((dir / "pipe.png").c_str(), 0600), 0);
+  Outcome r = run(simulate + (dir / "pipe.png").string(), dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "cuchilla-report: cannot write " + (dir / "pipe.png").string() +
+                       ": not a regular file\n");
+  EXPECT_EQ(fs::status(dir / "pipe.png").type(), fs::file_type::fifo);
+  fs::create_symlink("/dev/full", dir / "link.png");
+  r = run(simulate + (dir / "link.png").string(), dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(fs::is_symlink(dir / "link.png"));
+  EXPECT_EQ(images::readImage((dir / "link.png").string()).width, 40);
+  r = run(simulate + (dir / "missing" / "x.png").string(), dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(": No such file or directory"), std::string::npos) << r.err;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".cuchilla-tmp")) << entry.path();
+  }
 }
 
 }  // namespace

@@ -270,6 +270,31 @@ TEST(Invariants, BestParabolaAndRmsAreMinima) {
   }
 }
 
+// Readings all alike are a focus shift alone: a flat profile, whose P-V is 0 and whose RMS
+// rounding must not lift above it, for the whole test and for each set.
+TEST(Invariants, AFlatProfileHasNoRmsAboveHalfItsPeakToValleyNorABestParabolaAboveTheChord) {
+  for (const std::size_t zones : {2u, 3u, 4u, 7u, 12u}) {
+    for (const double reading : {0.1, 0.3, 1.7, 5.0}) {
+      TestInput in = workedExample();
+      in.conic = 0;
+      in.edges.clear();
+      for (std::size_t i = 1; i <= zones; ++i) in.edges.push_back(100.0 * i / zones);
+      // An edge a hair off its place (as the fuzzer found), so that rounding differs.
+      if (zones == 7) in.edges[4] = 71.40000935234425;
+      in.sets = {{"flat", std::vector<double>(zones, reading)}, {"again", {}}};
+      in.sets[1].values = in.sets[0].values;
+      const Report report = reduceReport(in);
+      SCOPED_TRACE(std::to_string(zones) + " zones at " + std::to_string(reading));
+      EXPECT_LE(report.rmsSurfaceWaves, report.bestParabolaSurfaceWaves / 2);
+      for (const SetFigures& set : report.sets) {
+        EXPECT_LE(set.surfaceRmsWaves, set.bestParabolaSurfaceWaves / 2);
+      }
+      EXPECT_LT(report.bestParabolaSurfaceWaves, 1e-12);
+      EXPECT_LE(report.bestParabolaSurfaceWaves, report.chordSurfaceWaves);
+    }
+  }
+}
+
 TEST(SeveralSets, MeanMedianSpreadAndTheOutlierFlag) {
   TestInput in = workedExample();
   in.wavelengthNm = 550;

@@ -25,6 +25,9 @@ inline std::filesystem::path programRecord() {
   std::filesystem::create_directories(dir.parent_path());
   const std::string keys = dir.string() + ".script", journal = dir.string() + ".journal";
   std::ofstream(keys, std::ios::binary) << kTwoEntriesScript;
+  // A new journal each time: --journal continues none that exists.
+  std::filesystem::remove(journal);
+  std::filesystem::remove(journal + ".json");
   const ScriptRun run = runBinary(
       "--headless --keys '" + keys + "' --out '" + dir.string() + "' --journal '" + journal + "'",
       dir);

@@ -693,7 +693,7 @@ jsonschema.Draft202012Validator(schema).validate(json.load(open(sys.argv[2], enc
   // could leave it) resumes up to its last complete key, with one message, the damaged
   // text kept aside; storage that then refuses every write (full, or switched off) is said
   // once and the program goes on.
-  test('the journal in storage: a damaged one resumed, a refused write said once', async () => {
+  test('the journal in storage: damaged ones resumed, a refused write said once and on the page', async () => {
     const {steps} = parseKeyScript(readFileSync(join(root, 'examples/worked-example.keys'), 'utf8'));
     const outDir = mkdtempSync(join(scratch, 'storage-'));
     runHeadless(steps.slice(0, 13), outDir);  // the keys run out: its status is not the point
@@ -707,21 +707,32 @@ jsonschema.Draft202012Validator(schema).validate(json.load(open(sys.argv[2], enc
     page.on('console', (message) => {
       if (message.type() === 'warning') warnings.push(message.text());
     });
-    await waitForWait(page, 1);
-    await page.evaluate(([name, text]) => {
-      localStorage.setItem('cuchilla/journal/' + name, text);
-      localStorage.setItem('cuchilla/last', name);
-    }, [name, complete + '{Ent']);
-    await page.reload();
-    await waitForWait(page, 1);
-    await page.click('#resume');
-    await waitForWait(page, 2);
-    await expectCanvas(page, join(outDir, 'wait-10.png'), 'the damaged journal resumed');
-    assert.deepEqual(await page.evaluate((name) => [
-      localStorage.getItem('cuchilla/journal/' + name),
-      localStorage.getItem('cuchilla/journal/' + name + '.damaged')], name),
-                     [complete, complete + '{Ent'], 'repaired, the damaged text kept');
-    assert.equal(warnings.filter((text) => text.includes('dañado')).length, 1, warnings.join('\n'));
+    // Damage of each kind: a name in braces cut, the notation of a surrogate, and a lone
+    // surrogate in the stored text itself (which no file can hold: damage as bad bytes are).
+    for (const [damage, said] of [['{Ent', 'llave sin cerrar'],
+                                  ['{char 55296}x', 'no es un carácter'],
+                                  ['\uD800x', 'UTF-8 no válido'],
+                                  ['\uDC00', 'UTF-8 no válido']]) {
+      await waitForWait(page, 1);
+      await page.evaluate(([name, text]) => {
+        localStorage.clear();
+        localStorage.setItem('cuchilla/journal/' + name, text);
+        localStorage.setItem('cuchilla/last', name);
+      }, [name, complete + damage]);
+      warnings.length = 0;
+      await page.reload();
+      await waitForWait(page, 1);
+      await page.click('#resume');
+      await waitForWait(page, 2);
+      await expectCanvas(page, join(outDir, 'wait-10.png'), `the damaged journal (${said}) resumed`);
+      assert.deepEqual(await page.evaluate((name) => [
+        localStorage.getItem('cuchilla/journal/' + name),
+        localStorage.getItem('cuchilla/journal/' + name + '.damaged')], name),
+                       [complete, complete + damage], `${said}: repaired, the damaged text kept`);
+      assert.equal(warnings.filter((text) => text.includes('dañado') && text.includes(said)).length,
+                   1, warnings.join('\n'));
+    }
+    assert.equal(await page.isVisible('#storage-full'), false, 'no storage trouble said yet');
 
     await page.evaluate(() => {
       Storage.prototype.setItem = function () {
@@ -738,6 +749,17 @@ jsonschema.Draft202012Validator(schema).validate(json.load(open(sys.argv[2], enc
                  warnings.join('\n'));
     assert.equal(await page.evaluate((name) => localStorage.getItem('cuchilla/journal/' + name),
                                      name), complete, 'nothing more written');
+    // Said on the page too, with the journal and the record offered whole: the keys the
+    // storage refused are in the downloaded journal.
+    assert.equal(await page.isVisible('#storage-full'), true, 'the full storage said on the page');
+    const [journalFile] = await Promise.all([page.waitForEvent('download'),
+                                             page.click('#download-journal')]);
+    assert.equal(journalFile.suggestedFilename(), name + '.keys');
+    const saved = join(outDir, journalFile.suggestedFilename());
+    await journalFile.saveAs(saved);
+    const typed = steps.slice(10, 12).map((step) => (step.key === 'Enter' ? '\n' : step.notation))
+                       .join('');
+    assert.equal(readFileSync(saved, 'utf8'), complete + typed, 'the journal, refused keys and all');
     assert.deepEqual(errors, []);
     await close();
   });

@@ -20,13 +20,25 @@ needTools() {
   for tool in "$@"; do command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed"; done
 }
 
-# Says what failed, shows the logs and, while the display runs, saves it as failure.png.
+# Says what failed, how the program's last run ended (its exit status, or that it still
+# runs) and what it wrote on standard error, the other logs, what the sourcing script's
+# failureDetails (when it has one) adds and, while the display runs, saves it as failure.png.
 fail() {
   echo "$name FAILED: $*" >&2
+  if [[ -n $programLog ]]; then
+    if programRunning; then
+      echo "  the run of $(basename "$programLog" .err): still running" >&2
+    elif [[ -n $programPid ]]; then
+      reapProgram
+      echo "  the run of $(basename "$programLog" .err): exit status $status" >&2
+    fi
+    [[ -s $programLog ]] || echo "  $(basename "$programLog"): (empty)" >&2
+  fi
   local log
   for log in "$work"/*.err; do
     [[ -s $log ]] && sed "s|^|  $(basename "$log"): |" "$log" >&2
   done
+  if declare -F failureDetails >/dev/null; then failureDetails >&2; fi
   if [[ -n $xvfbPid ]] && command -v import >/dev/null 2>&1; then
     import -window root "$work/failure.png" 2>/dev/null
   fi
@@ -78,12 +90,18 @@ startDisplay() {
 programRunning() { [[ -n $programPid ]] && kill -0 "$programPid" 2>/dev/null; }
 
 # startProgram LOG ARGS...: runs the program in the background (stderr to LOG), with
-# SIGINT at its default even though this shell runs it in the background.
+# SIGINT at its default even though this shell runs it in the background. A key left held
+# down on the display by an earlier run (the X server keeps it, and repeats it, for the next
+# window to get the focus) fails the test here rather than reaching the new program.
+programLog=
 startProgram() {
-  local log=$1
+  local log=$1 held
   shift
+  held=$(python3 "$here/held-keys.py") || fail "cannot read which keys are held down"
+  [[ -z $held ]] || fail "keys held down on the display before the program starts (keycodes $held)"
   env --default-signal=INT,TERM "$program" "$@" </dev/null >/dev/null 2>"$log" &
   programPid=$!
+  programLog=$log
 }
 
 # The program's window once it is shown ("" when the program ended first). With a TITLE,
@@ -116,12 +134,20 @@ focusWindow() {
 # waitForEnd [WHAT]: waits for the program to end and sets `status`.
 status=
 programEnded() { ! programRunning; }
-# shellcheck disable=SC2034  # status is for the sourcing script
-waitForEnd() {
-  waitFor "${1:-the program to end}" programEnded
+# The ended program's exit status into `status`.
+reapProgram() {
   wait "$programPid"
   status=$?
   programPid=
 }
+waitForEnd() {
+  waitFor "${1:-the program to end}" programEnded
+  reapProgram
+}
+
+# endingKey KEY: types a key the program ends on. It goes to the focused window as a key
+# pressed and released on the display (XTEST): xdotool's --window would send the release to
+# the window itself, gone by then, and so leave the key held down.
+endingKey() { xdotool key "$1"; }
 
 closeWindow() { python3 "$here/close-window.py" "$window" || fail "could not close the window"; }

@@ -38,7 +38,7 @@ ownLine() {
 windowCase() {
   local limit=$1 scale=$2 expected=$3 log=$work/limit-$1-scale-$2.err
   limited "$limit" "$log" --scale "$scale"
-  waitForWindow || { wait "$programPid"; fail "$limit KiB, --scale $scale: no window, status $?"; }
+  waitForWindow || fail "$limit KiB, --scale $scale: no window"
   local size
   size=$(windowSize)
   # A key leaves the introduction (text mode) for the first prompt (graphics mode).

@@ -7,7 +7,7 @@
 # never reaches the program; `--keys FILE` types a script and then hands over the keyboard.
 #
 # Usage: resume.sh PROGRAM WORKDIR
-# Exit status 77 (skipped) when Xvfb, xdotool or ImageMagick is missing. Everything the
+# Exit status 77 (skipped) when Xvfb, xdotool, ImageMagick or python3 is missing. Everything the
 # program writes (journal, record, pictures) stays in WORKDIR/home.
 set -uo pipefail
 
@@ -16,7 +16,7 @@ work=${2:?usage: resume.sh PROGRAM WORKDIR}
 name=window_resume
 # shellcheck source=SCRIPTDIR/lib.sh
 source "$(dirname "$0")/lib.sh"
-needTools Xvfb xdotool import compare
+needTools Xvfb xdotool import compare convert python3
 
 rm -rf "$work"
 mkdir -p "$work/home"
@@ -24,6 +24,26 @@ export HOME="$work/home" XDG_DATA_HOME="$work/home/data" XDG_PICTURES_DIR="$work
 journals="$XDG_DATA_HOME/cuchilla/journal"
 
 startDisplay 1024x768
+
+# The headless run's snapshots of the same keys: the third reading begun, and the menu.
+printf '\n200\n1000\n3\n-1\n40\n70\n100\n0\n1.2\n2{snap reading}.6\n\n{snap menu}' >"$work/menu.keys"
+"$program" --headless --keys "$work/menu.keys" --out "$work/headless" 2>/dev/null
+[[ -s $work/headless/reading.png && -s $work/headless/menu.png ]] || fail "the headless run made no snapshots"
+
+# shows PICTURE: the window shows that picture, but for the pixels of the line-input cursor,
+# which blinks (8 x 2 screen pixels, scaled); the window's picture is left in shown.png.
+# `scale` is the window's.
+differing=
+shows() {
+  import -window "$window" "$work/shown.png" 2>/dev/null || return 1
+  differing=$(compare -metric AE "$work/shown.png" "$1" null: 2>&1)
+  [[ $differing =~ ^[0-9]+$ ]] && ((differing <= 16 * scale * scale))
+}
+# A headless snapshot (640 x 480) at the window's scale.
+scaled() {
+  convert "$work/headless/$1.png" -sample "$((640 * scale))x$((480 * scale))!" "$work/$1-scaled.png"
+  echo "$work/$1-scaled.png"
+}
 
 # start LOG ARGS...: the program with those arguments, standard error to LOG.err; waits
 # for its window, and focuses it.
@@ -42,6 +62,12 @@ journal() {
   [[ -e ${all[0]} ]] && echo "${all[0]}"
 }
 journalHolds() { [[ -n $(journal) && "$(cat "$(journal)"; echo .)" == "$1." ]]; }
+# On failure, the keys the program took.
+failureDetails() {
+  local file
+  file=$(journal) && echo "  journal $(basename "$file"): $(printf %q "$(cat "$file")")"
+  [[ -z $differing ]] || echo "  the last screenshot compared: $differing pixels differing"
+}
 
 # Types each argument (a text, or a key name after "key:"), waiting until the journal holds
 # the keys so far: the program took them, and they are on the disk.
@@ -62,10 +88,11 @@ typeKeys() {
 
 # --- the first run: the mirror, the zones and two readings, then the third begun
 start first
+scale=$(windowScale) || fail "cannot read the size of the window"
 typeKeys key:Return 200 key:Return 1000 key:Return 3 key:Return -1 key:Return \
   40 key:Return 70 key:Return 100 key:Return 0 key:Return 1.2 key:Return 2
-sleep 0.5
-import -window "$window" "$work/before-kill.png"
+waitWhileRunning "the window to show the third reading begun" shows "$(scaled reading)"
+mv "$work/shown.png" "$work/before-kill.png"
 kill -KILL "$programPid"
 wait "$programPid" 2>/dev/null
 programPid=
@@ -76,16 +103,10 @@ echo "$name: killed with the journal $(basename "$(journal)") holding every key"
 # took no key.
 touch -d '+1 minute' "$journals/2099-01-01T00-00-00.keys"
 start resumed --resume
-sleep 1
-import -window "$window" "$work/after-resume.png"
+waitWhileRunning "the resumed window to show the screen killed" shows "$work/before-kill.png"
+mv "$work/shown.png" "$work/after-resume.png"
 rm "$journals/2099-01-01T00-00-00.keys"
-# The line-input cursor blinks, so the two screenshots may differ by the cursor's pixels
-# (8 x 2 screen pixels, scaled).
-scale=$(windowScale) || fail "cannot read the size of the window"
-differing=$(compare -metric AE "$work/before-kill.png" "$work/after-resume.png" null: 2>&1)
 echo "$name: $differing pixels differ between the screen killed and the screen resumed"
-[[ $differing =~ ^[0-9]+$ ]] || fail "cannot compare the screenshots: $differing"
-((differing <= 16 * scale * scale)) || fail "the resumed screen differs in $differing pixels"
 
 # --- the entry finished; Print Screen saves the menu and never reaches the program (were it
 # typed, the menu would show its wrong-key message on the second picture)
@@ -98,7 +119,7 @@ twoPictures() {
   pictureTexts=("$pictures"/*.txt)
   [[ -e ${pictureTexts[0]} ]] && ((${#pictureTexts[@]} == 2))
 }
-sleep 1  # the reduction after the last Enter is done: the menu waits
+waitWhileRunning "the menu after the reduction" shows "$(scaled menu)"
 xdotool key --window "$window" Print
 sleep 1.1  # the second picture in another second, so that it gets a name of its own
 xdotool key --window "$window" Print
@@ -113,13 +134,10 @@ grep -q "Número de zonas ..........     3" "$first" || fail "the menu panel lac
 grep -q "pantalla guardada en" "$work/resumed.err" || fail "no note of the saved screen"
 
 # The picture is the headless run's snapshot of the same keys, byte for byte.
-printf '\n200\n1000\n3\n-1\n40\n70\n100\n0\n1.2\n2.6\n\n{snap menu}' >"$work/menu.keys"
-"$program" --headless --keys "$work/menu.keys" --out "$work/headless" 2>/dev/null
 cmp -s "$first" "$work/headless/menu.txt" || fail "the saved text differs from the headless snapshot"
 cmp -s "${first%.txt}.png" "$work/headless/menu.png" || fail "the saved PNG differs from the headless snapshot"
 
-# The program ends at once, so xdotool may find the window gone when it releases the key.
-xdotool type --window "$window" 5 2>/dev/null
+endingKey 5
 waitForEnd "the program to end with choice 5"
 ((status == 0)) || fail "exit status $status after choice 5"
 journalHolds $'\n200\n1000\n3\n-1\n40\n70\n100\n0\n1.2\n2.6\n\n5' || fail "the resumed journal: $(cat "$(journal)")"
@@ -133,8 +151,8 @@ printf '\n200\n1000\n3\n-1\n40\n70\n100\n0\n1.2\n2.6\n\n' >"$work/typed.keys"
 start typed --keys "$work/typed.keys"
 typed=$'\n200\n1000\n3\n-1\n40\n70\n100\n0\n1.2\n2.6\n\n'
 waitWhileRunning "the typed script in the journal" journalHolds "$typed"
-sleep 1  # the reduction after the script's last Enter is done: the menu waits
-xdotool type --window "$window" 5 2>/dev/null
+waitWhileRunning "the menu after the script's reduction" shows "$(scaled menu)"
+endingKey 5
 waitForEnd "the program to end with choice 5 after the script"
 ((status == 0)) || fail "exit status $status after --keys and choice 5"
 journalHolds "${typed}5" || fail "the journal of --keys: $(cat "$(journal)")"

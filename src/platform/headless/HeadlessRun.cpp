@@ -27,7 +27,7 @@ constexpr char kOutOfMemory[] = "cuchilla: memoria agotada\n";
 // report a command a signal stopped. A file being written holds the signals back until
 // it is whole (OutputFolder.h), so only the lock file is left to remove.
 extern "C" void endAtSignal(int signal) {
-  removeHeldLockFile();
+  removeHeldLockFiles();
   ::_exit(128 + signal);
 }
 
@@ -35,11 +35,14 @@ extern "C" void endAtSignal(int signal) {
 // wherever it happens, a destructor or a noexcept function included, and never aborts.
 void endOutOfMemory() {
   [[maybe_unused]] const ssize_t ignored = ::write(2, kOutOfMemory, sizeof kOutOfMemory - 1);
-  removeHeldLockFile();
+  removeHeldLockFiles();
   ::_exit(kExitOutOfMemory);
 }
 
 void installEndings() {
+  // A file past the size limit (ulimit -f) would end the run by SIGXFSZ with nothing said;
+  // ignored, the write fails with EFBIG and is reported as any failed write.
+  ::signal(SIGXFSZ, SIG_IGN);
   for (const int signal : {SIGINT, SIGTERM}) {
     struct sigaction previous {};
     ::sigaction(signal, nullptr, &previous);

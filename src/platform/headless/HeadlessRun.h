@@ -11,7 +11,8 @@
 //        that cannot be made or that another run holds; nothing is written
 //   3    the script ran out while the program waited for a key
 //   4    a file of the output folder could not be written (the message names it and gives
-//        the system's reason); the files already written stay whole
+//        the system's reason, a full disk or a file past `ulimit -f` alike); the files
+//        already written stay whole
 //   5    memory ran out
 //   130  SIGINT, 143 SIGTERM: the run was stopped; no temporary file is left behind
 //
@@ -23,15 +24,12 @@
 #include <string>
 
 #include "platform/Device.h"
+#include "platform/KeyScript.h"
 
 namespace cuchilla {
 
 constexpr int kExitWriteFailed = 4;
 constexpr int kExitOutOfMemory = 5;
-
-// The largest key script read: 16 MB. Longer input is refused as soon as the limit is
-// passed, before anything is parsed or written.
-constexpr std::size_t kMaxKeyScriptBytes = 16u << 20;
 
 // The text of the key script at path ("-" is standard input), or the message saying why
 // it cannot be had.

@@ -5,14 +5,18 @@
 // Every file is written whole (platform/WholeFile.h). The tone log is appended a whole line at a
 // time, each line handed to the system at once.
 //
-// One run at a time per folder: the folder is locked (flock on its ".cuchilla.lock") for
-// the life of the OutputFolder, and the lock file is removed when the run ends. A lock
-// file left behind by a run that was killed outright holds no lock and is taken over.
+// One run at a time per folder: the folder is locked (platform/FileLock.h, its
+// ".cuchilla.lock") for the life of the OutputFolder, and the lock file is removed when the
+// run ends. A lock
+// file left behind by a run that was killed outright holds no lock and is taken over, and
+// the temporary files such a run left are removed.
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "platform/FileLock.h"
 #include "platform/WholeFile.h"
 
 namespace cuchilla {
@@ -50,14 +54,9 @@ class OutputFolder {
   void release() noexcept;  // closes the tone log, removes the lock file and unlocks
 
   std::filesystem::path dir_;
-  std::string lockPath_;
-  int lockFd_ = -1;
+  std::optional<FileLock> lock_;
   int tonesFd_ = -1;
   std::string pendingTones_;
 };
-
-// Removes the lock file of the folder this process holds, if any: for an end through a
-// signal or memory exhaustion. Safe to call from a signal handler.
-void removeHeldLockFile() noexcept;
 
 }  // namespace cuchilla

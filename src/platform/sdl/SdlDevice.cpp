@@ -10,7 +10,6 @@
 #include "platform/sdl/SdlDevice.h"
 
 #include <SDL.h>
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +20,7 @@
 #include <string_view>
 
 #include "platform/sdl/SdlKeys.h"
+#include "platform/sdl/XErrors.h"
 
 namespace cuchilla {
 
@@ -67,30 +67,6 @@ void endBySignal() {
   std::fflush(nullptr);
   std::signal(endingSignal, SIG_DFL);
   std::raise(endingSignal);
-}
-
-// --- the display lost
-
-// Xlib ends the process with status 1, the program's own fatal errors, when the connection
-// to the X server breaks (the server ended, the session closed): the window ends it with one
-// line and status 2, as when there is no display at all.
-int lostDisplay(void*) {
-  std::fprintf(stderr, "cuchilla: se perdió la conexión con la pantalla %s\n",
-               SDL_getenv("DISPLAY") != nullptr ? SDL_getenv("DISPLAY") : "");
-  std::exit(2);
-}
-
-// Set before SDL opens the display, so that a connection that breaks while the window is
-// being made (no memory left for Xlib's buffers) ends the same way. Xlib is opened here
-// when DISPLAY names an X display, and stays loaded: SDL takes the same library.
-void endOnLostDisplay() {
-  const char* display = SDL_getenv("DISPLAY");
-  if (display == nullptr || *display == '\0') return;
-  void* x11 = dlopen("libX11.so.6", RTLD_LAZY);
-  if (x11 == nullptr) return;
-  using Handler = int (*)(void*);
-  const auto setHandler = reinterpret_cast<Handler (*)(Handler)>(dlsym(x11, "XSetIOErrorHandler"));
-  if (setHandler != nullptr) setHandler(lostDisplay);
 }
 
 // --- the start
@@ -156,7 +132,7 @@ std::unique_ptr<SdlDevice> SdlDevice::open(const WindowOptions& options, std::st
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
   startNoSessionBus();
-  endOnLostDisplay();
+  takeXErrors();
   std::unique_ptr<SdlDevice> device(new SdlDevice);
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     const std::string display = variable("DISPLAY");

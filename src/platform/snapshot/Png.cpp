@@ -105,7 +105,7 @@ void writePng(const std::filesystem::path& path, int width, int height, const Pn
   try {
     bytes = encodePng(width, height, rowAt);
   } catch (const LibraryMissing& missing) {
-    throw WriteError("no se puede escribir " + path.string() + ": " + missing.what());
+    throw WriteError(path.string(), std::string(missing.what()));
   }
   replaceFile(path, bytes);
 }

@@ -27,8 +27,10 @@ std::string captureName(const std::filesystem::path& folder) {
 }  // namespace
 
 std::optional<std::filesystem::path> picturesFolder() {
+  // A relative path is no folder of the XDG rules: ignored, as an unset one is.
   const char* pictures = std::getenv("XDG_PICTURES_DIR");
-  if (pictures && *pictures) return std::filesystem::path(pictures) / "cuchilla";
+  if (pictures && *pictures && std::filesystem::path(pictures).is_absolute())
+    return std::filesystem::path(pictures) / "cuchilla";
   const char* home = std::getenv("HOME");
   if (home && *home) return std::filesystem::path(home) / "Pictures" / "cuchilla";
   return std::nullopt;

@@ -12,7 +12,8 @@
 
 namespace cuchilla {
 
-// $XDG_PICTURES_DIR/cuchilla, else ~/Pictures/cuchilla; nothing when neither variable is set.
+// $XDG_PICTURES_DIR/cuchilla (an absolute path; a relative one is ignored), else
+// ~/Pictures/cuchilla; nothing when neither variable is set.
 std::optional<std::filesystem::path> picturesFolder();
 
 class ScreenCapture final : public Device {

@@ -5,6 +5,7 @@
 
 #include "platform/KeyScript.h"
 #include "platform/WholeFile.h"
+#include "platform/snapshot/Libraries.h"
 #include "platform/snapshot/Png.h"
 
 namespace cuchilla {
@@ -15,11 +16,17 @@ void saveSnapshot(const Framebuffer& frame, const std::filesystem::path& dir,
     throw std::invalid_argument("invalid snap name \"" + std::string(name) + "\"");
   }
   const std::string base(name);
-  replaceFile(dir / (base + ".txt"), textSnapshot(frame));
-
   const RgbConverter rgb(frame.palette);
-  writePng(dir / (base + ".png"), frame.width(), frame.height(),
-           [&frame, &rgb](int y, std::uint8_t* row) { rgb.row(frame, y, row); });
+  const std::filesystem::path pngPath = dir / (base + ".png");
+  std::string png;
+  try {
+    png = encodePng(frame.width(), frame.height(),
+                    [&frame, &rgb](int y, std::uint8_t* row) { rgb.row(frame, y, row); });
+  } catch (const LibraryMissing& missing) {
+    throw WriteError(pngPath.string(), std::string(missing.what()));
+  }
+  // The two files are one snapshot: both new, or (a full disk, a signal) both as they were.
+  replaceFiles({{dir / (base + ".txt"), textSnapshot(frame)}, {pngPath, png}});
 }
 
 }  // namespace cuchilla

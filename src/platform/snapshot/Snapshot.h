@@ -15,10 +15,10 @@
 
 namespace cuchilla {
 
-// Writes dir/NAME.txt and dir/NAME.png, each replacing an earlier file of that name only
-// once it is whole (replaceFile). name must be a valid snap name (isValidSnapName), so that
-// the files stay inside dir; anything else is std::invalid_argument. A file that cannot be
-// written is WriteError naming it and the reason.
+// Writes dir/NAME.txt and dir/NAME.png as one (replaceFiles): both replace the earlier files
+// of their names once both are whole, and a failure or a signal leaves both as they were. name must
+// be a valid snap name (isValidSnapName), so that the files stay inside dir; anything else is
+// std::invalid_argument. A file that cannot be written is WriteError naming it and the reason.
 void saveSnapshot(const Framebuffer& frame, const std::filesystem::path& dir,
                   std::string_view name);
 

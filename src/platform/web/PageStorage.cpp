@@ -12,9 +12,40 @@ namespace {
 
 // clang-format off
 // A returned string is malloc'ed by the page (UTF-8, NUL-terminated), or 0 for nothing.
+// A lone surrogate (half of a UTF-16 pair, which no UTF-8 text holds) would be joined by
+// allocateUTF8 with whatever follows it into another character: it is written as the three
+// bytes of its code unit, which are no UTF-8, so that the program finds the damage as it
+// finds it in a file.
 EM_JS(char*, pageGet, (const char* key, int length), {
   const value = Module.page.storage.get(UTF8ToString(key, length));
-  return value === null ? 0 : allocateUTF8(value);
+  if (value === null) return 0;
+  const lone = new RegExp('[\\uD800-\\uDBFF](?![\\uDC00-\\uDFFF])|' +
+                          '(?<![\\uD800-\\uDBFF])[\\uDC00-\\uDFFF]', 'g');
+  if (!lone.test(value)) return allocateUTF8(value);
+  const encoder = new TextEncoder();
+  const parts = [];
+  let from = 0;
+  lone.lastIndex = 0;
+  for (let found; (found = lone.exec(value)) !== null; from = found.index + 1) {
+    parts.push(encoder.encode(value.slice(from, found.index)));
+    const unit = value.charCodeAt(found.index);
+    parts.push(new Uint8Array([0xE0 | (unit >> 12), 0x80 | ((unit >> 6) & 0x3F),
+                               0x80 | (unit & 0x3F)]));
+  }
+  parts.push(encoder.encode(value.slice(from)));
+  const size = parts.reduce((total, part) => total + part.length, 1);
+  const text = _malloc(size);
+  let at = text;
+  for (const part of parts) {
+    HEAPU8.set(part, at);
+    at += part.length;
+  }
+  HEAPU8[at] = 0;
+  return text;
+});
+EM_JS(int, pageAppend, (const char* key, int keyLength, const char* text, int length), {
+  return Module.page.storage.append(UTF8ToString(key, keyLength),
+                                    UTF8ToString(text, length)) ? 1 : 0;
 });
 EM_JS(int, pageSet, (const char* key, int keyLength, const char* value, int length), {
   return Module.page.storage.set(UTF8ToString(key, keyLength),
@@ -52,6 +83,10 @@ std::optional<std::string> PageStorage::get(std::string_view key) {
 
 bool PageStorage::set(std::string_view key, std::string_view value) {
   return pageSet(key.data(), size(key), value.data(), size(value)) != 0;
+}
+
+bool PageStorage::append(std::string_view key, std::string_view text) {
+  return pageAppend(key.data(), size(key), text.data(), size(text)) != 0;
 }
 
 void PageStorage::remove(std::string_view key) {

@@ -11,6 +11,7 @@ class PageStorage final : public KeyValueStorage {
  public:
   std::optional<std::string> get(std::string_view key) override;
   bool set(std::string_view key, std::string_view value) override;
+  bool append(std::string_view key, std::string_view text) override;
   void remove(std::string_view key) override;
   std::vector<std::string> keys(std::string_view prefix) override;
 };

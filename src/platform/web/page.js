@@ -60,6 +60,8 @@ Module.page = (function () {
   const copyStatus = document.getElementById('copy-status');
   const resumeButton = document.getElementById('resume');
   const recordButton = document.getElementById('download-record');
+  const storageFull = document.getElementById('storage-full');
+  const journalButton = document.getElementById('download-journal');
   const screenButton = document.getElementById('download-screen');
 
   // The page speaks Spanish to Spanish browsers, English to the others; the program's
@@ -397,6 +399,11 @@ Module.page = (function () {
       return null;
     }
   }
+  // A write the storage refuses is said on the page, once, with the journal and the record
+  // offered as files (the program keeps what the storage no longer takes).
+  function storageRefused() {
+    storageFull.hidden = false;
+  }
   page.storage = {
     get(key) {
       const store = localStore();
@@ -408,11 +415,27 @@ Module.page = (function () {
     },
     set(key, value) {
       const store = localStore();
-      if (!store) return false;
       try {
+        if (!store) throw new Error('no storage');
         store.setItem(key, value);
         return true;
       } catch (error) {  // the storage is full, or refused
+        storageRefused();
+        return false;
+      }
+    },
+    // The text is added here, so that a key costs its own characters between the program and
+    // the page, not the whole journal's both ways.
+    append(key, text) {
+      const store = localStore();
+      try {
+        if (!store) throw new Error('no storage');
+        // (No ?? here: the build's minifier drops the parentheses around it.)
+        const before = store.getItem(key);
+        store.setItem(key, (before === null ? '' : before) + text);
+        return true;
+      } catch (error) {
+        storageRefused();
         return false;
       }
     },
@@ -480,6 +503,19 @@ Module.page = (function () {
                UTF8ToString(Module['_cuchilla_journal_name']()) + '.json');
     }
     focusScreen();
+  });
+
+  // The run's journal as the program has it, keys the storage refused included.
+  journalButton.addEventListener('click', function () {
+    const keys = Module['_cuchilla_journal_keys']();
+    if (keys !== 0) {
+      download(new Blob([UTF8ToString(keys)], {type: 'text/plain'}),
+               UTF8ToString(Module['_cuchilla_journal_name']()) + '.keys');
+    }
+    focusScreen();
+  });
+  document.getElementById('download-kept-record').addEventListener('click', function () {
+    recordButton.click();
   });
 
   // The canvas holds the screen's pixels exactly (the cursor is an element over it); the

@@ -68,7 +68,16 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
   app.add_option(tr("FILE"), file, tr("the test: TOML, or a JSON test record"));
   app.add_option("--entry", entry,
                  tr("the entry K (1-based) of a test record; the last by default"))
-      ->check(CLI::PositiveNumber);
+      ->check(CLI::Validator(
+          [](const std::string& value) {
+            // Digits alone, not all zeros: CLI11's own check of a positive number would
+            // quote the whole range of double, hundreds of digits.
+            const bool whole = !value.empty() &&
+                               value.find_first_not_of("0123456789") == std::string::npos &&
+                               value.find_first_not_of('0') != std::string::npos;
+            return whole ? std::string() : std::string(tr("K is a whole number from 1"));
+          },
+          "K"));
   addChoice(&app, "--zone-radius", options.zoneRadius,
             {{"mid", ZoneRadius::MidPoint}, {"rms", ZoneRadius::Rms}},
             tr("the radius of a zone: mid (default) or rms"));

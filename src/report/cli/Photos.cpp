@@ -16,6 +16,7 @@
 #include "report/readers/PicturesFile.h"
 #include "report/readers/Readers.h"
 #include "report/writers/Format.h"
+#include "report/writers/OutputFile.h"
 #include "report/writers/Writers.h"
 
 namespace cuchilla::report {
@@ -79,6 +80,12 @@ std::string analysisMessage(const analysis::AnalysisError& e, const std::vector<
   return e.what();
 }
 
+// A picture written whole (writeOutputFile), PNG or JPEG by its name.
+void writeImage(const images::Raster& raster, const std::string& path, int jpegQuality = 90) {
+  const std::vector<std::uint8_t> bytes = images::encodeImageFor(raster, path, jpegQuality);
+  writeOutputFile(path, std::string(bytes.begin(), bytes.end()));
+}
+
 std::string tomlString(const std::string& text) {
   std::string out = "\"";
   for (char c : text) {
@@ -88,10 +95,11 @@ std::string tomlString(const std::string& text) {
   return out + "\"";
 }
 
-// The test as a report file, with the found readings as its one set.
+// The test as a report file, with the found readings as its one set, written whole
+// (writeOutputFile).
 void writeTestFile(const TestInput& test, const std::vector<double>& readings,
                    const std::string& path) {
-  std::ofstream out(path);
+  std::ostringstream out;
   const auto value = [](double v) { return format("%.17g", v); };
   out << "# The readings found in the pictures by cuchilla-report photos.\n";
   out << "units = " << tomlString(test.units == Units::Inches ? "in" : "mm") << "\n";
@@ -107,8 +115,7 @@ void writeTestFile(const TestInput& test, const std::vector<double>& readings,
       << "\n\n[[readings]]\nname = " << tomlString("pictures") << "\nvalues = [";
   for (std::size_t i = 0; i < readings.size(); ++i) out << (i ? ", " : "") << value(readings[i]);
   out << "]\n";
-  out.close();
-  if (!out) throw std::runtime_error(path + ": " + tr("cannot be written"));
+  writeOutputFile(path, out.str());
 }
 
 }  // namespace
@@ -224,9 +231,9 @@ int PhotoCommands::photos(std::ostream& out, std::ostream& err) const {
       std::filesystem::create_directories(overlay_);
       for (std::size_t i = 0; i < rasters.size(); ++i) {
         const std::string name = std::filesystem::path(files[i]).stem().string() + ".png";
-        images::writeImage(drawOverlay(rasters[i], result.disc, request.zones, request.mirrorRadius,
-                                       result.balances[i], request.windowHalfAngle),
-                           (std::filesystem::path(overlay_) / name).string());
+        writeImage(drawOverlay(rasters[i], result.disc, request.zones, request.mirrorRadius,
+                               result.balances[i], request.windowHalfAngle),
+                   (std::filesystem::path(overlay_) / name).string());
       }
     }
     if (!writeTest_.empty()) writeTestFile(test, set.values, writeTest_);
@@ -316,7 +323,7 @@ int PhotoCommands::simulate(std::ostream& out, std::ostream& err) const {
   scene.mirrorRadius = test.diameter / 2;
   scene.sourceWidth = sourceWidth_ > 0 ? sourceWidth_ : kSourceWidthMm * unitsPerMm(test.units);
   try {
-    images::writeImage(analysis::simulate(optics, scene, position_, withdrawn_), output_, 85);
+    writeImage(analysis::simulate(optics, scene, position_, withdrawn_), output_, 85);
   } catch (const std::exception& error) {
     err << "cuchilla-report: " << error.what() << "\n";
     return 1;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -96,19 +97,6 @@ std::string encodePng(cairo_surface_t* image) {
       row[2] = static_cast<std::uint8_t>(pixel);
     }
   });
-}
-
-void writeOutputFile(const std::string& path, const std::string& bytes) {
-  try {
-    replaceFile(path, bytes);
-  } catch (const WriteError& error) {
-    // The platform's message ends with the system's reason, after the file's name.
-    const std::string what = error.what();
-    const std::size_t named = what.find(path + ": ");
-    const std::string reason =
-        named == std::string::npos ? what : what.substr(named + path.size() + 2);
-    throw std::runtime_error(formatText(tr("cannot write %s: %s"), path.c_str(), reason.c_str()));
-  }
 }
 
 void releaseDrawingCaches() {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "report/drawing/DrawingPort.h"
+#include "report/writers/OutputFile.h"
 
 namespace cuchilla::report {
 
@@ -45,9 +46,5 @@ std::string encodePng(cairo_surface_t* image);
 // Frees the caches cairo and fontconfig keep for the life of the process; called once, at
 // the program's end, after the last drawing (so that leak checkers see a clean exit).
 void releaseDrawingCaches();
-
-// Writes bytes as the file at path, whole; throws std::runtime_error naming the file and
-// the system's reason.
-void writeOutputFile(const std::string& path, const std::string& bytes);
 
 }  // namespace cuchilla::report

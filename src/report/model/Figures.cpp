@@ -175,10 +175,15 @@ Figures Zones::figures(const std::vector<double>& x) const {
   Figures f;
 
   // 1. The chord: H_N = H_0.
-  f.chordSurfaceWaves = peakToValley(combine(a, -a.back() / bc_.back(), bc_)) / lambda_;
+  const Minimum chord{-a.back() / bc_.back(),
+                      peakToValley(combine(a, -a.back() / bc_.back(), bc_))};
+  f.chordSurfaceWaves = chord.value / lambda_;
 
-  // 2. The best reference parabola.
-  const Minimum pv = minimisePeakToValley(a, bc_);
+  // 2. The best reference parabola: the least P-V over the shifts that level two zones, and
+  // never more than the chord's, one shift among them (rounding alone could make it so, for
+  // a nearly flat profile).
+  Minimum pv = minimisePeakToValley(a, bc_);
+  if (chord.value < pv.value) pv = chord;
   f.bestParabolaShift = pv.c;
   f.bestParabolaSurfaceWaves = pv.value / lambda_;
   for (double v : combine(a, pv.c, bc_)) f.profile.push_back(v / lambda_);
@@ -186,7 +191,10 @@ Figures Zones::figures(const std::vector<double>& x) const {
   // 3. The RMS about the best focus.
   const Minimum rms = minimiseRms(annulus, a, bc_);
   f.rmsShift = rms.c;
-  f.rmsSurfaceWaves = rms.value / lambda_;
+  // A profile within a band of width P lies no more than P / 2 from its mean, so the least
+  // RMS is never above half the least P-V; only rounding could put it there (a flat
+  // profile: P-V 0, RMS 1e-17), and it is held to that bound.
+  f.rmsSurfaceWaves = std::min(rms.value, pv.value / 2) / lambda_;
 
   // 4. The best-fit conic: b and c together minimising the RMS of X + b Bt + c Bc.
   const Profile xs = combine(a, -conic_, bt_);

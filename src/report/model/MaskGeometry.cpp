@@ -108,7 +108,11 @@ std::vector<double> maskEdges(const MaskRequest& request) {
   // needs its edges given.
   const double diameter = request.diameter * mmPerUnit, focal = request.focalLength * mmPerUnit;
   const char* beyond = "is beyond the classic screens' suggestion of the zones: give --edges";
-  if (!(diameter <= FLT_MAX && focal <= FLT_MAX)) fail("--diameter", beyond);
+  // Past the single range, or so small that a single holds it as 0.
+  if (!(diameter <= FLT_MAX && focal <= FLT_MAX && static_cast<float>(diameter) > 0 &&
+        static_cast<float>(focal) > 0)) {
+    fail("--diameter", beyond);
+  }
   std::vector<float> radii;
   try {
     radii = suggestedZoneRadii(static_cast<float>(diameter), static_cast<float>(focal),

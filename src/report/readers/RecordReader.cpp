@@ -122,27 +122,27 @@ class RecordReader {
   std::string origin_;
 };
 
+// The JSON of a record, or InputError naming the line of a syntax error.
+json parseRecord(std::string_view text, const std::string& origin) {
+  try {
+    return json::parse(text.begin(), text.end());
+  } catch (const json::parse_error& error) {
+    throw InputError(origin, lineAt(text, error.byte == 0 ? 0 : error.byte - 1), "JSON",
+                     "syntax error");
+  } catch (const json::out_of_range&) {
+    // The parser says no more than that a number overflowed (1e400), not where.
+    throw InputError(origin, 0, "JSON", "a number is out of the range of double precision");
+  }
+}
+
 }  // namespace
 
 TestInput readRecord(std::string_view text, const std::string& origin, int entry) {
-  json root;
-  try {
-    root = json::parse(text.begin(), text.end());
-  } catch (const json::parse_error& error) {
-    throw InputError(origin, lineAt(text, error.byte == 0 ? 0 : error.byte - 1), "JSON",
-                     "syntax error");
-  }
-  return RecordReader(origin).read(root, entry);
+  return RecordReader(origin).read(parseRecord(text, origin), entry);
 }
 
 std::vector<TestInput> readRecordEntries(std::string_view text, const std::string& origin) {
-  json root;
-  try {
-    root = json::parse(text.begin(), text.end());
-  } catch (const json::parse_error& error) {
-    throw InputError(origin, lineAt(text, error.byte == 0 ? 0 : error.byte - 1), "JSON",
-                     "syntax error");
-  }
+  const json root = parseRecord(text, origin);
   const RecordReader reader(origin);
   std::vector<TestInput> tests{reader.read(root, 1)};
   for (int entry = 2; entry <= static_cast<int>(root["entries"].size()); ++entry) {

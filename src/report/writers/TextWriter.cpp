@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Utf8.h"
 #include "report/messages/Messages.h"
 #include "report/writers/Format.h"
 #include "report/writers/Writers.h"
@@ -122,7 +123,7 @@ void writeText(const Report& report, std::ostream& out) {
   const double nm = in.wavelengthNm;
   const std::size_t n = in.edges.size();
 
-  out << tr("cuchilla-report") << ": " << in.origin << "\n";
+  out << tr("cuchilla-report") << ": " << escapeControls(in.origin) << "\n";
   out << printed(tr("Mirror: diameter %g %s, R = %g %s (f/%.2f), target conic %g, %s"), in.diameter,
                  u, in.radiusOfCurvature, u, in.radiusOfCurvature / 2 / in.diameter, in.conic,
                  sourceName(in.source))
@@ -231,7 +232,8 @@ void writeText(const Report& report, std::ostream& out) {
     out << "\n" << tr("Each set on its own (surface, waves)") << "\n";
     out << pad(tr("set"), -24) << pad(tr("P-V best parabola"), 18) << pad("RMS", 10) << "\n";
     for (const SetFigures& set : report.sets) {
-      out << pad(set.name, -24) << pad(format("%.4f", set.bestParabolaSurfaceWaves), 18)
+      out << pad(escapeControls(set.name), -24)
+          << pad(format("%.4f", set.bestParabolaSurfaceWaves), 18)
           << pad(format("%.4f", set.surfaceRmsWaves), 10) << "\n";
     }
     for (std::size_t i = 0; i < report.zones.size(); ++i) {
