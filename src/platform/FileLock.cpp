@@ -12,6 +12,8 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/WholeFile.h"
+
 namespace cuchilla {
 
 namespace {
@@ -51,6 +53,9 @@ std::optional<FileLock> FileLock::take(const std::string& path, pid_t& holder, b
   holder = 0;
   // The process that held the lock removes its file as it lets go: a file locked after it
   // was removed is no lock at all, so the lock is taken again on the file now in its place.
+  // Signals wait until the lock is taken and its file known to removeHeldLockFiles, so that
+  // a run they end leaves no lock file behind.
+  const SignalsHeld signalsHeld;
   while (true) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) throw std::system_error(errno, std::generic_category());
@@ -86,6 +91,7 @@ FileLock::FileLock(FileLock&& other) noexcept {
 
 FileLock& FileLock::operator=(FileLock&& other) noexcept {
   if (this != &other) {
+    const SignalsHeld signalsHeld;  // the file is known to removeHeldLockFiles throughout
     release();
     // The slot names the other's characters, which may not move with the string (a short
     // one is kept inside it): it names this copy's from now on.
@@ -106,6 +112,7 @@ FileLock::~FileLock() {
 
 void FileLock::release() noexcept {
   if (fd_ < 0) return;
+  const SignalsHeld signalsHeld;  // the file is forgotten and removed together
   forget(path_.c_str());
   ::unlink(path_.c_str());
   ::close(fd_);
