@@ -508,8 +508,10 @@ describe('the web page', () => {
     try {
       const page = await context.newPage();
       await page.goto(published.url);
-      await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null,
-                                 {timeout: WAIT_TIMEOUT_MS});
+      // Controlled, and told the version that controls it.
+      await page.waitForFunction(() => navigator.serviceWorker.controller !== null &&
+                                           localStorage.getItem('cuchilla-page/version') !== null,
+                                 null, {timeout: WAIT_TIMEOUT_MS});
       const caches = () => page.evaluate(() => caches.keys());
       const [before] = await caches();
       // The new version: another service worker (its list and version are the build's).

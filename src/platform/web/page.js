@@ -854,22 +854,47 @@ Module.page = (function () {
 
   // --- offline ---------------------------------------------------------------------
 
-  // The service worker (sw.js) keeps the page's files for visits with no network. A page it
-  // already served that sees another take over has been updated: the new files open at
-  // the next visit, this one goes on as it is.
+  // The service worker (sw.js) keeps the page's files for visits with no network. The page
+  // asks the worker that controls it for its version, at start and whenever another worker
+  // takes over, and keeps the last version it was told (`cuchilla-page/version`): a version
+  // other than the one kept means the page was updated, and the page says so once; the new
+  // files open at the next visit, this one goes on as it is. Asking rather than watching
+  // for the change of worker alone also catches a new worker that took over before this
+  // script ran.
   // It is registered once the first frame is shown: its fetching of every file then does
-  // not compete with the page's own first load. (The browser may find the new version by
-  // itself meanwhile: the change of worker is watched from the start.)
+  // not compete with the page's own first load.
   const workers = 'serviceWorker' in navigator && window.isSecureContext ? navigator.serviceWorker
                                                                          : null;
-  if (workers !== null && workers.controller !== null) {
-    workers.addEventListener('controllerchange', function () {
-      document.getElementById('update-status').textContent = LABELS.updated;
+  const VERSION_KEY = 'cuchilla-page/version';
+  if (workers !== null) {
+    workers.addEventListener('message', function (event) {
+      const version = event.data && event.data.version;
+      if (typeof version !== 'string') return;
+      const known = page.storage.get(VERSION_KEY);
+      if (known === version) return;
+      try {
+        const store = localStore();
+        if (store) store.setItem(VERSION_KEY, version);
+      } catch (error) {
+        // Without storage the page cannot tell a new version; it goes on as it is.
+      }
+      if (known !== null) document.getElementById('update-status').textContent = LABELS.updated;
     });
+    const askVersion = function () {
+      if (workers.controller !== null) workers.controller.postMessage('version');
+    };
+    workers.addEventListener('controllerchange', askVersion);
+    workers.startMessages();
+    askVersion();
   }
+  // Registering a worker already registered does not look for a new version, and the
+  // browser's own look at a visit may come late or not at all: the page asks for it at
+  // every visit. With no network that look fails, and the page goes on with what it has.
   function keepForOffline() {
     if (workers === null) return;
-    workers.register('sw.js').catch(function (error) {
+    workers.register('sw.js').then(function (registration) {
+      if (workers.controller !== null) registration.update().catch(function () {});
+    }, function (error) {
       console.warn('cuchilla: la página no se guarda para usarla sin red: ' + error.message);
     });
   }
