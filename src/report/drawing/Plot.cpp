@@ -18,6 +18,20 @@ constexpr double kWidth = 900, kHeight = 560;
 constexpr double kLeft = 80, kRight = 820, kTop = 90, kBottom = 490;
 constexpr double kBandHeight = 330;  // the tolerance panel, below the profile's
 
+// The grid's horizontal lines at every multiple of `step` from lo to hi, each numbered on
+// the left; py maps a value to its row on the page.
+void horizontalGrid(cairo_t* cr, double lo, double hi, double step,
+                    const std::function<double(double)>& py) {
+  for (double v = std::ceil(lo / step) * step; v <= hi; v += step) {
+    cairo_set_source_rgb(cr, 0.85, 0.85, 0.85);
+    cairo_move_to(cr, kLeft, py(v));
+    cairo_line_to(cr, kRight, py(v));
+    cairo_stroke(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    drawText(cr, kLeft - 6, py(v) + 4, number(v, step), 1);
+  }
+}
+
 // The tolerance panel between `top` and `bottom`: the band +-T(h) = +-T_i h_i / h shaded,
 // each zone's reading about the band's focus as a dot at h_i, red when outside.
 void drawBand(cairo_t* cr, const Report& report, double top, double bottom,
@@ -45,14 +59,7 @@ void drawBand(cairo_t* cr, const Report& report, double top, double bottom,
   const double step = niceStep(2 * span, 6);
   cairo_set_font_size(cr, 11);
   cairo_set_line_width(cr, 0.5);
-  for (double v = std::ceil(-span / step) * step; v <= span; v += step) {
-    cairo_set_source_rgb(cr, 0.85, 0.85, 0.85);
-    cairo_move_to(cr, kLeft, py(v));
-    cairo_line_to(cr, kRight, py(v));
-    cairo_stroke(cr);
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    drawText(cr, kLeft - 6, py(v) + 4, number(v, step), 1);
-  }
+  horizontalGrid(cr, -span, span, step, py);
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_set_line_width(cr, 0.8);
   cairo_rectangle(cr, kLeft, top, kRight - kLeft, bottom - top);
@@ -128,14 +135,7 @@ void writePlot(const Report& report, const std::string& path, bool tolerance) {
   }
   const double nmStep = niceStep(hi - lo, 8);
   cairo_set_line_width(cr, 0.5);
-  for (double v = std::ceil(lo / nmStep) * nmStep; v <= hi; v += nmStep) {
-    cairo_set_source_rgb(cr, 0.85, 0.85, 0.85);
-    cairo_move_to(cr, kLeft, py(v));
-    cairo_line_to(cr, kRight, py(v));
-    cairo_stroke(cr);
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    drawText(cr, kLeft - 6, py(v) + 4, number(v, nmStep), 1);
-  }
+  horizontalGrid(cr, lo, hi, nmStep, py);
   const double waveStep = niceStep((hi - lo) / nm, 8);
   for (double w = std::ceil(lo / nm / waveStep) * waveStep; w * nm <= hi; w += waveStep) {
     cairo_move_to(cr, kRight, py(w * nm));
