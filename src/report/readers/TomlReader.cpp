@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <utility>
 
 #include "report/model/ReportReduction.h"
 #include "report/model/Validation.h"
@@ -52,16 +53,7 @@ class TomlReader {
         fail(key, keyName(key.str()), "unknown key");
       }
     }
-    if (const auto* node = root_.get("units")) {
-      const std::string units = text(*node, "units");
-      if (units == "mm") {
-        in.units = Units::Millimetres;
-      } else if (units == "in") {
-        in.units = Units::Inches;
-      } else {
-        fail(*node, "units", "must be \"mm\" or \"in\", not \"" + units + "\"");
-      }
-    }
+    oneOf("units", {"mm", Units::Millimetres}, {"in", Units::Inches}, in.units);
     in.diameter = required("diameter");
     const auto* roc = root_.get("radius_of_curvature");
     const auto* focal = root_.get("focal_length");
@@ -75,16 +67,7 @@ class TomlReader {
       lines_["radius_of_curvature"] = line(*focal);
     }
     in.conic = optional("conic", in.conic);
-    if (const auto* node = root_.get("source")) {
-      const std::string source = text(*node, "source");
-      if (source == "moving") {
-        in.source = Source::Moving;
-      } else if (source == "fixed") {
-        in.source = Source::Fixed;
-      } else {
-        fail(*node, "source", "must be \"moving\" or \"fixed\", not \"" + source + "\"");
-      }
-    }
+    oneOf("source", {"moving", Source::Moving}, {"fixed", Source::Fixed}, in.source);
     if (const auto* node = root_.get("date")) in.date = date(*node);
     if (const auto* node = root_.get("notes")) in.notes = text(*node, "notes");
     in.innerEdge = optional("inner_edge", 0);
@@ -162,6 +145,24 @@ class TomlReader {
     if (const auto v = node.value_exact<double>()) return *v;
     if (const auto v = node.value_exact<int64_t>()) return static_cast<double>(*v);
     fail(node, field, "must be a number");
+  }
+
+  // `key`, where given, is one of two words, each naming a value of `target`.
+  template <class T>
+  void oneOf(const char* key, std::pair<const char*, T> first, std::pair<const char*, T> second,
+             T& target) {
+    const auto* node = root_.get(key);
+    if (!node) return;
+    const std::string word = text(*node, key);
+    if (word == first.first) {
+      target = first.second;
+    } else if (word == second.first) {
+      target = second.second;
+    } else {
+      fail(*node, key,
+           std::string("must be \"") + first.first + "\" or \"" + second.first + "\", not \"" +
+               word + "\"");
+    }
   }
 
   std::string text(const toml::node& node, const std::string& field) {
