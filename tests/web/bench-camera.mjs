@@ -12,7 +12,7 @@ import {join} from 'node:path';
 
 import {PNG} from 'pngjs';
 
-import {cuchilla, launch, root, serve} from './support.mjs';
+import {cuchilla, launch, root, serve, waitForWait} from './support.mjs';
 
 const liveSeconds = Number(process.argv[2] || 5);
 const RUNS = 7;
@@ -26,24 +26,18 @@ const KEYS = ['Enter', ...'200', 'Enter', ...'1000', 'Enter', '3', 'Enter', '-',
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-async function waitForWaits(page, count) {
-  await page.waitForFunction(
-      (n) => Module.page.waits >= n && document.getElementById('screen').dataset.state === 'waiting',
-      count, {timeout: 60000, polling: 20});
-}
-
 // The page with the worked example's mirror typed, at the first zone's reading.
 async function openAtReadings(browser, url) {
   const context = await browser.newContext({viewport: {width: 1280, height: 900}});
   await context.grantPermissions(['camera'], {origin: url});
   const page = await context.newPage();
   await page.goto(url);
-  await waitForWaits(page, 1);
+  await waitForWait(page, 1);
   for (const key of KEYS) {
     const waits = await page.evaluate(() => Module.page.waits);
     await page.focus('#screen');
     await page.keyboard.press(key);
-    await waitForWaits(page, waits + 1);
+    await waitForWait(page, waits + 1);
   }
   return {page, close: () => context.close()};
 }

@@ -12,7 +12,7 @@ import {mkdtempSync, readFileSync, rmSync, statSync, symlinkSync, writeFileSync}
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 
-import {launch, serve, webDir} from './support.mjs';
+import {launch, serve, waitForWait, webDir} from './support.mjs';
 
 // What the page loads, and what the service worker keeps besides (the guide is apart).
 const FILES = ['index.html', 'cuchilla.js', 'cuchilla.wasm', 'camera.js', 'sw.js', 'manifest.webmanifest',
@@ -88,9 +88,7 @@ async function idleCpu(browser, url, where, keys = []) {
   const context = await browser.newContext();
   const page = await context.newPage();
   await page.goto(url);
-  const waiting = (count) => page.waitForFunction(
-      (n) => Module.page.waits >= n && document.getElementById('screen').dataset.state === 'waiting',
-      count, {timeout: 60000});
+  const waiting = (count) => waitForWait(page, count);
   await waiting(1);
   for (const [n, key] of keys.entries()) {
     await page.keyboard.press(key);
@@ -116,9 +114,7 @@ async function keysWithJournal(browser, url, bytes) {
   const context = await browser.newContext();
   const page = await context.newPage();
   await page.goto(url);
-  const waiting = (count) => page.waitForFunction(
-      (n) => Module.page.waits >= n && document.getElementById('screen').dataset.state === 'waiting',
-      count, {timeout: 60000});
+  const waiting = (count) => waitForWait(page, count);
   await waiting(1);
   await page.keyboard.press('Enter');
   await waiting(2);

@@ -16,7 +16,7 @@ import {after, before, describe, test} from 'node:test';
 
 import {PNG} from 'pngjs';
 
-import {launch, root, serve} from './support.mjs';
+import {launch, root, serve, waitForWait} from './support.mjs';
 
 const TIMEOUT_MS = 60000;  // generous: a slow machine, a cold browser
 const report = join(dirname(process.env.CUCHILLA || join(root, 'build/ci/src/cuchilla')),
@@ -74,14 +74,8 @@ async function openPage(browser, server, device = {viewport: {width: 1280, heigh
     }
   });
   await page.goto(server.url);
-  await waitForWaits(page, 1);
+  await waitForWait(page, 1);
   return {page, errors, close: () => context.close()};
-}
-
-async function waitForWaits(page, count) {
-  await page.waitForFunction(
-      (n) => Module.page.waits >= n && document.getElementById('screen').dataset.state === 'waiting',
-      count, {timeout: TIMEOUT_MS, polling: 20});
 }
 
 // A key typed on the screen (not into the panel's field or button that has the focus).
@@ -95,7 +89,7 @@ async function typeKeys(page, keys) {
   for (const key of keys) {
     const waits = await page.evaluate(() => Module.page.waits);
     await press(page, key);
-    await waitForWaits(page, waits + 1);
+    await waitForWait(page, waits + 1);
   }
 }
 

@@ -14,8 +14,8 @@ import {basename, dirname, join} from 'node:path';
 import {after, before, describe, test} from 'node:test';
 
 import {
-  cuchilla, launch, parseKeyScript, readScreenPng, root, runHeadless, serve, sha256, webDir,
-  writeRgbaPng,
+  cuchilla, launch, parseKeyScript, readScreenPng, root, runHeadless, serve, sha256,
+  waitForWait, webDir, writeRgbaPng,
 } from './support.mjs';
 
 const TICKS_PER_SECOND = 18.2;
@@ -97,13 +97,6 @@ async function openPage(device = {viewport: {width: 1280, height: 900}}) {
 }
 
 // Resolves once the program waits for a key for the nth time (from 1).
-async function waitForWait(page, n) {
-  await page.waitForFunction(
-      (count) => Module.page.waits >= count &&
-                 document.getElementById('screen').dataset.state === 'waiting',
-      n, {timeout: WAIT_TIMEOUT_MS, polling: 20});
-}
-
 async function canvasPixels(page, withData) {
   return page.evaluate(async (withData) => {
     const canvas = document.getElementById('screen');

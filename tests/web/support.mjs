@@ -16,6 +16,14 @@ export const webDir = resolve(root, process.env.CUCHILLA_WEB_DIR || 'build/wasm/
 export const cuchilla = resolve(root, process.env.CUCHILLA || 'build/ci/src/cuchilla');
 export const chromiumPath = process.env.CHROMIUM || '/usr/bin/chromium';
 
+// Until the program has waited for a key `count` times in all and waits now (the canvas'
+// data-state), with a generous time-out: a slow machine, a cold browser.
+export async function waitForWait(page, count, timeoutMs = 60000) {
+  await page.waitForFunction(
+      (n) => Module.page.waits >= n && document.getElementById('screen').dataset.state === 'waiting',
+      count, {timeout: timeoutMs, polling: 20});
+}
+
 // Serves dir (webDir) on 127.0.0.1 at a free port through scripts/serve-web.py, as the page is
 // published (its types, its precompressed files, its caching headers); resolves to {url,
 // close}.
