@@ -5,7 +5,9 @@
 # the manifest's own type), the precompressed copy the build made (FILE.br, FILE.gz) when
 # the browser accepts it, and "Cache-Control: no-cache" so that the browser asks again at
 # every visit (answered "304 Not Modified" when nothing changed) and finds a new service
-# worker, which then keeps the files for visits without a network.
+# worker, which then keeps the files for visits without a network. Whether a file changed
+# is told by its entity tag (size and modification time to the nanosecond), never by the
+# whole-second Last-Modified: a file replaced within the second it was fetched is new.
 #   serve-web.py PORT DIR      (PORT 0: a free port; the first line printed names it)
 import email.utils
 import http.server
@@ -55,7 +57,9 @@ class PageHandler(http.server.BaseHTTPRequestHandler):
                 break
         stat = os.stat(file)
         modified = email.utils.formatdate(stat.st_mtime, usegmt=True)
-        unchanged = self.headers.get("If-Modified-Since") == modified
+        tag = f'"{stat.st_ino:x}-{stat.st_size:x}-{stat.st_mtime_ns:x}"'
+        asked = self.headers.get("If-None-Match", "")
+        unchanged = tag in (known.strip() for known in asked.split(","))
         self.send_response(304 if unchanged else 200)
         self.send_header("Content-Type", TYPES.get(os.path.splitext(name)[1],
                                                    "application/octet-stream"))
@@ -63,6 +67,7 @@ class PageHandler(http.server.BaseHTTPRequestHandler):
             self.send_header("Content-Encoding", encoding)
         self.send_header("Vary", "Accept-Encoding")
         self.send_header("Cache-Control", "no-cache")
+        self.send_header("ETag", tag)
         self.send_header("Last-Modified", modified)
         self.send_header("X-Content-Type-Options", "nosniff")
         if unchanged:

@@ -8,7 +8,8 @@
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
 import {
-  cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync,
+  cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, utimesSync,
+  writeFileSync,
 } from 'node:fs';
 import {basename, dirname, join} from 'node:path';
 import {after, before, describe, test} from 'node:test';
@@ -511,6 +512,9 @@ describe('the web page', () => {
       const worker = join(copy, 'sw.js');
       writeFileSync(worker, readFileSync(worker, 'utf8').replace(/const VERSION = '[^']*'/,
                                                                  "const VERSION = 'next'"));
+      // Published within the second of the old one: its time alone does not tell it new.
+      const publishedAt = statSync(worker + '.br');
+      utimesSync(worker, publishedAt.atime, publishedAt.mtime);
       rmSync(worker + '.br');
       rmSync(worker + '.gz');
       await page.reload();
