@@ -108,9 +108,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* cuchilla_report(const char* record, 
   }
 }
 
-// The Couder mask of that test's zones at true size, as SVG in millimetres, on `paper`
-// (A4, Letter, ...), its texts (JSON: title, instructions, zones, ruler) in the page's
-// language.
+// The Couder mask of that test's zones at true size, as SVG in millimetres, for `paper`
+// (A4, Letter, ...), its texts (JSON: title, instructions, zones, ruler, page, assembly,
+// page_ruler) in the page's language. The answer is JSON: "sheet", the whole sheet as one
+// SVG, and "pages", the SVG of each page it prints on (the sheet itself when it fits the
+// paper, else its tiles, as `cuchilla-report mask` prints them).
 extern "C" EMSCRIPTEN_KEEPALIVE const char* cuchilla_mask_svg(const char* record,
                                                               const char* origin,
                                                               const char* options,
@@ -132,9 +134,19 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* cuchilla_mask_svg(const char* record
     maskTexts.instructions = words.value("instructions", "");
     maskTexts.zones = words.value("zones", "");
     maskTexts.ruler = words.value("ruler", "");
-    std::ostringstream out;
-    writeMaskSvg(request, layout, maskTexts, out);
-    return answer(out.str(), true);
+    maskTexts.page = words.value("page", maskTexts.page);
+    maskTexts.assembly = words.value("assembly", maskTexts.assembly);
+    maskTexts.pageRuler = words.value("page_ruler", maskTexts.pageRuler);
+    const MaskPages pages = maskPages(layout, request.paper);
+    std::ostringstream sheet;
+    writeMaskSvg(request, layout, maskTexts, sheet);
+    json document = {{"sheet", sheet.str()}, {"pages", json::array()}};
+    for (std::size_t i = 0; i < pages.pages.size(); ++i) {
+      std::ostringstream page;
+      writeMaskSvgPage(request, layout, pages, i, maskTexts, page);
+      document["pages"].push_back(page.str());
+    }
+    return answer(document.dump(), true);
   } catch (const InputError& error) {
     return answer(problem(error), false);
   } catch (const std::exception& error) {
