@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <numeric>
 #include <set>
 #include <sstream>
 
@@ -234,7 +235,7 @@ TEST(StorageJournalCatalog, KeysAppendedAcrossPiecesReadBackWhole) {
   };
   const Case cases[] = {
       {"a new journal in one run", std::nullopt, pairs, {pairs.size()}, 5},
-      {"a new journal over three runs", std::nullopt, pairs, {1, 3001, 3004}, 5},
+      {"a new journal over three runs", std::nullopt, pairs, {1, 3000, 3004}, 5},
       {"a piece filled to the byte",
        std::nullopt,
        std::vector<std::string>(piece + 1, "1"),
@@ -249,6 +250,7 @@ TEST(StorageJournalCatalog, KeysAppendedAcrossPiecesReadBackWhole) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    ASSERT_EQ(std::accumulate(c.runs.begin(), c.runs.end(), std::size_t{0}), c.keys.size());
     MemoryStorage storage;
     if (c.stored) storage.entries["cuchilla/journal/n"] = *c.stored;
     std::ostringstream messages;
