@@ -60,7 +60,7 @@ class StorageJournalCatalog final : public JournalCatalog {
   // A run has appended to journal name for the first time (first: the journal's own first
   // key): it is the last journal now.
   void written(const std::string& name, bool first);
-  // Removes journal name's pieces numbered above keep (any that is no number as well).
+  // Removes journal name's pieces numbered above keep, those beyond the number included.
   void removePieces(const std::string& name, std::size_t keep);
 
   KeyValueStorage& storage_;
