@@ -81,7 +81,7 @@ try {
       keys.push(keysMs);
     }
     console.log(`${what}: resumed in ${seconds(median(resumes))}, 40 keys in ` +
-                `${seconds(median(keys))} (medians of ${runs}: ${keys.map(seconds).join(', ')})`);
+                `${seconds(median(keys))} (medians of ${runs} runs; the keys in each: ${keys.map(seconds).join(', ')})`);
   }
 } finally {
   await browser.close();
