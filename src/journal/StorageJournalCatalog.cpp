@@ -18,6 +18,7 @@ const std::string kRecords = "cuchilla/record/";
 const std::string kEnded = "cuchilla/ended/";
 const std::string kLast = "cuchilla/last";
 const std::string kDamaged = ".damaged";
+const std::string kBeforeRepair = ".before-repair";
 
 // The key of journal name's piece number (the first is the journal's own key).
 std::string pieceKey(const std::string& name, std::size_t number) {
@@ -30,6 +31,40 @@ std::optional<std::size_t> decimal(std::string_view text) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
   if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return number;
+}
+
+// The journal whose copy kept aside name is (JOURNAL + suffix, then JOURNAL + suffix + "-2",
+// "-3" ...); nothing for any other name.
+std::optional<std::string> asideOf(std::string_view name, std::string_view suffix) {
+  const std::size_t at = name.rfind(suffix);
+  if (at == std::string_view::npos) return std::nullopt;
+  const std::string_view number = name.substr(at + suffix.size());
+  if (!number.empty()) {
+    const std::optional<std::size_t> n =
+        number[0] == '-' ? decimal(number.substr(1)) : std::nullopt;
+    if (!n || *n < 2 || number.substr(1) != std::to_string(*n)) return std::nullopt;
+  }
+  return std::string(name.substr(0, at));
+}
+
+// Whether key, under the journals' prefix, is a journal's own (not a damaged text kept aside).
+bool isJournalKey(std::string_view key) {
+  return !asideOf(key.substr(kJournals.size()), kDamaged);
+}
+
+// key, or key-2, key-3 ...: the first that holds nothing, for a copy never written over another.
+std::string firstFree(KeyValueStorage& storage, const std::string& key) {
+  std::string candidate = key;
+  for (int n = 2; storage.get(candidate); ++n) candidate = key + "-" + std::to_string(n);
+  return candidate;
+}
+
+// Removes the copies of journal name kept aside under prefix + name + suffix (numbered or not).
+void removeAside(KeyValueStorage& storage, const std::string& prefix, const std::string& name,
+                 const std::string& suffix) {
+  for (const std::string& key : storage.keys(prefix + name + suffix)) {
+    if (asideOf(std::string_view(key).substr(prefix.size()), suffix) == name) storage.remove(key);
+  }
 }
 
 // A journal as the storage holds it.
@@ -153,8 +188,20 @@ class StorageJournalCatalog::Store final : public JournalStore {
     keys_ = std::string(text);
     // The number of pieces comes down before the pieces after it go: a refusal leaves the
     // journal as it was, or shorter and still damaged, never with a gap.
-    const std::string aside = kJournals + name_ + kDamaged;
-    if (!storage_.set(aside, stored ? stored->found() : "")) return repairFailed();
+    // The damaged text and the record the replay is about to rebuild, each kept under a new
+    // key first: a second repair keeps its own copies beside the first's. A refusal leaves
+    // the journal and the record as they are, and nothing more is written to either (the
+    // record would be the cut replay's, over the one that could not be kept).
+    const std::string damaged = firstFree(storage_, kJournals + name_ + kDamaged);
+    if (!storage_.set(damaged, stored ? stored->found() : "")) {
+      return asideFailed("el texto dañado", damaged);
+    }
+    std::string kept = damaged;
+    if (const std::optional<std::string> record = storage_.get(kRecords + name_)) {
+      const std::string before = firstFree(storage_, kRecords + name_ + kBeforeRepair);
+      if (!storage_.set(before, *record)) return asideFailed("el registro anterior", before);
+      kept += " y el registro anterior en " + before;
+    }
     if (count == 1) {
       storage_.remove(kCounts + name_);
     } else if (!storage_.set(kCounts + name_, std::to_string(count))) {
@@ -164,7 +211,7 @@ class StorageJournalCatalog::Store final : public JournalStore {
     if (!storage_.set(pieceKey(name_, count), rest)) return repairFailed();
     pieces_ = count;
     lastBytes_ = rest.size();
-    return aside;
+    return kept;
   }
   void saveRecord(std::string_view json) override {
     record_ = std::string(json);
@@ -197,6 +244,14 @@ class StorageJournalCatalog::Store final : public JournalStore {
   }
   std::optional<std::string> repairFailed() {
     failed(keysFailed_, "el diario reparado");
+    return std::nullopt;
+  }
+  std::optional<std::string> asideFailed(const char* what, const std::string& key) {
+    keysFailed_ = true;
+    recordFailed_ = true;
+    messages_ << "cuchilla: el almacenamiento del navegador no admite guardar aparte " << what
+              << " en " << key << ": el diario " << name_
+              << " no se repara, y no se guardan más sus teclas ni su registro\n";
     return std::nullopt;
   }
   void failed(bool& flag, const char* what) {
@@ -238,7 +293,7 @@ std::unique_ptr<JournalStore> StorageJournalCatalog::open(const std::string& nam
 std::vector<std::string> StorageJournalCatalog::list() {
   std::vector<std::string> names;
   for (const std::string& key : storage_.keys(kJournals)) {
-    if (key.ends_with(kDamaged)) continue;
+    if (!isJournalKey(key)) continue;
     std::string name = key.substr(kJournals.size());
     if (!storage_.get(key).value_or("").empty()) names.push_back(std::move(name));
   }
@@ -277,16 +332,17 @@ void StorageJournalCatalog::written(const std::string& name, bool first) {
   if (!first) return;
   std::vector<std::string> names;
   for (const std::string& key : storage_.keys(kJournals)) {
-    if (!key.ends_with(kDamaged)) names.push_back(key.substr(kJournals.size()));
+    if (isJournalKey(key)) names.push_back(key.substr(kJournals.size()));
   }
   if (names.size() <= kKept) return;
   std::sort(names.begin(), names.end());
   for (std::size_t i = 0; i + kKept < names.size(); ++i) {
     for (const std::string& key :
-         {kJournals + names[i], kCounts + names[i], kJournals + names[i] + kDamaged,
-          kRecords + names[i], kEnded + names[i]})
+         {kJournals + names[i], kCounts + names[i], kRecords + names[i], kEnded + names[i]})
       storage_.remove(key);
     removePieces(names[i], 1);
+    removeAside(storage_, kJournals, names[i], kDamaged);
+    removeAside(storage_, kRecords, names[i], kBeforeRepair);
   }
 }
 

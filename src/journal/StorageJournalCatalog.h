@@ -7,8 +7,10 @@
 //   cuchilla/piece/NAME/N          the keys' piece N (2, 3 ...), each begun when the one
 //                                  before holds kPieceBytes
 //   cuchilla/pieces/NAME           the number of pieces, once there are more than one
-//   cuchilla/journal/NAME.damaged  the text of a damaged journal, before its repair
+//   cuchilla/journal/NAME.damaged  the text of a damaged journal, before its repair (a later
+//                                  repair's NAME.damaged-2, -3 ...)
 //   cuchilla/record/NAME           the test record (JSON)
+//   cuchilla/record/NAME.before-repair  the record as it was before a repair (-2, -3 ...)
 //   cuchilla/ended/NAME            present once the run has ended (nothing to resume)
 //   cuchilla/last                  the name of the journal last written
 //
@@ -18,10 +20,15 @@
 // one piece, and grows by pieces after it. Reading a journal joins its pieces in order; one
 // missing is damage, repaired as damage in the text is.
 //
+// A repair keeps the damaged text and the record the replay is about to rebuild aside, each
+// under the first numbered key free, never over an earlier copy; a copy the storage refuses
+// leaves the journal and the record as they are, and nothing more of either is written. The
+// copies are no journals of their own: not listed, and removed with their journal.
+//
 // A journal becomes the last one when a run first appends to it (a new journal's first key,
 // or a resumed journal's first key after the replay); at a new journal's first key only the
 // newest kKept journals (by name, that is by start time) are kept, the others removed with
-// their pieces, damaged text, record and end mark.
+// their pieces, damaged texts, records (the one before each repair too) and end mark.
 #include <cstddef>
 
 #include "journal/JournalCatalog.h"

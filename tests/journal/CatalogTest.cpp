@@ -424,6 +424,172 @@ TEST(StorageJournalCatalog, AStoredSurrogateIsDamageTheResumeStopsBefore) {
       << messages.str();
 }
 
+// Damage after damage, each resume repairing the journal after a run saved a record (or
+// before any): every damaged text and every record before a repair kept under a key of its
+// own, never over an earlier copy (one left by an earlier page included), the message
+// naming both as the file store's does.
+TEST(StorageJournalCatalog, EveryRepairKeepsItsDamagedTextAndTheRecordBeforeIt) {
+  struct Repair {
+    std::string journal;                   // the damaged journal's text
+    std::optional<std::string> record;     // the record stored before the resume
+    std::string repaired;                  // the journal after the repair
+    std::string damagedKey;                // where the damaged text is kept
+    std::optional<std::string> recordKey;  // where the record is kept
+  };
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> earlier;  // copies stored before the repairs
+    std::vector<Repair> repairs;
+  };
+  const std::string j = "cuchilla/journal/n";
+  const std::string r = "cuchilla/record/n";
+  const Case cases[] = {
+      {"two damages in a row",
+       {},
+       {{"\n200\n{Ba", "{\"entries\": 2}", "\n200\n", j + ".damaged", r + ".before-repair"},
+        {"\n200\n1\xff", "{\"entries\": 1}", "\n200\n1", j + ".damaged-2",
+         r + ".before-repair-2"}}},
+      {"three, the first before any reduction",
+       {},
+       {{"\n{Ent", std::nullopt, "\n", j + ".damaged", std::nullopt},
+        {"\n200\n{Ba", "{\"entries\": 1}", "\n200\n", j + ".damaged-2", r + ".before-repair"},
+        {"\n200\n{char 55296}", "{}", "\n200\n", j + ".damaged-3", r + ".before-repair-2"}}},
+      {"copies of earlier repairs, one of them missing",
+       {{j + ".damaged", "\n20{"}, {j + ".damaged-3", "\n2{"}, {r + ".before-repair", "{}"}},
+       {{"\n200\n{Ba", "{\"entries\": 2}", "\n200\n", j + ".damaged-2", r + ".before-repair-2"},
+        {"\n200\n{Bb", "{\"entries\": 3}", "\n200\n", j + ".damaged-4", r + ".before-repair-3"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryStorage storage;
+    storage.entries = c.earlier;
+    std::map<std::string, std::string> kept = c.earlier;
+    for (const Repair& repair : c.repairs) {
+      SCOPED_TRACE(repair.damagedKey);
+      storage.entries[j] = repair.journal;
+      if (repair.record) storage.entries[r] = *repair.record;
+      StorageJournalCatalog catalog(storage);
+      std::ostringstream messages;
+      NullDevice below;
+      { JournalRun run(below, catalog.open("n", messages), "n", true, std::nullopt, messages); }
+      kept[repair.damagedKey] = repair.journal;
+      std::string said =
+          "; se reanuda hasta su última tecla completa y el texto dañado se guarda en " +
+          repair.damagedKey;
+      if (repair.recordKey) {
+        kept[*repair.recordKey] = *repair.record;
+        said += " y el registro anterior en " + *repair.recordKey;
+      }
+      EXPECT_TRUE(messages.str().starts_with("cuchilla: el diario n está dañado ("))
+          << messages.str();
+      EXPECT_TRUE(messages.str().ends_with(said + "\n")) << messages.str();
+      EXPECT_EQ(resumed(storage, "n"), repair.repaired);
+      EXPECT_EQ(catalog.list(), std::vector<std::string>{"n"});
+    }
+    // Every copy as it was kept, whatever came after it.
+    std::map<std::string, std::string> copies = storage.entries;
+    copies.erase(j);
+    copies.erase(r);
+    EXPECT_EQ(copies, kept);
+  }
+}
+
+// The storage refuses a copy a repair keeps aside: the refusal said, the journal and the
+// record stored as they were (the record not replaced by the cut replay's), nothing more
+// written to either, and the run still has its keys and record to download.
+TEST(StorageJournalCatalog, ARefusedCopyLeavesTheJournalAndTheRecordAsTheyWere) {
+  const std::string j = "cuchilla/journal/n";
+  const std::string r = "cuchilla/record/n";
+  // Damaged by a piece missing: the repair would rewrite its number and its last piece.
+  const std::map<std::string, std::string> damaged = {{j, "\n200\n"},
+                                                      {"cuchilla/piece/n/2", "1000\n"},
+                                                      {"cuchilla/piece/n/4", "5"},
+                                                      {"cuchilla/pieces/n", "4"},
+                                                      {r, "{\"entries\": 2}"}};
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> earlier;  // copies of earlier repairs
+    std::set<std::string> refused;               // nothing: the storage full
+    std::string said;                            // what is refused
+    std::map<std::string, std::string> kept;     // copies stored all the same
+  };
+  const Case cases[] = {
+      {"the storage full", {}, {}, "el texto dañado en " + j + ".damaged", {}},
+      {"the damaged text's copy", {}, {j + ".damaged"}, "el texto dañado en " + j + ".damaged", {}},
+      {"the record's copy",
+       {},
+       {r + ".before-repair"},
+       "el registro anterior en " + r + ".before-repair",
+       {{j + ".damaged", "\n200\n1000\n5"}}},
+      {"the second repair's record copy",
+       {{j + ".damaged", "1{"}, {r + ".before-repair", "{}"}},
+       {r + ".before-repair-2"},
+       "el registro anterior en " + r + ".before-repair-2",
+       {{j + ".damaged-2", "\n200\n1000\n5"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryStorage storage;
+    storage.entries = damaged;
+    storage.entries.insert(c.earlier.begin(), c.earlier.end());
+    storage.full = c.refused.empty();
+    storage.refused = c.refused;
+    StorageJournalCatalog catalog(storage);
+    std::ostringstream messages;
+    auto store = catalog.open("n", messages);
+    EXPECT_EQ(store->repairKeys("\n200\n1000\n"), std::nullopt);
+    storage.full = false;
+    storage.refused.clear();
+    store->appendKeys("7", true);
+    store->saveRecord("{\"entries\": 0}");
+    std::map<std::string, std::string> expected = damaged;
+    expected.insert(c.earlier.begin(), c.earlier.end());
+    expected.insert(c.kept.begin(), c.kept.end());
+    EXPECT_EQ(storage.entries, expected);
+    EXPECT_EQ(messages.str(),
+              "cuchilla: el almacenamiento del navegador no admite guardar aparte " + c.said +
+                  ": el diario n no se repara, y no se guardan más sus teclas ni "
+                  "su registro\n");
+    EXPECT_EQ(catalog.keptKeys("n"), "\n200\n1000\n7");
+    EXPECT_EQ(catalog.record("n"), "{\"entries\": 0}");
+  }
+}
+
+// The copies a repair keeps aside are no journals: not listed, not counted among the
+// journals kept, and removed with their own journal alone (not with one whose name begins
+// as its does).
+TEST(StorageJournalCatalog, CopiesKeptAsideAreNoJournalsAndGoWithTheirOwn) {
+  std::vector<std::string> names = {"2026-12-10", "2026-12-10-2"};
+  while (names.size() < StorageJournalCatalog::kKept)
+    names.push_back("2026-12-" + std::to_string(10 + names.size()));
+  const auto storedOf = [](const std::string& name) {
+    const std::string j = "cuchilla/journal/" + name;
+    const std::string r = "cuchilla/record/" + name;
+    return std::map<std::string, std::string>{{j, "1"},
+                                              {j + ".damaged", "1{"},
+                                              {j + ".damaged-2", "1{B"},
+                                              {r, "{}"},
+                                              {r + ".before-repair", "{}"},
+                                              {r + ".before-repair-2", "{}"},
+                                              {j + ".damaged-10", "1{Ba"}};
+  };
+  MemoryStorage storage;
+  for (const std::string& name : names) storage.entries.merge(storedOf(name));
+  StorageJournalCatalog catalog(storage);
+  std::vector<std::string> newest(names.rbegin(), names.rend());
+  EXPECT_EQ(catalog.list(), newest);
+  std::ostringstream messages;
+  catalog.open("2026-12-99", messages)->appendKeys("1", true);
+  newest.pop_back();
+  newest.insert(newest.begin(), "2026-12-99");
+  EXPECT_EQ(catalog.list(), newest);
+  std::map<std::string, std::string> expected = {{"cuchilla/journal/2026-12-99", "1"},
+                                                 {"cuchilla/last", "2026-12-99"}};
+  for (std::size_t i = 1; i < names.size(); ++i) expected.merge(storedOf(names[i]));
+  EXPECT_EQ(storage.entries, expected);
+  EXPECT_EQ(messages.str(), "");
+}
+
 TEST(FileJournalCatalog, NamesFilesByTheStartAndListsTheLastWrittenFirst) {
   const auto dir = testOutDir();
   FileJournalCatalog catalog(dir);
