@@ -205,17 +205,13 @@ std::optional<std::string> FileJournalStore::repairKeys(std::string_view text) {
   // The damaged text and the record the replay is about to rebuild, each kept under a new
   // name: a second repair keeps its own copies beside the first's.
   const auto [aside, reason] = keepNumbered(journal_, ".damaged", writeNew, &*damaged);
-  if (!aside) {
-    journalFailed(reason);
-    return std::nullopt;
-  }
+  if (!aside) return asideFailed(reason);
   std::string kept = aside->string();
   std::error_code missing;
   if (std::filesystem::is_regular_file(std::filesystem::symlink_status(record_, missing))) {
     const auto [before, why] = keepNumbered(record_, ".before-repair", linkNew, &record_);
     if (!before) {
-      journalFailed("no se puede guardar aparte el registro " + record_.string() + ": " + why);
-      return std::nullopt;
+      return asideFailed("no se puede guardar aparte el registro " + record_.string() + ": " + why);
     }
     kept += " y el registro anterior en " + before->string();
   }
@@ -244,6 +240,7 @@ void FileJournalStore::appendKeys(std::string_view text, bool durable) {
 }
 
 void FileJournalStore::saveRecord(std::string_view json) {
+  if (recordLeft_) return;
   if (std::string reason = replacePrivately(record_, json); !reason.empty()) recordFailed(reason);
 }
 
@@ -260,6 +257,18 @@ void FileJournalStore::journalFailed(const std::string& reason) {
     messages_.flush();
   }
   journalFailed_ = true;
+}
+
+std::nullopt_t FileJournalStore::asideFailed(const std::string& reason) {
+  journalFailed(reason);
+  // The replay would rebuild the record from the cut journal, over the one not kept.
+  if (!recordLeft_) {
+    messages_ << "cuchilla: el registro " << record_.string()
+              << " se deja como está, sin rehacerlo: el diario no se ha reparado\n";
+    messages_.flush();
+  }
+  recordLeft_ = true;
+  return std::nullopt;
 }
 
 void FileJournalStore::recordFailed(const std::string& reason) {

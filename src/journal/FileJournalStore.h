@@ -38,10 +38,12 @@ class FileJournalStore final : public JournalStore {
   void appendKeys(std::string_view text, bool durable) override;
   // Keeps the damaged text as JOURNAL.damaged (JOURNAL.damaged-2 ... when that exists) and
   // the record as RECORD.before-repair (numbered the same way), then replaces the journal
-  // through a temporary file and goes on appending to the new one.
+  // through a temporary file and goes on appending to the new one. When a copy cannot be
+  // made, neither the journal nor the record is written again (the replay's record would be
+  // the cut journal's, over the one not kept).
   std::optional<std::string> repairKeys(std::string_view text) override;
   // Writes a temporary file beside the record, flushes it to the disk and renames it into
-  // place.
+  // place; nothing after a repair that could not keep its copies.
   void saveRecord(std::string_view json) override;
 
   const std::filesystem::path& journal() const { return journal_; }
@@ -50,6 +52,7 @@ class FileJournalStore final : public JournalStore {
  private:
   void openJournal();
   void journalFailed(const std::string& reason);
+  std::nullopt_t asideFailed(const std::string& reason);
   void recordFailed(const std::string& reason);
 
   std::filesystem::path journal_;
@@ -58,6 +61,7 @@ class FileJournalStore final : public JournalStore {
   int fd_ = -1;
   bool journalFailed_ = false;
   bool recordFailed_ = false;
+  bool recordLeft_ = false;  // not to be replaced: a repair could not keep it aside
 };
 
 // The text of the journal file at path: a regular file (a symbolic link is not followed,

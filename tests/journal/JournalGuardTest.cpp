@@ -215,6 +215,61 @@ TEST(JournalGuard, EveryRepairKeepsItsDamagedTextAndTheRecordBeforeIt) {
   EXPECT_EQ(readFile(journal.string() + ".damaged"), cut + "{Backsp");
 }
 
+// A repair that cannot keep a copy aside (here every numbered name taken) is said, and
+// neither the journal nor the record is replaced: the replay's record, rebuilt from the cut
+// journal, would destroy the one not kept.
+TEST(JournalGuard, ARepairThatCannotKeepItsCopiesLeavesTheJournalAndTheRecord) {
+  struct Case {
+    const char* what;
+    std::string taken;  // the copies' names, all 1000 taken
+    std::string said;   // why the journal is not written
+  };
+  const Case cases[] = {
+      {"the damaged text's", ".damaged", ": File exists;"},
+      {"the record's", ".json.before-repair",
+       ": no se puede guardar aparte el registro JOURNAL.json: File exists;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path dir = testOutDir() / c.taken.substr(1);
+    fs::create_directories(dir);
+    std::ofstream(dir / "none.keys") << "";
+    const fs::path journal = dir / "evening.keys";
+    const std::string example = readFile(kExample);
+    ASSERT_EQ(headless(kExample, dir / "first", "--journal '" + journal.string() + "'").status, 0);
+    // A record of more than the cut journal's replay rebuilds (a stand-in, as the store does
+    // not read it).
+    const std::string record = "{\"entries\": [\"of a longer run\"]}\n";
+    std::ofstream(journal.string() + ".json") << record;
+    // Cut after the first reduction (the readings confirmed), then damaged.
+    const std::string damaged = example.substr(0, example.find("2.6\n\n") + 5) + "{Backsp";
+    std::ofstream(journal, std::ios::binary) << damaged;
+    for (int n = 1; n <= 1000; ++n)
+      std::ofstream(journal.string() + c.taken + (n == 1 ? "" : "-" + std::to_string(n)));
+    const ScriptRun run =
+        headless(dir / "none.keys", dir / "run", "--resume '" + journal.string() + "'");
+    EXPECT_EQ(run.status, 3);
+    std::string said = c.said;
+    if (const std::size_t at = said.find("JOURNAL"); at != std::string::npos)
+      said.replace(at, 7, journal.string());
+    EXPECT_NE(
+        run.stderrText.find("cuchilla: no se puede escribir el diario " + journal.string() + said +
+                            " el programa sigue sin guardar las teclas\n"
+                            "cuchilla: el registro " +
+                            journal.string() +
+                            ".json se deja como está, sin rehacerlo: el diario no se ha "
+                            "reparado\n"
+                            "cuchilla: el diario " +
+                            journal.string() + " está dañado ("),
+        std::string::npos)
+        << run.stderrText;
+    EXPECT_EQ(run.stderrText.find("se guarda en"), std::string::npos) << run.stderrText;
+    EXPECT_EQ(readFile(journal), damaged);
+    EXPECT_EQ(readFile(journal.string() + ".json"), record);
+    EXPECT_EQ(readFile(journal.string() + c.taken + "-1000"), "");
+  }
+}
+
 // A store whose repair fails, saying so on the message stream as the file store does.
 class FailingRepairStore final : public JournalStore {
  public:
