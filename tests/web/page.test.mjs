@@ -753,13 +753,23 @@ jsonschema.Draft202012Validator(schema).validate(json.load(open(sys.argv[2], enc
     const journalKey = 'cuchilla/journal/' + name;
     const pieces = {[journalKey]: '\n200\n', [`cuchilla/piece/${name}/2`]: '1000\n',
                     [`cuchilla/piece/${name}/4`]: '5', [`cuchilla/pieces/${name}`]: '4'};
-    for (const [stored, damaged, said] of [
-      [pieces, complete + '5', `falta la parte 3 de 4, cuchilla/piece/${name}/3`],
+    // A journal repaired before, with a record: its copies stay, the new ones numbered.
+    const recordKey = 'cuchilla/record/' + name;
+    const earlier = {[journalKey + '.damaged']: '\n2{', [recordKey]: '{"entries": []}'};
+    const copiesOf = (damaged) => ({[journalKey + '.damaged']: damaged});
+    for (const [stored, copies, said] of [
+      [pieces, copiesOf(complete + '5'), `falta la parte 3 de 4, cuchilla/piece/${name}/3`],
       ...[['{Ent', 'llave sin cerrar'],
           ['{char 55296}x', 'no es un carácter'],
           ['\uD800x', 'UTF-8 no válido'],
           ['\uDC00', 'UTF-8 no válido']].map(([damage, said]) => [{[journalKey]: complete + damage},
-                                                                   complete + damage, said])]) {
+                                                                   copiesOf(complete + damage), said]),
+      [{...earlier, [journalKey]: complete + '{Bac'},
+       {...copiesOf('\n2{'), [journalKey + '.damaged-2']: complete + '{Bac',
+        [recordKey + '.before-repair']: '{"entries": []}'},
+       `llave sin cerrar en la línea 4); se reanuda hasta su última tecla completa y el texto ` +
+       `dañado se guarda en ${journalKey}.damaged-2 y el registro anterior en ` +
+       `${recordKey}.before-repair`]]) {
       await waitForWait(page, 1);
       await page.evaluate(([name, stored]) => {
         localStorage.clear();
@@ -776,10 +786,15 @@ jsonschema.Draft202012Validator(schema).validate(json.load(open(sys.argv[2], enc
         const count = Number(localStorage.getItem('cuchilla/pieces/' + name) || 1);
         let text = localStorage.getItem('cuchilla/journal/' + name);
         for (let n = 2; n <= count; ++n) text += localStorage.getItem(`cuchilla/piece/${name}/${n}`);
-        return [text, localStorage.getItem('cuchilla/journal/' + name + '.damaged'),
+        const copies = {};
+        for (const key of Object.keys(localStorage)) {
+          if (key.startsWith(`cuchilla/journal/${name}.`) || key.startsWith(`cuchilla/record/${name}.`))
+            copies[key] = localStorage.getItem(key);
+        }
+        return [text, copies,
                 Object.keys(localStorage).filter((key) => key.startsWith('cuchilla/piece/')).length,
                 count];
-      }, name), [complete, damaged, stored === pieces ? 1 : 0, stored === pieces ? 2 : 1],
+      }, name), [complete, copies, stored === pieces ? 1 : 0, stored === pieces ? 2 : 1],
                        `${said}: repaired, the damaged text kept, no piece left beyond`);
       assert.equal(warnings.filter((text) => text.includes('dañado') && text.includes(said)).length,
                    1, warnings.join('\n'));
