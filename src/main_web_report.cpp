@@ -13,7 +13,6 @@
 #include <emscripten.h>
 
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -89,13 +88,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* cuchilla_report(const char* record, 
   try {
     const json chosen = parsed(options);
     const Report report = reduceReport(testOf(record, origin, chosen), reportOptions(chosen));
-    std::ostringstream out;
-    writeJson(report, out);
+    const std::string document = jsonReport(report);
     // The document as the writer wrote it, and for the plot the profiles it leaves out.
     json sets = json::array();
     for (const SetFigures& set : report.sets)
       sets.push_back({{"name", set.name}, {"profile", set.profile}});
-    const json page = {{"document", out.str()},
+    const json page = {{"document", document},
                        {"radii", report.radii},
                        {"profile", report.profile},
                        {"sets", sets},
@@ -132,9 +130,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* cuchilla_mask_svg(const char* record
     maskTexts.instructions = words.value("instructions", "");
     maskTexts.zones = words.value("zones", "");
     maskTexts.ruler = words.value("ruler", "");
-    std::ostringstream out;
-    writeMaskSvg(request, layout, maskTexts, out);
-    return answer(out.str(), true);
+    return answer(maskSvg(request, layout, maskTexts), true);
   } catch (const InputError& error) {
     return answer(problem(error), false);
   } catch (const std::exception& error) {

@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,9 +41,7 @@ TEST(MaskSvg, TheSheetInMillimetresWithTheGeometrysOutlineOpeningsAndRuler) {
   const MaskLayout layout = maskLayout(request);
   MaskTexts texts;
   texts.instructions = "Cut <here> & there";
-  std::ostringstream out;
-  writeMaskSvg(request, layout, texts, out);
-  const std::string svg = out.str();
+  const std::string svg = maskSvg(request, layout, texts);
 
   for (const auto& [name, length] : {std::pair{"width", layout.width}, {"height", layout.height}}) {
     const std::string value = attribute(svg, "svg", name);

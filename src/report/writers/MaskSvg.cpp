@@ -4,12 +4,23 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace cuchilla::report {
 
 namespace {
 
 constexpr double kPoint = 25.4 / 72;  // mm
+
+// The sheet's text, written piece by piece.
+struct Sheet {
+  std::string text;
+  Sheet& operator<<(std::string_view piece) {
+    text += piece;
+    return *this;
+  }
+  Sheet& operator<<(int value) { return *this << std::to_string(value); }
+};
 
 std::string number(double value) {
   char text[32];
@@ -46,8 +57,8 @@ std::string escaped(const std::string& text) {
   return out;
 }
 
-void text(std::ostream& out, double x, double y, double size, const std::string& words,
-          double align = 0, bool bold = false) {
+void text(Sheet& out, double x, double y, double size, const std::string& words, double align = 0,
+          bool bold = false) {
   const char* anchor = align >= 1 ? "end" : align > 0 ? "middle" : "start";
   out << "<text x=\"" << number(x) << "\" y=\"" << number(y) << "\" font-size=\"" << number(size)
       << "\" text-anchor=\"" << anchor << "\"" << (bold ? " font-weight=\"bold\"" : "") << ">"
@@ -61,8 +72,8 @@ std::string at(const MaskLayout& layout, double r, double a) {
 
 }  // namespace
 
-void writeMaskSvg(const MaskRequest& request, const MaskLayout& layout, const MaskTexts& texts,
-                  std::ostream& out) {
+std::string maskSvg(const MaskRequest& request, const MaskLayout& layout, const MaskTexts& texts) {
+  Sheet out;
   const Units units = request.units;
   const char* unit = unitName(units);
   out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -125,6 +136,7 @@ void writeMaskSvg(const MaskRequest& request, const MaskLayout& layout, const Ma
   out << "\"/>\n</g>\n<g font-family=\"sans-serif\" fill=\"black\">\n";
   text(out, layout.rulerCaptionX, layout.rulerCaptionY, 8.5 * kPoint, texts.ruler);
   out << "</g>\n</svg>\n";
+  return std::move(out.text);
 }
 
 }  // namespace cuchilla::report

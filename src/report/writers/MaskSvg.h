@@ -5,7 +5,6 @@
 // `cuchilla-report mask` draws it with cairo: the header lines, the openings in grey with
 // their radii and numbers, the mirror's outline, the central hole, the diameter, the
 // centre and the ruler with its caption. Without cairo, so that the web page draws it too.
-#include <ostream>
 #include <string>
 
 #include "report/model/MaskGeometry.h"
@@ -24,7 +23,6 @@ struct MaskTexts {
   std::string ruler = "100 mm: measure it; if it is not 100 mm, the mask is not at true size";
 };
 
-void writeMaskSvg(const MaskRequest& request, const MaskLayout& layout, const MaskTexts& texts,
-                  std::ostream& out);
+std::string maskSvg(const MaskRequest& request, const MaskLayout& layout, const MaskTexts& texts);
 
 }  // namespace cuchilla::report
