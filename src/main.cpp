@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -231,6 +232,10 @@ bool lastJournalResumes() {
 int runWindow(const Options& options) {
   if (options.resume && !options.resumeFile && !lastJournalResumes()) return 0;
 #ifdef CUCHILLA_WITH_SDL
+  // A journal, record or picture past the size limit (ulimit -f) would end the window by
+  // SIGXFSZ, the test on screen lost with nothing said; ignored, the write fails with EFBIG
+  // and is said as any failed write, and the window goes on.
+  ::signal(SIGXFSZ, SIG_IGN);
   std::optional<KeyScript> typed;
   if (options.keys && !(typed = loadScript(*options.keys))) return 2;
   // The journal to resume is found before the window opens; a new one is made once it is open.

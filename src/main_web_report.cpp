@@ -106,9 +106,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* cuchilla_report(const char* record, 
   }
 }
 
-// The Couder mask of that test's zones at true size, as SVG in millimetres, on `paper`
-// (A4, Letter, ...), its texts (JSON: title, instructions, zones, ruler) in the page's
-// language.
+// The Couder mask of that test's zones at true size, as SVG in millimetres, for `paper`
+// (A4, Letter, ...), its texts (JSON: title, instructions, zones, ruler, page, assembly,
+// page_ruler) in the page's language. The answer is JSON: "sheet", the whole sheet as one
+// SVG, and "pages", the SVG of each page it prints on (the sheet itself when it fits the
+// paper, else its tiles, as `cuchilla-report mask` prints them).
 extern "C" EMSCRIPTEN_KEEPALIVE const char* cuchilla_mask_svg(const char* record,
                                                               const char* origin,
                                                               const char* options,
@@ -130,7 +132,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* cuchilla_mask_svg(const char* record
     maskTexts.instructions = words.value("instructions", "");
     maskTexts.zones = words.value("zones", "");
     maskTexts.ruler = words.value("ruler", "");
-    return answer(maskSvg(request, layout, maskTexts), true);
+    maskTexts.page = words.value("page", maskTexts.page);
+    maskTexts.assembly = words.value("assembly", maskTexts.assembly);
+    maskTexts.pageRuler = words.value("page_ruler", maskTexts.pageRuler);
+    const MaskPages pages = maskPages(layout, request.paper);
+    json document = {{"sheet", maskSvg(request, layout, maskTexts)}, {"pages", json::array()}};
+    for (std::size_t i = 0; i < pages.pages.size(); ++i)
+      document["pages"].push_back(maskSvgPage(request, layout, pages, i, maskTexts));
+    return answer(document.dump(), true);
   } catch (const InputError& error) {
     return answer(problem(error), false);
   } catch (const std::exception& error) {

@@ -14,10 +14,10 @@ namespace cuchilla {
 class MessageSink {
  public:
   template <class Stream>
-    requires requires(Stream& stream, std::string_view text) {
-      stream << text;
-      stream.flush();
-    }
+  requires requires(Stream& stream, std::string_view text) {
+    stream << text;
+    stream.flush();
+  }
   MessageSink(Stream& stream)  // implicit: a stream is a sink
       : stream_(&stream), toStream_([](void* target, std::string_view text) {
           Stream& out = *static_cast<Stream*>(target);

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The mask as one SVG sheet (the web page's): the sheet in millimetres, the outline, the
-// openings and the ruler where the mask's geometry puts them, the texts escaped.
+// openings and the ruler where the mask's geometry puts them, the texts escaped; and the
+// mask printed page by page, tiled where the sheet is larger than the paper.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <regex>
 #include <string>
 #include <vector>
@@ -90,6 +93,63 @@ TEST(MaskSvg, TheSheetInMillimetresWithTheGeometrysOutlineOpeningsAndRuler) {
   EXPECT_NE(svg.find("Cut &lt;here&gt; &amp; there"), std::string::npos);
   EXPECT_NE(svg.find("Couder mask: D = 200.0 mm, F = 1000.0 mm (f/5.00), 3 zones"),
             std::string::npos);
+}
+
+// A sheet that fits the paper prints as itself; a 400 mm mirror on A4 takes tiles, each
+// an SVG of the page's size showing its window of the sheet, where the geometry puts it,
+// with its crosses, its frame and identifiers of its own.
+TEST(MaskSvg, PagesTheSheetItselfOrItsTilesOfThePaper) {
+  MaskRequest request;
+  request.diameter = 200;
+  request.focalLength = 1000;
+  request.edges = {40, 70, 100};
+  MaskLayout layout = maskLayout(request);
+  const MaskTexts texts;
+  EXPECT_EQ(maskSvgPage(request, layout, maskPages(layout, request.paper), 0, texts),
+            maskSvg(request, layout, texts));
+
+  request.diameter = 400;
+  request.focalLength = 2000;
+  request.edges = {80, 140, 200};
+  layout = maskLayout(request);
+  const MaskPages pages = maskPages(layout, request.paper);
+  ASSERT_TRUE(pages.tiled());
+  std::string all;
+  for (std::size_t i = 0; i < pages.pages.size(); ++i) {
+    const MaskPage& page = pages.pages[i];
+    const std::string svg = maskSvgPage(request, layout, pages, i, texts);
+    const std::string n = std::to_string(i + 1);
+    SCOPED_TRACE("page " + n);
+    EXPECT_NEAR(std::stod(attribute(svg, "svg", "width")), pages.width, 1e-3);
+    EXPECT_NEAR(std::stod(attribute(svg, "svg", "height")), pages.height, 1e-3);
+    const std::string window = "clipPath id=\"window-" + n + "\"><rect";
+    EXPECT_NEAR(std::stod(attribute(svg, window, "x")), pages.margin, 1e-3);
+    EXPECT_NEAR(std::stod(attribute(svg, window, "width")), page.x1 - page.x0, 1e-3);
+    EXPECT_NEAR(std::stod(attribute(svg, window, "height")), page.y1 - page.y0, 1e-3);
+    const std::vector<double> shift =
+        numbersIn(attribute(svg, "g clip-path=\"url\\(#window-" + n + "\\)\"><g", "transform"));
+    ASSERT_EQ(shift.size(), 2u);
+    // The mirror's centre lands on the page where pageX and pageY put it.
+    EXPECT_NEAR(layout.cx + shift[0], pageX(pages, page, layout.cx), 1e-3);
+    EXPECT_NEAR(layout.cy + shift[1], pageY(pages, page, layout.cy), 1e-3);
+    EXPECT_NEAR(std::stod(attribute(svg, "circle id=\"outline-" + n + "\"", "r")), 200, 1e-3);
+    const std::string crosses = attribute(svg, "path class=\"cross\"", "d");
+    EXPECT_EQ(static_cast<std::size_t>(std::count(crosses.begin(), crosses.end(), 'M')),
+              3 * pages.marks.size());
+    char place[64];
+    std::snprintf(place, sizeof place, "row %d, column %d, page %s/%zu", page.row, page.column,
+                  n.c_str(), pages.pages.size());
+    EXPECT_NE(svg.find(place), std::string::npos) << place;
+    all += svg;
+  }
+  // Every identifier once in all the pages together: they can stand in one document.
+  const std::regex id(" id=\"([^\"]*)\"");
+  std::vector<std::string> ids;
+  for (std::sregex_iterator i(all.begin(), all.end(), id), end; i != end; ++i)
+    ids.push_back((*i)[1]);
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
+  EXPECT_EQ(ids.size(), 4 * pages.pages.size());  // window, band, outline, ruler
 }
 
 }  // namespace

@@ -354,6 +354,47 @@ describe('the web page', () => {
     assert.deepEqual(measured.openings.sort(), ['1', '1', '2', '2', '3', '3']);
   });
 
+  // A mirror larger than the paper: the mask prints on tiles of the paper, each page its
+  // size in millimetres, with its place among the others; laid out in one document (as the
+  // print page lays them) the mirror's outline measures its diameter on every page.
+  test('the mask of a 400 mm mirror printed on tiles of the paper', async () => {
+    const outDir = mkdtempSync(join(scratch, 'large-'));
+    const keys = join(outDir, 'large.keys');
+    writeFileSync(keys, '\n400\n2000\n3\n-1\n80\n140\n200\n0\n2.4\n5.2\n\n5');
+    execFileSync(cuchilla, ['--headless', '--keys', keys, '--out', join(outDir, 'out'),
+                            '--journal', join(outDir, 'large.journal')], {stdio: 'pipe'});
+    const run = await openPage();
+    const {page} = run;
+    await waitForWait(page, 1);
+    await page.setInputFiles('#open-record-file', join(outDir, 'large.journal.json'));
+    await page.waitForFunction(() => document.getElementById('report').dataset.json &&
+                                     JSON.parse(document.getElementById('report').dataset.json)
+                                         .input.file === 'large.journal.json');
+    const pages = await page.evaluate(() => Module.page.maskPages());
+    // The paper of the browser's country: Letter in the United States and Canada.
+    const paper = /-(US|CA)$/i.test(await page.evaluate(() => navigator.language))
+                      ? {name: 'Letter', size: [216, 279]} : {name: 'A4', size: [210, 297]};
+    assert.ok(pages.length > 1, `${pages.length} pages`);
+    const sheet = await run.close().then(() => browser.newPage());
+    await sheet.setContent(pages.map((svg) => svg.replace(/^<\?xml[^>]*>\s*/, '')).join(''));
+    const measured = await sheet.evaluate(() => {
+      const mm = 96 / 25.4;
+      return Array.from(document.querySelectorAll('svg'), (svg, i) => ({
+        size: [svg.getBoundingClientRect().width / mm, svg.getBoundingClientRect().height / mm]
+                  .map((v) => Math.round(v)).sort((a, b) => a - b),
+        outline: document.getElementById(`outline-${i + 1}`).getBBox().width,
+        place: Array.from(svg.querySelectorAll('text[font-weight="bold"]')).pop().textContent,
+      }));
+    });
+    await sheet.close();
+    measured.forEach(({size, outline, place}, i) => {
+      assert.deepEqual(size, paper.size, `page ${i + 1}: ${paper.name}`);
+      assert.ok(Math.abs(outline - 400) < 1e-6, `page ${i + 1}: the outline ${outline} mm`);
+      assert.match(place, new RegExp(`, page ${i + 1}/${pages.length}$`));
+    });
+    assert.deepEqual(run.errors, []);
+  });
+
   // New readings of the same mirror (menu choice 3) become the report's second set; the
   // report's options (a fixed source, an inner edge, another wavelength, the RMS zone
   // radius, the median) give what cuchilla-report gives for the same test written as

@@ -156,4 +156,22 @@ endingKey 5
 waitForEnd "the program to end with choice 5 after the script"
 ((status == 0)) || fail "exit status $status after --keys and choice 5"
 journalHolds "${typed}5" || fail "the journal of --keys: $(cat "$(journal)")"
+
+# --- past the file-size limit (ulimit -f 0): no journal or record can be written, and the
+# window goes on to the end, saying so, rather than being killed by SIGXFSZ. Its standard
+# error goes through a pipe, which the limit does not touch.
+rm -f "$journals"/*.keys
+(ulimit -f 0 && exec env --default-signal=INT,TERM "$program" --keys "$work/typed.keys") \
+  </dev/null >/dev/null 2> >(cat >"$work/limited.err") &
+programPid=$!
+programLog=$work/limited.err
+waitForWindow cuchilla || fail "no window under ulimit -f 0"
+focusWindow
+waitWhileRunning "the menu under ulimit -f 0" shows "$(scaled menu)"
+endingKey 5
+waitForEnd "the program to end with choice 5 under ulimit -f 0"
+((status == 0)) || fail "exit status $status under ulimit -f 0, expected 0"
+grep -q "^cuchilla: no se puede escribir el diario .*: File too large" "$work/limited.err" ||
+  fail "no word of the journal past the limit: $(cat "$work/limited.err")"
+echo "$name: under ulimit -f 0: $(head -n1 "$work/limited.err")"
 echo "$name: passed"

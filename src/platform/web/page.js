@@ -584,7 +584,9 @@ Module.page = (function () {
          title: 'Máscara de Couder: D = %s %s, F = %s %s (f/%.2f), %zu zonas',
          instructions: 'Imprimir a tamaño real (100 %, sin ajustar a la página), comprobar la regla y recortar las aberturas grises.',
          zones: 'Zonas',
-         ruler: '100 mm: mídala; si no mide 100 mm, la máscara no está a tamaño real'},
+         ruler: '100 mm: mídala; si no mide 100 mm, la máscara no está a tamaño real',
+         page: 'fila %d, columna %d, página %d/%d',
+         assembly: '%d filas de %d páginas: recorte una página por sus marcas de esquina y póngala sobre la siguiente de modo que las cruces coincidan'},
     en: {chord: 'About the chord (the screens\' 1/n)', parabola: 'About the best parabola',
          rms: 'RMS', strehl: 'Strehl', conic: 'Best-fit conic', surface: 'surface',
          wavefront: 'wavefront', none: 'cannot be told', zone: 'Zone', set: 'Set',
@@ -592,7 +594,9 @@ Module.page = (function () {
          title: 'Couder mask: D = %s %s, F = %s %s (f/%.2f), %zu zones',
          instructions: 'Print at actual size (100 %, no fitting to the page), check the ruler, then cut out the grey openings.',
          zones: 'Zones',
-         ruler: '100 mm: measure it; if it is not 100 mm, the mask is not at true size'},
+         ruler: '100 mm: measure it; if it is not 100 mm, the mask is not at true size',
+         page: 'row %d, column %d, page %d/%d',
+         assembly: '%d rows of %d pages: trim one page at its corner marks and lay it over the next so that the crosses meet'},
   }[language];
 
   const CHOICE_WORDS = {
@@ -727,7 +731,7 @@ Module.page = (function () {
     parts.push(`<path id="profile" d="${path(data.profile)}" fill="none" stroke="#036" stroke-width="3"/>`);
     parts.push(`<rect x="${left}" y="${top}" width="${width - left - right}" height="${height - top - bottom}" fill="none" stroke="#000"/>`);
     parts.push(`<text x="${width / 2}" y="${height - 8}" text-anchor="middle">${REPORT_WORDS.radius} (${doc.input.units})</text>`);
-    parts.push(`<text x="${left}" y="${top - 8}" text-anchor="end">nm</text><text x="${width - right}" y="${top - 8}">λ</text>`);
+    parts.push(`<text x="${left}" y="${top - 8}" text-anchor="end">${REPORT_WORDS.height} (nm)</text><text x="${width - right}" y="${top - 8}">(λ)</text>`);
     parts.push(`<text x="${width / 2}" y="20" text-anchor="middle" font-weight="bold">` +
                `P-V ${fraction(doc.best_parabola.wavefront_pv_waves)}, RMS ${fraction(doc.rms.wavefront_waves)}, ` +
                `Strehl ${fixed(doc.rms.strehl, 3)}, λ = ${nm} nm</text>`);
@@ -818,13 +822,16 @@ Module.page = (function () {
     picture.src = url;
   });
 
-  // The Couder mask of the reported test's zones, at true size on the paper of the
-  // browser's country (Letter in the United States and Canada, A4 elsewhere).
-  page.maskSvg = function () {
+  // The Couder mask of the reported test's zones, at true size for the paper of the
+  // browser's country (Letter in the United States and Canada, A4 elsewhere): {sheet: the
+  // whole sheet as one SVG, pages: the SVG of each page it prints on, tiles where the sheet
+  // is larger than the paper}.
+  function maskDocument() {
     if (reportSource === null) return null;
     const paper = /-(US|CA)$/i.test(navigator.language || '') ? 'Letter' : 'A4';
-    const texts = {title: REPORT_WORDS.title, instructions: REPORT_WORDS.instructions,
-                   zones: REPORT_WORDS.zones, ruler: REPORT_WORDS.ruler};
+    const W = REPORT_WORDS;
+    const texts = {title: W.title, instructions: W.instructions, zones: W.zones, ruler: W.ruler,
+                   page: W.page, assembly: W.assembly};
     const answer = callProgram('cuchilla_mask_svg', [reportSource.record, reportSource.name,
                                                      JSON.stringify(reportOptions()), paper,
                                                      JSON.stringify(texts)]);
@@ -832,21 +839,33 @@ Module.page = (function () {
       reportProblem.textContent = answer.text;
       return null;
     }
-    return answer.text;
+    return JSON.parse(answer.text);
+  }
+  page.maskSvg = function () {
+    const mask = maskDocument();
+    return mask === null ? null : mask.sheet;
+  };
+  page.maskPages = function () {
+    const mask = maskDocument();
+    return mask === null ? null : mask.pages;
   };
   document.getElementById('download-mask').addEventListener('click', function () {
     const svg = page.maskSvg();
     if (svg !== null) download(new Blob([svg], {type: 'image/svg+xml'}), baseName() + '.mask.svg');
   });
-  // Printed from a page of its own, the sheet at its size in millimetres.
+  // Printed from a page of its own, each page of the mask a printed page at its size in
+  // millimetres (the paper's own, turned as the tiles need, when the mask is tiled).
   document.getElementById('print-mask').addEventListener('click', function () {
-    const svg = page.maskSvg();
-    if (svg === null) return;
+    const pages = page.maskPages();
+    if (pages === null) return;
     const sheet = window.open('', '_blank');
     if (sheet === null) return;
-    sheet.document.write('<!DOCTYPE html><title>cuchilla</title><style>@page { margin: 0; }' +
-                         'html, body { margin: 0; } svg { display: block; }</style>' +
-                         svg.replace(/^<\?xml[^>]*>\s*/, ''));
+    const size = pages.length > 1 ? pages[0].match(/ width="([\d.]+mm)" height="([\d.]+mm)"/) : null;
+    sheet.document.write('<!DOCTYPE html><title>cuchilla</title><style>@page { margin: 0;' +
+                         (size ? ` size: ${size[1]} ${size[2]};` : '') + ' }' +
+                         'html, body { margin: 0; } svg { display: block; }' +
+                         'svg + svg { break-before: page; }</style>' +
+                         pages.map((svg) => svg.replace(/^<\?xml[^>]*>\s*/, '')).join(''));
     sheet.document.close();
     sheet.focus();
     sheet.print();

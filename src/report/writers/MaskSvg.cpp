@@ -70,18 +70,20 @@ std::string at(const MaskLayout& layout, double r, double a) {
   return number(layout.cx + r * std::cos(a)) + " " + number(layout.cy + r * std::sin(a));
 }
 
-}  // namespace
+// The svg element's opening, w by h millimetres, on white.
+void openSvg(Sheet& out, double w, double h) {
+  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << number(w) << "mm\" height=\""
+      << number(h) << "mm\" viewBox=\"0 0 " << number(w) << " " << number(h) << "\">\n"
+      << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+}
 
-std::string maskSvg(const MaskRequest& request, const MaskLayout& layout, const MaskTexts& texts) {
-  Sheet out;
+// The whole sheet, in the sheet's millimetres; `id` ends each identifier.
+void writeSheet(const MaskRequest& request, const MaskLayout& layout, const MaskTexts& texts,
+                const std::string& id, Sheet& out) {
   const Units units = request.units;
   const char* unit = unitName(units);
-  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << number(layout.width)
-      << "mm\" height=\"" << number(layout.height) << "mm\" viewBox=\"0 0 " << number(layout.width)
-      << " " << number(layout.height) << "\">\n"
-      << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
-      << "<g font-family=\"sans-serif\" fill=\"black\">\n";
+  out << "<g font-family=\"sans-serif\" fill=\"black\">\n";
   char title[512];
   std::snprintf(title, sizeof title, texts.title.c_str(), length(request.diameter, units).c_str(),
                 unit, length(request.focalLength, units).c_str(), unit,
@@ -112,29 +114,97 @@ std::string maskSvg(const MaskRequest& request, const MaskLayout& layout, const 
   out << "</g>\n";
 
   // The mirror's outline within its band, the central hole, the diameter and the centre.
-  out << "<clipPath id=\"band\"><rect x=\"0\" y=\"" << number(layout.outlineTop) << "\" width=\""
-      << number(layout.width) << "\" height=\"" << number(layout.outlineBottom - layout.outlineTop)
-      << "\"/></clipPath>\n"
+  out << "<clipPath id=\"band" << id << "\"><rect x=\"0\" y=\"" << number(layout.outlineTop)
+      << "\" width=\"" << number(layout.width) << "\" height=\""
+      << number(layout.outlineBottom - layout.outlineTop) << "\"/></clipPath>\n"
       << "<g fill=\"none\" stroke=\"black\">\n"
-      << "<circle id=\"outline\" clip-path=\"url(#band)\" cx=\"" << number(layout.cx) << "\" cy=\""
-      << number(layout.cy) << "\" r=\"" << number(layout.radius) << "\" stroke-width=\""
-      << number(kPoint) << "\"/>\n";
+      << "<circle id=\"outline" << id << "\" clip-path=\"url(#band" << id << ")\" cx=\""
+      << number(layout.cx) << "\" cy=\"" << number(layout.cy) << "\" r=\"" << number(layout.radius)
+      << "\" stroke-width=\"" << number(kPoint) << "\"/>\n";
   if (layout.innerEdge > 0) {
-    out << "<circle id=\"inner-edge\" cx=\"" << number(layout.cx) << "\" cy=\"" << number(layout.cy)
-        << "\" r=\"" << number(layout.innerEdge) << "\" stroke-width=\"" << number(kPoint)
-        << "\" stroke-dasharray=\"" << number(3 * kPoint) << " " << number(2 * kPoint) << "\"/>\n";
+    out << "<circle id=\"inner-edge" << id << "\" cx=\"" << number(layout.cx) << "\" cy=\""
+        << number(layout.cy) << "\" r=\"" << number(layout.innerEdge) << "\" stroke-width=\""
+        << number(kPoint) << "\" stroke-dasharray=\"" << number(3 * kPoint) << " "
+        << number(2 * kPoint) << "\"/>\n";
   }
   out << "<path stroke-width=\"" << number(0.4 * kPoint) << "\" d=\"M "
       << number(layout.cx - layout.radius) << " " << number(layout.cy) << " H "
       << number(layout.cx + layout.radius) << " M " << number(layout.cx) << " "
       << number(layout.cy - 6 * kPoint) << " V " << number(layout.cy + 6 * kPoint) << "\"/>\n";
-  out << "<path id=\"ruler\" stroke-width=\"" << number(0.4 * kPoint) << "\" d=\"";
+  out << "<path id=\"ruler" << id << "\" stroke-width=\"" << number(0.4 * kPoint) << "\" d=\"";
   for (const MaskSegment& s : layout.ruler) {
     out << "M " << number(s.x0) << " " << number(s.y0) << " L " << number(s.x1) << " "
         << number(s.y1) << " ";
   }
   out << "\"/>\n</g>\n<g font-family=\"sans-serif\" fill=\"black\">\n";
   text(out, layout.rulerCaptionX, layout.rulerCaptionY, 8.5 * kPoint, texts.ruler);
+  out << "</g>\n";
+}
+
+}  // namespace
+
+std::string maskSvg(const MaskRequest& request, const MaskLayout& layout, const MaskTexts& texts) {
+  Sheet out;
+  openSvg(out, layout.width, layout.height);
+  writeSheet(request, layout, texts, "", out);
+  out << "</svg>\n";
+  return std::move(out.text);
+}
+
+std::string maskSvgPage(const MaskRequest& request, const MaskLayout& layout,
+                        const MaskPages& pages, std::size_t index, const MaskTexts& texts) {
+  if (!pages.tiled()) return maskSvg(request, layout, texts);
+  Sheet out;
+  const MaskPage& page = pages.pages.at(index);
+  const std::string id = "-" + std::to_string(index + 1);
+  const double m = pages.margin, w = pages.width - 2 * m, h = pages.height - 2 * m;
+  openSvg(out, pages.width, pages.height);
+  // The page's window of the sheet, with the crosses that align it with its neighbours.
+  out << "<clipPath id=\"window" << id << "\"><rect x=\"" << number(m) << "\" y=\"" << number(m)
+      << "\" width=\"" << number(page.x1 - page.x0) << "\" height=\"" << number(page.y1 - page.y0)
+      << "\"/></clipPath>\n<g clip-path=\"url(#window" << id << ")\"><g transform=\"translate("
+      << number(m - page.x0) << " " << number(m - page.y0) << ")\">\n";
+  writeSheet(request, layout, texts, id, out);
+  const double arm = pages.markArm;
+  out << "<path class=\"cross\" fill=\"none\" stroke=\"#bf0000\" stroke-width=\"0.25\" d=\"";
+  for (const MaskSegment& mark : pages.marks) {
+    out << "M " << number(mark.x0 - arm) << " " << number(mark.y0) << " H " << number(mark.x0 + arm)
+        << " M " << number(mark.x0) << " " << number(mark.y0 - arm) << " V "
+        << number(mark.y0 + arm) << " M " << number(mark.x0 + arm / 2) << " " << number(mark.y0)
+        << " A " << number(arm / 2) << " " << number(arm / 2) << " 0 1 0 "
+        << number(mark.x0 - arm / 2) << " " << number(mark.y0) << " A " << number(arm / 2) << " "
+        << number(arm / 2) << " 0 1 0 " << number(mark.x0 + arm / 2) << " " << number(mark.y0)
+        << " ";
+  }
+  out << "\"/>\n</g></g>\n";
+
+  // The frame, in the page's millimetres: the window's corners to trim along, the page's
+  // place among the others, and a 50 mm ruler in the bottom border.
+  const double tick = 6;
+  out << "<path class=\"corners\" fill=\"none\" stroke=\"black\" stroke-width=\""
+      << number(0.3 * kPoint) << "\" d=\"";
+  for (const double x : {m, m + w}) {
+    for (const double y : {m, m + h}) {
+      const double outward = x == m ? -1 : 1, down = y == m ? -1 : 1;
+      out << "M " << number(x) << " " << number(y + down) << " V " << number(y + down * tick)
+          << " M " << number(x + outward) << " " << number(y) << " H " << number(x + outward * tick)
+          << " ";
+    }
+  }
+  const double rulerY = pages.height - m / 2, x0 = m + 8;
+  out << "M " << number(x0) << " " << number(rulerY) << " H " << number(x0 + 50) << " ";
+  for (int t = 0; t <= 50; t += 5) {
+    out << "M " << number(x0 + t) << " " << number(rulerY) << " V "
+        << number(rulerY - (t % 10 == 0 ? 2.5 : 1.2)) << " ";
+  }
+  out << "\"/>\n<g font-family=\"sans-serif\" fill=\"black\">\n";
+  char words[512];
+  std::snprintf(words, sizeof words, texts.page.c_str(), page.row, page.column,
+                static_cast<int>(index + 1), static_cast<int>(pages.pages.size()));
+  text(out, m + 2, m - 4, 9 * kPoint, words, 0, true);
+  std::snprintf(words, sizeof words, texts.assembly.c_str(), pages.rows, pages.columns);
+  text(out, m + w, m - 4, 7 * kPoint, words, 1);
+  text(out, x0 + 52, rulerY, 7 * kPoint, texts.pageRuler);
   out << "</g>\n</svg>\n";
   return std::move(out.text);
 }
