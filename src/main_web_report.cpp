@@ -18,6 +18,7 @@
 
 #include "report/model/MaskGeometry.h"
 #include "report/model/ReportReduction.h"
+#include "report/readers/JsonText.h"
 #include "report/readers/Readers.h"
 #include "report/writers/MaskSvg.h"
 #include "report/writers/Writers.h"
@@ -29,7 +30,7 @@ using nlohmann::json;
 
 // Every text is parsed as the record reader parses its record (one parser in the page).
 json parsed(std::string_view text) {
-  return json::parse(text.begin(), text.end());
+  return parseJson(text);
 }
 
 bool sameMirror(const TestInput& a, const TestInput& b) {
