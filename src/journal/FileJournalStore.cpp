@@ -168,7 +168,7 @@ std::optional<FileLock> lockJournal(const std::filesystem::path& path) {
 }
 
 FileJournalStore::FileJournalStore(std::filesystem::path journal, std::filesystem::path record,
-                                   std::ostream& messages)
+                                   MessageSink messages)
     : journal_(std::move(journal)), record_(std::move(record)), messages_(messages) {}
 
 void FileJournalStore::openJournal() {
@@ -252,9 +252,8 @@ void FileJournalStore::journalFailed(const std::string& reason) {
     fd_ = -1;
   }
   if (!journalFailed_) {
-    messages_ << "cuchilla: no se puede escribir el diario " << journal_.string() << ": " << reason
-              << "; el programa sigue sin guardar las teclas\n";
-    messages_.flush();
+    messages_("cuchilla: no se puede escribir el diario " + journal_.string() + ": " + reason +
+              "; el programa sigue sin guardar las teclas\n");
   }
   journalFailed_ = true;
 }
@@ -263,9 +262,8 @@ std::nullopt_t FileJournalStore::asideFailed(const std::string& reason) {
   journalFailed(reason);
   // The replay would rebuild the record from the cut journal, over the one not kept.
   if (!recordLeft_) {
-    messages_ << "cuchilla: el registro " << record_.string()
-              << " se deja como está, sin rehacerlo: el diario no se ha reparado\n";
-    messages_.flush();
+    messages_("cuchilla: el registro " + record_.string() +
+              " se deja como está, sin rehacerlo: el diario no se ha reparado\n");
   }
   recordLeft_ = true;
   return std::nullopt;
@@ -273,9 +271,8 @@ std::nullopt_t FileJournalStore::asideFailed(const std::string& reason) {
 
 void FileJournalStore::recordFailed(const std::string& reason) {
   if (!recordFailed_) {
-    messages_ << "cuchilla: no se puede escribir el registro " << record_.string() << ": " << reason
-              << "; el programa sigue sin guardarlo\n";
-    messages_.flush();
+    messages_("cuchilla: no se puede escribir el registro " + record_.string() + ": " + reason +
+              "; el programa sigue sin guardarlo\n");
   }
   recordFailed_ = true;
 }
