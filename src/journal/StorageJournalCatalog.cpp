@@ -186,8 +186,6 @@ class StorageJournalCatalog::Store final : public JournalStore {
     const std::size_t count = keep + 1;
     const std::string_view rest = text.substr(offset);
     keys_ = std::string(text);
-    // The number of pieces comes down before the pieces after it go: a refusal leaves the
-    // journal as it was, or shorter and still damaged, never with a gap.
     // The damaged text and the record the replay is about to rebuild, each kept under a new
     // key first: a second repair keeps its own copies beside the first's. A refusal leaves
     // the journal and the record as they are, and nothing more is written to either (the
@@ -202,6 +200,8 @@ class StorageJournalCatalog::Store final : public JournalStore {
       if (!storage_.set(before, *record)) return asideFailed("el registro anterior", before);
       kept += " y el registro anterior en " + before;
     }
+    // The number of pieces comes down before the pieces after it go: a refusal leaves the
+    // journal as it was, or shorter and still damaged, never with a gap.
     if (count == 1) {
       storage_.remove(kCounts + name_);
     } else if (!storage_.set(kCounts + name_, std::to_string(count))) {
