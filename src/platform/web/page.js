@@ -113,9 +113,25 @@ Module.page = (function () {
     placeCursor(cursorVisible, cursorRow, cursorColumn, cursorRgb, height);
     if (page.firstFrameMs === null) {
       page.firstFrameMs = performance.now();
-      setTimeout(keepForOffline, 0);
+      started();
     }
   };
+
+  // The first frame is shown: the text and the buttons around the screen are laid out now
+  // (index.html keeps them from it until then), the screen takes the focus; then the
+  // screen's size is worked out with them, the camera panel's script is loaded and the
+  // service worker registered, none of which the first frame waits for.
+  function started() {
+    document.documentElement.classList.remove('starting');
+    focusScreen();
+    setTimeout(function () {
+      layout();
+      const camera = document.createElement('script');
+      camera.src = 'camera.js';
+      document.body.appendChild(camera);
+      keepForOffline();
+    }, 0);
+  }
 
   // The cursor element covers the bottom rows of its cell, in percentages of the canvas,
   // so that it follows the canvas's scaling.
@@ -920,7 +936,6 @@ Module.page = (function () {
 
   muteButton.textContent = LABELS.mute;
   canvas.addEventListener('mousedown', function () { focusScreen(); });
-  focusScreen();
 
   return page;
 })();
