@@ -99,17 +99,15 @@ Module.page = (function () {
 
   // --- the screen --------------------------------------------------------------------
 
-  let image = null;
-
-  // Shows the frame: rgba holds width x height pixels of 4 bytes, as image data has them.
+  // Shows the frame: rgba holds width x height pixels of 4 bytes, as image data has them (a
+  // view of the program's memory, which the canvas copies from at once).
   page.present = function (rgba, width, height, cursorVisible, cursorRow, cursorColumn, cursorRgb) {
-    if (canvas.width !== width || canvas.height !== height || image === null) {
+    if (canvas.width !== width || canvas.height !== height) {
       canvas.width = width;
       canvas.height = height;
-      image = context.createImageData(width, height);
     }
-    image.data.set(rgba);
-    context.putImageData(image, 0, 0);
+    const pixels = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length);
+    context.putImageData(new ImageData(pixels, width, height), 0, 0);
     placeCursor(cursorVisible, cursorRow, cursorColumn, cursorRgb, height);
     if (page.firstFrameMs === null) {
       page.firstFrameMs = performance.now();
