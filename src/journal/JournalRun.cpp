@@ -79,15 +79,18 @@ JournalRun::JournalRun(Device& device, std::unique_ptr<JournalStore> store, std:
     : messages_(messages), store_(std::move(store)), top_(&device) {
   std::optional<KeyScript> replay;
   if (resume && store_) {
-    const std::optional<std::string> text = store_->readKeys();
-    if (!text) throw JournalUnreadable("no se puede leer el diario " + store_->name());
-    KeyScriptPrefix prefix = parseKeyScriptPrefix(*text);
-    if (prefix.damage) {
+    const std::optional<StoredKeys> stored = store_->readJournal();
+    if (!stored) throw JournalUnreadable("no se puede leer el diario " + store_->name());
+    KeyScriptPrefix prefix = parseKeyScriptPrefix(stored->text);
+    // Damage in the text comes before what is missing after it.
+    const std::optional<std::string> damage =
+        prefix.damage ? std::optional(prefix.damage->message) : stored->missing;
+    if (damage) {
       // The journal goes on from its last complete key; the damaged text is kept aside. The
       // store may say on a line of its own why it cannot, before this message.
       const std::optional<std::string> aside = store_->repairKeys(prefix.validText);
-      messages_ << "cuchilla: el diario " << store_->name() << " está dañado ("
-                << prefix.damage->message << "); se reanuda hasta su última tecla completa";
+      messages_ << "cuchilla: el diario " << store_->name() << " está dañado (" << *damage
+                << "); se reanuda hasta su última tecla completa";
       if (aside) messages_ << " y el texto dañado se guarda en " << *aside;
       messages_ << '\n';
     }

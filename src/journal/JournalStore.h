@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace cuchilla {
 
@@ -14,6 +15,14 @@ namespace cuchilla {
 // another run is writing. The program does not start (status 2).
 struct JournalUnreadable : std::runtime_error {
   using std::runtime_error::runtime_error;
+};
+
+// A journal's text read back for a resume. A store that keeps a journal in pieces and finds
+// one of them missing gives the text before it, and what is missing: damage, as a name in
+// braces cut short is.
+struct StoredKeys {
+  std::string text;
+  std::optional<std::string> missing;  // e.g. "falta la parte 3 de 5 ..."; nothing when whole
 };
 
 class JournalStore {
@@ -26,6 +35,13 @@ class JournalStore {
   // The journal's whole text as stored; nothing when it cannot be read (a store that can
   // say why throws JournalUnreadable with the reason).
   virtual std::optional<std::string> readKeys() = 0;
+  // The text to resume: readKeys's, and what the store found missing from it (a store that
+  // keeps the text whole finds nothing missing).
+  virtual std::optional<StoredKeys> readJournal() {
+    std::optional<std::string> text = readKeys();
+    if (!text) return std::nullopt;
+    return StoredKeys{std::move(*text), std::nullopt};
+  }
 
   // Appends key-script text to the journal, at once. When durable is true the text (and all
   // before it) must be on the disk, not only handed to the system, before this returns.

@@ -2,6 +2,8 @@
 #include "journal/StorageJournalCatalog.h"
 
 #include <algorithm>
+#include <charconv>
+#include <map>
 
 #include "common/TimeName.h"
 
@@ -10,10 +12,80 @@ namespace cuchilla {
 namespace {
 
 const std::string kJournals = "cuchilla/journal/";
+const std::string kPieces = "cuchilla/piece/";
+const std::string kCounts = "cuchilla/pieces/";
 const std::string kRecords = "cuchilla/record/";
 const std::string kEnded = "cuchilla/ended/";
 const std::string kLast = "cuchilla/last";
 const std::string kDamaged = ".damaged";
+
+// The key of journal name's piece number (the first is the journal's own key).
+std::string pieceKey(const std::string& name, std::size_t number) {
+  return number == 1 ? kJournals + name : kPieces + name + "/" + std::to_string(number);
+}
+
+// text as a number in decimal digits alone; nothing for anything else.
+std::optional<std::size_t> decimal(std::string_view text) {
+  std::size_t number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return number;
+}
+
+// A journal as the storage holds it.
+struct StoredText {
+  std::vector<std::string> pieces;     // in order, up to the first one missing
+  std::optional<std::string> missing;  // what is missing, as the damage is said
+  std::string after;                   // the pieces found after the one missing, joined
+
+  std::string text() const {
+    std::size_t bytes = 0;
+    for (const std::string& piece : pieces) bytes += piece.size();
+    std::string text;
+    text.reserve(bytes + after.size());
+    for (const std::string& piece : pieces) text += piece;
+    return text;
+  }
+  // Every piece found, in order: the text kept aside from a damaged journal.
+  std::string found() const { return text() + after; }
+};
+
+// Journal name's pieces; nothing when the journal is not stored.
+std::optional<StoredText> readStored(KeyValueStorage& storage, const std::string& name) {
+  std::optional<std::string> first = storage.get(kJournals + name);
+  if (!first) return std::nullopt;
+  StoredText stored;
+  stored.pieces.push_back(std::move(*first));
+  std::size_t count = 1;
+  if (const std::optional<std::string> counted = storage.get(kCounts + name)) {
+    const std::optional<std::size_t> number = decimal(*counted);
+    if (number && *number >= 2)
+      count = *number;
+    else
+      stored.missing = "el número de sus partes no se lee en " + kCounts + name;
+  }
+  for (std::size_t number = 2; !stored.missing && number <= count; ++number) {
+    if (std::optional<std::string> piece = storage.get(pieceKey(name, number))) {
+      stored.pieces.push_back(std::move(*piece));
+    } else {
+      stored.missing = "falta la parte " + std::to_string(number) + " de " + std::to_string(count) +
+                       ", " + pieceKey(name, number);
+    }
+  }
+  if (stored.missing) {
+    // The pieces beyond the gap, by number, are kept with the damaged text.
+    const std::string prefix = kPieces + name + "/";
+    std::map<std::size_t, std::string> after;
+    for (const std::string& key : storage.keys(prefix)) {
+      const std::optional<std::size_t> number =
+          decimal(std::string_view(key).substr(prefix.size()));
+      if (!number || *number <= stored.pieces.size()) continue;
+      if (std::optional<std::string> piece = storage.get(key)) after[*number] = std::move(*piece);
+    }
+    for (const auto& [number, piece] : after) stored.after += piece;
+  }
+  return stored;
+}
 
 }  // namespace
 
@@ -23,12 +95,13 @@ const std::string kDamaged = ".damaged";
 class StorageJournalCatalog::Store final : public JournalStore {
  public:
   Store(StorageJournalCatalog& catalog, std::string name, std::ostream& messages)
-      : catalog_(catalog),
-        storage_(catalog.storage_),
-        name_(std::move(name)),
-        messages_(messages),
-        keys_(storage_.get(kJournals + name_)),
-        stored_(keys_.has_value()) {
+      : catalog_(catalog), storage_(catalog.storage_), name_(std::move(name)), messages_(messages) {
+    if (const std::optional<StoredText> stored = readStored(storage_, name_)) {
+      keys_ = stored->found();
+      pieces_ = stored->pieces.size();
+      lastBytes_ = stored->pieces.back().size();
+      stored_ = true;
+    }
     catalog_.open_ = this;
   }
   ~Store() override {
@@ -36,13 +109,23 @@ class StorageJournalCatalog::Store final : public JournalStore {
   }
 
   std::string name() const override { return name_; }
-  std::optional<std::string> readKeys() override { return storage_.get(kJournals + name_); }
+  std::optional<std::string> readKeys() override {
+    const std::optional<StoredText> stored = readStored(storage_, name_);
+    if (!stored) return std::nullopt;
+    return stored->text();
+  }
+  std::optional<StoredKeys> readJournal() override {
+    const std::optional<StoredText> stored = readStored(storage_, name_);
+    if (!stored) return std::nullopt;
+    return StoredKeys{stored->text(), stored->missing};
+  }
   void appendKeys(std::string_view text, bool) override {
     // Every key is kept here too, so that a journal the storage refuses can still be had
     // whole (keptKeys); the storage writes through at once: nothing more to flush.
-    keys_ = keys_.value_or("") + std::string(text);
+    if (!keys_) keys_.emplace();
+    keys_->append(text);
     if (keysFailed_) return;
-    if (!storage_.append(kJournals + name_, text)) {
+    if (!store(text)) {
       failed(keysFailed_, "las teclas del diario");
     } else if (!written_) {
       // The journal written last is the last one, a resumed journal appended to as well
@@ -53,12 +136,34 @@ class StorageJournalCatalog::Store final : public JournalStore {
     }
   }
   std::optional<std::string> repairKeys(std::string_view text) override {
-    const std::string aside = kJournals + name_ + kDamaged;
-    if (!storage_.set(aside, readKeys().value_or("")) || !storage_.set(kJournals + name_, text)) {
-      failed(keysFailed_, "el diario reparado");
-      return std::nullopt;
+    const std::optional<StoredText> stored = readStored(storage_, name_);
+    const std::vector<std::string> pieces =
+        stored ? stored->pieces : std::vector<std::string>{std::string()};
+    // The pieces that hold the start of text stay as they are; the first that does not (or
+    // the last) is replaced by the rest of text, and the pieces after it go.
+    std::size_t keep = 0;
+    std::size_t offset = 0;
+    while (keep + 1 < pieces.size() && offset + pieces[keep].size() < text.size() &&
+           text.compare(offset, pieces[keep].size(), pieces[keep]) == 0) {
+      offset += pieces[keep].size();
+      ++keep;
     }
+    const std::size_t count = keep + 1;
+    const std::string_view rest = text.substr(offset);
     keys_ = std::string(text);
+    // The number of pieces comes down before the pieces after it go: a refusal leaves the
+    // journal as it was, or shorter and still damaged, never with a gap.
+    const std::string aside = kJournals + name_ + kDamaged;
+    if (!storage_.set(aside, stored ? stored->found() : "")) return repairFailed();
+    if (count == 1) {
+      storage_.remove(kCounts + name_);
+    } else if (!storage_.set(kCounts + name_, std::to_string(count))) {
+      return repairFailed();
+    }
+    catalog_.removePieces(name_, count);
+    if (!storage_.set(pieceKey(name_, count), rest)) return repairFailed();
+    pieces_ = count;
+    lastBytes_ = rest.size();
     return aside;
   }
   void saveRecord(std::string_view json) override {
@@ -71,6 +176,29 @@ class StorageJournalCatalog::Store final : public JournalStore {
   const std::optional<std::string>& record() const { return record_; }
 
  private:
+  // Appends text to the last piece, or to a new one when it would hold more than
+  // kPieceBytes; false when the storage refuses, the journal then as it was.
+  bool store(std::string_view text) {
+    if (lastBytes_ == 0 || lastBytes_ + text.size() <= kPieceBytes) {
+      if (!storage_.append(pieceKey(name_, pieces_), text)) return false;
+      lastBytes_ += text.size();
+      return true;
+    }
+    // The new piece before its number: a piece not counted is no part of the journal.
+    const std::string piece = pieceKey(name_, pieces_ + 1);
+    if (!storage_.set(piece, text)) return false;
+    if (!storage_.set(kCounts + name_, std::to_string(pieces_ + 1))) {
+      storage_.remove(piece);
+      return false;
+    }
+    ++pieces_;
+    lastBytes_ = text.size();
+    return true;
+  }
+  std::optional<std::string> repairFailed() {
+    failed(keysFailed_, "el diario reparado");
+    return std::nullopt;
+  }
   void failed(bool& flag, const char* what) {
     flag = true;
     messages_ << "cuchilla: el almacenamiento del navegador no admite " << what << " de " << name_
@@ -83,7 +211,9 @@ class StorageJournalCatalog::Store final : public JournalStore {
   std::ostream& messages_;
   std::optional<std::string> keys_;    // the journal as the run has it, stored or not
   std::optional<std::string> record_;  // the record last saved, stored or not
-  bool stored_;                        // whether the journal is in the storage
+  std::size_t pieces_ = 1;             // the journal's pieces in the storage
+  std::size_t lastBytes_ = 0;          // the bytes of the last of them
+  bool stored_ = false;                // whether the journal is in the storage
   bool written_ = false;               // whether this store has appended to it
   bool keysFailed_ = false;
   bool recordFailed_ = false;
@@ -92,7 +222,9 @@ class StorageJournalCatalog::Store final : public JournalStore {
 std::string StorageJournalCatalog::create(std::chrono::system_clock::time_point start) {
   const std::string base = startTimeName(start);
   std::string name = base;
-  for (int n = 2; storage_.get(kJournals + name) || name == created_; ++n)
+  // (A number of pieces left without its journal would be taken as the new journal's.)
+  for (int n = 2;
+       storage_.get(kJournals + name) || storage_.get(kCounts + name) || name == created_; ++n)
     name = base + "-" + std::to_string(n);
   created_ = name;
   return name;
@@ -135,7 +267,9 @@ std::optional<std::string> StorageJournalCatalog::record(const std::string& name
 
 std::optional<std::string> StorageJournalCatalog::keptKeys(const std::string& name) {
   if (open_ != nullptr && open_->name() == name) return open_->keys();
-  return storage_.get(kJournals + name);
+  const std::optional<StoredText> stored = readStored(storage_, name);
+  if (!stored) return std::nullopt;
+  return stored->found();
 }
 
 void StorageJournalCatalog::written(const std::string& name, bool first) {
@@ -148,9 +282,19 @@ void StorageJournalCatalog::written(const std::string& name, bool first) {
   if (names.size() <= kKept) return;
   std::sort(names.begin(), names.end());
   for (std::size_t i = 0; i + kKept < names.size(); ++i) {
-    for (const std::string& key : {kJournals + names[i], kJournals + names[i] + kDamaged,
-                                   kRecords + names[i], kEnded + names[i]})
+    for (const std::string& key :
+         {kJournals + names[i], kCounts + names[i], kJournals + names[i] + kDamaged,
+          kRecords + names[i], kEnded + names[i]})
       storage_.remove(key);
+    removePieces(names[i], 1);
+  }
+}
+
+void StorageJournalCatalog::removePieces(const std::string& name, std::size_t keep) {
+  const std::string prefix = kPieces + name + "/";
+  for (const std::string& key : storage_.keys(prefix)) {
+    const std::optional<std::size_t> number = decimal(std::string_view(key).substr(prefix.size()));
+    if (number && *number > keep) storage_.remove(key);
   }
 }
 

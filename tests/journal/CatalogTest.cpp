@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
+#include <cstdint>
+#include <functional>
 #include <map>
+#include <numeric>
+#include <set>
 #include <sstream>
 
 #include "journal/FileJournalCatalog.h"
@@ -19,7 +24,9 @@ namespace {
 using testing::readFile;
 using testing::testOutDir;
 
-// A storage in memory, as the browser's is one; refuses every write once full.
+// A storage in memory, as the browser's is one; refuses every write once full, and a write
+// to a key refused names. Counts what a write costs the browser's: the bytes handed over,
+// and the bytes of the entries written (localStorage rewrites a whole entry to append).
 class MemoryStorage final : public KeyValueStorage {
  public:
   std::optional<std::string> get(std::string_view key) override {
@@ -28,15 +35,16 @@ class MemoryStorage final : public KeyValueStorage {
     return found->second;
   }
   bool set(std::string_view key, std::string_view value) override {
-    if (full) return false;
+    handedBytes += value.size();
+    if (refuses(key)) return false;
     entries[std::string(key)] = value;
+    rewrittenBytes += value.size();
     return true;
   }
   bool append(std::string_view key, std::string_view text) override {
-    ++appends;
-    appendedBytes += text.size();
-    if (full) return false;
-    entries[std::string(key)] += text;
+    handedBytes += text.size();
+    if (refuses(key)) return false;
+    rewrittenBytes += (entries[std::string(key)] += text).size();
     return true;
   }
   void remove(std::string_view key) override { entries.erase(std::string(key)); }
@@ -46,11 +54,66 @@ class MemoryStorage final : public KeyValueStorage {
       if (key.starts_with(prefix)) found.push_back(key);
     return found;
   }
+  bool refuses(std::string_view key) const { return full || refused.contains(std::string(key)); }
+
   std::map<std::string, std::string> entries;
   bool full = false;
-  int appends = 0;
-  std::size_t appendedBytes = 0;  // handed to append: the keys alone, never the journal
+  std::set<std::string> refused;
+  std::size_t handedBytes = 0;     // from the program to the storage: keys, never the journal
+  std::size_t rewrittenBytes = 0;  // of the entries the storage wrote
 };
+
+// Journal name's pieces as stored, in order of their number (the journal's own key first).
+std::vector<std::string> piecesOf(const MemoryStorage& storage, const std::string& name) {
+  std::vector<std::string> pieces;
+  std::map<int, std::string> numbered;
+  for (const auto& [key, value] : storage.entries) {
+    if (key == "cuchilla/journal/" + name) pieces.insert(pieces.begin(), value);
+    const std::string prefix = "cuchilla/piece/" + name + "/";
+    if (key.starts_with(prefix)) numbered[std::stoi(key.substr(prefix.size()))] = value;
+  }
+  for (const auto& [number, piece] : numbered) pieces.push_back(piece);
+  return pieces;
+}
+
+// The journal as a resume reads it, through a catalogue of its own: its text, and nothing
+// missing.
+std::string resumed(MemoryStorage& storage, const std::string& name) {
+  StorageJournalCatalog catalog(storage);
+  std::ostringstream messages;
+  const std::optional<StoredKeys> stored = catalog.open(name, messages)->readJournal();
+  EXPECT_TRUE(stored.has_value());
+  if (!stored) return "";
+  EXPECT_EQ(stored->missing, std::nullopt) << name;
+  return stored->text;
+}
+
+// Whether what is stored of journal name is its pieces counted and nothing else: a number
+// only where there are pieces after the first, and no piece beyond it.
+::testing::AssertionResult piecesCounted(const MemoryStorage& storage, const std::string& name) {
+  const auto count = storage.entries.find("cuchilla/pieces/" + name);
+  const std::size_t counted = count == storage.entries.end() ? 1 : std::stoul(count->second);
+  const std::size_t pieces = piecesOf(storage, name).size();
+  if (pieces == counted && (counted > 1) == (count != storage.entries.end()))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << pieces << " pieces stored, " << counted << " counted";
+}
+
+// The keys of a journal that reaches the diameter prompt, then a digit and its erasure
+// pairs times: one text each, as the journal's device hands them over.
+std::vector<std::string> longJournal(int pairs) {
+  std::vector<std::string> keys = {"\n", "2", "0", "0", "\n"};
+  for (int n = 0; n < pairs; ++n) keys.insert(keys.end(), {"1", "{Backspace}"});
+  return keys;
+}
+
+// Parts from..to of parts, joined.
+std::string joined(const std::vector<std::string>& parts, std::size_t from = 0,
+                   std::size_t to = SIZE_MAX) {
+  std::string text;
+  for (std::size_t i = from; i < to && i < parts.size(); ++i) text += parts[i];
+  return text;
+}
 
 // 2026-12-24 21:05:33 local time, plus seconds.
 std::chrono::system_clock::time_point evening(int seconds = 0) {
@@ -117,6 +180,14 @@ TEST(StorageJournalCatalog, KeepsTheNewestJournalsWhenANewOneTakesItsFirstKey) {
     catalog.open(nameOf(n), messages)->appendKeys("1", true);
     catalog.markEnded(nameOf(n));
   }
+  // The oldest in pieces, one of them beyond the number (as a piece whose number was never
+  // written would be).
+  {
+    auto store = catalog.open(nameOf(0), messages);
+    for (const std::string& key : longJournal(1000)) store->appendKeys(key, true);
+  }
+  ASSERT_EQ(piecesOf(storage, nameOf(0)).size(), 2u);
+  storage.entries["cuchilla/piece/" + nameOf(0) + "/3"] = "1";
   storage.entries["cuchilla/journal/" + nameOf(0) + ".damaged"] = "1{";
   storage.entries["cuchilla/record/" + nameOf(0)] = "{}";
   EXPECT_EQ(catalog.list().size(), StorageJournalCatalog::kKept);
@@ -149,17 +220,176 @@ TEST(StorageJournalCatalog, ARefusedWriteIsSaidOncePerKindAndNothingMoreIsWritte
             "no se guardan más\n");
 }
 
-TEST(StorageJournalCatalog, KeysAreAppendedWithoutTheJournalHandedBackAndForth) {
-  MemoryStorage storage;
-  const std::string evening(4'500'000, '1');  // a long evening's journal, 4.5 MB
-  storage.entries["cuchilla/journal/n"] = evening;
-  StorageJournalCatalog catalog(storage);
-  std::ostringstream messages;
-  auto store = catalog.open("n", messages);
-  for (int key = 0; key < 40; ++key) store->appendKeys("2", true);
-  EXPECT_EQ(storage.appends, 40);
-  EXPECT_EQ(storage.appendedBytes, 40u);
-  EXPECT_EQ(storage.entries["cuchilla/journal/n"], evening + std::string(40, '2'));
+// Journals of every length, new or stored under their own key alone (as every journal was
+// before pieces), typed to in one run or over several (each a resume, the catalogue anew):
+// read back whole, each key costing a piece at most, whatever the journal's length.
+TEST(StorageJournalCatalog, KeysAppendedAcrossPiecesReadBackWhole) {
+  const std::size_t piece = StorageJournalCatalog::kPieceBytes;
+  const std::vector<std::string> pairs = longJournal(3000);  // 36 KB: five pieces
+  struct Case {
+    const char* what;
+    std::optional<std::string> stored;  // under the journal's key before the runs
+    std::vector<std::string> keys;
+    std::vector<std::size_t> runs;  // the keys each run types, in turn
+    std::size_t pieces;             // stored at the end
+  };
+  const Case cases[] = {
+      {"a new journal in one run", std::nullopt, pairs, {pairs.size()}, 5},
+      {"a new journal over three runs", std::nullopt, pairs, {1, 3000, 3004}, 5},
+      {"a piece filled to the byte",
+       std::nullopt,
+       std::vector<std::string>(piece + 1, "1"),
+       {piece, 1},
+       2},
+      {"a short journal of one key", "\n200\n", pairs, {pairs.size()}, 5},
+      {"a journal of 4.5 MB of one key",
+       std::string(4'500'000, '1'),
+       std::vector(40, std::string("2")),
+       {20, 20},
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(std::accumulate(c.runs.begin(), c.runs.end(), std::size_t{0}), c.keys.size());
+    MemoryStorage storage;
+    if (c.stored) storage.entries["cuchilla/journal/n"] = *c.stored;
+    std::ostringstream messages;
+    std::size_t from = 0;
+    for (const std::size_t count : c.runs) {
+      StorageJournalCatalog catalog(storage);
+      auto store = catalog.open("n", messages);
+      for (std::size_t i = from; i < from + count; ++i) store->appendKeys(c.keys[i], true);
+      from += count;
+    }
+    const std::string whole = c.stored.value_or("") + joined(c.keys);
+    EXPECT_EQ(resumed(storage, "n"), whole);
+    EXPECT_EQ(StorageJournalCatalog(storage).keptKeys("n"), whole);
+    // The pieces: the stored text left as it was, every other one within its bound, the
+    // last written at a key's full length.
+    const std::vector<std::string> pieces = piecesOf(storage, "n");
+    EXPECT_EQ(pieces.size(), c.pieces);
+    EXPECT_TRUE(piecesCounted(storage, "n"));
+    const bool storedLong = c.stored && c.stored->size() > piece;
+    if (storedLong) {
+      EXPECT_EQ(pieces.front(), *c.stored);
+    }
+    for (std::size_t i = storedLong ? 1 : 0; i < pieces.size(); ++i)
+      EXPECT_LE(pieces[i].size(), piece) << i;
+    // Each key hands over its text (and a piece's number now and then, the name of the last
+    // journal at a run's first), and has the storage write a piece, never the journal.
+    EXPECT_EQ(storage.handedBytes, joined(c.keys).size() + c.pieces - 1 + c.runs.size());
+    EXPECT_LE(storage.rewrittenBytes, c.keys.size() * (piece + 1) + 1);
+    // Listed as one journal, its pieces none.
+    EXPECT_EQ(StorageJournalCatalog(storage).list(), std::vector<std::string>{"n"});
+    EXPECT_EQ(messages.str(), "");
+  }
+}
+
+// A piece missing (the storage's entry removed), its number unreadable, or damage inside a
+// piece: the journal resumes up to its last complete key before the damage, said as damage
+// in a text is; every piece found is kept aside, and the pieces after the damage go.
+TEST(StorageJournalCatalog, DamagedPiecesResumeUpToTheDamageAndAreKeptAside) {
+  const std::vector<std::string> keys = longJournal(3000);
+  MemoryStorage typed;  // a journal of five pieces, as a run types it
+  {
+    StorageJournalCatalog catalog(typed);
+    std::ostringstream messages;
+    auto store = catalog.open("n", messages);
+    for (const std::string& key : keys) store->appendKeys(key, true);
+  }
+  const std::vector<std::string> pieces = piecesOf(typed, "n");
+  ASSERT_EQ(pieces.size(), 5u);
+  struct Case {
+    const char* what;
+    std::function<void(MemoryStorage&)> damage;
+    std::string said;
+    std::string repaired;
+  };
+  const Case cases[] = {
+      {"a middle piece missing", [](MemoryStorage& s) { s.entries.erase("cuchilla/piece/n/3"); },
+       "falta la parte 3 de 5, cuchilla/piece/n/3", joined(pieces, 0, 2)},
+      {"the last piece missing", [](MemoryStorage& s) { s.entries.erase("cuchilla/piece/n/5"); },
+       "falta la parte 5 de 5, cuchilla/piece/n/5", joined(pieces, 0, 4)},
+      {"the number counting too many",
+       [](MemoryStorage& s) { s.entries["cuchilla/pieces/n"] = "99"; },
+       "falta la parte 6 de 99, cuchilla/piece/n/6", joined(pieces)},
+      {"the number unreadable", [](MemoryStorage& s) { s.entries["cuchilla/pieces/n"] = "5x"; },
+       "el número de sus partes no se lee en cuchilla/pieces/n", pieces[0]},
+      {"bytes no UTF-8 in a piece",
+       [](MemoryStorage& s) { s.entries["cuchilla/piece/n/2"] += "\xff"; }, "UTF-8 no válido",
+       joined(pieces, 0, 2)},
+      {"a name in braces run into the next piece",
+       [](MemoryStorage& s) { s.entries["cuchilla/piece/n/3"] += "{Ba"; },
+       "nombre de tecla desconocido {Ba{Backspace}", joined(pieces, 0, 3)},
+      {"a journal of one key, a name in braces cut",
+       [](MemoryStorage& s) {
+         s.entries = {{"cuchilla/journal/n", "\n200\n{Ba"}};
+       },
+       "llave sin cerrar", "\n200\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryStorage storage = typed;
+    c.damage(storage);
+    const std::string damaged = joined(piecesOf(storage, "n"));
+    StorageJournalCatalog catalog(storage);
+    std::ostringstream messages;
+    NullDevice below;
+    { JournalRun run(below, catalog.open("n", messages), "n", true, std::nullopt, messages); }
+    EXPECT_NE(messages.str().find("cuchilla: el diario n está dañado (" + c.said),
+              std::string::npos)
+        << messages.str();
+    EXPECT_NE(messages.str().find("el texto dañado se guarda en cuchilla/journal/n.damaged"),
+              std::string::npos);
+    EXPECT_EQ(storage.entries["cuchilla/journal/n.damaged"], damaged);
+    EXPECT_EQ(resumed(storage, "n"), c.repaired);
+    EXPECT_TRUE(piecesCounted(storage, "n"));
+    // Repaired, it takes keys again, and a resume finds them after the repaired text.
+    catalog.open("n", messages)->appendKeys("7", true);
+    EXPECT_EQ(resumed(storage, "n"), c.repaired + "7");
+  }
+}
+
+// The storage refuses a write while a key is appended, at each step of a new piece: the
+// journal stored holds the keys before, whole (no gap, no piece not counted), the refusal
+// said once, and the run still has every key.
+TEST(StorageJournalCatalog, ARefusalMidAppendLeavesTheKeysBeforeWhole) {
+  const std::string stored(StorageJournalCatalog::kPieceBytes - 20, '1');
+  const std::vector<std::string> keys(6, "{Backspace}");  // the second begins piece 2
+  struct Case {
+    const char* what;
+    std::size_t from;            // the key from which the storage refuses
+    std::set<std::string> keys;  // what it refuses: nothing named, everything
+  };
+  const Case cases[] = {
+      {"the key appended to the first piece", 0, {}},
+      {"the new piece", 1, {"cuchilla/piece/n/2"}},
+      {"the new piece's number", 1, {"cuchilla/pieces/n"}},
+      {"a key appended to the new piece", 3, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryStorage storage;
+    storage.entries["cuchilla/journal/n"] = stored;
+    StorageJournalCatalog catalog(storage);
+    std::ostringstream messages;
+    auto store = catalog.open("n", messages);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      if (i == c.from) {
+        storage.full = c.keys.empty();
+        storage.refused = c.keys;
+      }
+      store->appendKeys(keys[i], true);
+    }
+    storage.full = false;
+    storage.refused.clear();
+    EXPECT_EQ(resumed(storage, "n"), stored + joined(keys, 0, c.from));
+    EXPECT_TRUE(piecesCounted(storage, "n"));
+    EXPECT_EQ(messages.str(),
+              "cuchilla: el almacenamiento del navegador no admite las teclas del diario de n: no "
+              "se guardan más\n");
+    EXPECT_EQ(catalog.keptKeys("n"), stored + joined(keys));
+  }
 }
 
 TEST(StorageJournalCatalog, WhatTheFullStorageRefusedIsStillTheRunsToDownload) {

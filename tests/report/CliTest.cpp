@@ -358,7 +358,10 @@ TEST(Plot, EachFormatIsWrittenByItsExtension) {
 }
 
 TEST(Plot, EveryFileIsWrittenWholeOrNotAtAllWithTheReason) {
-  const fs::path dir = fs::path(CUCHILLA_TEST_OUT) / "report";
+  // A folder of its own: the other tests, run at the same time, write into the shared one,
+  // and their temporary files are not this test's to find.
+  const fs::path dir = fs::path(CUCHILLA_TEST_OUT) / "report-whole-or-nothing";
+  fs::remove_all(dir);
   const std::string plot = kFixtures + "two-sets.toml --plot ";
   const std::string mask = "mask --diameter 200 --focal-length 1200 --output ";
   // Where nothing can be written: status 1, the file and the reason on one line.
@@ -388,7 +391,7 @@ TEST(Plot, EveryFileIsWrittenWholeOrNotAtAllWithTheReason) {
   // A link in the file's place (here to /dev/full, which takes nothing) is replaced by the
   // whole file, never written through.
   for (const char* name : {"link.pdf", "link.svg", "link.png", "mask-link.pdf"}) {
-    const fs::path link = output(name);
+    const fs::path link = dir / name;
     fs::create_symlink("/dev/full", link);
     const Outcome r = run((std::string(name).starts_with("mask") ? mask : plot) + link.string());
     EXPECT_EQ(r.status, 0) << name << ": " << r.err;

@@ -4,8 +4,8 @@
 // from the start of the page's load to its first frame (the introduction) in headless
 // Chromium from scripts/serve-web.py, side by side with a page that only fetches and
 // compiles the same module and draws one frame, and the main thread's busy time while the
-// page waits at the introduction, and the time 40 keys take with a journal of 4.5 MB in the
-// storage against a short one.
+// page waits at the introduction. (The journal in the storage has its own figures:
+// bench-journal.mjs.)
 //
 //   node tests/web/bench.mjs [IDLE_SECONDS]      (default 10)
 import {mkdtempSync, readFileSync, rmSync, statSync, symlinkSync, writeFileSync} from 'node:fs';
@@ -108,31 +108,6 @@ async function idleCpu(browser, url, where, keys = []) {
   await context.close();
 }
 
-// The time 40 keys take (a digit and its erasure, 20 times, each to the next wait) with the
-// run's journal grown to `bytes` in the storage: each key is appended to it.
-async function keysWithJournal(browser, url, bytes) {
-  const context = await browser.newContext();
-  const page = await context.newPage();
-  await page.goto(url);
-  const waiting = (count) => waitForWait(page, count);
-  await waiting(1);
-  await page.keyboard.press('Enter');
-  await waiting(2);
-  await page.evaluate((size) => {
-    const name = localStorage.getItem('cuchilla/last');
-    const key = 'cuchilla/journal/' + name;
-    localStorage.setItem(key, localStorage.getItem(key) + ' '.repeat(size));
-  }, bytes);
-  const start = Date.now();
-  for (let n = 0; n < 40; ++n) {
-    await page.keyboard.press(n % 2 === 0 ? '1' : 'Backspace');
-    await waiting(3 + n);
-  }
-  const ms = Date.now() - start;
-  await context.close();
-  return ms;
-}
-
 sizes();
 const server = await serve();
 // The baseline is served by the same server from a folder of its own beside the module.
@@ -148,10 +123,6 @@ try {
   await idleCpu(browser, server.url, 'at the introduction');
   await idleCpu(browser, server.url, 'at the diameter prompt (cursor blinking, audio started)',
                 ['Enter', '2']);
-  const short = await keysWithJournal(browser, server.url, 0);
-  const long = await keysWithJournal(browser, server.url, 4.5e6);
-  console.log(`40 keys: ${(short / 1000).toFixed(2)} s with a short journal, ` +
-              `${(long / 1000).toFixed(2)} s with one of 4.5 MB`);
 } finally {
   await browser.close();
   await server.close();

@@ -747,28 +747,40 @@ jsonschema.Draft202012Validator(schema).validate(json.load(open(sys.argv[2], enc
     page.on('console', (message) => {
       if (message.type() === 'warning') warnings.push(message.text());
     });
-    // Damage of each kind: a name in braces cut, the notation of a surrogate, and a lone
-    // surrogate in the stored text itself (which no file can hold: damage as bad bytes are).
-    for (const [damage, said] of [['{Ent', 'llave sin cerrar'],
-                                  ['{char 55296}x', 'no es un carácter'],
-                                  ['\uD800x', 'UTF-8 no válido'],
-                                  ['\uDC00', 'UTF-8 no válido']]) {
+    // Damage of each kind: a piece of the journal missing, a name in braces cut, the notation
+    // of a surrogate, and a lone surrogate in the stored text itself (which no file can hold:
+    // damage as bad bytes are). The journal's text: its own key, then its pieces counted.
+    const journalKey = 'cuchilla/journal/' + name;
+    const pieces = {[journalKey]: '\n200\n', [`cuchilla/piece/${name}/2`]: '1000\n',
+                    [`cuchilla/piece/${name}/4`]: '5', [`cuchilla/pieces/${name}`]: '4'};
+    for (const [stored, damaged, said] of [
+      [pieces, complete + '5', `falta la parte 3 de 4, cuchilla/piece/${name}/3`],
+      ...[['{Ent', 'llave sin cerrar'],
+          ['{char 55296}x', 'no es un carácter'],
+          ['\uD800x', 'UTF-8 no válido'],
+          ['\uDC00', 'UTF-8 no válido']].map(([damage, said]) => [{[journalKey]: complete + damage},
+                                                                   complete + damage, said])]) {
       await waitForWait(page, 1);
-      await page.evaluate(([name, text]) => {
+      await page.evaluate(([name, stored]) => {
         localStorage.clear();
-        localStorage.setItem('cuchilla/journal/' + name, text);
+        for (const [key, text] of Object.entries(stored)) localStorage.setItem(key, text);
         localStorage.setItem('cuchilla/last', name);
-      }, [name, complete + damage]);
+      }, [name, stored]);
       warnings.length = 0;
       await page.reload();
       await waitForWait(page, 1);
       await page.click('#resume');
       await waitForWait(page, 2);
       await expectCanvas(page, join(outDir, 'wait-10.png'), `the damaged journal (${said}) resumed`);
-      assert.deepEqual(await page.evaluate((name) => [
-        localStorage.getItem('cuchilla/journal/' + name),
-        localStorage.getItem('cuchilla/journal/' + name + '.damaged')], name),
-                       [complete, complete + damage], `${said}: repaired, the damaged text kept`);
+      assert.deepEqual(await page.evaluate((name) => {
+        const count = Number(localStorage.getItem('cuchilla/pieces/' + name) || 1);
+        let text = localStorage.getItem('cuchilla/journal/' + name);
+        for (let n = 2; n <= count; ++n) text += localStorage.getItem(`cuchilla/piece/${name}/${n}`);
+        return [text, localStorage.getItem('cuchilla/journal/' + name + '.damaged'),
+                Object.keys(localStorage).filter((key) => key.startsWith('cuchilla/piece/')).length,
+                count];
+      }, name), [complete, damaged, stored === pieces ? 1 : 0, stored === pieces ? 2 : 1],
+                       `${said}: repaired, the damaged text kept, no piece left beyond`);
       assert.equal(warnings.filter((text) => text.includes('dañado') && text.includes(said)).length,
                    1, warnings.join('\n'));
     }
