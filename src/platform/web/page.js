@@ -28,6 +28,7 @@ Module['instantiateWasm'] = function (imports, receiveInstance) {
     });
   }).catch(function (error) {
     console.error('cuchilla: el programa no se pudo cargar: ' + error);
+    document.documentElement.classList.remove('starting');  // the help at least is shown
   });
   return {};  // the exports come later, through receiveInstance
 };
