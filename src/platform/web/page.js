@@ -117,14 +117,14 @@ Module.page = (function () {
   };
 
   // The first frame is shown: the text and the buttons around the screen are laid out now
-  // (index.html keeps them from it until then), the screen takes the focus; then the
-  // screen's size is worked out with them, the camera panel's script is loaded and the
+  // (index.html keeps them from it until then), the screen's size is worked out with them
+  // and the screen takes the focus; then the camera panel's script is loaded and the
   // service worker registered, none of which the first frame waits for.
   function started() {
     document.documentElement.classList.remove('starting');
+    layout();
     focusScreen();
     setTimeout(function () {
-      layout();
       const camera = document.createElement('script');
       camera.src = 'camera.js';
       document.body.appendChild(camera);
@@ -290,13 +290,16 @@ Module.page = (function () {
   function showKeypad(shown) {
     keypad.hidden = !shown;
     keypadButton.setAttribute('aria-pressed', String(shown));
-    layout();
   }
   keypadButton.addEventListener('click', function () {
     showKeypad(keypad.hidden);
+    layout();
     focusScreen();
   });
+  // At the start the screen's size is worked out at the next rendering (no layout forced
+  // while the module loads), and again at the first frame.
   showKeypad(window.matchMedia('(pointer: coarse)').matches);
+  requestAnimationFrame(layout);
 
   page.takeKey = function () {
     if (resumeAsked) {
