@@ -9,9 +9,10 @@
 #include <emscripten.h>
 
 #include <chrono>
-#include <iostream>
+#include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/Run.h"
 #include "common/TimeName.h"
@@ -30,6 +31,11 @@ EM_JS(void, pageReduced, (), {
   Module.page.reduced();
 });
 // clang-format on
+
+// The program's messages go to the browser's console, as standard error (Emscripten's).
+void toConsole(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stderr);
+}
 
 PageStorage storage;
 StorageJournalCatalog catalog(storage);
@@ -62,10 +68,11 @@ bool runOnce(WebDevice& device, bool resume) {
   }
   std::optional<JournalRun> journal;
   try {
-    journal.emplace(device, catalog.open(runJournal, std::cerr), runJournal, resume, std::nullopt,
-                    std::cerr);
+    const MessageSink console(toConsole);
+    journal.emplace(device, catalog.open(runJournal, console), runJournal, resume, std::nullopt,
+                    console);
   } catch (const JournalUnreadable& error) {
-    std::cerr << "cuchilla: " << error.what() << '\n';
+    std::fprintf(stderr, "cuchilla: %s\n", error.what());
     return runOnce(device, false);
   }
   ProgramRun run(journal->device(),

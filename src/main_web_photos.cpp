@@ -24,6 +24,7 @@
 
 #include "analysis/Analysis.h"
 #include "reduction/FoucaultTest.h"
+#include "report/readers/JsonText.h"
 
 namespace cuchilla {
 const FoucaultTest* pageTest();  // main_web.cpp: the test of the run in progress
@@ -219,7 +220,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void cuchilla_photos_clear() {
 extern "C" EMSCRIPTEN_KEEPALIVE const char* cuchilla_photos_analyse(const char* testJson) {
   try {
     AnalysisRequest request;
-    request.zones = zonesOf(json::parse(testJson), request.mirrorRadius);
+    request.zones = zonesOf(cuchilla::report::parseJson(testJson), request.mirrorRadius);
     for (const Picture& p : pictures) request.pictures.push_back({&p.grey, p.position});
     if (reference) request.reference = &*reference;
     const Analysis result = analyse(request);
@@ -259,7 +260,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* cuchilla_photos_live(const std::uint
     if (!live.measurer || moved || live.width != width || live.height != height ||
         live.zones != testJson || live.withReference != withReference) {
       double mirrorRadius = 0;
-      const Zones zones = zonesOf(json::parse(testJson), mirrorRadius);
+      const Zones zones = zonesOf(cuchilla::report::parseJson(testJson), mirrorRadius);
       live.measurer = std::make_unique<Measurer>(
           zones, mirrorRadius, disc, width, height, withReference ? &*reference : nullptr,
           AnalysisRequest{}.windowHalfAngle, withReference ? 1 : fullLightOf(grey, disc));

@@ -13,12 +13,12 @@
 #include <emscripten.h>
 
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 #include <string_view>
 
 #include "report/model/MaskGeometry.h"
 #include "report/model/ReportReduction.h"
+#include "report/readers/JsonText.h"
 #include "report/readers/Readers.h"
 #include "report/writers/MaskSvg.h"
 #include "report/writers/Writers.h"
@@ -30,7 +30,7 @@ using nlohmann::json;
 
 // Every text is parsed as the record reader parses its record (one parser in the page).
 json parsed(std::string_view text) {
-  return json::parse(text.begin(), text.end());
+  return parseJson(text);
 }
 
 bool sameMirror(const TestInput& a, const TestInput& b) {
@@ -89,13 +89,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* cuchilla_report(const char* record, 
   try {
     const json chosen = parsed(options);
     const Report report = reduceReport(testOf(record, origin, chosen), reportOptions(chosen));
-    std::ostringstream out;
-    writeJson(report, out);
+    const std::string document = jsonReport(report);
     // The document as the writer wrote it, and for the plot the profiles it leaves out.
     json sets = json::array();
     for (const SetFigures& set : report.sets)
       sets.push_back({{"name", set.name}, {"profile", set.profile}});
-    const json page = {{"document", out.str()},
+    const json page = {{"document", document},
                        {"radii", report.radii},
                        {"profile", report.profile},
                        {"sets", sets},
@@ -138,14 +137,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* cuchilla_mask_svg(const char* record
     maskTexts.assembly = words.value("assembly", maskTexts.assembly);
     maskTexts.pageRuler = words.value("page_ruler", maskTexts.pageRuler);
     const MaskPages pages = maskPages(layout, request.paper);
-    std::ostringstream sheet;
-    writeMaskSvg(request, layout, maskTexts, sheet);
-    json document = {{"sheet", sheet.str()}, {"pages", json::array()}};
-    for (std::size_t i = 0; i < pages.pages.size(); ++i) {
-      std::ostringstream page;
-      writeMaskSvgPage(request, layout, pages, i, maskTexts, page);
-      document["pages"].push_back(page.str());
-    }
+    json document = {{"sheet", maskSvg(request, layout, maskTexts)}, {"pages", json::array()}};
+    for (std::size_t i = 0; i < pages.pages.size(); ++i)
+      document["pages"].push_back(maskSvgPage(request, layout, pages, i, maskTexts));
     return answer(document.dump(), true);
   } catch (const InputError& error) {
     return answer(problem(error), false);

@@ -6,14 +6,19 @@
 //
 // writes DIR/cuchilla.svg (the picture pixel for pixel, one path of unit squares per
 // colour) and DIR/cuchilla-SIZE.png for each SIZE (RGBA, scaled down with cairo's box
-// filter). The black outside the mirror's rim (every black pixel a 4-connected walk from
+// filter; a size above the picture's 301 pixels enlarges it pixel for pixel, to the
+// nearest). The black outside the mirror's rim (every black pixel a 4-connected walk from
 // the square's corners reaches) is transparent. Averaging loses the one-pixel white lines
 // at small sizes, so at 32 and 48 pixels they are widened before scaling (see writePng).
+// The PNGs are written at zlib's best compression, with a palette when they have 256
+// colours or fewer (an enlarged picture has the screen's few).
 #include <cairo.h>
+#include <png.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -37,6 +42,8 @@ constexpr int kSide = kTitleImageSide;
 constexpr int kLeft = 170;
 constexpr int kTop = 50;
 constexpr std::uint8_t kWhite = 15;
+// The largest icon a browser asks for (a web app manifest's 512 pixels).
+constexpr int kMaxSize = 512;
 
 // The picture: one attribute per pixel, the palette it is shown in, and which pixels are
 // outside the rim.
@@ -157,6 +164,98 @@ cairo_surface_t* surfaceOf(const Picture& picture, int widen) {
   return surface;
 }
 
+// One PNG of width x height 8-bit RGBA pixels (unpremultiplied, a row after another), with
+// a palette when there are 256 colours or fewer, at zlib's best compression. No object with
+// a destructor lives in this function: libpng reports an error by longjmp.
+bool writePngFile(const char* path, const std::uint8_t* rgba, int width, int height,
+                  const png_color* palette, const png_byte* alphas, int colours, int clear,
+                  const std::uint8_t* indices) {
+  FILE* file = std::fopen(path, "wb");
+  if (file == nullptr) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+  if (info == nullptr || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_compression_level(png, 9);
+  const bool indexed = colours > 0;
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (indexed) {
+    png_set_PLTE(png, info, palette, colours);
+    if (clear > 0) png_set_tRNS(png, info, alphas, clear, nullptr);
+  }
+  png_write_info(png, info);
+  const int bytesPerPixel = indexed ? 1 : 4;
+  const std::uint8_t* pixels = indexed ? indices : rgba;
+  for (int y = 0; y < height; ++y) {
+    png_write_row(png, pixels + static_cast<std::ptrdiff_t>(y) * width * bytesPerPixel);
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return std::fclose(file) == 0;
+}
+
+// Writes cairo's image (premultiplied ARGB32) as a PNG (writePngFile).
+void savePng(cairo_surface_t* surface, const std::filesystem::path& path) {
+  cairo_surface_flush(surface);
+  const int width = cairo_image_surface_get_width(surface);
+  const int height = cairo_image_surface_get_height(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  std::vector<std::uint8_t> rgba;
+  rgba.reserve(static_cast<std::size_t>(width) * height * 4);
+  std::map<std::uint32_t, int> colours;  // RGBA as one number: its palette index
+  for (int y = 0; y < height; ++y) {
+    const auto* row =
+        reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t pixel = row[x];
+      const std::uint32_t alpha = pixel >> 24;
+      const auto channel = [&](int shift) {
+        const std::uint32_t c = (pixel >> shift) & 0xff;
+        return static_cast<std::uint8_t>(alpha == 0 ? 0 : (c * 255 + alpha / 2) / alpha);
+      };
+      const std::uint8_t rgbaPixel[4] = {channel(16), channel(8), channel(0),
+                                         static_cast<std::uint8_t>(alpha)};
+      rgba.insert(rgba.end(), rgbaPixel, rgbaPixel + 4);
+      if (colours.size() <= 256)
+        colours.emplace(std::uint32_t{rgbaPixel[3]} << 24 | std::uint32_t{rgbaPixel[0]} << 16 |
+                            std::uint32_t{rgbaPixel[1]} << 8 | rgbaPixel[2],
+                        0);
+    }
+  }
+  // The palette in the map's order, alpha first: the colours not opaque come first, so that
+  // the transparency lists those alone.
+  std::vector<png_color> palette;
+  std::vector<png_byte> alphas;
+  std::vector<std::uint8_t> indices;
+  int clear = 0;
+  if (colours.size() <= 256) {
+    for (auto& [key, index] : colours) {
+      index = static_cast<int>(palette.size());
+      palette.push_back({static_cast<png_byte>(key >> 16), static_cast<png_byte>(key >> 8),
+                         static_cast<png_byte>(key)});
+      alphas.push_back(static_cast<png_byte>(key >> 24));
+      if (key >> 24 != 0xff) clear = index + 1;
+    }
+    indices.reserve(static_cast<std::size_t>(width) * height);
+    for (std::size_t i = 0; i < rgba.size(); i += 4) {
+      indices.push_back(static_cast<std::uint8_t>(
+          colours.at(std::uint32_t{rgba[i + 3]} << 24 | std::uint32_t{rgba[i]} << 16 |
+                     std::uint32_t{rgba[i + 1]} << 8 | rgba[i + 2])));
+    }
+  }
+  const int paletteSize = colours.size() <= 256 ? static_cast<int>(palette.size()) : 0;
+  if (!writePngFile(path.c_str(), rgba.data(), width, height, palette.data(), alphas.data(),
+                    paletteSize, clear, indices.data()))
+    throw std::runtime_error("cannot write " + path.string());
+}
+
 void writePng(const Picture& picture, int size, const std::filesystem::path& path) {
   // From 32 to 48 pixels the lines are widened to about three quarters of an icon pixel,
   // so that the zones' outlines still show; below that there is no room for them and the
@@ -168,15 +267,19 @@ void writePng(const Picture& picture, int size, const std::filesystem::path& pat
   cairo_t* cr = cairo_create(target);
   cairo_scale(cr, 1.0 / sourcePerPixel, 1.0 / sourcePerPixel);
   cairo_set_source_surface(cr, source, 0, 0);
-  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+  cairo_pattern_set_filter(cairo_get_source(cr),
+                           size > kSide ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
   cairo_paint(cr);
   cairo_destroy(cr);
-  const cairo_status_t status = cairo_surface_write_to_png(target, path.c_str());
+  try {
+    savePng(target, path);
+  } catch (...) {
+    cairo_surface_destroy(target);
+    cairo_surface_destroy(source);
+    throw;
+  }
   cairo_surface_destroy(target);
   cairo_surface_destroy(source);
-  if (status != CAIRO_STATUS_SUCCESS)
-    throw std::runtime_error("cannot write " + path.string() + ": " +
-                             cairo_status_to_string(status));
 }
 
 }  // namespace
@@ -193,7 +296,7 @@ int main(int argc, char** argv) {
     writeSvg(picture, dir / "cuchilla.svg");
     for (int i = 2; i < argc; ++i) {
       const int size = std::atoi(argv[i]);
-      if (size < 1 || size > kSide) throw std::runtime_error(std::string("bad size ") + argv[i]);
+      if (size < 1 || size > kMaxSize) throw std::runtime_error(std::string("bad size ") + argv[i]);
       writePng(picture, size, dir / ("cuchilla-" + std::to_string(size) + ".png"));
     }
   } catch (const std::exception& error) {

@@ -2,8 +2,8 @@
 #include "display/TextConsole.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
-#include <iostream>
 
 #include "common/Utf8.h"
 #include "display/Font.h"
@@ -209,7 +209,7 @@ void TextConsole::sound(float hz, float ticks) {
 
 void TextConsole::reportFatal(Fault fault) {
   const char* message = faultMessage(fault);
-  std::cerr << "cuchilla: " << message << '\n';
+  std::fprintf(stderr, "cuchilla: %s\n", message);
   frame_.cursor.visible = false;
   if (color_ == 0) color_ = 15;
   if (column_ != 1) lineEnd();

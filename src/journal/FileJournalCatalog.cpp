@@ -66,7 +66,7 @@ std::string FileJournalCatalog::create(std::chrono::system_clock::time_point sta
 }
 
 std::unique_ptr<JournalStore> FileJournalCatalog::open(const std::string& name,
-                                                       std::ostream& messages) {
+                                                       MessageSink messages) {
   return std::make_unique<FileJournalStore>(journalPath(name), recordPath(name), messages);
 }
 

@@ -35,7 +35,7 @@ class FileJournalCatalog final : public JournalCatalog {
   // kMaxJournalsPerSecond names of that second are taken.
   static constexpr int kMaxJournalsPerSecond = 1000;
   std::string create(std::chrono::system_clock::time_point start) override;
-  std::unique_ptr<JournalStore> open(const std::string& name, std::ostream& messages) override;
+  std::unique_ptr<JournalStore> open(const std::string& name, MessageSink messages) override;
   std::vector<std::string> list() override;
   std::optional<std::string> last() override;
   void markEnded(const std::string&) override {}

@@ -168,7 +168,7 @@ std::optional<FileLock> lockJournal(const std::filesystem::path& path) {
 }
 
 FileJournalStore::FileJournalStore(std::filesystem::path journal, std::filesystem::path record,
-                                   std::ostream& messages)
+                                   MessageSink messages)
     : journal_(std::move(journal)), record_(std::move(record)), messages_(messages) {}
 
 void FileJournalStore::openJournal() {
@@ -255,18 +255,16 @@ void FileJournalStore::journalFailed(const std::string& reason) {
     fd_ = -1;
   }
   if (!journalFailed_) {
-    messages_ << "cuchilla: no se puede escribir el diario " << journal_.string() << ": " << reason
-              << "; el programa sigue sin guardar las teclas\n";
-    messages_.flush();
+    messages_("cuchilla: no se puede escribir el diario " + journal_.string() + ": " + reason +
+              "; el programa sigue sin guardar las teclas\n");
   }
   journalFailed_ = true;
 }
 
 void FileJournalStore::recordFailed(const std::string& reason) {
   if (!recordFailed_) {
-    messages_ << "cuchilla: no se puede escribir el registro " << record_.string() << ": " << reason
-              << "; el programa sigue sin guardarlo\n";
-    messages_.flush();
+    messages_("cuchilla: no se puede escribir el registro " + record_.string() + ": " + reason +
+              "; el programa sigue sin guardarlo\n");
   }
   recordFailed_ = true;
 }

@@ -13,9 +13,9 @@
 // numbered, never written over an earlier one.
 #include <filesystem>
 #include <optional>
-#include <ostream>
 #include <string>
 
+#include "common/MessageSink.h"
 #include "journal/JournalStore.h"
 #include "platform/FileLock.h"
 
@@ -27,7 +27,7 @@ class FileJournalStore final : public JournalStore {
   // appended, the record's folder when the first record is saved. A journal to resume is
   // read first, and is not made when it is missing.
   FileJournalStore(std::filesystem::path journal, std::filesystem::path record,
-                   std::ostream& messages);
+                   MessageSink messages);
   ~FileJournalStore() override;
   FileJournalStore(const FileJournalStore&) = delete;
   FileJournalStore& operator=(const FileJournalStore&) = delete;
@@ -54,7 +54,7 @@ class FileJournalStore final : public JournalStore {
 
   std::filesystem::path journal_;
   std::filesystem::path record_;
-  std::ostream& messages_;
+  MessageSink messages_;
   int fd_ = -1;
   bool journalFailed_ = false;
   bool recordFailed_ = false;

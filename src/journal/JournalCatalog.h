@@ -7,10 +7,10 @@
 #include <chrono>
 #include <memory>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <vector>
 
+#include "common/MessageSink.h"
 #include "journal/JournalStore.h"
 
 namespace cuchilla {
@@ -23,7 +23,7 @@ class JournalCatalog {
   virtual std::string create(std::chrono::system_clock::time_point start) = 0;
   // The store of the journal name: its keys and its test record. Failures to write are
   // reported on messages, once per kind, and the program goes on.
-  virtual std::unique_ptr<JournalStore> open(const std::string& name, std::ostream& messages) = 0;
+  virtual std::unique_ptr<JournalStore> open(const std::string& name, MessageSink messages) = 0;
   // The journals that hold keys, the last written first. (A run closed before its first key
   // leaves none, or an empty one: nothing to list or resume.)
   virtual std::vector<std::string> list() = 0;

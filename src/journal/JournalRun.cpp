@@ -10,7 +10,7 @@
 namespace cuchilla {
 
 JournalPlan planJournal(JournalRequest request, std::chrono::system_clock::time_point now,
-                        std::ostream& messages) {
+                        MessageSink messages) {
   const std::optional<std::filesystem::path> data = FileJournalCatalog::dataFolder();
   std::optional<FileJournalCatalog> catalog;
   if (data) catalog.emplace(*data);
@@ -33,8 +33,9 @@ JournalPlan planJournal(JournalRequest request, std::chrono::system_clock::time_
     if (catalog) {
       plan.journal = catalog->journalPath(catalog->create(now));
     } else {
-      messages << "cuchilla: no hay carpeta de datos (ni XDG_DATA_HOME ni HOME): las teclas no "
-                  "se guardan\n";
+      messages(
+          "cuchilla: no hay carpeta de datos (ni XDG_DATA_HOME ni HOME): las teclas no se "
+          "guardan\n");
     }
   }
   if (!plan.journal) return plan;
@@ -64,7 +65,7 @@ JournalPlan planJournal(JournalRequest request, std::chrono::system_clock::time_
   return plan;
 }
 
-JournalRun::JournalRun(Device& device, JournalPlan plan, std::ostream& messages)
+JournalRun::JournalRun(Device& device, JournalPlan plan, MessageSink messages)
     : JournalRun(device,
                  plan.journal
                      ? std::make_unique<FileJournalStore>(*plan.journal, plan.record, messages)
@@ -75,7 +76,7 @@ JournalRun::JournalRun(Device& device, JournalPlan plan, std::ostream& messages)
 }
 
 JournalRun::JournalRun(Device& device, std::unique_ptr<JournalStore> store, std::string recordName,
-                       bool resume, std::optional<KeyScript> typed, std::ostream& messages)
+                       bool resume, std::optional<KeyScript> typed, MessageSink messages)
     : messages_(messages), store_(std::move(store)), top_(&device) {
   std::optional<KeyScript> replay;
   if (resume && store_) {
@@ -89,10 +90,9 @@ JournalRun::JournalRun(Device& device, std::unique_ptr<JournalStore> store, std:
       // The journal goes on from its last complete key; the damaged text is kept aside. The
       // store may say on a line of its own why it cannot, before this message.
       const std::optional<std::string> aside = store_->repairKeys(prefix.validText);
-      messages_ << "cuchilla: el diario " << store_->name() << " está dañado (" << *damage
-                << "); se reanuda hasta su última tecla completa";
-      if (aside) messages_ << " y el texto dañado se guarda en " << *aside;
-      messages_ << '\n';
+      messages_("cuchilla: el diario " + store_->name() + " está dañado (" + *damage +
+                "); se reanuda hasta su última tecla completa" +
+                (aside ? " y el texto dañado se guarda en " + *aside : std::string()) + "\n");
     }
     replay = std::move(prefix.script);
   }
@@ -122,8 +122,8 @@ std::function<void(const FoucaultTest&)> JournalRun::reductionListener() {
 
 bool JournalRun::reportReplayEnded() {
   if (!resume_ || resume_->handedOver()) return false;
-  messages_ << "cuchilla: el diario " << store_->name()
-            << " termina con el fin del programa (opción 5): no queda nada que reanudar\n";
+  messages_("cuchilla: el diario " + store_->name() +
+            " termina con el fin del programa (opción 5): no queda nada que reanudar\n");
   return true;
 }
 

@@ -14,9 +14,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <ostream>
 #include <stdexcept>
 
+#include "common/MessageSink.h"
 #include "journal/FileJournalStore.h"
 #include "journal/JournalingDevice.h"
 #include "journal/ScriptFeed.h"
@@ -49,17 +49,17 @@ struct JournalRequest {
 // that exists already (it is continued with --resume only), and when the journal's name is
 // not UTF-8 (the record names it in JSON).
 JournalPlan planJournal(JournalRequest request, std::chrono::system_clock::time_point now,
-                        std::ostream& messages);
+                        MessageSink messages);
 
 class JournalRun {
  public:
   // The journal in files as planned: the plan's journal and record (FileJournalStore).
-  JournalRun(Device& device, JournalPlan plan, std::ostream& messages);
+  JournalRun(Device& device, JournalPlan plan, MessageSink messages);
   // The journal in any store (nothing: no journal). When resuming, the store's journal is
   // read and replayed, a damaged one up to its last complete key, with one message; a
   // journal that cannot be read throws JournalUnreadable.
   JournalRun(Device& device, std::unique_ptr<JournalStore> store, std::string recordName,
-             bool resume, std::optional<KeyScript> typed, std::ostream& messages);
+             bool resume, std::optional<KeyScript> typed, MessageSink messages);
 
   // The device the program runs on.
   Device& device() { return *top_; }
@@ -71,7 +71,7 @@ class JournalRun {
   bool reportReplayEnded();
 
  private:
-  std::ostream& messages_;
+  MessageSink messages_;
   std::optional<FileLock> lock_;
   std::unique_ptr<JournalStore> store_;
   std::optional<TestRecord> record_;

@@ -94,7 +94,7 @@ std::optional<StoredText> readStored(KeyValueStorage& storage, const std::string
 // wrongly.
 class StorageJournalCatalog::Store final : public JournalStore {
  public:
-  Store(StorageJournalCatalog& catalog, std::string name, std::ostream& messages)
+  Store(StorageJournalCatalog& catalog, std::string name, MessageSink messages)
       : catalog_(catalog), storage_(catalog.storage_), name_(std::move(name)), messages_(messages) {
     if (const std::optional<StoredText> stored = readStored(storage_, name_)) {
       keys_ = stored->found();
@@ -201,14 +201,14 @@ class StorageJournalCatalog::Store final : public JournalStore {
   }
   void failed(bool& flag, const char* what) {
     flag = true;
-    messages_ << "cuchilla: el almacenamiento del navegador no admite " << what << " de " << name_
-              << ": no se guardan más\n";
+    messages_(std::string("cuchilla: el almacenamiento del navegador no admite ") + what + " de " +
+              name_ + ": no se guardan más\n");
   }
 
   StorageJournalCatalog& catalog_;
   KeyValueStorage& storage_;
   std::string name_;
-  std::ostream& messages_;
+  MessageSink messages_;
   std::optional<std::string> keys_;    // the journal as the run has it, stored or not
   std::optional<std::string> record_;  // the record last saved, stored or not
   std::size_t pieces_ = 1;             // the journal's pieces in the storage
@@ -231,7 +231,7 @@ std::string StorageJournalCatalog::create(std::chrono::system_clock::time_point 
 }
 
 std::unique_ptr<JournalStore> StorageJournalCatalog::open(const std::string& name,
-                                                          std::ostream& messages) {
+                                                          MessageSink messages) {
   return std::make_unique<Store>(*this, name, messages);
 }
 

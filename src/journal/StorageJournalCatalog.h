@@ -40,7 +40,7 @@ class StorageJournalCatalog final : public JournalCatalog {
   // Also never the name last created, whose run may not have stored a key yet.
   std::string create(std::chrono::system_clock::time_point start) override;
   // A store that reports a refused write once per kind (keys, record) on messages.
-  std::unique_ptr<JournalStore> open(const std::string& name, std::ostream& messages) override;
+  std::unique_ptr<JournalStore> open(const std::string& name, MessageSink messages) override;
   // By name, the newest first.
   std::vector<std::string> list() override;
   std::optional<std::string> last() override;

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdio>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -45,9 +44,7 @@ TEST(MaskSvg, TheSheetInMillimetresWithTheGeometrysOutlineOpeningsAndRuler) {
   const MaskLayout layout = maskLayout(request);
   MaskTexts texts;
   texts.instructions = "Cut <here> & there";
-  std::ostringstream out;
-  writeMaskSvg(request, layout, texts, out);
-  const std::string svg = out.str();
+  const std::string svg = maskSvg(request, layout, texts);
 
   for (const auto& [name, length] : {std::pair{"width", layout.width}, {"height", layout.height}}) {
     const std::string value = attribute(svg, "svg", name);
@@ -108,10 +105,8 @@ TEST(MaskSvg, PagesTheSheetItselfOrItsTilesOfThePaper) {
   request.edges = {40, 70, 100};
   MaskLayout layout = maskLayout(request);
   const MaskTexts texts;
-  std::ostringstream sheet, single;
-  writeMaskSvg(request, layout, texts, sheet);
-  writeMaskSvgPage(request, layout, maskPages(layout, request.paper), 0, texts, single);
-  EXPECT_EQ(single.str(), sheet.str());
+  EXPECT_EQ(maskSvgPage(request, layout, maskPages(layout, request.paper), 0, texts),
+            maskSvg(request, layout, texts));
 
   request.diameter = 400;
   request.focalLength = 2000;
@@ -122,9 +117,7 @@ TEST(MaskSvg, PagesTheSheetItselfOrItsTilesOfThePaper) {
   std::string all;
   for (std::size_t i = 0; i < pages.pages.size(); ++i) {
     const MaskPage& page = pages.pages[i];
-    std::ostringstream out;
-    writeMaskSvgPage(request, layout, pages, i, texts, out);
-    const std::string svg = out.str();
+    const std::string svg = maskSvgPage(request, layout, pages, i, texts);
     const std::string n = std::to_string(i + 1);
     SCOPED_TRACE("page " + n);
     EXPECT_NEAR(std::stod(attribute(svg, "svg", "width")), pages.width, 1e-3);

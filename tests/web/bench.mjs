@@ -8,33 +8,23 @@
 // bench-journal.mjs.)
 //
 //   node tests/web/bench.mjs [IDLE_SECONDS]      (default 10)
-import {mkdtempSync, readFileSync, rmSync, statSync, symlinkSync, writeFileSync} from 'node:fs';
+import {mkdtempSync, rmSync, symlinkSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 
+import {BROTLI_BUDGET, RAW_BUDGET, pageSizes} from './sizes.mjs';
 import {launch, serve, waitForWait, webDir} from './support.mjs';
 
-// What the page loads, and what the service worker keeps besides (the guide is apart).
-const FILES = ['index.html', 'cuchilla.js', 'cuchilla.wasm', 'camera.js', 'sw.js', 'manifest.webmanifest',
-               'icon/cuchilla.svg', 'icon/cuchilla-180.png', 'icon/cuchilla-192.png'];
-const RAW_BUDGET = 1024 * 1024;
-const BROTLI_BUDGET = 250 * 1024;
 const FIRST_FRAME_RUNS = 15;
 const idleSeconds = Number(process.argv[2] || 10);
 
 const kib = (bytes) => (bytes / 1024).toFixed(1).padStart(8) + ' KiB';
-const size = (file) => { try { return statSync(file).size; } catch { return null; } };
 
 function sizes() {
-  let raw = 0, brotli = 0;
+  const {files, raw, brotli} = pageSizes();
   console.log('files of build/wasm/web/:        raw      brotli');
-  for (const name of FILES) {
-    const body = size(join(webDir, name));
-    const packed = size(join(webDir, name + '.br')) ?? body;  // a PNG is served as it is
-    raw += body;
-    brotli += packed;
-    console.log(`  ${name.padEnd(22)} ${kib(body)} ${kib(packed)}`);
-  }
+  for (const file of files)
+    console.log(`  ${file.name.padEnd(22)} ${kib(file.raw)} ${kib(file.brotli)}`);
   console.log(`  ${'together'.padEnd(22)} ${kib(raw)} ${kib(brotli)}   (budget ` +
               `${kib(RAW_BUDGET).trim()} / ${kib(BROTLI_BUDGET).trim()}: ` +
               `${raw <= RAW_BUDGET && brotli <= BROTLI_BUDGET ? 'within' : 'OVER'})`);

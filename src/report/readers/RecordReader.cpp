@@ -10,6 +10,7 @@
 
 #include "report/model/ReportReduction.h"
 #include "report/model/Validation.h"
+#include "report/readers/JsonText.h"
 #include "report/readers/Readers.h"
 
 namespace cuchilla::report {
@@ -125,7 +126,7 @@ class RecordReader {
 // The JSON of a record, or InputError naming the line of a syntax error.
 json parseRecord(std::string_view text, const std::string& origin) {
   try {
-    return json::parse(text.begin(), text.end());
+    return parseJson(text);
   } catch (const json::parse_error& error) {
     throw InputError(origin, lineAt(text, error.byte == 0 ? 0 : error.byte - 1), "JSON",
                      "syntax error");

@@ -33,7 +33,7 @@ json interval(const std::optional<Interval>& i, double scale = 1) {
 
 }  // namespace
 
-void writeJson(const Report& report, std::ostream& out) {
+std::string jsonReport(const Report& report) {
   const TestInput& in = report.input;
   const std::optional<Uncertainty>& u = report.uncertainty;
   auto of = [&](Interval Uncertainty::*member) {
@@ -129,7 +129,11 @@ void writeJson(const Report& report, std::ostream& out) {
     j["uncertainty"] = nullptr;
   }
   // A file name that is not UTF-8 is written with U+FFFD, not refused.
-  out << j.dump(2, ' ', false, json::error_handler_t::replace) << "\n";
+  return j.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+}
+
+void writeJson(const Report& report, std::ostream& out) {
+  out << jsonReport(report);
 }
 
 }  // namespace cuchilla::report

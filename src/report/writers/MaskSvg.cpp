@@ -4,12 +4,23 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace cuchilla::report {
 
 namespace {
 
 constexpr double kPoint = 25.4 / 72;  // mm
+
+// The sheet's text, written piece by piece.
+struct Sheet {
+  std::string text;
+  Sheet& operator<<(std::string_view piece) {
+    text += piece;
+    return *this;
+  }
+  Sheet& operator<<(int value) { return *this << std::to_string(value); }
+};
 
 std::string number(double value) {
   char text[32];
@@ -46,8 +57,8 @@ std::string escaped(const std::string& text) {
   return out;
 }
 
-void text(std::ostream& out, double x, double y, double size, const std::string& words,
-          double align = 0, bool bold = false) {
+void text(Sheet& out, double x, double y, double size, const std::string& words, double align = 0,
+          bool bold = false) {
   const char* anchor = align >= 1 ? "end" : align > 0 ? "middle" : "start";
   out << "<text x=\"" << number(x) << "\" y=\"" << number(y) << "\" font-size=\"" << number(size)
       << "\" text-anchor=\"" << anchor << "\"" << (bold ? " font-weight=\"bold\"" : "") << ">"
@@ -60,7 +71,7 @@ std::string at(const MaskLayout& layout, double r, double a) {
 }
 
 // The svg element's opening, w by h millimetres, on white.
-void openSvg(std::ostream& out, double w, double h) {
+void openSvg(Sheet& out, double w, double h) {
   out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << number(w) << "mm\" height=\""
       << number(h) << "mm\" viewBox=\"0 0 " << number(w) << " " << number(h) << "\">\n"
@@ -69,7 +80,7 @@ void openSvg(std::ostream& out, double w, double h) {
 
 // The whole sheet, in the sheet's millimetres; `id` ends each identifier.
 void writeSheet(const MaskRequest& request, const MaskLayout& layout, const MaskTexts& texts,
-                const std::string& id, std::ostream& out) {
+                const std::string& id, Sheet& out) {
   const Units units = request.units;
   const char* unit = unitName(units);
   out << "<g font-family=\"sans-serif\" fill=\"black\">\n";
@@ -132,19 +143,18 @@ void writeSheet(const MaskRequest& request, const MaskLayout& layout, const Mask
 
 }  // namespace
 
-void writeMaskSvg(const MaskRequest& request, const MaskLayout& layout, const MaskTexts& texts,
-                  std::ostream& out) {
+std::string maskSvg(const MaskRequest& request, const MaskLayout& layout, const MaskTexts& texts) {
+  Sheet out;
   openSvg(out, layout.width, layout.height);
   writeSheet(request, layout, texts, "", out);
   out << "</svg>\n";
+  return std::move(out.text);
 }
 
-void writeMaskSvgPage(const MaskRequest& request, const MaskLayout& layout, const MaskPages& pages,
-                      std::size_t index, const MaskTexts& texts, std::ostream& out) {
-  if (!pages.tiled()) {
-    writeMaskSvg(request, layout, texts, out);
-    return;
-  }
+std::string maskSvgPage(const MaskRequest& request, const MaskLayout& layout,
+                        const MaskPages& pages, std::size_t index, const MaskTexts& texts) {
+  if (!pages.tiled()) return maskSvg(request, layout, texts);
+  Sheet out;
   const MaskPage& page = pages.pages.at(index);
   const std::string id = "-" + std::to_string(index + 1);
   const double m = pages.margin, w = pages.width - 2 * m, h = pages.height - 2 * m;
@@ -196,6 +206,7 @@ void writeMaskSvgPage(const MaskRequest& request, const MaskLayout& layout, cons
   text(out, m + w, m - 4, 7 * kPoint, words, 1);
   text(out, x0 + 52, rulerY, 7 * kPoint, texts.pageRuler);
   out << "</g>\n</svg>\n";
+  return std::move(out.text);
 }
 
 }  // namespace cuchilla::report

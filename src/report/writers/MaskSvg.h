@@ -6,7 +6,6 @@
 // their radii and numbers, the mirror's outline, the central hole, the diameter, the
 // centre and the ruler with its caption. Without cairo, so that the web page draws it too.
 #include <cstddef>
-#include <ostream>
 #include <string>
 
 #include "report/model/MaskGeometry.h"
@@ -32,16 +31,15 @@ struct MaskTexts {
   std::string pageRuler = "50 mm";
 };
 
-void writeMaskSvg(const MaskRequest& request, const MaskLayout& layout, const MaskTexts& texts,
-                  std::ostream& out);
+std::string maskSvg(const MaskRequest& request, const MaskLayout& layout, const MaskTexts& texts);
 
 // Page `index` of the mask printed on `pages` (model/MaskGeometry.h's maskPages), as an SVG
-// of the page's size in millimetres: the whole sheet when it fits the paper (writeMaskSvg's
+// of the page's size in millimetres: the whole sheet when it fits the paper (maskSvg's
 // document), else the page's window of the sheet with its alignment crosses, its corner
 // marks, its place among the others and a 50 mm ruler, as `cuchilla-report mask` prints
 // each page. The identifiers of a tiled page end in -N, N its number, so that the pages can
 // stand in one document.
-void writeMaskSvgPage(const MaskRequest& request, const MaskLayout& layout, const MaskPages& pages,
-                      std::size_t index, const MaskTexts& texts, std::ostream& out);
+std::string maskSvgPage(const MaskRequest& request, const MaskLayout& layout,
+                        const MaskPages& pages, std::size_t index, const MaskTexts& texts);
 
 }  // namespace cuchilla::report

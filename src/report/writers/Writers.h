@@ -5,6 +5,7 @@
 // its fields are listed in docs/report.md), and the table that names them.
 #include <ostream>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "report/model/ReportReduction.h"
@@ -16,6 +17,9 @@ inline constexpr int kJsonVersion = 2;
 void writeText(const Report& report, std::ostream& out);
 void writeCsv(const Report& report, std::ostream& out);
 void writeJson(const Report& report, std::ostream& out);
+
+// The JSON report as writeJson writes it, as a string (the web page's, which has no streams).
+std::string jsonReport(const Report& report);
 
 // One form of the report: the name --format gives it, the extension of its files and the
 // function that writes it.
