@@ -33,6 +33,8 @@ async function openAtReadings(browser, url) {
   const page = await context.newPage();
   await page.goto(url);
   await waitForWait(page, 1);
+  // The panel is built by camera.js, which the page loads after its first frame.
+  await page.waitForSelector('#camera-panel:not([hidden])', {state: 'attached', timeout: 60000});
   for (const key of KEYS) {
     const waits = await page.evaluate(() => Module.page.waits);
     await page.focus('#screen');

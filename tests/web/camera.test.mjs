@@ -75,6 +75,8 @@ async function openPage(browser, server, device = {viewport: {width: 1280, heigh
   });
   await page.goto(server.url);
   await waitForWait(page, 1);
+  // The panel is built by camera.js, which the page loads after its first frame.
+  await page.waitForSelector('#camera-panel:not([hidden])', {state: 'attached', timeout: 60000});
   return {page, errors, close: () => context.close()};
 }
 

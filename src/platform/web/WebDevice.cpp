@@ -65,13 +65,16 @@ void WebDevice::present(const Framebuffer& frame) {
                 std::uint32_t{expandComponent(c.g)} << 8 | expandComponent(c.r);
   }
   const std::size_t count = static_cast<std::size_t>(frame.width()) * frame.height();
-  rgba_.resize(count);
+  if (count > rgbaPixels_) {
+    rgba_.reset(new std::uint32_t[count]);
+    rgbaPixels_ = count;
+  }
   const std::uint8_t* pixels = frame.pixels().data();
   for (std::size_t i = 0; i < count; ++i) rgba_[i] = colors[pixels[i] & 15];
   const Rgb6 ink = frame.palette[frame.cursor.attribute & 15];
   const int inkRgb =
       expandComponent(ink.r) << 16 | expandComponent(ink.g) << 8 | expandComponent(ink.b);
-  pagePresent(reinterpret_cast<const std::uint8_t*>(rgba_.data()), frame.width(), frame.height(),
+  pagePresent(reinterpret_cast<const std::uint8_t*>(rgba_.get()), frame.width(), frame.height(),
               frame.cursor.visible ? 1 : 0, frame.cursor.row, frame.cursor.column, inkRgb);
 }
 

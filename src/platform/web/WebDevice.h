@@ -12,9 +12,10 @@
 // A blocking wait suspends the program (Emscripten's Asyncify) until the page has a key or
 // the time-out has passed: nothing runs in the page while the program waits. A wait or a
 // poll throws RunEnded{Resume} once the page's "Resume" has been pressed.
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
-#include <vector>
 
 #include "platform/Device.h"
 
@@ -38,7 +39,10 @@ class WebDevice final : public Device {
   void waitForStartAgain();
 
  private:
-  std::vector<std::uint32_t> rgba_;  // the frame last presented, as the canvas takes it
+  // The frame last presented, as the canvas takes it: pixels the size of the largest mode
+  // presented so far, left uninitialised until a frame is written (every pixel is).
+  std::unique_ptr<std::uint32_t[]> rgba_;
+  std::size_t rgbaPixels_ = 0;
 };
 
 }  // namespace cuchilla

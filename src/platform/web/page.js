@@ -28,6 +28,7 @@ Module['instantiateWasm'] = function (imports, receiveInstance) {
     });
   }).catch(function (error) {
     console.error('cuchilla: el programa no se pudo cargar: ' + error);
+    document.documentElement.classList.remove('starting');  // the help at least is shown
   });
   return {};  // the exports come later, through receiveInstance
 };
@@ -99,23 +100,37 @@ Module.page = (function () {
 
   // --- the screen --------------------------------------------------------------------
 
-  let image = null;
-
-  // Shows the frame: rgba holds width x height pixels of 4 bytes, as image data has them.
+  // Shows the frame: rgba holds width x height pixels of 4 bytes, as image data has them (a
+  // view of the program's memory, which the canvas copies from at once).
   page.present = function (rgba, width, height, cursorVisible, cursorRow, cursorColumn, cursorRgb) {
-    if (canvas.width !== width || canvas.height !== height || image === null) {
+    if (canvas.width !== width || canvas.height !== height) {
       canvas.width = width;
       canvas.height = height;
-      image = context.createImageData(width, height);
     }
-    image.data.set(rgba);
-    context.putImageData(image, 0, 0);
+    const pixels = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length);
+    context.putImageData(new ImageData(pixels, width, height), 0, 0);
     placeCursor(cursorVisible, cursorRow, cursorColumn, cursorRgb, height);
     if (page.firstFrameMs === null) {
       page.firstFrameMs = performance.now();
-      setTimeout(keepForOffline, 0);
+      started();
     }
   };
+
+  // The first frame is shown: the text and the buttons around the screen are laid out now
+  // (index.html keeps them from it until then), the screen's size is worked out with them
+  // and the screen takes the focus; then the camera panel's script is loaded and the
+  // service worker registered, none of which the first frame waits for.
+  function started() {
+    document.documentElement.classList.remove('starting');
+    layout();
+    focusScreen();
+    setTimeout(function () {
+      const camera = document.createElement('script');
+      camera.src = 'camera.js';
+      document.body.appendChild(camera);
+      keepForOffline();
+    }, 0);
+  }
 
   // The cursor element covers the bottom rows of its cell, in percentages of the canvas,
   // so that it follows the canvas's scaling.
@@ -275,13 +290,16 @@ Module.page = (function () {
   function showKeypad(shown) {
     keypad.hidden = !shown;
     keypadButton.setAttribute('aria-pressed', String(shown));
-    layout();
   }
   keypadButton.addEventListener('click', function () {
     showKeypad(keypad.hidden);
+    layout();
     focusScreen();
   });
+  // At the start the screen's size is worked out at the next rendering (no layout forced
+  // while the module loads), and again at the first frame.
   showKeypad(window.matchMedia('(pointer: coarse)').matches);
+  requestAnimationFrame(layout);
 
   page.takeKey = function () {
     if (resumeAsked) {
@@ -920,7 +938,6 @@ Module.page = (function () {
 
   muteButton.textContent = LABELS.mute;
   canvas.addEventListener('mousedown', function () { focusScreen(); });
-  focusScreen();
 
   return page;
 })();
