@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "report/drawing/Drawing.h"
 #include "report/messages/Messages.h"
@@ -99,41 +100,29 @@ void drawSheet(cairo_t* cr, const MaskRequest& request, const MaskLayout& layout
                : tr("100 mm: measure it; if it is not 100 mm, the mask is not at true size"));
 }
 
-// A tiled page's own marks, in the page's millimetres: the window's corners to trim along,
-// and the page's place among the others.
-void drawPageFrame(cairo_t* cr, const MaskPages& pages, const MaskPage& page, int number) {
-  const double m = pages.margin, w = pages.width - 2 * m, h = pages.height - 2 * m;
-  const double tick = 6;
-  cairo_set_source_rgb(cr, 0, 0, 0);
+// Strokes segments in black, 0.3 points wide.
+void strokeSegments(cairo_t* cr, const std::vector<MaskSegment>& segments) {
   cairo_set_line_width(cr, 0.3 * kPoint);
-  for (const double x : {m, m + w}) {
-    for (const double y : {m, m + h}) {
-      const double out = x == m ? -1 : 1, down = y == m ? -1 : 1;
-      cairo_move_to(cr, x, y + down * 1);
-      cairo_line_to(cr, x, y + down * tick);
-      cairo_move_to(cr, x + out * 1, y);
-      cairo_line_to(cr, x + out * tick, y);
-    }
+  for (const MaskSegment& s : segments) {
+    cairo_move_to(cr, s.x0, s.y0);
+    cairo_line_to(cr, s.x1, s.y1);
   }
   cairo_stroke(cr);
+}
+
+// A tiled page's own marks (maskPageFrame), in the page's millimetres.
+void drawPageFrame(cairo_t* cr, const MaskPages& pages, const MaskPage& page, int number) {
+  const MaskPageFrame frame = maskPageFrame(pages);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  strokeSegments(cr, frame.corners);
   font(cr, 9, true);
-  drawText(cr, m + 2, m - 4,
+  drawText(cr, frame.placeX, frame.placeY,
            formatText(tr("row %d, column %d, page %d/%d"), page.row, page.column, number,
                       static_cast<int>(pages.pages.size())));
-  // A ruler of 50 mm in the bottom border, to check each page's scale.
-  const double y = pages.height - m / 2;
-  cairo_set_line_width(cr, 0.3 * kPoint);
-  const double x0 = m + 8;
-  cairo_move_to(cr, x0, y);
-  cairo_line_to(cr, x0 + 50, y);
-  for (int t = 0; t <= 50; t += 5) {
-    cairo_move_to(cr, x0 + t, y);
-    cairo_line_to(cr, x0 + t, y - (t % 10 == 0 ? 2.5 : 1.2));
-  }
-  cairo_stroke(cr);
+  strokeSegments(cr, frame.ruler);
   font(cr, 7);
-  drawText(cr, x0 + 52, y, tr("50 mm"));
-  drawText(cr, m + w, m - 4,
+  drawText(cr, frame.rulerLabelX, frame.rulerLabelY, tr("50 mm"));
+  drawText(cr, frame.assemblyX, frame.assemblyY,
            formatText(tr("%d rows of %d pages: trim one page at its corner marks and lay it "
                          "over the next so that the crosses meet"),
                       pages.rows, pages.columns),

@@ -278,4 +278,28 @@ MaskPages maskPages(const MaskLayout& layout, const Paper& paper) {
   return pages;
 }
 
+MaskPageFrame maskPageFrame(const MaskPages& pages) {
+  MaskPageFrame frame;
+  const double m = pages.margin, w = pages.width - 2 * m, h = pages.height - 2 * m;
+  const double tick = 6;
+  for (const double x : {m, m + w}) {
+    for (const double y : {m, m + h}) {
+      const double out = x == m ? -1 : 1, down = y == m ? -1 : 1;
+      frame.corners.push_back({x, y + down * 1, x, y + down * tick});
+      frame.corners.push_back({x + out * 1, y, x + out * tick, y});
+    }
+  }
+  const double y = pages.height - m / 2, x0 = m + 8;
+  frame.ruler.push_back({x0, y, x0 + 50, y});
+  for (int t = 0; t <= 50; t += 5)
+    frame.ruler.push_back({x0 + t, y, x0 + t, y - (t % 10 == 0 ? 2.5 : 1.2)});
+  frame.placeX = m + 2;
+  frame.placeY = m - 4;
+  frame.assemblyX = m + w;
+  frame.assemblyY = m - 4;
+  frame.rulerLabelX = x0 + 52;
+  frame.rulerLabelY = y;
+  return frame;
+}
+
 }  // namespace cuchilla::report

@@ -104,6 +104,20 @@ MaskPages maskPages(const MaskLayout& layout, const Paper& paper);
 
 inline constexpr int kMaxMaskPages = 200;
 
+// A tiled page's own marks, the same on every page, in the page's millimetres: the window's
+// corners to trim along, a 50 mm ruler in the bottom border to check the page's scale, and
+// where the page's place among the others (bold, from its left), the way to lay the pages
+// (to its right) and the ruler's label are written.
+struct MaskPageFrame {
+  std::vector<MaskSegment> corners;
+  std::vector<MaskSegment> ruler;
+  double placeX = 0, placeY = 0;
+  double assemblyX = 0, assemblyY = 0;
+  double rulerLabelX = 0, rulerLabelY = 0;
+};
+
+MaskPageFrame maskPageFrame(const MaskPages& pages);
+
 // Where a point of the sheet prints on a page.
 inline double pageX(const MaskPages& pages, const MaskPage& page, double x) {
   return pages.tiled() ? x - page.x0 + pages.margin : x;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace cuchilla::report {
 
@@ -70,6 +71,14 @@ std::string at(const MaskLayout& layout, double r, double a) {
   return number(layout.cx + r * std::cos(a)) + " " + number(layout.cy + r * std::sin(a));
 }
 
+// Segments as a path's data, each "M x0 y0 L x1 y1 ".
+void segments(Sheet& out, const std::vector<MaskSegment>& all) {
+  for (const MaskSegment& s : all) {
+    out << "M " << number(s.x0) << " " << number(s.y0) << " L " << number(s.x1) << " "
+        << number(s.y1) << " ";
+  }
+}
+
 // The svg element's opening, w by h millimetres, on white.
 void openSvg(Sheet& out, double w, double h) {
   out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -132,10 +141,7 @@ void writeSheet(const MaskRequest& request, const MaskLayout& layout, const Mask
       << number(layout.cx + layout.radius) << " M " << number(layout.cx) << " "
       << number(layout.cy - 6 * kPoint) << " V " << number(layout.cy + 6 * kPoint) << "\"/>\n";
   out << "<path id=\"ruler" << id << "\" stroke-width=\"" << number(0.4 * kPoint) << "\" d=\"";
-  for (const MaskSegment& s : layout.ruler) {
-    out << "M " << number(s.x0) << " " << number(s.y0) << " L " << number(s.x1) << " "
-        << number(s.y1) << " ";
-  }
+  segments(out, layout.ruler);
   out << "\"/>\n</g>\n<g font-family=\"sans-serif\" fill=\"black\">\n";
   text(out, layout.rulerCaptionX, layout.rulerCaptionY, 8.5 * kPoint, texts.ruler);
   out << "</g>\n";
@@ -157,7 +163,7 @@ std::string maskSvgPage(const MaskRequest& request, const MaskLayout& layout,
   Sheet out;
   const MaskPage& page = pages.pages.at(index);
   const std::string id = "-" + std::to_string(index + 1);
-  const double m = pages.margin, w = pages.width - 2 * m, h = pages.height - 2 * m;
+  const double m = pages.margin;
   openSvg(out, pages.width, pages.height);
   // The page's window of the sheet, with the crosses that align it with its neighbours.
   out << "<clipPath id=\"window" << id << "\"><rect x=\"" << number(m) << "\" y=\"" << number(m)
@@ -178,33 +184,20 @@ std::string maskSvgPage(const MaskRequest& request, const MaskLayout& layout,
   }
   out << "\"/>\n</g></g>\n";
 
-  // The frame, in the page's millimetres: the window's corners to trim along, the page's
-  // place among the others, and a 50 mm ruler in the bottom border.
-  const double tick = 6;
+  // The frame (maskPageFrame), in the page's millimetres.
+  const MaskPageFrame frame = maskPageFrame(pages);
   out << "<path class=\"corners\" fill=\"none\" stroke=\"black\" stroke-width=\""
       << number(0.3 * kPoint) << "\" d=\"";
-  for (const double x : {m, m + w}) {
-    for (const double y : {m, m + h}) {
-      const double outward = x == m ? -1 : 1, down = y == m ? -1 : 1;
-      out << "M " << number(x) << " " << number(y + down) << " V " << number(y + down * tick)
-          << " M " << number(x + outward) << " " << number(y) << " H " << number(x + outward * tick)
-          << " ";
-    }
-  }
-  const double rulerY = pages.height - m / 2, x0 = m + 8;
-  out << "M " << number(x0) << " " << number(rulerY) << " H " << number(x0 + 50) << " ";
-  for (int t = 0; t <= 50; t += 5) {
-    out << "M " << number(x0 + t) << " " << number(rulerY) << " V "
-        << number(rulerY - (t % 10 == 0 ? 2.5 : 1.2)) << " ";
-  }
+  segments(out, frame.corners);
+  segments(out, frame.ruler);
   out << "\"/>\n<g font-family=\"sans-serif\" fill=\"black\">\n";
   char words[512];
   std::snprintf(words, sizeof words, texts.page.c_str(), page.row, page.column,
                 static_cast<int>(index + 1), static_cast<int>(pages.pages.size()));
-  text(out, m + 2, m - 4, 9 * kPoint, words, 0, true);
+  text(out, frame.placeX, frame.placeY, 9 * kPoint, words, 0, true);
   std::snprintf(words, sizeof words, texts.assembly.c_str(), pages.rows, pages.columns);
-  text(out, m + w, m - 4, 7 * kPoint, words, 1);
-  text(out, x0 + 52, rulerY, 7 * kPoint, texts.pageRuler);
+  text(out, frame.assemblyX, frame.assemblyY, 7 * kPoint, words, 1);
+  text(out, frame.rulerLabelX, frame.rulerLabelY, 7 * kPoint, texts.pageRuler);
   out << "</g>\n</svg>\n";
   return std::move(out.text);
 }
