@@ -67,6 +67,19 @@ void removeAside(KeyValueStorage& storage, const std::string& prefix, const std:
   }
 }
 
+// The keys of journal name's pieces numbered above `above`, by number, whatever the journal's
+// number of pieces says (pieces beyond it included).
+std::map<std::size_t, std::string> piecesAbove(KeyValueStorage& storage, const std::string& name,
+                                               std::size_t above) {
+  const std::string prefix = kPieces + name + "/";
+  std::map<std::size_t, std::string> pieces;
+  for (std::string& key : storage.keys(prefix)) {
+    const std::optional<std::size_t> number = decimal(std::string_view(key).substr(prefix.size()));
+    if (number && *number > above) pieces.emplace(*number, std::move(key));
+  }
+  return pieces;
+}
+
 // A journal as the storage holds it.
 struct StoredText {
   std::vector<std::string> pieces;     // in order, up to the first one missing
@@ -109,15 +122,9 @@ std::optional<StoredText> readStored(KeyValueStorage& storage, const std::string
   }
   if (stored.missing) {
     // The pieces beyond the gap, by number, are kept with the damaged text.
-    const std::string prefix = kPieces + name + "/";
-    std::map<std::size_t, std::string> after;
-    for (const std::string& key : storage.keys(prefix)) {
-      const std::optional<std::size_t> number =
-          decimal(std::string_view(key).substr(prefix.size()));
-      if (!number || *number <= stored.pieces.size()) continue;
-      if (std::optional<std::string> piece = storage.get(key)) after[*number] = std::move(*piece);
+    for (const auto& [number, key] : piecesAbove(storage, name, stored.pieces.size())) {
+      if (const std::optional<std::string> piece = storage.get(key)) stored.after += *piece;
     }
-    for (const auto& [number, piece] : after) stored.after += piece;
   }
   return stored;
 }
@@ -347,11 +354,7 @@ void StorageJournalCatalog::written(const std::string& name, bool first) {
 }
 
 void StorageJournalCatalog::removePieces(const std::string& name, std::size_t keep) {
-  const std::string prefix = kPieces + name + "/";
-  for (const std::string& key : storage_.keys(prefix)) {
-    const std::optional<std::size_t> number = decimal(std::string_view(key).substr(prefix.size()));
-    if (number && *number > keep) storage_.remove(key);
-  }
+  for (const auto& [number, key] : piecesAbove(storage_, name, keep)) storage_.remove(key);
 }
 
 }  // namespace cuchilla
