@@ -200,6 +200,12 @@ bool writePngFile(const char* path, const std::uint8_t* rgba, int width, int hei
   return std::fclose(file) == 0;
 }
 
+// An RGBA pixel's colour as one number, alpha first (a palette's key).
+std::uint32_t packedColour(const std::uint8_t* rgba) {
+  return std::uint32_t{rgba[3]} << 24 | std::uint32_t{rgba[0]} << 16 | std::uint32_t{rgba[1]} << 8 |
+         rgba[2];
+}
+
 // Writes cairo's image (premultiplied ARGB32) as a PNG (writePngFile).
 void savePng(cairo_surface_t* surface, const std::filesystem::path& path) {
   cairo_surface_flush(surface);
@@ -223,10 +229,7 @@ void savePng(cairo_surface_t* surface, const std::filesystem::path& path) {
       const std::uint8_t rgbaPixel[4] = {channel(16), channel(8), channel(0),
                                          static_cast<std::uint8_t>(alpha)};
       rgba.insert(rgba.end(), rgbaPixel, rgbaPixel + 4);
-      if (colours.size() <= 256)
-        colours.emplace(std::uint32_t{rgbaPixel[3]} << 24 | std::uint32_t{rgbaPixel[0]} << 16 |
-                            std::uint32_t{rgbaPixel[1]} << 8 | rgbaPixel[2],
-                        0);
+      if (colours.size() <= 256) colours.emplace(packedColour(rgbaPixel), 0);
     }
   }
   // The palette in the map's order, alpha first: the colours not opaque come first, so that
@@ -245,9 +248,7 @@ void savePng(cairo_surface_t* surface, const std::filesystem::path& path) {
     }
     indices.reserve(static_cast<std::size_t>(width) * height);
     for (std::size_t i = 0; i < rgba.size(); i += 4) {
-      indices.push_back(static_cast<std::uint8_t>(
-          colours.at(std::uint32_t{rgba[i + 3]} << 24 | std::uint32_t{rgba[i]} << 16 |
-                     std::uint32_t{rgba[i + 1]} << 8 | rgba[i + 2])));
+      indices.push_back(static_cast<std::uint8_t>(colours.at(packedColour(&rgba[i]))));
     }
   }
   const int paletteSize = colours.size() <= 256 ? static_cast<int>(palette.size()) : 0;
