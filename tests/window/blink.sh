@@ -22,9 +22,7 @@ rm -rf "${work:?}"/*
 
 # A display where the window's scale is 2, so that a cell drawn unscaled is seen.
 startDisplay 1600x1200
-rm -rf "${work:?}/home"
-mkdir -p "$work/home"
-export HOME="$work/home" XDG_DATA_HOME="$work/home/data" XDG_PICTURES_DIR="$work/home/pictures"
+privateHome
 startProgram "$work/program.err"
 waitForWindow cuchilla || fail "the program ended without a window titled cuchilla"
 scale=$(windowScale) || fail "cannot read the size of the window"

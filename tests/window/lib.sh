@@ -87,6 +87,14 @@ startDisplay() {
   unset WAYLAND_DISPLAY SDL_VIDEODRIVER SDL_RENDER_DRIVER
 }
 
+# privateHome: a home of the run's own, WORKDIR/home, made anew: the program's journals,
+# records and pictures go there, never to the user's.
+privateHome() {
+  rm -rf "${work:?}/home"
+  mkdir -p "$work/home"
+  export HOME="$work/home" XDG_DATA_HOME="$work/home/data" XDG_PICTURES_DIR="$work/home/pictures"
+}
+
 programRunning() { [[ -n $programPid ]] && kill -0 "$programPid" 2>/dev/null; }
 
 # startProgram LOG ARGS...: runs the program in the background (stderr to LOG), with

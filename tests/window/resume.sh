@@ -18,9 +18,9 @@ name=window_resume
 source "$(dirname "$0")/lib.sh"
 needTools Xvfb xdotool import compare convert python3
 
-rm -rf "$work"
-mkdir -p "$work/home"
-export HOME="$work/home" XDG_DATA_HOME="$work/home/data" XDG_PICTURES_DIR="$work/home/pictures"
+rm -rf "${work:?}"
+mkdir -p "$work"
+privateHome
 journals="$XDG_DATA_HOME/cuchilla/journal"
 
 startDisplay 1024x768

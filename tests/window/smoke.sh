@@ -30,9 +30,7 @@ startDisplay 1024x768
 echo "$name: Xvfb on $DISPLAY"
 
 # --- the program and its window; its journal and pictures stay in WORKDIR
-rm -rf "${work:?}/home"
-mkdir -p "$work/home"
-export HOME="$work/home" XDG_DATA_HOME="$work/home/data" XDG_PICTURES_DIR="$work/home/pictures"
+privateHome
 startProgram "$work/program.err"
 waitForWindow cuchilla || fail "the program ended without a window titled cuchilla"
 echo "$name: window $window, $(windowSize)"
