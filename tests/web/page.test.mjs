@@ -590,8 +590,12 @@ describe('the web page', () => {
     assert.ok(cut > 0 && cut < waits && steps[cut].notation === '2');
     const reference = (n) => join(outDir, `wait-${n}.png`);
 
-    const {page, errors, close} = await openPage();
+    // In a zone 14 hours from UTC, whose date is most often another than UTC's.
+    const zone = 'Pacific/Kiritimati';
+    const {page, errors, close} = await openPage({viewport: {width: 1280, height: 900},
+                                                  timezoneId: zone});
     await waitForWait(page, 1);
+    const openedAt = await page.evaluate(() => performance.timeOrigin);
     assert.equal(await page.isVisible('#resume'), false, 'nothing to resume in a fresh browser');
     for (let n = 0; n < cut; ++n) {
       await waitForWait(page, n + 1);
@@ -638,6 +642,12 @@ describe('the web page', () => {
       const name = localStorage.getItem('cuchilla/last');
       return {name, keys: localStorage.getItem('cuchilla/journal/' + name)};
     });
+    // Its name is the local time of the start in the browser's zone (UTC+14 all year).
+    const [, y, mo, d, h, mi, sec] = /^(\d{4})-(\d\d)-(\d\d)T(\d\d)-(\d\d)-(\d\d)$/
+                                         .exec(journal.name).map(Number);
+    const named = Date.UTC(y, mo - 1, d, h - 14, mi, sec);
+    assert.ok(Math.abs(named - openedAt) < 120000,
+              `the journal ${journal.name} (${zone}) is not of ${new Date(openedAt).toISOString()}`);
     assert.equal(journal.keys, steps.slice(0, waits)
                                    .map((step) => (step.key === 'Enter' ? '\n' : step.notation))
                                    .join(''));
