@@ -2,6 +2,7 @@
 #include "platform/Framebuffer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -87,7 +88,16 @@ void Framebuffer::reset(ScreenMode mode) {
   mode_ = mode;
   rows_ = mode == ScreenMode::Text ? 25 : kMostRows;
   // Within the reserved room: growing writes zeros past the old end, shrinking nothing.
-  pixels_.resize(static_cast<std::size_t>(width()) * height(), 0);
+  // The zeros are copied from a block of them: a copy of bytes is one memcpy wherever the
+  // vector's code is compiled, where a fill with a value may stay a loop of bytes (in the
+  // page, a millisecond before its first frame).
+  static constexpr std::array<std::uint8_t, kScreenWidth * kMostRows * kCellHeight> kZeros{};
+  const std::size_t size = static_cast<std::size_t>(width()) * height();
+  if (size > pixels_.size()) {
+    pixels_.insert(pixels_.end(), kZeros.data(), kZeros.data() + (size - pixels_.size()));
+  } else {
+    pixels_.resize(size);
+  }
   cells_.resize(static_cast<std::size_t>(rows_) * kColumns, 0);
   palette = standardPalette();
   cursor = Cursor{};

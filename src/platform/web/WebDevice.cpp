@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/Framebuffer.h"
 
@@ -69,8 +70,20 @@ void WebDevice::present(const Framebuffer& frame) {
     rgba_.reset(new std::uint32_t[count]);
     rgbaPixels_ = count;
   }
-  const std::uint8_t* pixels = frame.pixels().data();
-  for (std::size_t i = 0; i < count; ++i) rgba_[i] = colors[pixels[i] & 15];
+  // Four pixels a step, read as one word (WebAssembly is little-endian): the first frame
+  // runs this in the browser's first, unoptimizing compiler, where each instruction counts.
+  const std::uint8_t* in = frame.pixels().data();
+  std::uint32_t* out = rgba_.get();
+  for (std::uint32_t* const end = out + (count & ~std::size_t{3}); out != end; out += 4, in += 4) {
+    std::uint32_t four;
+    std::memcpy(&four, in, sizeof four);
+    out[0] = colors[four & 15];
+    out[1] = colors[four >> 8 & 15];
+    out[2] = colors[four >> 16 & 15];
+    out[3] = colors[four >> 24 & 15];
+  }
+  for (std::uint32_t* const end = rgba_.get() + count; out != end; ++out, ++in)
+    *out = colors[*in & 15];
   const Rgb6 ink = frame.palette[frame.cursor.attribute & 15];
   const int inkRgb =
       expandComponent(ink.r) << 16 | expandComponent(ink.g) << 8 | expandComponent(ink.b);
