@@ -74,8 +74,10 @@ function recordTones() {
 
 // A fresh page with the tone recorder, clipboard access and a log of console errors, in a
 // desktop browser or as `device` gives (a phone's viewport, touch).
-async function openPage(device = {viewport: {width: 1280, height: 900}}) {
+async function openPage(device = {viewport: {width: 1280, height: 900}},
+                        beforeLoad = async () => {}) {
   const context = await browser.newContext(device);
+  await beforeLoad(context);
   await context.grantPermissions(['clipboard-read', 'clipboard-write'], {origin: server.url});
   const page = await context.newPage();
   const errors = [];
@@ -92,7 +94,8 @@ async function openPage(device = {viewport: {width: 1280, height: 900}}) {
     }
   });
   await page.addInitScript(recordTones);
-  await page.goto(server.url);
+  // (The load event waits for the scripts the first frame loads, which beforeLoad may hold.)
+  await page.goto(server.url, {waitUntil: 'domcontentloaded'});
   const historyAtLoad = await page.evaluate(() => history.length);
   return {page, errors, historyAtLoad, close: () => context.close()};
 }
@@ -194,7 +197,8 @@ async function tapKey(page, key) {
 // (the script as onKeypad has it); `device` is openPage's; `prepare(opened)` runs once the
 // page is open, before the first key; `atWait(page, n)` at every wait.
 async function replay(scriptFile, {copyAt = () => false, status: expectedStatus = 0, keypad = false,
-                                   device, prepare = async () => {}, atWait = async () => {}} = {}) {
+                                   device, beforeLoad, prepare = async () => {},
+                                   atWait = async () => {}} = {}) {
   const parsed = parseKeyScript(readFileSync(join(root, scriptFile), 'utf8')).steps;
   const steps = keypad ? onKeypad(parsed) : parsed;
   const outDir = mkdtempSync(join(scratch, 'headless-'));
@@ -205,7 +209,7 @@ async function replay(scriptFile, {copyAt = () => false, status: expectedStatus 
   while (existsSync(join(outDir, `wait-${waits}.png`))) ++waits;
   assert.ok(waits > 0 && waits <= steps.length);
 
-  const opened = await openPage(device);
+  const opened = await openPage(device, beforeLoad);
   const {page} = opened;
   await prepare(opened);
   for (let n = 0; n < waits; ++n) {
@@ -398,10 +402,19 @@ describe('the web page', () => {
   // New readings of the same mirror (menu choice 3) become the report's second set; the
   // report's options (a fixed source, an inner edge, another wavelength, the RMS zone
   // radius, the median) give what cuchilla-report gives for the same test written as
-  // TOML with both sets.
+  // TOML with both sets. The report's script comes late, after both reductions (a slow
+  // network): the report is made when it comes.
   test('two reading sets and the report\'s options: the JSON of cuchilla-report', async () => {
-    const run = await replay('tests/web/two-sets.keys');
+    let release;
+    const held = new Promise((resolve) => { release = resolve; });
+    const hold = (context) => context.route('**/report.js', async (route) => {
+      await held;
+      await route.continue();
+    });
+    const run = await replay('tests/web/two-sets.keys', {beforeLoad: hold});
     const {page} = run;
+    assert.equal(await page.getAttribute('#report', 'data-json'), '', 'a report before its script');
+    release();
     const record = JSON.parse(readFileSync(await downloadedRecord(page, run.outDir), 'utf8'));
     assert.equal(record.entries.length, 2);
     const inputs = record.entries[0].inputs;

@@ -16,7 +16,7 @@
   const panel = document.getElementById('camera-panel');
   if (panel === null) return;
 
-  const language = (navigator.language || '').toLowerCase().startsWith('es') ? 'es' : 'en';
+  const language = document.documentElement.lang;  // as index.html's head set it
   const WORDS = {
     es: {
       title: 'Lecturas con la cámara',
@@ -568,11 +568,9 @@
 
   // The analysis follows a change of the test (a reduction) or of the report's inner edge.
   document.getElementById('option-inner-edge')?.addEventListener('change', analyse);
-  const reduced = Module.page.reduced;
-  Module.page.reduced = function () {
-    reduced();
+  Module.page.onReduced(function () {
     setTimeout(function () {
       if (JSON.stringify(currentTest()) !== analysedTest) analyse();
     }, 0);
-  };
+  });
 })();
