@@ -88,16 +88,22 @@ void Framebuffer::reset(ScreenMode mode) {
   mode_ = mode;
   rows_ = mode == ScreenMode::Text ? 25 : kMostRows;
   // Within the reserved room: growing writes zeros past the old end, shrinking nothing.
-  // The zeros are copied from a block of them: a copy of bytes is one memcpy wherever the
-  // vector's code is compiled, where a fill with a value may stay a loop of bytes (in the
-  // page, a millisecond before its first frame).
-  static constexpr std::array<std::uint8_t, kScreenWidth * kMostRows * kCellHeight> kZeros{};
   const std::size_t size = static_cast<std::size_t>(width()) * height();
+#if defined(__EMSCRIPTEN__)
+  // In the page the zeros are copied from a block of them: a copy of bytes is one memcpy,
+  // where the vector's fill with a value stays a loop of bytes as the page's layers compile
+  // it (a millisecond before the first frame). Never written, the block lies in the zeroed
+  // memory; natively the fill is a memset already, and reading the block would fault in its
+  // pages.
+  static std::array<std::uint8_t, kScreenWidth * kMostRows * kCellHeight> zeros{};
   if (size > pixels_.size()) {
-    pixels_.insert(pixels_.end(), kZeros.data(), kZeros.data() + (size - pixels_.size()));
+    pixels_.insert(pixels_.end(), zeros.data(), zeros.data() + (size - pixels_.size()));
   } else {
     pixels_.resize(size);
   }
+#else
+  pixels_.resize(size, 0);
+#endif
   cells_.resize(static_cast<std::size_t>(rows_) * kColumns, 0);
   palette = standardPalette();
   cursor = Cursor{};
