@@ -117,8 +117,7 @@ Module.page = (function () {
   // The first frame is shown: the text and the buttons around the screen are laid out now
   // (index.html keeps them from it until then), the screen's size is worked out with them
   // and the screen takes the focus; then the report's and the camera panel's scripts are
-  // loaded and the
-  // service worker registered, none of which the first frame waits for.
+  // loaded and the service worker registered, none of which the first frame waits for.
   function started() {
     document.documentElement.classList.remove('starting');
     layout();
