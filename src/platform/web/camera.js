@@ -140,7 +140,6 @@
   // --- calls into the program ----------------------------------------------------------
 
   const encoder = new TextEncoder();
-  const decoder = new TextDecoder();
 
   function toProgram(text) {
     const bytes = encoder.encode(text);
@@ -152,9 +151,7 @@
 
   // The program's answer "ok\n{json}" or "error\n{json}" at `pointer`, as {ok, value}.
   function fromProgram(pointer) {
-    const heap = Module.HEAPU8;
-    const end = heap.indexOf(0, pointer);
-    const text = decoder.decode(heap.subarray(pointer, end));
+    const text = Module.page.programText(pointer);
     const cut = text.indexOf('\n');
     return {ok: text.slice(0, cut) === 'ok', value: JSON.parse(text.slice(cut + 1))};
   }
@@ -366,8 +363,7 @@
 
   // The program's screen: at the first zone's reading prompt, or at the main menu.
   function screenPlace() {
-    const pointer = Module._cuchilla_screen_text();
-    const text = decoder.decode(Module.HEAPU8.subarray(pointer, Module.HEAPU8.indexOf(0, pointer)));
+    const text = Module.page.screenText();
     const lines = text.split('\n').filter((line) => line.trim() !== '');
     const last = lines.length > 0 ? lines[lines.length - 1] : '';
     if (/DRO1 zona +1 = mm\. \?\s*$/.test(last)) return 'readings';
