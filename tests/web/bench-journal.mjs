@@ -8,7 +8,7 @@
 // so) and in pieces of at most 8 KiB (as the program now stores one that grows).
 //
 //   node tests/web/bench-journal.mjs [RUNS]      (default 3; the median is printed)
-import {launch, serve, waitForWait} from './support.mjs';
+import {launch, reloadWithStorage, serve, waitForWait} from './support.mjs';
 
 const runs = Number(process.argv[2] || 3);
 const NAME = '2000-01-01T00-00-00';
@@ -43,12 +43,7 @@ async function resumeAndType(browser, url, stored) {
   const page = await context.newPage();
   await page.goto(url);
   await waitForWait(page, 1);
-  await page.evaluate(([stored, name]) => {
-    localStorage.clear();
-    for (const [key, value] of Object.entries(stored)) localStorage.setItem(key, value);
-    localStorage.setItem('cuchilla/last', name);
-  }, [stored, NAME]);
-  await page.reload();
+  await reloadWithStorage(page, stored, NAME);
   await waitForWait(page, 1);
   const resumeStart = Date.now();
   await page.click('#resume');

@@ -15,8 +15,8 @@ import {basename, dirname, join} from 'node:path';
 import {after, before, describe, test} from 'node:test';
 
 import {
-  cuchilla, launch, parseKeyScript, readScreenPng, root, runHeadless, serve, sha256,
-  waitForWait, webDir, writeRgbaPng,
+  cuchilla, launch, parseKeyScript, readScreenPng, reloadWithStorage, root, runHeadless, serve,
+  sha256, waitForWait, webDir, writeRgbaPng,
 } from './support.mjs';
 
 const TICKS_PER_SECOND = 18.2;
@@ -794,13 +794,8 @@ jsonschema.Draft202012Validator(schema).validate(json.load(open(sys.argv[2], enc
        `dañado se guarda en ${journalKey}.damaged-2 y el registro anterior en ` +
        `${recordKey}.before-repair`]]) {
       await waitForWait(page, 1);
-      await page.evaluate(([name, stored]) => {
-        localStorage.clear();
-        for (const [key, text] of Object.entries(stored)) localStorage.setItem(key, text);
-        localStorage.setItem('cuchilla/last', name);
-      }, [name, stored]);
       warnings.length = 0;
-      await page.reload();
+      await reloadWithStorage(page, stored, name);
       await waitForWait(page, 1);
       await page.click('#resume');
       await waitForWait(page, 2);

@@ -24,6 +24,17 @@ export async function waitForWait(page, count, timeoutMs = 60000) {
       count, {timeout: timeoutMs, polling: 20});
 }
 
+// The browser's storage made to hold `stored` alone (key to text), with `name` the last
+// journal, and the page reloaded on it.
+export async function reloadWithStorage(page, stored, name) {
+  await page.evaluate(([stored, name]) => {
+    localStorage.clear();
+    for (const [key, text] of Object.entries(stored)) localStorage.setItem(key, text);
+    localStorage.setItem('cuchilla/last', name);
+  }, [stored, name]);
+  await page.reload();
+}
+
 // Serves dir (webDir) on 127.0.0.1 at a free port through scripts/serve-web.py, as the page is
 // published (its types, its precompressed files, its caching headers); resolves to {url,
 // close}.
