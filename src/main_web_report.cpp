@@ -3,11 +3,9 @@
 // JSON writer, compiled into the page, so that the panel beside the screens shows the same
 // document as `cuchilla-report --format json` for the same test. Called by page.js.
 //
-// The test reported is the record's last entry; the entries just before it that measured
-// the same mirror (the same diameter, radius of curvature, conic and zones: new readings
-// typed with menu choice 3) are its further reading sets, averaged as the report averages.
-// An entry with the readings of the entry after it is the same set reduced again (a new
-// magnification of the graph), not another set.
+// The test reported is the record's last entry with the entries before it that measured the
+// same mirror as further reading sets (the record reader's RecordSets::SameMirror, as
+// `cuchilla-report RECORD.json --sets same-mirror` reads it).
 // The page's options then set what a record cannot say: the source, the inner edge, the
 // wavelength, the zone radius and the average.
 #include <emscripten.h>
@@ -33,27 +31,9 @@ json parsed(std::string_view text) {
   return parseJson(text);
 }
 
-bool sameMirror(const TestInput& a, const TestInput& b) {
-  return a.diameter == b.diameter && a.radiusOfCurvature == b.radiusOfCurvature &&
-         a.conic == b.conic && a.edges == b.edges;
-}
-
 // The test of record `text` (named `origin`) with its sets, the options applied.
 TestInput testOf(const std::string& text, const std::string& origin, const json& options) {
-  TestInput test = readRecord(text, origin);
-  const auto entries = parsed(text).at("entries").size();
-  std::vector<ReadingSet> sets = test.sets;
-  for (auto entry = static_cast<int>(entries) - 1; entry >= 1; --entry) {
-    const TestInput earlier = readRecord(text, origin, entry);
-    if (!sameMirror(earlier, test)) break;
-    // The same readings reduced again (the graph's new magnification) are the same set.
-    if (earlier.sets.front().values != sets.front().values)
-      sets.insert(sets.begin(), earlier.sets.front());
-  }
-  if (sets.size() > 1) {
-    for (std::size_t i = 0; i < sets.size(); ++i) sets[i].name = "set " + std::to_string(i + 1);
-  }
-  test.sets = std::move(sets);
+  TestInput test = readRecord(text, origin, 0, RecordSets::SameMirror);
   if (options.value("source", "moving") == "fixed") test.source = Source::Fixed;
   test.innerEdge = options.value("inner_edge", 0.0);
   test.wavelengthNm = options.value("wavelength_nm", 560.0);

@@ -628,6 +628,8 @@ TEST(CommandLine, HelpVersionAndBadInput) {
       {"RECORD --entry 5", "entries"},
       {"FILE --entry 1", "--entry"},
       {"FILE --average mode", "--average"},
+      {"FILE --sets same-mirror", "--sets applies to a JSON test record only"},
+      {"RECORD --sets all", "--sets"},
       // Files that are no test files, refused before a byte is read.
       {"/dev/zero", "/dev/zero: file: is not a regular file"},
       {"DIR", "report: file: is a folder, not a test file"},

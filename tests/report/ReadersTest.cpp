@@ -233,6 +233,64 @@ TEST(TestRecord, BothVersionsRead) {
   }
 }
 
+// A record of five entries: mirror A, mirror B, then A twice with new readings, the last of
+// them reduced again for a new magnification of the graph.
+std::string recordOfFiveEntries() {
+  auto entry = [](double diameter, const char* readings) {
+    return std::string(R"({"inputs": {"diameter": )") + std::to_string(diameter) +
+           R"(, "radius_of_curvature": 2000, "conic": -1, "outer_radii": [40, 70, 100], )"
+           R"("readings": )" +
+           readings + "}}";
+  };
+  return R"({"format": "cuchilla-test-record", "version": 2, "entries": [)" +
+         entry(200, "[0, 1.2, 2.6]") + ", " + entry(250, "[0, 1.0, 2.0]") + ", " +
+         entry(200, "[0, 1.3, 2.7]") + ", " + entry(200, "[0, 1.1, 2.5]") + ", " +
+         entry(200, "[0, 1.1, 2.5]") + "]}";
+}
+
+TEST(TestRecord, SameMirrorSetsAreTheEntriesBeforeItOfThatMirror) {
+  const std::string text = recordOfFiveEntries();
+  using Sets = std::vector<std::vector<double>>;
+  const struct {
+    int entry;
+    RecordSets sets;
+    Sets values;
+    std::vector<std::string> names;
+  } cases[] = {
+      // The last: entries 3 and 4 (5 is 4 reduced again); entry 2 measured another mirror,
+      // so entry 1 is no set of it although it measured the same one.
+      {0, RecordSets::SameMirror, {{0, 1.3, 2.7}, {0, 1.1, 2.5}}, {"set 1", "set 2"}},
+      {4, RecordSets::SameMirror, {{0, 1.3, 2.7}, {0, 1.1, 2.5}}, {"set 1", "set 2"}},
+      {3, RecordSets::SameMirror, {{0, 1.3, 2.7}}, {"readings"}},
+      {2, RecordSets::SameMirror, {{0, 1.0, 2.0}}, {"readings"}},
+      {1, RecordSets::SameMirror, {{0, 1.2, 2.6}}, {"readings"}},
+      // The command line's default: the entry alone.
+      {0, RecordSets::Entry, {{0, 1.1, 2.5}}, {"readings"}},
+      {4, RecordSets::Entry, {{0, 1.1, 2.5}}, {"readings"}},
+  };
+  for (const auto& c : cases) {
+    const TestInput in = readRecord(text, "five.json", c.entry, c.sets);
+    Sets values;
+    std::vector<std::string> names;
+    for (const ReadingSet& set : in.sets) {
+      values.push_back(set.values);
+      names.push_back(set.name);
+    }
+    EXPECT_EQ(values, c.values) << "entry " << c.entry;
+    EXPECT_EQ(names, c.names) << "entry " << c.entry;
+  }
+  // A file read by its name gives the same sets.
+  const std::string path = std::string(CUCHILLA_TEST_OUT) + "/five-entries.json";
+  {
+    FILE* file = std::fopen(path.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs(text.c_str(), file);
+    std::fclose(file);
+  }
+  EXPECT_EQ(readTestFile(path, 0, RecordSets::SameMirror).sets.size(), 2u);
+  EXPECT_EQ(readTestFile(path).sets.size(), 1u);
+}
+
 struct BadRecord {
   const char* name;
   const char* text;

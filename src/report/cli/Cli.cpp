@@ -78,6 +78,12 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
             return whole ? std::string() : std::string(tr("K is a whole number from 1"));
           },
           "K"));
+  RecordSets recordSets = RecordSets::Entry;
+  CLI::Option* setsOption = addChoice(
+      &app, "--sets", recordSets,
+      {{"entry", RecordSets::Entry}, {"same-mirror", RecordSets::SameMirror}},
+      tr("the reading sets of a test record: its entry alone (default), or same-mirror: with "
+         "the entries just before it that measured the same mirror, as the web page reports"));
   addChoice(&app, "--zone-radius", options.zoneRadius,
             {{"mid", ZoneRadius::MidPoint}, {"rms", ZoneRadius::Rms}},
             tr("the radius of a zone: mid (default) or rms"));
@@ -226,6 +232,8 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
   if (file.empty()) return usage(tr("a test FILE is needed"));
   const bool record = file.size() >= 5 && file.compare(file.size() - 5, 5, ".json") == 0;
   if (entry != 0 && !record) return usage(tr("--entry applies to a JSON test record only"));
+  if (setsOption->count() > 0 && !record)
+    return usage(tr("--sets applies to a JSON test record only"));
   if (tolerance && plot.empty()) return usage(tr("--tolerance applies to a --plot only"));
   if (!plot.empty() && !drawingKind(plot, kind)) {
     return usage(plot + ": " + tr("the plot is written as FILE.svg, FILE.png or FILE.pdf"));
@@ -233,7 +241,7 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
 
   Report report;
   try {
-    report = reduceReport(readTestFile(file, entry), options);
+    report = reduceReport(readTestFile(file, entry, recordSets), options);
   } catch (const InputError& error) {
     return inputError(error);
   }

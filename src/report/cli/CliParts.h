@@ -16,13 +16,14 @@ namespace cuchilla::report {
 
 // An option taking one of the names of `choices`, which sets `target` to its value.
 template <class T>
-void addChoice(CLI::App* app, const char* name, T& target, std::map<std::string, T> choices,
-               const char* description) {
+CLI::Option* addChoice(CLI::App* app, const char* name, T& target, std::map<std::string, T> choices,
+                       const char* description) {
   std::vector<std::string> names;
   for (const auto& choice : choices) names.push_back(choice.first);
-  app->add_option_function<std::string>(
-         name, [&target, choices](const std::string& value) { target = choices.at(value); },
-         description)
+  return app
+      ->add_option_function<std::string>(
+          name, [&target, choices](const std::string& value) { target = choices.at(value); },
+          description)
       ->check(CLI::IsMember(names));
 }
 

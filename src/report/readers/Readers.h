@@ -19,16 +19,30 @@ TestInput readToml(std::string_view text, const std::string& origin);
 TestInput readTomlTest(std::string_view text, const std::string& origin,
                        std::vector<std::string> extra);
 
+// Which entries of a test record are the reading sets of the test reported.
+enum class RecordSets {
+  // The entry alone: one set (the command line's default).
+  Entry,
+  // The entry and the entries just before it that measured the same mirror (the same
+  // diameter, radius of curvature, conic and zones: new readings typed with menu choice 3),
+  // in the record's order, named "set 1", "set 2" ... when there are several. An entry whose
+  // readings are those of the entry after it is the same set reduced again (a new
+  // magnification of the graph), not another set. The page's default.
+  SameMirror,
+};
+
 // Entry `entry` (1-based; 0 the last) of a test record: millimetres, a moving source,
-// r0 = 0, one set of readings, 560 nm. A field of the record is named by its path
-// (entries[2].inputs.readings[3]); the line is given for a syntax error.
-TestInput readRecord(std::string_view text, const std::string& origin, int entry = 0);
+// r0 = 0, 560 nm, its reading sets as `sets` says. A field of the record is named by its
+// path (entries[2].inputs.readings[3]); the line is given for a syntax error. The record is
+// parsed once, whatever the number of entries read.
+TestInput readRecord(std::string_view text, const std::string& origin, int entry = 0,
+                     RecordSets sets = RecordSets::Entry);
 // Every entry of a test record, in order.
 std::vector<TestInput> readRecordEntries(std::string_view text, const std::string& origin);
 
 // The file at `path`: a record when its name ends in .json, TOML otherwise. An unreadable
 // file is an InputError too.
-TestInput readTestFile(const std::string& path, int entry = 0);
+TestInput readTestFile(const std::string& path, int entry = 0, RecordSets sets = RecordSets::Entry);
 // Every test the file holds: a TOML test, or every entry of a record.
 std::vector<TestInput> readTestFileEntries(const std::string& path);
 

@@ -136,10 +136,31 @@ json parseRecord(std::string_view text, const std::string& origin) {
   }
 }
 
+bool sameMirror(const TestInput& a, const TestInput& b) {
+  return a.diameter == b.diameter && a.radiusOfCurvature == b.radiusOfCurvature &&
+         a.conic == b.conic && a.edges == b.edges;
+}
+
 }  // namespace
 
-TestInput readRecord(std::string_view text, const std::string& origin, int entry) {
-  return RecordReader(origin).read(parseRecord(text, origin), entry);
+TestInput readRecord(std::string_view text, const std::string& origin, int entry, RecordSets sets) {
+  const json root = parseRecord(text, origin);
+  const RecordReader reader(origin);
+  TestInput test = reader.read(root, entry);
+  if (sets == RecordSets::Entry) return test;
+  const int reported = entry == 0 ? static_cast<int>(root["entries"].size()) : entry;
+  std::vector<ReadingSet> found = test.sets;
+  for (int earlier = reported - 1; earlier >= 1; --earlier) {
+    const TestInput before = reader.read(root, earlier);
+    if (!sameMirror(before, test)) break;
+    if (before.sets.front().values != found.front().values)
+      found.insert(found.begin(), before.sets.front());
+  }
+  if (found.size() > 1) {
+    for (std::size_t i = 0; i < found.size(); ++i) found[i].name = "set " + std::to_string(i + 1);
+  }
+  test.sets = std::move(found);
+  return test;
 }
 
 std::vector<TestInput> readRecordEntries(std::string_view text, const std::string& origin) {

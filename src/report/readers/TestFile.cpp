@@ -44,9 +44,9 @@ bool isRecord(const std::string& path) {
 
 }  // namespace
 
-TestInput readTestFile(const std::string& path, int entry) {
+TestInput readTestFile(const std::string& path, int entry, RecordSets sets) {
   const std::string text = readWhole(path);
-  return isRecord(path) ? readRecord(text, path, entry) : readToml(text, path);
+  return isRecord(path) ? readRecord(text, path, entry, sets) : readToml(text, path);
 }
 
 std::vector<TestInput> readTestFileEntries(const std::string& path) {
