@@ -44,6 +44,7 @@ Options reportOptions(const json& options) {
   Options report;
   if (options.value("zone_radius", "mid-point") == "rms") report.zoneRadius = ZoneRadius::Rms;
   if (options.value("average", "mean") == "median") report.average = Average::Median;
+  report.dropSets = options.value("drop_sets", std::vector<std::size_t>{});
   return report;
 }
 
@@ -61,7 +62,8 @@ std::string problem(const InputError& error) {
 }  // namespace
 
 // The JSON report of the test in `record` (a test record's text, named `origin` as its file
-// would be) with `options` (JSON: source, inner_edge, wavelength_nm, zone_radius, average):
+// would be) with `options` (JSON: source, inner_edge, wavelength_nm, zone_radius, average,
+// drop_sets: the numbers of the sets left out):
 // {"document": the report's JSON text, "radii": r0..rN, "profile": the surface there about
 // the best parabola in waves, "sets": [{"name", "profile"}], "wavelength_nm"}.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* cuchilla_report(const char* record, const char* origin,

@@ -602,6 +602,56 @@ TEST(Mask, MessagesInSpanishWithOnePrefix) {
   }
 }
 
+// Three sets, the first typed wrongly: the report names it, --drop-set leaves it out and
+// the report says which sets it used, in both languages and in the JSON.
+TEST(CommandLine, DropSetLeavesASetOutAndTheReportSaysWhichItUsed) {
+  const fs::path file = output("typo.toml");
+  std::ofstream(file) << "diameter = 200\nradius_of_curvature = 2400\nedges = [40, 70, 100]\n"
+                         "[[readings]]\nvalues = [0.5, 1.6, 26]\n"
+                         "[[readings]]\nname = \"retyped\"\nvalues = [0.5, 1.5, 2.6]\n"
+                         "[[readings]]\nvalues = [0.52, 1.55, 2.58]\n";
+  const std::string path = file.string();
+  Outcome all = run("'" + path + "'");
+  EXPECT_EQ(all.status, 0) << all.err;
+  EXPECT_NE(all.out.find("! set 1 lies far from the others: with it left out no zone above is an "
+                         "outlier; --drop-set 1 leaves it out\n"),
+            std::string::npos)
+      << all.out;
+  EXPECT_EQ(all.out.find("Sets used"), std::string::npos);
+  const Outcome spanish = run("'" + path + "'", "LANG=es_ES.UTF-8 LANGUAGE=es LC_ALL=");
+  EXPECT_NE(spanish.out.find("! la serie 1 se aleja de las demás"), std::string::npos)
+      << spanish.out;
+
+  for (const char* options : {"--drop-set 1 FILE", "FILE --drop-set 1"}) {
+    std::string arguments = options;
+    arguments.replace(arguments.find("FILE"), 4, "'" + path + "'");
+    const Outcome dropped = run(arguments);
+    EXPECT_EQ(dropped.status, 0) << options << ": " << dropped.err;
+    EXPECT_NE(dropped.out.find("Readings: the mean of 2 sets\n"
+                               "Sets used: 2 (retyped), 3; left out (--drop-set): 1\n"),
+              std::string::npos)
+        << dropped.out;
+    EXPECT_EQ(dropped.out.find("lies far"), std::string::npos) << dropped.out;
+    // The zone table's columns keep the sets' numbers.
+    EXPECT_NE(dropped.out.find("set 2     set 3"), std::string::npos) << dropped.out;
+  }
+  const Outcome json = run("'" + path + "' --drop-set 3 --drop-set 1 --format json");
+  ASSERT_EQ(json.status, 0) << json.err;
+  const auto document = nlohmann::json::parse(json.out);
+  EXPECT_EQ(
+      document["dropped_sets"],
+      nlohmann::json::parse(R"([{"number": 1, "name": "set 1"}, {"number": 3, "name": "set 3"}])"));
+  EXPECT_EQ(document["sets"].size(), 1u);
+  EXPECT_FALSE(document.contains("far_set"));
+  const auto every = nlohmann::json::parse(run("'" + path + "' --format json").out);
+  EXPECT_EQ(every["far_set"], nlohmann::json::parse(R"({"number": 1, "name": "set 1"})"));
+  EXPECT_FALSE(every.contains("dropped_sets"));
+
+  const Outcome bad = run("'" + path + "' --drop-set 4");
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.err, "cuchilla-report: " + path + ": --drop-set: the test has 3 sets, not 4\n");
+}
+
 TEST(CommandLine, HelpVersionAndBadInput) {
   Outcome r = run("--help");
   EXPECT_EQ(r.status, 0);
@@ -630,6 +680,8 @@ TEST(CommandLine, HelpVersionAndBadInput) {
       {"FILE --average mode", "--average"},
       {"FILE --sets same-mirror", "--sets applies to a JSON test record only"},
       {"RECORD --sets all", "--sets"},
+      {"FILE --drop-set 0", "--drop-set: N is a whole number from 1\n"},
+      {"FILE --drop-set x", "--drop-set: N is a whole number from 1\n"},
       // Files that are no test files, refused before a byte is read.
       {"/dev/zero", "/dev/zero: file: is not a regular file"},
       {"DIR", "report: file: is a folder, not a test file"},

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <random>
 
 #include "report/model/ReportReduction.h"
@@ -323,6 +324,86 @@ TEST(SeveralSets, MeanMedianSpreadAndTheOutlierFlag) {
     const Report single = reduceReport(alone);
     EXPECT_NEAR(mean.sets[s].bestParabolaSurfaceWaves, single.bestParabolaSurfaceWaves, 1e-12);
     EXPECT_NEAR(mean.sets[s].surfaceRmsWaves, single.rmsSurfaceWaves, 1e-12);
+  }
+}
+
+// A set typed wrongly (26 for 2.6) and retyped: the report names it, and leaving it out
+// gives the report of the other sets, which says what it left out.
+TEST(SeveralSets, ASetFarFromTheOthersIsNamedAndCanBeLeftOut) {
+  const std::vector<double> good1 = {0.5, 1.5, 2.6}, good2 = {0.52, 1.55, 2.58},
+                            typo = {0.5, 1.6, 26}, good3 = {0.49, 1.52, 2.62};
+  using Sets = std::vector<std::vector<double>>;
+  const struct {
+    const char* name;
+    Sets sets;
+    std::optional<std::size_t> far;  // its number
+  } cases[] = {
+      {"the typo first of three", {typo, good1, good2}, 1},
+      {"the typo last of three", {good1, good2, typo}, 3},
+      {"the typo and its retyping", {typo, good1}, 1},
+      {"the retyping first", {good1, typo}, 2},
+      {"four sets", {good1, good2, good3, typo}, 4},
+      {"sets that agree", {good1, good2, good3}, std::nullopt},
+      {"one set", {typo}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    TestInput in = workedExample();
+    in.edges = {40, 70, 100};
+    in.sets.clear();
+    for (std::size_t s = 0; s < c.sets.size(); ++s)
+      in.sets.push_back({"set " + std::to_string(s + 1), c.sets[s]});
+    const Report report = reduceReport(in);
+    ASSERT_EQ(report.farSet.has_value(), c.far.has_value()) << c.name;
+    if (!c.far) continue;
+    EXPECT_EQ(report.farSet->number, *c.far) << c.name;
+    EXPECT_EQ(report.farSet->name, "set " + std::to_string(*c.far)) << c.name;
+    EXPECT_TRUE(report.zones[2].outlier || c.sets.size() == 2) << c.name;
+
+    // Left out, the report is that of the other sets, numbered as in the input.
+    Options drop;
+    drop.dropSets = {*c.far};
+    const Report without = reduceReport(in, drop);
+    TestInput others = in;
+    others.sets.erase(others.sets.begin() + static_cast<long>(*c.far - 1));
+    const Report expected = reduceReport(others);
+    EXPECT_EQ(without.bestParabolaSurfaceWaves, expected.bestParabolaSurfaceWaves) << c.name;
+    EXPECT_EQ(without.zones[2].reading, expected.zones[2].reading) << c.name;
+    EXPECT_LT(without.bestParabolaSurfaceWaves, 1) << c.name;
+    ASSERT_EQ(without.droppedSets.size(), 1u) << c.name;
+    EXPECT_EQ(without.droppedSets[0].number, *c.far) << c.name;
+    std::vector<std::size_t> kept;
+    for (std::size_t s = 1; s <= c.sets.size(); ++s)
+      if (s != *c.far) kept.push_back(s);
+    EXPECT_EQ(without.setNumbers, kept) << c.name;
+    EXPECT_FALSE(without.farSet.has_value()) << c.name;
+  }
+}
+
+TEST(SeveralSets, SetsToLeaveOutMustBeSetsOfTheTestAndLeaveOne) {
+  TestInput in = workedExample();
+  in.sets = {{"a", in.sets[0].values}, {"b", in.sets[0].values}};
+  const struct {
+    std::vector<std::size_t> drop;
+    const char* problem;  // empty when accepted
+  } cases[] = {
+      {{1}, ""},
+      {{2}, ""},
+      {{3}, "the test has %lu set, not %lu"},
+      {{0}, "the test has %lu set, not %lu"},
+      {{1, 2}, "leaves no set"},
+      {{2, 2}, ""},
+  };
+  for (const auto& c : cases) {
+    Options options;
+    options.dropSets = c.drop;
+    try {
+      const Report report = reduceReport(in, options);
+      EXPECT_STREQ(c.problem, "") << c.drop.front();
+      EXPECT_EQ(report.sets.size(), 1u);
+    } catch (const InputError& error) {
+      EXPECT_EQ(error.field(), "--drop-set");
+      EXPECT_EQ(error.counts() ? error.counts()->singular : error.problem(), c.problem);
+    }
   }
 }
 

@@ -41,6 +41,19 @@ void translateHelpWords(CLI::App& app) {
   app.option_defaults()->group(tr("Options"));
 }
 
+// A whole number from 1 (digits alone, not all zeros): CLI11's own check of a positive
+// number would quote the whole range of double, hundreds of digits.
+CLI::Validator wholeFromOne(const char* problem, const char* name) {
+  return CLI::Validator(
+      [problem](const std::string& value) {
+        const bool whole = !value.empty() &&
+                           value.find_first_not_of("0123456789") == std::string::npos &&
+                           value.find_first_not_of('0') != std::string::npos;
+        return whole ? std::string() : std::string(problem);
+      },
+      name);
+}
+
 }  // namespace
 
 int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
@@ -68,16 +81,7 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
   app.add_option(tr("FILE"), file, tr("the test: TOML, or a JSON test record"));
   app.add_option("--entry", entry,
                  tr("the entry K (1-based) of a test record; the last by default"))
-      ->check(CLI::Validator(
-          [](const std::string& value) {
-            // Digits alone, not all zeros: CLI11's own check of a positive number would
-            // quote the whole range of double, hundreds of digits.
-            const bool whole = !value.empty() &&
-                               value.find_first_not_of("0123456789") == std::string::npos &&
-                               value.find_first_not_of('0') != std::string::npos;
-            return whole ? std::string() : std::string(tr("K is a whole number from 1"));
-          },
-          "K"));
+      ->check(wholeFromOne(tr("K is a whole number from 1"), "K"));
   RecordSets recordSets = RecordSets::Entry;
   CLI::Option* setsOption = addChoice(
       &app, "--sets", recordSets,
@@ -90,6 +94,11 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
   addChoice(&app, "--average", options.average,
             {{"mean", Average::Mean}, {"median", Average::Median}},
             tr("readings of several sets: mean (default) or median"));
+  app.add_option("--drop-set", options.dropSets,
+                 tr("leave reading set N (1-based) out of the report; may be repeated"))
+      ->type_name("N")
+      ->allow_extra_args(false)
+      ->check(wholeFromOne(tr("N is a whole number from 1"), "N"));
   std::vector<std::string> formats;
   for (const Writer& writer : writers()) formats.emplace_back(writer.name);
   app.add_option("--format", format, tr("text (default), csv (the zone table) or json"))

@@ -83,6 +83,76 @@ double bandShift(const std::vector<ZoneRow>& zones) {
   return best;
 }
 
+// The input without the sets `drop` names (their numbers checked), and the numbers of the
+// sets kept.
+TestInput withoutSets(const TestInput& in, const std::vector<std::size_t>& drop,
+                      std::vector<std::size_t>& kept, std::vector<NumberedSet>& dropped) {
+  const std::size_t count = in.sets.size();
+  for (std::size_t number : drop) {
+    if (number < 1 || number > count) {
+      throw InputError(in.origin, 0, "--drop-set",
+                       counted("the test has %lu set, not %lu", "the test has %lu sets, not %lu",
+                               count, number));
+    }
+  }
+  TestInput used = in;
+  used.sets.clear();
+  for (std::size_t s = 0; s < count; ++s) {
+    if (std::find(drop.begin(), drop.end(), s + 1) != drop.end()) {
+      dropped.push_back({s + 1, in.sets[s].name});
+    } else {
+      used.sets.push_back(in.sets[s]);
+      kept.push_back(s + 1);
+    }
+  }
+  if (used.sets.empty()) throw InputError(in.origin, 0, "--drop-set", "leaves no set");
+  return used;
+}
+
+// The zones' readings combined over the sets but set `leftOut`, each zone's spread and
+// whether it is an outlier (its spread more than three times the median spread).
+struct Combined {
+  std::vector<double> readings, spreads;
+  std::vector<bool> outliers;
+};
+
+Combined combined(const std::vector<ReadingSet>& sets, std::size_t leftOut, Average average) {
+  Combined c;
+  const std::size_t n = sets.front().values.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    std::vector<double> zone;
+    for (std::size_t s = 0; s < sets.size(); ++s) {
+      if (s != leftOut) zone.push_back(sets[s].values[i]);
+    }
+    c.readings.push_back(average == Average::Median ? median(zone) : mean(zone));
+    c.spreads.push_back(sampleDeviation(zone));
+  }
+  const double typical = median(c.spreads);
+  for (double spread : c.spreads) c.outliers.push_back(spread > 3 * typical);
+  return c;
+}
+
+// The set (an index of in.sets) whose readings lie far from the others, as Report::farSet.
+std::optional<std::size_t> farSet(const TestInput& in, const Zones& zones, const Combined& all,
+                                  Average average) {
+  if (in.sets.size() < 2) return std::nullopt;
+  std::optional<std::size_t> found;
+  double least = 0;
+  for (std::size_t s = 0; s < in.sets.size(); ++s) {
+    const Combined without = combined(in.sets, s, average);
+    bool clears = true;
+    for (std::size_t i = 0; i < all.outliers.size(); ++i)
+      clears = clears && !(all.outliers[i] && without.outliers[i]);
+    if (!clears) continue;
+    const double pv = zones.figures(without.readings).bestParabolaSurfaceWaves;
+    if (!found || pv < least) {
+      found = s;
+      least = pv;
+    }
+  }
+  return found;
+}
+
 }  // namespace
 
 double strehlOfSurfaceRms(double surfaceRmsWaves) {
@@ -90,9 +160,10 @@ double strehlOfSurfaceRms(double surfaceRmsWaves) {
   return std::exp(-phase * phase);
 }
 
-Report reduceReport(const TestInput& in, const Options& options) {
-  validate(in, {});
+Report reduceReport(const TestInput& given, const Options& options) {
+  validate(given, {});
   Report report;
+  const TestInput in = withoutSets(given, options.dropSets, report.setNumbers, report.droppedSets);
   report.input = in;
   report.options = options;
   const std::size_t n = in.edges.size();
@@ -105,14 +176,19 @@ Report reduceReport(const TestInput& in, const Options& options) {
   }
 
   // The readings of each zone combined over the sets.
-  std::vector<double> x(n);
+  const Combined all = combined(in.sets, in.sets.size(), options.average);
+  const std::vector<double>& x = all.readings;
   report.zones.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
     ZoneRow& row = report.zones[i];
     for (const ReadingSet& set : in.sets) row.readings.push_back(set.values[i]);
-    row.reading = options.average == Average::Median ? median(row.readings) : mean(row.readings);
-    row.spread = sampleDeviation(row.readings);
-    x[i] = row.reading;
+    row.reading = x[i];
+    row.spread = all.spreads[i];
+    row.outlier = all.outliers[i];
+  }
+  if (std::find(all.outliers.begin(), all.outliers.end(), true) != all.outliers.end()) {
+    if (const auto far = farSet(in, zones, all, options.average))
+      report.farSet = NumberedSet{report.setNumbers[*far], in.sets[*far].name};
   }
 
   const Figures f = zones.figures(x);
@@ -132,7 +208,6 @@ Report reduceReport(const TestInput& in, const Options& options) {
   // rho = 1.22 lambda F / D, the radius of the Airy disc.
   const double k = in.source == Source::Fixed ? 2 : 1;
   const double rho = 1.22 * zones.wavelength() * (in.radiusOfCurvature / 2) / in.diameter;
-  std::vector<double> spreads;
   for (std::size_t i = 0; i < n; ++i) {
     ZoneRow& row = report.zones[i];
     row.h = zones.h(i);
@@ -142,10 +217,7 @@ Report reduceReport(const TestInput& in, const Options& options) {
     row.slope = (row.error + f.bestParabolaShift) * zones.slopeFactor(i) / zones.wavelength();
     row.height = report.profile[i + 1];
     row.tolerance = k * in.radiusOfCurvature * rho / row.h;
-    spreads.push_back(row.spread);
   }
-  const double typical = median(spreads);
-  for (ZoneRow& row : report.zones) row.outlier = row.spread > 3 * typical;
   report.bandShift = bandShift(report.zones);
   for (ZoneRow& row : report.zones) {
     row.bandReading = row.error + report.bandShift;

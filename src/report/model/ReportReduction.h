@@ -21,6 +21,8 @@ struct Options {
   ZoneRadius zoneRadius = ZoneRadius::MidPoint;
   Average average = Average::Mean;
   double confidence = 0.9;  // of the intervals, above 0 and below 1
+  // The reading sets left out, by their numbers in the input (1-based).
+  std::vector<std::size_t> dropSets = {};
 };
 
 // A range a figure lies in at the report's confidence.
@@ -66,6 +68,12 @@ struct Warning {
   double edge = 0, rim = 0;
 };
 
+// A reading set named by its number in the input (1-based) and its name.
+struct NumberedSet {
+  std::size_t number = 0;
+  std::string name;
+};
+
 enum class UncertaintySource { Sets, Stated };  // the sets' scatter, reading_uncertainty
 
 struct Uncertainty {
@@ -80,7 +88,7 @@ struct Uncertainty {
 };
 
 struct Report {
-  TestInput input;
+  TestInput input;  // its sets those the report used (options.dropSets left out)
   Options options;
   double wavelength = 0;  // in the input's unit
   std::vector<Warning> warnings;
@@ -107,10 +115,16 @@ struct Report {
   std::vector<double> profile;  // surface at r0..rN about the best parabola, waves
   std::vector<ZoneRow> zones;
   std::vector<SetFigures> sets;
+  std::vector<std::size_t> setNumbers;  // each set used, by its number in the input
+  std::vector<NumberedSet> droppedSets;
+  // A set whose readings lie far from the others: some zone is an outlier, leaving this set
+  // out would flag none of those zones, and of the sets that would, leaving it out gives
+  // the smallest P-V about the best parabola.
+  std::optional<NumberedSet> farSet;
   std::optional<Uncertainty> uncertainty;  // none for one set without a reading uncertainty
 };
 
-// Checks the input (InputError) and reduces it.
+// Checks the input and the sets to leave out (InputError) and reduces it.
 Report reduceReport(const TestInput& input, const Options& options = {});
 
 // The Strehl ratio of a surface RMS in waves (the Marechal approximation).

@@ -118,6 +118,16 @@ std::string jsonReport(const Report& report) {
                     {"surface_rms_waves", s.surfaceRmsWaves}});
   }
   j["sets"] = sets;
+  // Only where there is one, so that a report of every set reads as it always has.
+  auto numbered = [](const NumberedSet& set) {
+    return json{{"number", set.number}, {"name", set.name}};
+  };
+  if (!report.droppedSets.empty()) {
+    json dropped = json::array();
+    for (const NumberedSet& set : report.droppedSets) dropped.push_back(numbered(set));
+    j["dropped_sets"] = dropped;
+  }
+  if (report.farSet) j["far_set"] = numbered(*report.farSet);
   if (u) {
     json scattered = json::array();
     for (std::size_t i : u->scatteredZones) scattered.push_back(i + 1);

@@ -114,6 +114,12 @@ void writeUncertainty(const Report& report, std::ostream& out) {
   }
 }
 
+// A set by its number, with its name where the input gave it one ("2 (first evening)").
+std::string setLabel(const NumberedSet& set) {
+  if (set.name == "set " + std::to_string(set.number)) return std::to_string(set.number);
+  return std::to_string(set.number) + " (" + escapeControls(set.name) + ")";
+}
+
 }  // namespace
 
 void writeText(const Report& report, std::ostream& out) {
@@ -154,6 +160,20 @@ void writeText(const Report& report, std::ostream& out) {
         << "\n";
   }
 
+  if (!report.droppedSets.empty()) {
+    auto names = [](const std::vector<NumberedSet>& sets) {
+      std::string list;
+      for (const NumberedSet& set : sets) list += (list.empty() ? "" : ", ") + setLabel(set);
+      return list;
+    };
+    std::vector<NumberedSet> used;
+    for (std::size_t s = 0; s < in.sets.size(); ++s)
+      used.push_back({report.setNumbers[s], in.sets[s].name});
+    out << printed(tr("Sets used: %s; left out (--drop-set): %s"), names(used).c_str(),
+                   names(report.droppedSets).c_str())
+        << "\n";
+  }
+
   out << "\n" << pad("", 34) << pad(tr("surface"), -30) << tr("wavefront") << "\n" << pad("", 34);
   for (int i = 0; i < 2; ++i) {
     out << pad(tr("nm"), 9) << pad(tr("waves"), 9) << pad("1/n", 9) << (i == 0 ? "   " : "\n");
@@ -188,7 +208,7 @@ void writeText(const Report& report, std::ostream& out) {
   const bool intervals = report.uncertainty.has_value();
   out << pad(tr("zone"), 5) << pad("h", 10) << pad(tr("width"), 10) << pad("T", 10);
   for (std::size_t s = 0; s < in.sets.size() && in.sets.size() > 1; ++s) {
-    out << pad(tr("set") + std::string(" ") + std::to_string(s + 1), 10);
+    out << pad(tr("set") + std::string(" ") + std::to_string(report.setNumbers[s]), 10);
   }
   out << pad(tr("reading"), 10) << pad(tr("spread"), 11) << pad(tr("error"), 10)
       << pad(tr("slope"), 10) << pad(tr("height nm"), 11) << pad(tr("waves"), 9);
@@ -241,6 +261,12 @@ void writeText(const Report& report, std::ostream& out) {
       out << printed(
                  tr("! zone %zu: its spread %.4f %s is more than three times the median spread"),
                  i + 1, report.zones[i].spread, u)
+          << "\n";
+    }
+    if (report.farSet) {
+      out << printed(tr("! set %s lies far from the others: with it left out no zone above "
+                        "is an outlier; --drop-set %zu leaves it out"),
+                     setLabel(*report.farSet).c_str(), report.farSet->number)
           << "\n";
     }
   }
