@@ -234,5 +234,76 @@ TEST(Pictures, AJpegsExifOrientationTurnsItUpright) {
   EXPECT_GT(same.row(4)[4], 200);
 }
 
+// Every EXIF orientation on a picture of 3 x 2 distinct pixels (no two orientations give
+// the same picture): how the stored picture is shown, upright, row by row.
+struct Orientation {
+  int tag;
+  int width, height;
+  std::vector<std::uint8_t> upright;
+};
+
+const Orientation kOrientations[] = {
+    // stored:  10 20 30
+    //          40 50 60
+    {1, 3, 2, {10, 20, 30, 40, 50, 60}},  // as stored
+    {2, 3, 2, {30, 20, 10, 60, 50, 40}},  // mirrored left to right
+    {3, 3, 2, {60, 50, 40, 30, 20, 10}},  // turned half a turn
+    {4, 3, 2, {40, 50, 60, 10, 20, 30}},  // mirrored top to bottom
+    {5, 2, 3, {10, 40, 20, 50, 30, 60}},  // mirrored about the top-left diagonal
+    {6, 2, 3, {40, 10, 50, 20, 60, 30}},  // turned a quarter clockwise
+    {7, 2, 3, {60, 30, 50, 20, 40, 10}},  // mirrored about the top-right diagonal
+    {8, 2, 3, {30, 60, 20, 50, 10, 40}},  // turned a quarter anticlockwise
+};
+
+TEST(Pictures, EveryExifOrientationShowsTheStoredPictureUpright) {
+  Raster stored(3, 2, 1);
+  stored.samples = {10, 20, 30, 40, 50, 60};
+  for (const Orientation& o : kOrientations) {
+    const Raster upright = images::orient(stored, o.tag);
+    EXPECT_EQ(upright.width, o.width) << "orientation " << o.tag;
+    EXPECT_EQ(upright.height, o.height) << "orientation " << o.tag;
+    EXPECT_EQ(upright.samples, o.upright) << "orientation " << o.tag;
+    // Colour pictures move their pixels whole.
+    Raster colour(3, 2, 3);
+    for (std::size_t i = 0; i < stored.samples.size(); ++i) {
+      for (std::size_t c = 0; c < 3; ++c)
+        colour.samples[3 * i + c] = static_cast<std::uint8_t>(stored.samples[i] + c);
+    }
+    const Raster colourUpright = images::orient(colour, o.tag);
+    ASSERT_EQ(colourUpright.samples.size(), 3 * o.upright.size());
+    for (std::size_t i = 0; i < o.upright.size(); ++i) {
+      for (std::size_t c = 0; c < 3; ++c)
+        EXPECT_EQ(colourUpright.samples[3 * i + c], o.upright[i] + c) << "orientation " << o.tag;
+    }
+  }
+}
+
+// The same through a JPEG file with its EXIF block: blocks of 16 x 16 pixels for the
+// pixels above, so that the compression keeps each block's level.
+TEST(Pictures, AJpegOfEachExifOrientationIsDecodedUpright) {
+  const int block = 16;
+  const std::uint8_t levels[] = {10, 50, 90, 130, 170, 210};
+  Raster stored(3 * block, 2 * block, 1);
+  for (int y = 0; y < stored.height; ++y) {
+    for (int x = 0; x < stored.width; ++x) stored.row(y)[x] = levels[(y / block) * 3 + x / block];
+  }
+  const std::vector<std::uint8_t> plain = images::encodeJpeg(stored, 95);
+  for (const Orientation& o : kOrientations) {
+    const Raster upright =
+        images::decodeImage(withOrientation(plain, static_cast<std::uint8_t>(o.tag)), "o.jpg");
+    ASSERT_EQ(upright.width, o.width * block) << "orientation " << o.tag;
+    ASSERT_EQ(upright.height, o.height * block) << "orientation " << o.tag;
+    for (int by = 0; by < o.height; ++by) {
+      for (int bx = 0; bx < o.width; ++bx) {
+        // The table's values 10..60 stand for the levels 10..210.
+        const int expected =
+            levels[o.upright[static_cast<std::size_t>(by * o.width + bx)] / 10 - 1];
+        const int got = upright.row(by * block + block / 2)[bx * block + block / 2];
+        EXPECT_NEAR(got, expected, 6) << "orientation " << o.tag << " block " << bx << "," << by;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace cuchilla::analysis
