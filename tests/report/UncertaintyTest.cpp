@@ -4,6 +4,7 @@
 // says), reproducible, and what they tell about more sets and the scattered zones.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -12,6 +13,7 @@
 
 #include "report/model/ReportReduction.h"
 #include "report/model/Statistics.h"
+#include "report/model/Uncertainty.h"
 
 namespace cuchilla::report {
 namespace {
@@ -46,6 +48,59 @@ TestInput secondMirror() {
   }
   in.sets = {{"true", x}};
   return in;
+}
+
+// One set of the under-corrected mirror with a stated uncertainty: its intervals are the
+// basic bootstrap's, [2 f - q(hi), 2 f - q(lo)] about the estimate f, from the quantiles of
+// the figures of the same simulated sets, each reduced here as a test of its own.
+TEST(StatedUncertainty, IntervalsAreTheBasicBootstrapsOfTheSimulatedSets) {
+  TestInput in = trueMirror();
+  in.readingUncertainty = {0.01, 0.01, 0.02, 0.02, 0.03};
+  const Report report = reduceReport(in);
+  ASSERT_TRUE(report.uncertainty.has_value());
+
+  NormalDraws draws(kSimulationSeed);
+  std::vector<double> bestParabola, chord, height;
+  for (int trial = 0; trial < kSimulatedSets; ++trial) {
+    TestInput simulated = trueMirror();
+    for (std::size_t i = 0; i < simulated.edges.size(); ++i)
+      simulated.sets[0].values[i] += in.readingUncertainty[i] * draws.next();
+    const Report figures = reduceReport(simulated);
+    bestParabola.push_back(figures.bestParabolaSurfaceWaves);
+    chord.push_back(figures.chordSurfaceWaves);
+    height.push_back(figures.zones[2].height);
+  }
+  // The q-quantile linear between the order statistics (q (n - 1) from the first).
+  auto quantileOf = [](std::vector<double> values, double q) {
+    std::sort(values.begin(), values.end());
+    const double at = q * static_cast<double>(values.size() - 1);
+    const auto below = static_cast<std::size_t>(std::floor(at));
+    const std::size_t above = std::min(below + 1, values.size() - 1);
+    return values[below] + (at - static_cast<double>(below)) * (values[above] - values[below]);
+  };
+  auto basic = [&](double estimate, const std::vector<double>& simulated) {
+    return Interval{2 * estimate - quantileOf(simulated, 0.95),
+                    2 * estimate - quantileOf(simulated, 0.05)};
+  };
+  const Uncertainty& u = *report.uncertainty;
+  const struct {
+    const char* figure;
+    Interval got, expected;
+  } cases[] = {
+      {"P-V about the best parabola", u.bestParabolaSurfaceWaves,
+       basic(report.bestParabolaSurfaceWaves, bestParabola)},
+      {"P-V about the chord", u.chordSurfaceWaves, basic(report.chordSurfaceWaves, chord)},
+      {"height at zone 3's edge", report.zones[2].heightInterval.value_or(Interval{}),
+       basic(report.zones[2].height, height)},
+  };
+  for (const auto& c : cases) {
+    // A P-V's interval is cut at 0 waves: the case keeps clear of that.
+    if (c.figure[0] == 'P') {
+      ASSERT_GT(c.expected.lo, 0) << c.figure;
+    }
+    EXPECT_NEAR(c.got.lo, c.expected.lo, 1e-12) << c.figure;
+    EXPECT_NEAR(c.got.hi, c.expected.hi, 1e-12) << c.figure;
+  }
 }
 
 struct Coverage {

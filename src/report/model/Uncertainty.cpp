@@ -123,7 +123,7 @@ void estimateUncertainty(const Zones& zones, Report& report) {
     }
   } else {
     // Simulated sets about the one set read.
-    NormalDraws draws(0x6375636869llu);
+    NormalDraws draws(kSimulationSeed);
     const std::vector<double>& x = in.sets.front().values;
     std::vector<std::vector<double>> simulated(count);
     std::vector<double> drawn(x.size());

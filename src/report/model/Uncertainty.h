@@ -3,6 +3,8 @@
 // The intervals of the report's figures (docs/report.md, "Uncertainty"): from the scatter
 // of the reading sets when there are two or more, else from the stated uncertainty of a
 // reading, propagated by simulation from a fixed seed.
+#include <cstdint>
+
 #include "report/model/Figures.h"
 #include "report/model/ReportReduction.h"
 
@@ -14,5 +16,7 @@ void estimateUncertainty(const Zones& zones, Report& report);
 
 // The number of simulated sets behind the intervals of a stated reading uncertainty.
 inline constexpr int kSimulatedSets = 2000;
+// The seed of their draws (NormalDraws): the same intervals on every run and platform.
+inline constexpr std::uint64_t kSimulationSeed = 0x6375636869llu;
 
 }  // namespace cuchilla::report
