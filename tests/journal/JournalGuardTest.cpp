@@ -143,8 +143,8 @@ TEST(JournalGuard, ASecondWriterOfAJournalIsRefusedNamingTheFirst) {
 
 // A headless run started in the background that waits for its keys through the pipe fifo,
 // holding the journal it was given (`how`: --journal or --resume) once lock exists.
-pid_t waitingRun(const fs::path& fifo, const fs::path& out, const char* how, const fs::path& journal,
-                 const fs::path& lock) {
+pid_t waitingRun(const fs::path& fifo, const fs::path& out, const char* how,
+                 const fs::path& journal, const fs::path& lock) {
   const pid_t run = ::fork();
   if (run == 0) {
     ::execl(CUCHILLA_BINARY, CUCHILLA_BINARY, "--headless", "--keys", fifo.c_str(), "--out",
@@ -190,9 +190,9 @@ TEST(JournalGuard, TwoNamesOfOneJournalAreOneJournal) {
   ASSERT_EQ(::waitpid(first, &status, 0), first);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   // As the journal of the whole example in one run.
-  ASSERT_EQ(headless(kExample, dir / "whole", "--journal '" + (dir / "whole.keys").string() + "'")
-                .status,
-            0);
+  ASSERT_EQ(
+      headless(kExample, dir / "whole", "--journal '" + (dir / "whole.keys").string() + "'").status,
+      0);
   EXPECT_EQ(readFile(other), readFile(dir / "whole.keys"));
 
   // A journal made by its store at the first key, linked under another name since.
