@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/NumberedName.h"
 #include "platform/KeyScript.h"
 #include "platform/WholeFile.h"
 
@@ -47,7 +48,7 @@ std::pair<std::optional<std::filesystem::path>, std::string> keepNumbered(
     int (*keep)(const std::filesystem::path& candidate, const void* what), const void* what) {
   for (int n = 1; n <= 1000; ++n) {
     std::filesystem::path candidate = path;
-    candidate += suffix + (n == 1 ? "" : "-" + std::to_string(n));
+    candidate += numberedName(suffix, n);
     const int error = keep(candidate, what);
     if (error == 0) return {candidate, {}};
     if (error != EEXIST) return {std::nullopt, systemReason(error)};

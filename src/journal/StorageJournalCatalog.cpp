@@ -5,6 +5,7 @@
 #include <charconv>
 #include <map>
 
+#include "common/NumberedName.h"
 #include "common/TimeName.h"
 
 namespace cuchilla {
@@ -37,13 +38,7 @@ std::optional<std::size_t> decimal(std::string_view text) {
 // "-3" ...); nothing for any other name.
 std::optional<std::string> asideOf(std::string_view name, std::string_view suffix) {
   const std::size_t at = name.rfind(suffix);
-  if (at == std::string_view::npos) return std::nullopt;
-  const std::string_view number = name.substr(at + suffix.size());
-  if (!number.empty()) {
-    const std::optional<std::size_t> n =
-        number[0] == '-' ? decimal(number.substr(1)) : std::nullopt;
-    if (!n || *n < 2 || number.substr(1) != std::to_string(*n)) return std::nullopt;
-  }
+  if (at == std::string_view::npos || !numberOfName(name.substr(at), suffix)) return std::nullopt;
   return std::string(name.substr(0, at));
 }
 
@@ -55,7 +50,7 @@ bool isJournalKey(std::string_view key) {
 // key, or key-2, key-3 ...: the first that holds nothing, for a copy never written over another.
 std::string firstFree(KeyValueStorage& storage, const std::string& key) {
   std::string candidate = key;
-  for (int n = 2; storage.get(candidate); ++n) candidate = key + "-" + std::to_string(n);
+  for (int n = 2; storage.get(candidate); ++n) candidate = numberedName(key, n);
   return candidate;
 }
 
@@ -287,7 +282,7 @@ std::string StorageJournalCatalog::create(std::chrono::system_clock::time_point 
   // (A number of pieces left without its journal would be taken as the new journal's.)
   for (int n = 2;
        storage_.get(kJournals + name) || storage_.get(kCounts + name) || name == created_; ++n)
-    name = base + "-" + std::to_string(n);
+    name = numberedName(base, n);
   created_ = name;
   return name;
 }
