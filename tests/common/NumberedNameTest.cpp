@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // NAME, NAME-2, NAME-3 ...: each name made is read back as its number, and names that are
 // not made so are not read as one.
-#include "common/NumberedName.h"
-
 #include <gtest/gtest.h>
+
+#include "common/NumberedName.h"
 
 namespace cuchilla {
 namespace {
