@@ -2,12 +2,14 @@
 #include "app/JournalList.h"
 
 #include <cstdio>
+#include <system_error>
 
 #include "app/Run.h"
 #include "common/Utf8.h"
 #include "display/NumberFormat.h"
 #include "journal/FileJournalStore.h"
 #include "journal/ScriptFeed.h"
+#include "platform/FileLock.h"
 
 namespace cuchilla {
 
@@ -42,6 +44,13 @@ std::optional<JournalSummary> summarizeJournal(const std::filesystem::path& jour
   JournalSummary summary;
   summary.name = journal.stem().string();
   summary.damaged = prefix.damage.has_value();
+  if (summary.damaged) {
+    try {
+      summary.beingWritten = FileHold::heldAt(journal.string());
+    } catch (const std::system_error&) {
+      // Gone since it was read: damaged as read.
+    }
+  }
 
   EndOfJournal end;
   ScriptFeed feed(end, std::move(prefix.script), true);
@@ -73,7 +82,9 @@ void listJournals(FileJournalCatalog& catalog, std::ostream& out) {
         numberOrDash(s->focalLength != 0, s->focalLength).c_str(),
         numberOrDash(s->zoneCount != 0, static_cast<float>(s->zoneCount)).c_str(),
         numberOrDash(s->lambdaFraction.has_value(), s->lambdaFraction.value_or(0)).c_str(),
-        s->damaged ? "  (dañado)" : "");
+        s->beingWritten ? "  (en escritura)"
+        : s->damaged    ? "  (dañado)"
+                        : "");
     out << line;
   }
 }

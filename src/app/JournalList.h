@@ -19,6 +19,8 @@ struct JournalSummary {
   int zoneCount = 0;
   std::optional<float> lambdaFraction;  // after the last reduction; none before the first
   bool damaged = false;                 // read up to its last complete key
+  bool beingWritten = false;            // damaged, and held by a run that writes it now: its
+                                        // last key cut by the reading, not by damage
   bool ended = false;                   // its keys end the program (menu choice 5)
 };
 

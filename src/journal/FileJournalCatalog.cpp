@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "common/NumberedName.h"
 #include "common/TimeName.h"
 #include "journal/FileJournalStore.h"
 
@@ -49,7 +50,7 @@ std::string FileJournalCatalog::create(std::chrono::system_clock::time_point sta
   const std::string base = startTimeName(start);
   makePrivateFolders(folder_);
   for (int n = 1; n <= kMaxJournalsPerSecond; ++n) {
-    const std::string name = base + (n == 1 ? "" : "-" + std::to_string(n));
+    const std::string name = numberedName(base, n);
     const int fd = ::open(journalPath(name).c_str(),
                           O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd >= 0) {

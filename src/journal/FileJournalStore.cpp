@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/NumberedName.h"
 #include "platform/KeyScript.h"
 #include "platform/WholeFile.h"
 
@@ -47,7 +48,7 @@ std::pair<std::optional<std::filesystem::path>, std::string> keepNumbered(
     int (*keep)(const std::filesystem::path& candidate, const void* what), const void* what) {
   for (int n = 1; n <= 1000; ++n) {
     std::filesystem::path candidate = path;
-    candidate += suffix + (n == 1 ? "" : "-" + std::to_string(n));
+    candidate += numberedName(suffix, n);
     const int error = keep(candidate, what);
     if (error == 0) return {candidate, {}};
     if (error != EEXIST) return {std::nullopt, systemReason(error)};
@@ -150,7 +151,17 @@ std::string readJournalFile(const std::filesystem::path& path) {
   }
 }
 
-std::optional<FileLock> lockJournal(const std::filesystem::path& path) {
+namespace {
+
+JournalUnreadable heldElsewhere(const std::filesystem::path& path, pid_t holder) {
+  return JournalUnreadable("el diario " + path.string() + " está en uso por otra ejecución" +
+                           (holder != 0 ? " (el proceso " + std::to_string(holder) + ")"
+                                        : " (por otro nombre del mismo archivo)"));
+}
+
+}  // namespace
+
+std::optional<JournalLock> lockJournal(const std::filesystem::path& path) {
   std::filesystem::path lockFile = path;
   lockFile += ".lock";
   pid_t holder = 0;
@@ -160,11 +171,22 @@ std::optional<FileLock> lockJournal(const std::filesystem::path& path) {
   } catch (const std::system_error&) {
     return std::nullopt;
   }
-  if (!lock) {
-    throw JournalUnreadable("el diario " + path.string() + " está en uso por otra ejecución" +
-                            (holder != 0 ? " (el proceso " + std::to_string(holder) + ")" : ""));
+  if (!lock) throw heldElsewhere(path, holder);
+  JournalLock held{std::move(*lock), std::nullopt};
+  // A journal there already is held as a file too (one that is no regular file is the
+  // resume's to refuse).
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return held;
+  struct stat info {};
+  FileHold::Found found = FileHold::Found::Taken;
+  try {
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) held.file = FileHold::take(fd, found);
+  } catch (const std::system_error&) {
+    // A file system without locks: the name's lock is all there is.
   }
-  return lock;
+  ::close(fd);
+  if (found == FileHold::Found::Other) throw heldElsewhere(path, 0);
+  return held;
 }
 
 FileJournalStore::FileJournalStore(std::filesystem::path journal, std::filesystem::path record,
@@ -187,7 +209,19 @@ void FileJournalStore::openJournal() {
     journalFailed("no es un archivo normal");
     return;
   }
-  if ((info.st_mode & 0077) != 0 && ::fchmod(fd_, 0600) != 0) journalFailed(systemReason(errno));
+  if ((info.st_mode & 0077) != 0 && ::fchmod(fd_, 0600) != 0) {
+    journalFailed(systemReason(errno));
+    return;
+  }
+  // Another run may write the same file under another name (a hard link made since).
+  FileHold::Found found = FileHold::Found::Taken;
+  try {
+    hold_ = FileHold::take(fd_, found);
+  } catch (const std::system_error&) {
+    // A file system without locks: the name's lock is all there is.
+  }
+  if (found == FileHold::Found::Other)
+    journalFailed("otra ejecución lo escribe por otro nombre del mismo archivo");
 }
 
 std::optional<std::string> FileJournalStore::readKeys() {
@@ -222,6 +256,7 @@ std::optional<std::string> FileJournalStore::repairKeys(std::string_view text) {
   // A descriptor open on the replaced file would append to it: the next key opens the new one.
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  hold_.reset();
   return kept;
 }
 
@@ -251,6 +286,7 @@ void FileJournalStore::journalFailed(const std::string& reason) {
     ::close(fd_);
     fd_ = -1;
   }
+  hold_.reset();
   if (!journalFailed_) {
     messages_("cuchilla: no se puede escribir el diario " + journal_.string() + ": " + reason +
               "; el programa sigue sin guardar las teclas\n");

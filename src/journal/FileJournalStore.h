@@ -59,6 +59,7 @@ class FileJournalStore final : public JournalStore {
   std::filesystem::path record_;
   MessageSink messages_;
   int fd_ = -1;
+  std::optional<FileHold> hold_;  // the journal's file, held while fd_ writes it
   bool journalFailed_ = false;
   bool recordFailed_ = false;
   bool recordLeft_ = false;  // not to be replaced: a repair could not keep it aside
@@ -71,12 +72,20 @@ std::string readJournalFile(const std::filesystem::path& path);
 // The same checks without reading: throws JournalUnreadable as readJournalFile does.
 void checkJournalFile(const std::filesystem::path& path);
 
-// Holds the journal at path for this run (its lock file JOURNAL.lock, platform/FileLock.h).
-// Throws JournalUnreadable, naming the other run's
-// process, when another run holds it. Nothing when no lock file can be made there (a
-// folder missing or that cannot be written): the store says so at the first key, or the
-// resume that it cannot read the journal.
-std::optional<FileLock> lockJournal(const std::filesystem::path& path);
+// A journal held for a run: by its name (its lock file JOURNAL.lock, platform/FileLock.h, which
+// names the run's process) and, once it exists, by the file itself, so that another name of
+// the same file (a hard link) is held with it. A store holds the file it makes or replaces
+// itself.
+struct JournalLock {
+  FileLock name;
+  std::optional<FileHold> file;
+};
+
+// Holds the journal at path for this run. Throws JournalUnreadable, naming the other run's
+// process when its lock file says it, when another run holds it (by this name or another).
+// Nothing when no lock file can be made there (a folder missing or that cannot be written):
+// the store says so at the first key, or the resume that it cannot read the journal.
+std::optional<JournalLock> lockJournal(const std::filesystem::path& path);
 
 // Makes folder and the folders above it that are missing, each readable by its owner
 // alone. The reason of a failure, or an empty string.

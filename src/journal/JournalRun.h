@@ -30,7 +30,7 @@ struct JournalPlan {
   std::filesystem::path record;                  // the test record of that journal
   bool resume = false;                           // replay the journal first, then append to it
   std::optional<KeyScript> typed;                // typed after the replay, before the keyboard
-  std::optional<FileLock> lock;                  // the journal held for this run alone
+  std::optional<JournalLock> lock;               // the journal held for this run alone
 };
 
 // What the command line asks for.
@@ -72,7 +72,7 @@ class JournalRun {
 
  private:
   MessageSink messages_;
-  std::optional<FileLock> lock_;
+  std::optional<JournalLock> lock_;
   std::unique_ptr<JournalStore> store_;
   std::optional<TestRecord> record_;
   std::optional<ScriptFeed> typed_;

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <map>
 
+#include "common/NumberedName.h"
 #include "common/TimeName.h"
 
 namespace cuchilla {
@@ -16,6 +17,7 @@ const std::string kPieces = "cuchilla/piece/";
 const std::string kCounts = "cuchilla/pieces/";
 const std::string kRecords = "cuchilla/record/";
 const std::string kEnded = "cuchilla/ended/";
+const std::string kStarted = "cuchilla/started/";
 const std::string kLast = "cuchilla/last";
 const std::string kDamaged = ".damaged";
 const std::string kBeforeRepair = ".before-repair";
@@ -37,13 +39,7 @@ std::optional<std::size_t> decimal(std::string_view text) {
 // "-3" ...); nothing for any other name.
 std::optional<std::string> asideOf(std::string_view name, std::string_view suffix) {
   const std::size_t at = name.rfind(suffix);
-  if (at == std::string_view::npos) return std::nullopt;
-  const std::string_view number = name.substr(at + suffix.size());
-  if (!number.empty()) {
-    const std::optional<std::size_t> n =
-        number[0] == '-' ? decimal(number.substr(1)) : std::nullopt;
-    if (!n || *n < 2 || number.substr(1) != std::to_string(*n)) return std::nullopt;
-  }
+  if (at == std::string_view::npos || !numberOfName(name.substr(at), suffix)) return std::nullopt;
   return std::string(name.substr(0, at));
 }
 
@@ -55,7 +51,7 @@ bool isJournalKey(std::string_view key) {
 // key, or key-2, key-3 ...: the first that holds nothing, for a copy never written over another.
 std::string firstFree(KeyValueStorage& storage, const std::string& key) {
   std::string candidate = key;
-  for (int n = 2; storage.get(candidate); ++n) candidate = key + "-" + std::to_string(n);
+  for (int n = 2; storage.get(candidate); ++n) candidate = numberedName(key, n);
   return candidate;
 }
 
@@ -127,6 +123,18 @@ std::optional<StoredText> readStored(KeyValueStorage& storage, const std::string
     }
   }
   return stored;
+}
+
+// The names of journals, the oldest first: by the start stored with each, those stored
+// without one before those with one, by name among themselves (and at the same start).
+std::vector<std::string> oldestFirst(KeyValueStorage& storage, std::vector<std::string> names) {
+  std::vector<std::pair<std::optional<std::size_t>, std::string>> aged;
+  for (std::string& name : names)
+    aged.emplace_back(decimal(storage.get(kStarted + name).value_or("")), std::move(name));
+  std::sort(aged.begin(), aged.end());  // nothing before any number
+  names.clear();
+  for (auto& [start, name] : aged) names.push_back(std::move(name));
+  return names;
 }
 
 }  // namespace
@@ -285,10 +293,11 @@ std::string StorageJournalCatalog::create(std::chrono::system_clock::time_point 
   const std::string base = startTimeName(start);
   std::string name = base;
   // (A number of pieces left without its journal would be taken as the new journal's.)
-  for (int n = 2;
-       storage_.get(kJournals + name) || storage_.get(kCounts + name) || name == created_; ++n)
-    name = base + "-" + std::to_string(n);
-  created_ = name;
+  for (int n = 2; storage_.get(kJournals + name) || storage_.get(kCounts + name) ||
+                  created_.contains(name) || heldElsewhere_.contains(name);
+       ++n)
+    name = numberedName(base, n);
+  created_.emplace(name, start);
   return name;
 }
 
@@ -304,7 +313,8 @@ std::vector<std::string> StorageJournalCatalog::list() {
     std::string name = key.substr(kJournals.size());
     if (!storage_.get(key).value_or("").empty()) names.push_back(std::move(name));
   }
-  std::sort(names.begin(), names.end(), std::greater<>());
+  names = oldestFirst(storage_, std::move(names));
+  std::reverse(names.begin(), names.end());
   return names;
 }
 
@@ -337,19 +347,29 @@ std::optional<std::string> StorageJournalCatalog::keptKeys(const std::string& na
 void StorageJournalCatalog::written(const std::string& name, bool first) {
   storage_.set(kLast, name);
   if (!first) return;
+  if (const auto created = created_.find(name); created != created_.end()) {
+    const auto milliseconds =
+        std::chrono::duration_cast<std::chrono::milliseconds>(created->second.time_since_epoch());
+    storage_.set(kStarted + name, std::to_string(milliseconds.count()));
+  }
   std::vector<std::string> names;
   for (const std::string& key : storage_.keys(kJournals)) {
     if (isJournalKey(key)) names.push_back(key.substr(kJournals.size()));
   }
   if (names.size() <= kKept) return;
-  std::sort(names.begin(), names.end());
-  for (std::size_t i = 0; i + kKept < names.size(); ++i) {
+  std::size_t extra = names.size() - kKept;
+  for (const std::string& old : oldestFirst(storage_, std::move(names))) {
+    if (extra == 0) break;
+    // The journal being written, and those other tabs write, stay whatever their age.
+    if (old == name || (open_ != nullptr && open_->name() == old) || heldElsewhere_.contains(old))
+      continue;
+    --extra;
     for (const std::string& key :
-         {kJournals + names[i], kCounts + names[i], kRecords + names[i], kEnded + names[i]})
+         {kJournals + old, kCounts + old, kRecords + old, kEnded + old, kStarted + old})
       storage_.remove(key);
-    removePieces(names[i], 1);
-    removeAside(storage_, kJournals, names[i], kDamaged);
-    removeAside(storage_, kRecords, names[i], kBeforeRepair);
+    removePieces(old, 1);
+    removeAside(storage_, kJournals, old, kDamaged);
+    removeAside(storage_, kRecords, old, kBeforeRepair);
   }
 }
 

@@ -12,6 +12,8 @@
 //   cuchilla/record/NAME           the test record (JSON)
 //   cuchilla/record/NAME.before-repair  the record as it was before a repair (-2, -3 ...)
 //   cuchilla/ended/NAME            present once the run has ended (nothing to resume)
+//   cuchilla/started/NAME          the run's start, in milliseconds since 1970 (UTC), written
+//                                  with a new journal's first key
 //   cuchilla/last                  the name of the journal last written
 //
 // A key is appended to the last piece, so that it costs what a piece costs, whatever the
@@ -27,9 +29,14 @@
 //
 // A journal becomes the last one when a run first appends to it (a new journal's first key,
 // or a resumed journal's first key after the replay); at a new journal's first key only the
-// newest kKept journals (by name, that is by start time) are kept, the others removed with
-// their pieces, damaged texts, records (the one before each repair too) and end mark.
+// newest kKept journals are kept, the others removed with their pieces, damaged texts, records
+// (the one before each repair too), end mark and start. Newest by the stored start, which no
+// time zone moves, not by the name, a local time: journals stored without a start (as all were
+// once) are older than those with one, and by name among themselves. Never removed: the
+// journal being written, and those that other tabs hold (holdElsewhere), whatever their age.
 #include <cstddef>
+#include <map>
+#include <set>
 
 #include "journal/JournalCatalog.h"
 #include "platform/KeyValueStorage.h"
@@ -44,11 +51,12 @@ class StorageJournalCatalog final : public JournalCatalog {
 
   explicit StorageJournalCatalog(KeyValueStorage& storage) : storage_(storage) {}
 
-  // Also never the name last created, whose run may not have stored a key yet.
+  // Also never a name this catalogue has handed out before (its run may not have stored a key
+  // yet), nor one another tab holds.
   std::string create(std::chrono::system_clock::time_point start) override;
   // A store that reports a refused write once per kind (keys, record) on messages.
   std::unique_ptr<JournalStore> open(const std::string& name, MessageSink messages) override;
-  // By name, the newest first.
+  // The newest first, as the journals kept are chosen.
   std::vector<std::string> list() override;
   std::optional<std::string> last() override;
   void markEnded(const std::string& name) override;
@@ -61,6 +69,10 @@ class StorageJournalCatalog final : public JournalCatalog {
   std::optional<std::string> record(const std::string& name);
   std::optional<std::string> keptKeys(const std::string& name);
 
+  // The journals that other tabs of the page hold now (their runs write them, or are about
+  // to): none is handed out as a new journal's name, nor removed to make room.
+  void holdElsewhere(std::set<std::string> names) { heldElsewhere_ = std::move(names); }
+
  private:
   class Store;
   Store* open_ = nullptr;  // the store last opened, while it lives
@@ -71,7 +83,8 @@ class StorageJournalCatalog final : public JournalCatalog {
   void removePieces(const std::string& name, std::size_t keep);
 
   KeyValueStorage& storage_;
-  std::string created_;
+  std::map<std::string, std::chrono::system_clock::time_point> created_;  // by name, its start
+  std::set<std::string> heldElsewhere_;
 };
 
 }  // namespace cuchilla

@@ -6,11 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "platform/WholeFile.h"
 
@@ -115,6 +117,76 @@ void FileLock::release() noexcept {
   const SignalsHeld signalsHeld;  // the file is forgotten and removed together
   forget(path_.c_str());
   ::unlink(path_.c_str());
+  ::close(fd_);
+  fd_ = -1;
+}
+
+namespace {
+
+// The files this process holds (FileHold), by device and inode.
+std::vector<std::pair<dev_t, ino_t>>& heldFiles() {
+  static std::vector<std::pair<dev_t, ino_t>> files;
+  return files;
+}
+
+}  // namespace
+
+std::optional<FileHold> FileHold::take(int fd, Found& found) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) throw std::system_error(errno, std::generic_category());
+  std::vector<std::pair<dev_t, ino_t>>& files = heldFiles();
+  if (std::find(files.begin(), files.end(), std::pair(info.st_dev, info.st_ino)) != files.end()) {
+    found = Found::Ours;
+    return std::nullopt;
+  }
+  // A descriptor of the same open description: the lock lasts while the hold does.
+  const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (own < 0) throw std::system_error(errno, std::generic_category());
+  if (::flock(own, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
+    ::close(own);
+    if (error != EWOULDBLOCK) throw std::system_error(error, std::generic_category());
+    found = Found::Other;
+    return std::nullopt;
+  }
+  files.emplace_back(info.st_dev, info.st_ino);
+  found = Found::Taken;
+  return FileHold(own, info.st_dev, info.st_ino);
+}
+
+bool FileHold::heldAt(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) throw std::system_error(errno, std::generic_category());
+  // A shared lock is refused only while an exclusive one (a hold) is on the file; it is let go
+  // at once.
+  const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  return held;
+}
+
+FileHold::FileHold(FileHold&& other) noexcept {
+  *this = std::move(other);
+}
+
+FileHold& FileHold::operator=(FileHold&& other) noexcept {
+  if (this != &other) {
+    release();
+    fd_ = std::exchange(other.fd_, -1);
+    device_ = other.device_;
+    inode_ = other.inode_;
+  }
+  return *this;
+}
+
+FileHold::~FileHold() {
+  release();
+}
+
+void FileHold::release() noexcept {
+  if (fd_ < 0) return;
+  std::vector<std::pair<dev_t, ino_t>>& files = heldFiles();
+  const auto mine = std::find(files.begin(), files.end(), std::pair(device_, inode_));
+  if (mine != files.end()) files.erase(mine);
   ::close(fd_);
   fd_ = -1;
 }

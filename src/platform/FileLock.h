@@ -35,6 +35,36 @@ class FileLock {
   int fd_ = -1;
 };
 
+// A lock on a file itself, whatever name it was opened by (an flock on its open description): the
+// names of one file (hard links) are one lock. The process knows its own holds by device and
+// inode, so that the file opened again under any name is found held by it, not by another.
+class FileHold {
+ public:
+  enum class Found { Taken, Ours, Other };
+  // Holds the file open at fd (the hold keeps a descriptor of its own, fd stays the caller's).
+  // Taken: held from now on, by the hold returned; Ours: this process holds it already, and
+  // nothing is returned; Other: another process holds it. Throws std::system_error when the
+  // file cannot be locked.
+  static std::optional<FileHold> take(int fd, Found& found);
+  // Whether another process, or another hold of this one, holds the file at path now. Throws
+  // std::system_error when it cannot be opened.
+  static bool heldAt(const std::string& path);
+
+  FileHold(FileHold&& other) noexcept;
+  FileHold& operator=(FileHold&& other) noexcept;
+  ~FileHold();
+  FileHold(const FileHold&) = delete;
+  FileHold& operator=(const FileHold&) = delete;
+
+ private:
+  FileHold(int fd, dev_t device, ino_t inode) : fd_(fd), device_(device), inode_(inode) {}
+  void release() noexcept;
+
+  int fd_ = -1;
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
+};
+
 // Removes the lock files this process holds: for an end through a signal or exhausted
 // memory, which runs no destructor. Safe to call from a signal handler.
 void removeHeldLockFiles() noexcept;

@@ -128,6 +128,10 @@ std::chrono::system_clock::time_point evening(int seconds = 0) {
   return std::chrono::system_clock::from_time_t(std::mktime(&local));
 }
 
+long long millisecondsOf(std::chrono::system_clock::time_point time) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
+}
+
 TEST(StorageJournalCatalog, NamesKeysLastAndEndAsThePageStoresThem) {
   MemoryStorage storage;
   StorageJournalCatalog catalog(storage);
@@ -148,10 +152,12 @@ TEST(StorageJournalCatalog, NamesKeysLastAndEndAsThePageStoresThem) {
   EXPECT_EQ(catalog.record(first), "{}\n");
   EXPECT_EQ(catalog.create(evening()), "2026-12-24T21-05-33-3");
   EXPECT_EQ(storage.entries,
-            (std::map<std::string, std::string>{{"cuchilla/journal/2026-12-24T21-05-33", "\n200\n"},
-                                                {"cuchilla/record/2026-12-24T21-05-33", "{}\n"},
-                                                {"cuchilla/ended/2026-12-24T21-05-33", "1"},
-                                                {"cuchilla/last", "2026-12-24T21-05-33"}}));
+            (std::map<std::string, std::string>{
+                {"cuchilla/journal/2026-12-24T21-05-33", "\n200\n"},
+                {"cuchilla/record/2026-12-24T21-05-33", "{}\n"},
+                {"cuchilla/ended/2026-12-24T21-05-33", "1"},
+                {"cuchilla/started/2026-12-24T21-05-33", std::to_string(millisecondsOf(evening()))},
+                {"cuchilla/last", "2026-12-24T21-05-33"}}));
   EXPECT_EQ(messages.str(), "");
 }
 
@@ -198,6 +204,91 @@ TEST(StorageJournalCatalog, KeepsTheNewestJournalsWhenANewOneTakesItsFirstKey) {
   EXPECT_EQ(names.back(), nameOf(1));
   for (const auto& [key, value] : storage.entries)
     EXPECT_EQ(key.find(nameOf(0)), std::string::npos) << key;
+}
+
+// The journals kept are the newest by their stored start, which a time zone does not move: a
+// journal started now under a name of a zone behind (its name older than every other's) is
+// no candidate to go, nor is one another tab holds; journals stored without a start are the
+// oldest, by name.
+TEST(StorageJournalCatalog, TheJournalsKeptAreTheNewestByTheirStartNeverOneBeingWritten) {
+  // A day of runs in a zone ahead: names late in the evening, starts an hour apart before now.
+  const auto now = evening();
+  const auto nameOf = [](int n) {
+    return "2026-12-25T0" + std::to_string(n % 10) + "-" + std::to_string(10 + n) + "-00";
+  };
+  const struct {
+    const char* what;
+    std::set<std::string> heldElsewhere;
+    int untimed;  // of the journals stored, how many have no start (the first ones by name)
+    std::vector<int> gone;
+  } cases[] = {
+      {"the oldest by start goes", {}, 0, {19}},
+      {"one another tab holds stays", {nameOf(19)}, 0, {18}},
+      {"those without a start go first", {}, 2, {0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryStorage storage;
+    for (int n = 0; n < int(StorageJournalCatalog::kKept); ++n) {
+      storage.entries["cuchilla/journal/" + nameOf(n)] = "1";
+      if (n >= c.untimed) {
+        // The later the name, the earlier the start.
+        storage.entries["cuchilla/started/" + nameOf(n)] =
+            std::to_string(millisecondsOf(now - std::chrono::hours(n + 1)));
+      }
+    }
+    StorageJournalCatalog catalog(storage);
+    catalog.holdElsewhere(c.heldElsewhere);
+    std::ostringstream messages;
+    const std::string name = catalog.create(now);
+    EXPECT_LT(name, nameOf(0));
+    auto store = catalog.open(name, messages);
+    store->appendKeys("\n", true);
+    store->appendKeys("200", true);
+    EXPECT_EQ(resumed(storage, name), "\n200");
+    // Newest first: the new journal, those with a start (later names, earlier starts), then
+    // those without, by name.
+    const auto kept = [&](int n) {
+      return std::find(c.gone.begin(), c.gone.end(), n) == c.gone.end();
+    };
+    std::vector<std::string> expected;
+    for (int n = c.untimed; n < int(StorageJournalCatalog::kKept); ++n)
+      if (kept(n)) expected.push_back(nameOf(n));
+    for (int n = c.untimed - 1; n >= 0; --n)
+      if (kept(n)) expected.push_back(nameOf(n));
+    expected.insert(expected.begin(), name);
+    EXPECT_EQ(catalog.list(), expected);
+    for (const int n : c.gone) {
+      for (const auto& [key, value] : storage.entries)
+        EXPECT_EQ(key.find(nameOf(n)), std::string::npos) << key;
+    }
+  }
+}
+
+// A journal written with no start of its own (named elsewhere) is still not removed to make
+// room for itself, though its name is the oldest.
+TEST(StorageJournalCatalog, AJournalIsNotRemovedByItsOwnFirstKey) {
+  MemoryStorage storage;
+  for (int n = 0; n < int(StorageJournalCatalog::kKept); ++n)
+    storage.entries["cuchilla/journal/2026-12-" + std::to_string(10 + n)] = "1";
+  StorageJournalCatalog catalog(storage);
+  std::ostringstream messages;
+  auto store = catalog.open("2025-01-01", messages);
+  store->appendKeys("\n", true);
+  store->appendKeys("200", true);
+  EXPECT_EQ(resumed(storage, "2025-01-01"), "\n200");
+  EXPECT_FALSE(storage.entries.contains("cuchilla/journal/2026-12-10"));
+  EXPECT_EQ(catalog.list().size(), StorageJournalCatalog::kKept);
+}
+
+// A name another tab holds (its run has not stored a key yet) is not handed out.
+TEST(StorageJournalCatalog, ANameAnotherTabHoldsIsNotHandedOut) {
+  MemoryStorage storage;
+  StorageJournalCatalog catalog(storage);
+  catalog.holdElsewhere({"2026-12-24T21-05-33", "2026-12-24T21-05-33-2"});
+  EXPECT_EQ(catalog.create(evening()), "2026-12-24T21-05-33-3");
+  catalog.holdElsewhere({});
+  EXPECT_EQ(catalog.create(evening()), "2026-12-24T21-05-33");
 }
 
 TEST(StorageJournalCatalog, ARefusedWriteIsSaidOncePerKindAndNothingMoreIsWritten) {

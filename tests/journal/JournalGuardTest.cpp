@@ -141,6 +141,77 @@ TEST(JournalGuard, ASecondWriterOfAJournalIsRefusedNamingTheFirst) {
             std::string::npos);
 }
 
+// A headless run started in the background that waits for its keys through the pipe fifo,
+// holding the journal it was given (`how`: --journal or --resume) once lock exists.
+pid_t waitingRun(const fs::path& fifo, const fs::path& out, const char* how,
+                 const fs::path& journal, const fs::path& lock) {
+  const pid_t run = ::fork();
+  if (run == 0) {
+    ::execl(CUCHILLA_BINARY, CUCHILLA_BINARY, "--headless", "--keys", fifo.c_str(), "--out",
+            out.c_str(), how, journal.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  for (int i = 0; i < 600 && !fs::exists(lock); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return run;
+}
+
+// Two names of one journal (hard links) are one journal: while a run writes it under one name,
+// a run under the other is refused before it writes, and the journal holds the first run's
+// keys alone. The file is held from when it is there: a journal the first run resumes, and
+// one a store makes at its first key.
+TEST(JournalGuard, TwoNamesOfOneJournalAreOneJournal) {
+  const fs::path dir = testOutDir();
+  fs::create_directories(dir);
+  const std::string example = readFile(kExample);
+  const std::string cut = example.substr(0, example.find("2.6\n") + 4);
+  const std::string rest = example.substr(cut.size());
+  const fs::path journal = dir / "evening.keys", other = dir / "other-name.keys",
+                 fifo = dir / "keys.fifo";
+  std::ofstream(journal, std::ios::binary) << cut;
+  fs::create_hard_link(journal, other);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path lock = journal.string() + ".lock";
+  const pid_t first = waitingRun(fifo, dir / "first", "--resume", journal, lock);
+  ASSERT_TRUE(fs::exists(lock));
+  const ScriptRun second = headless(kExample, dir / "second", "--resume '" + other.string() + "'");
+  EXPECT_EQ(second.status, 2);
+  EXPECT_EQ(second.stderrText, "cuchilla: el diario " + other.string() +
+                                   " está en uso por otra ejecución (por otro nombre del mismo "
+                                   "archivo)\n");
+  EXPECT_FALSE(fs::exists(dir / "second"));
+  EXPECT_FALSE(fs::exists(other.string() + ".lock"));
+  {
+    std::ofstream keys(fifo);
+    keys << rest;
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(first, &status, 0), first);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  // As the journal of the whole example in one run.
+  ASSERT_EQ(
+      headless(kExample, dir / "whole", "--journal '" + (dir / "whole.keys").string() + "'").status,
+      0);
+  EXPECT_EQ(readFile(other), readFile(dir / "whole.keys"));
+
+  // A journal made by its store at the first key, linked under another name since.
+  const fs::path made = dir / "made.keys", link = dir / "made-link.keys";
+  std::ostringstream messages;
+  FileJournalStore store(made, dir / "made.keys.json", messages);
+  store.appendKeys(cut, false);
+  fs::create_hard_link(made, link);
+  std::ofstream(dir / "none.keys") << "";
+  const ScriptRun meanwhile =
+      headless(dir / "none.keys", dir / "meanwhile", "--resume '" + link.string() + "'");
+  EXPECT_EQ(meanwhile.status, 2);
+  EXPECT_EQ(meanwhile.stderrText, "cuchilla: el diario " + link.string() +
+                                      " está en uso por otra ejecución (por otro nombre del "
+                                      "mismo archivo)\n");
+  EXPECT_EQ(readFile(made), cut);
+  EXPECT_EQ(messages.str(), "");
+}
+
 TEST(JournalGuard, AJournalNameThatIsNotUtf8IsRefusedBeforeTheRun) {
   const fs::path dir = testOutDir();
   fs::create_directories(dir);

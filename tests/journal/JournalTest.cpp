@@ -2,7 +2,9 @@
 // The journal through the program: every e2e key script kept in a journal replays to the
 // same screens and tones; a resume arrives where the journal stopped and goes on appending;
 // a damaged journal resumes to its last complete key; the record reads back bit-exact.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <nlohmann/json.hpp>
@@ -415,6 +417,32 @@ TEST(Journal, TheListShowsEachJournalsMirrorNewestFirst) {
   EXPECT_EQ(readFile(dir.string() + ".stdout"), expected);
   // Listing changes nothing.
   EXPECT_EQ(readFile(folder / "2026-12-22T20-00-00.keys"), "\n200\n{Bo");
+}
+
+// A journal a run is writing may be read with its last key half written: the list says it
+// is being written, not damaged; once the run has let it go, damaged it is.
+TEST(Journal, TheListSaysAJournalHeldByARunIsBeingWritten) {
+  const auto dir = testOutDir();
+  const auto folder = std::filesystem::path(dir.string() + ".home") / "data/cuchilla/journal";
+  std::filesystem::create_directories(folder);
+  const auto journal = folder / "2026-12-22T20-00-00.keys";
+  std::ofstream(journal, std::ios::binary) << "\n200\n{Bo";
+  const std::string line = "2026-12-22T20-00-00           200         -      -        -  ";
+  {
+    const int fd = ::open(journal.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    FileHold::Found found = FileHold::Found::Other;
+    const std::optional<FileHold> held = FileHold::take(fd, found);
+    ::close(fd);
+    ASSERT_EQ(found, FileHold::Found::Taken);
+    const ScriptRun list = runBinary("--journals", dir);
+    EXPECT_EQ(list.status, 0) << list.stderrText;
+    EXPECT_NE(readFile(dir.string() + ".stdout").find(line + "(en escritura)\n"), std::string::npos)
+        << readFile(dir.string() + ".stdout");
+  }
+  const ScriptRun list = runBinary("--journals", dir);
+  EXPECT_NE(readFile(dir.string() + ".stdout").find(line + "(dañado)\n"), std::string::npos)
+      << readFile(dir.string() + ".stdout");
 }
 
 TEST(Journal, ARecordIsReplacedWholeThroughATemporaryFile) {

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "common/NumberedName.h"
 #include "common/TimeName.h"
 #include "platform/snapshot/Snapshot.h"
 
@@ -19,7 +20,7 @@ std::string captureName(const std::filesystem::path& folder) {
   std::string name = base;
   std::error_code ignored;
   for (int n = 2; std::filesystem::exists(folder / (name + ".png"), ignored); ++n) {
-    name = base + "-" + std::to_string(n);
+    name = numberedName(base, n);
   }
   return name;
 }
