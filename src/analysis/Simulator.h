@@ -6,15 +6,11 @@
 // the picture is background + brightness x illumination(x, y) x f, in 8 bits, with noise.
 #include <cstdint>
 
+#include "analysis/Disc.h"
 #include "analysis/Optics.h"
 #include "analysis/Raster.h"
 
 namespace cuchilla::analysis {
-
-struct Disc {
-  double x = 0, y = 0;  // centre, pixels from the picture's top-left corner
-  double radius = 0;    // pixels
-};
 
 struct Scene {
   int width = 1000, height = 1000;

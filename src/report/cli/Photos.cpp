@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "analysis/Analysis.h"
+#include "analysis/Simulator.h"
 #include "images/Images.h"
 #include "report/cli/CliParts.h"
 #include "report/cli/PhotoOverlay.h"
@@ -314,8 +315,7 @@ int PhotoCommands::simulate(std::ostream& out, std::ostream& err) const {
     surface.radii = report.radii;
     for (double waves : report.profile) surface.heights.push_back(waves * report.wavelength);
   }
-  const analysis::Optics optics(
-      surface, test.source == Source::Fixed ? analysis::Source::Fixed : analysis::Source::Moving);
+  const analysis::Optics optics(surface, test.source);
   analysis::Scene scene;
   scene.width = width;
   scene.height = height;
