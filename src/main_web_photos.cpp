@@ -11,13 +11,11 @@
 #include <emscripten.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <new>
 #include <nlohmann/json.hpp>
-#include <numeric>
 #include <optional>
 #include <string>
 #include <vector>
@@ -68,12 +66,7 @@ const char* failure(const std::string& kind, int zone = -1, int picture = -1, do
 // The grey picture of `rgba` (width x height pixels of 4 bytes), as toGrey makes it of the
 // same picture in RGB.
 Raster greyOf(const std::uint8_t* rgba, int width, int height) {
-  Raster grey(width, height, 1);
-  const std::size_t count = std::size_t(width) * height;
-  for (std::size_t i = 0; i < count; ++i, rgba += 4) {
-    grey.samples[i] = static_cast<std::uint8_t>((rgba[0] + rgba[1] + rgba[2] + 1) / 3);
-  }
-  return grey;
+  return toGrey(rgba, width, height, 4);
 }
 
 // The zones of {"inner_edge", "edges", "diameter"} and the mirror's radius.
@@ -101,46 +94,6 @@ std::string kindName(AnalysisError::Kind kind) {
       return "too-few";
   }
   return "unknown";
-}
-
-// The full light of a disc without a reference, as the analysis takes it from its
-// brightest picture: the level 1 % of the disc's pixels pass, above the dark ground (the
-// median of the ring from 1.08 to 1.3 radii), every other pixel of every other row, counted
-// in histograms of the 256 grey levels.
-double fullLightOf(const Raster& grey, const Disc& d) {
-  std::array<std::size_t, 256> inside{}, outside{};
-  const double reach = 1.3 * d.radius;
-  const int y0 = std::max(0, static_cast<int>(std::floor(d.y - reach)) & ~1);
-  const int y1 = std::min(grey.height - 1, static_cast<int>(std::ceil(d.y + reach)));
-  const int x0 = std::max(0, static_cast<int>(std::floor(d.x - reach)) & ~1);
-  const int x1 = std::min(grey.width - 1, static_cast<int>(std::ceil(d.x + reach)));
-  const double in2 = 0.95 * 0.95 * d.radius * d.radius;
-  const double ring0 = 1.08 * 1.08 * d.radius * d.radius, ring1 = reach * reach;
-  for (int y = y0; y <= y1; y += 2) {
-    const double dy = y + 0.5 - d.y;
-    const std::uint8_t* row = grey.row(y);
-    for (int x = x0; x <= x1; x += 2) {
-      const double dx = x + 0.5 - d.x;
-      const double r2 = dx * dx + dy * dy;
-      if (r2 < in2) ++inside[row[x]];
-      if (r2 > ring0 && r2 < ring1) ++outside[row[x]];
-    }
-  }
-  // The level with `rank` samples below it (from 0), as nth_element would pick it.
-  auto level = [](const std::array<std::size_t, 256>& counts, std::size_t rank) {
-    std::size_t below = 0;
-    for (int v = 0; v < 256; ++v) {
-      below += counts[v];
-      if (below > rank) return v;
-    }
-    return 255;
-  };
-  const std::size_t insideCount = std::accumulate(inside.begin(), inside.end(), std::size_t(0));
-  const std::size_t outsideCount = std::accumulate(outside.begin(), outside.end(), std::size_t(0));
-  if (insideCount == 0) return 1;
-  const double ground = outsideCount > 0 ? level(outside, outsideCount / 2) : 0;
-  const double light = level(inside, static_cast<std::size_t>(insideCount * 0.99));
-  return std::max(8.0, light - ground);
 }
 
 json discJson(const Disc& disc) {
@@ -263,7 +216,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* cuchilla_photos_live(const std::uint
       const Zones zones = zonesOf(cuchilla::report::parseJson(testJson), mirrorRadius);
       live.measurer = std::make_unique<Measurer>(
           zones, mirrorRadius, disc, width, height, withReference ? &*reference : nullptr,
-          AnalysisRequest{}.windowHalfAngle, withReference ? 1 : fullLightOf(grey, disc));
+          kWindowHalfAngle, withReference ? 1 : fullLightOf({&grey}, disc));
       live.disc = disc;
       live.width = width;
       live.height = height;

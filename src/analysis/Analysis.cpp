@@ -2,6 +2,7 @@
 #include "analysis/Analysis.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -309,36 +310,18 @@ std::vector<Balance> Measurer::measure(const Raster& grey) const {
 
 namespace {
 
+// A picture's point of a zone: its index and the balance it comes from.
 struct Point {
   int picture;
-  double position, difference, sigma;
+  FitPoint fit;
   bool linear;
   const Balance* balance;
 };
 
-// The straight line through the points by least squares, and where it crosses zero with its
-// standard uncertainty: from the points' own noise or their scatter about the line,
-// whichever is the larger.
-bool fitNull(const std::vector<Point>& points, double& null, double& uncertainty) {
-  const std::size_t n = points.size();
-  if (n < 2) return false;
-  double mx = 0, my = 0, noise = 0;
-  for (const Point& p : points) mx += p.position, my += p.difference, noise += p.sigma * p.sigma;
-  mx /= n, my /= n, noise /= n;
-  double sxx = 0, sxy = 0;
-  for (const Point& p : points) {
-    sxx += (p.position - mx) * (p.position - mx);
-    sxy += (p.position - mx) * (p.difference - my);
-  }
-  if (sxx <= 0 || sxy == 0) return false;
-  const double b = sxy / sxx, a = my - b * mx;
-  null = -a / b;
-  double residual = 0;
-  for (const Point& p : points) residual += std::pow(p.difference - (a + b * p.position), 2);
-  const double scatter = n > 2 ? residual / (n - 2) : 0;
-  const double d = null - mx;
-  uncertainty = std::sqrt(std::max(noise, scatter) * (1.0 / n + d * d / sxx)) / std::abs(b);
-  return std::isfinite(null) && std::isfinite(uncertainty);
+std::vector<FitPoint> fitPoints(const std::vector<Point>& points) {
+  std::vector<FitPoint> out;
+  for (const Point& p : points) out.push_back(p.fit);
+  return out;
 }
 
 double medianStep(std::vector<double> positions) {
@@ -352,7 +335,174 @@ double medianStep(std::vector<double> positions) {
   return steps[steps.size() / 2];
 }
 
+// The level with `rank` samples below it (from 0) in a histogram of the 256 grey levels.
+int levelOf(const std::array<std::size_t, 256>& counts, std::size_t rank) {
+  std::size_t below = 0;
+  for (int v = 0; v < 256; ++v) {
+    below += counts[v];
+    if (below > rank) return v;
+  }
+  return 255;
+}
+
 }  // namespace
+
+bool fitNull(const std::vector<FitPoint>& points, double& null, double& uncertainty) {
+  const std::size_t n = points.size();
+  if (n < 2) return false;
+  double mx = 0, my = 0, noise = 0;
+  for (const FitPoint& p : points) {
+    mx += p.position, my += p.difference, noise += p.sigma * p.sigma;
+  }
+  mx /= n, my /= n, noise /= n;
+  double sxx = 0, sxy = 0;
+  for (const FitPoint& p : points) {
+    sxx += (p.position - mx) * (p.position - mx);
+    sxy += (p.position - mx) * (p.difference - my);
+  }
+  if (sxx <= 0 || sxy == 0) return false;
+  const double b = sxy / sxx, a = my - b * mx;
+  null = -a / b;
+  double residual = 0;
+  for (const FitPoint& p : points) residual += std::pow(p.difference - (a + b * p.position), 2);
+  const double scatter = n > 2 ? residual / (n - 2) : 0;
+  const double d = null - mx;
+  uncertainty = std::sqrt(std::max(noise, scatter) * (1.0 / n + d * d / sxx)) / std::abs(b);
+  return std::isfinite(null) && std::isfinite(uncertainty);
+}
+
+Disc discOf(const std::vector<const Raster*>& greyPictures, const Raster* referenceGrey,
+            const std::optional<Disc>& given) {
+  if (given) return *given;
+  if (referenceGrey) return findDisc(*referenceGrey, -1);
+  std::size_t best = 0;
+  double bestSum = -1;
+  for (std::size_t i = 0; i < greyPictures.size(); ++i) {
+    const auto& samples = greyPictures[i]->samples;
+    const double s = std::accumulate(samples.begin(), samples.end(), 0.0);
+    if (s > bestSum) bestSum = s, best = i;
+  }
+  if (greyPictures.empty()) throw AnalysisError(AnalysisError::Kind::NoDisc, "no disc found", 0);
+  return findDisc(*greyPictures[best], static_cast<int>(best));
+}
+
+double fullLightOf(const std::vector<const Raster*>& greyPictures, const Disc& d) {
+  std::array<std::size_t, 256> inside{}, outside{};
+  const double reach = 1.3 * d.radius;
+  const double in2 = 0.95 * 0.95 * d.radius * d.radius;
+  const double ring0 = 1.08 * 1.08 * d.radius * d.radius, ring1 = reach * reach;
+  for (const Raster* picture : greyPictures) {
+    const Raster& grey = *picture;
+    const int y0 = std::max(0, static_cast<int>(std::floor(d.y - reach)) & ~1);
+    const int y1 = std::min(grey.height - 1, static_cast<int>(std::ceil(d.y + reach)));
+    const int x0 = std::max(0, static_cast<int>(std::floor(d.x - reach)) & ~1);
+    const int x1 = std::min(grey.width - 1, static_cast<int>(std::ceil(d.x + reach)));
+    for (int y = y0; y <= y1; y += 2) {
+      const double dy = y + 0.5 - d.y;
+      const std::uint8_t* row = grey.row(y);
+      for (int x = x0; x <= x1; x += 2) {
+        const double dx = x + 0.5 - d.x;
+        const double r2 = dx * dx + dy * dy;
+        if (r2 < in2) ++inside[row[x]];
+        if (r2 > ring0 && r2 < ring1) ++outside[row[x]];
+      }
+    }
+  }
+  const std::size_t insideCount = std::accumulate(inside.begin(), inside.end(), std::size_t(0));
+  const std::size_t outsideCount = std::accumulate(outside.begin(), outside.end(), std::size_t(0));
+  if (insideCount == 0) throw AnalysisError(AnalysisError::Kind::NoDisc, "no disc found", 0);
+  const double ground = outsideCount > 0 ? levelOf(outside, outsideCount / 2) : 0;
+  const double light = levelOf(inside, static_cast<std::size_t>(insideCount * 0.99));
+  return std::max(8.0, light - ground);
+}
+
+ZoneReading nullOf(std::size_t z, const std::vector<std::vector<Balance>>& balances,
+                   const std::vector<double>& positions) {
+  using Kind = AnalysisError::Kind;
+  const int zone = static_cast<int>(z + 1);
+  const double step = medianStep(positions);
+  const double span = step > 0 ? 5 * step : 0;
+  std::vector<Point> points;
+  for (std::size_t i = 0; i < balances.size(); ++i) {
+    const Balance& b = balances[i][z];
+    if (!b.counts) continue;
+    points.push_back(
+        {static_cast<int>(i), {positions[i], b.right - b.left, b.uncertainty}, b.linear, &b});
+  }
+  std::sort(points.begin(), points.end(),
+            [](const Point& a, const Point& b) { return a.fit.position < b.fit.position; });
+  // The right window is the brighter before the null (the knife nearer the mirror than
+  // the zone's rays cross), the darker past it.
+  const auto before = [](const Point& p) { return p.fit.difference > 0; };
+  std::size_t cross = 0;  // the first point past the null
+  while (cross < points.size() && before(points[cross])) ++cross;
+  if (points.empty() || cross == 0) {
+    const double hi = points.empty() ? *std::min_element(positions.begin(), positions.end())
+                                     : points.front().fit.position;
+    throw AnalysisError(Kind::AllPast, "every picture is past the zone's null", -1, zone, hi - span,
+                        hi);
+  }
+  if (cross == points.size()) {
+    const double lo = points.back().fit.position;
+    throw AnalysisError(Kind::AllBefore, "every picture is before the zone's null", -1, zone, lo,
+                        lo + span);
+  }
+  // The linear pictures nearest the null on each side, as long as the two windows' sum
+  // stays what it is at the null: while no point of them is all dark or all light, that
+  // sum is 1 - 2e/s whatever the knife's position, and it drifts once some points clip,
+  // where the difference bends away from its line.
+  const auto sum = [](const Point& p) { return p.balance->left + p.balance->right; };
+  const double atNull = 0.5 * (sum(points[cross - 1]) + sum(points[cross]));
+  std::vector<Point> fitted;
+  int beforeCount = 0, taken = 0;
+  for (int side = 0; side < 2; ++side) {
+    taken = 0;
+    for (std::size_t k = 0; k < points.size() && taken < kFittedPerSide; ++k) {
+      const std::size_t i = side == 0 ? cross - 1 - k : cross + k;
+      if (side == 0 ? k >= cross : i >= points.size()) break;
+      const Point& p = points[i];
+      if (!p.linear) continue;
+      if (taken > 0 && std::abs(sum(p) - atNull) > std::max(kSumDrift, 4 * p.fit.sigma)) break;
+      fitted.push_back(p);
+      ++taken;
+    }
+    if (side == 0) beforeCount = taken;
+  }
+  double null = 0, uncertainty = 0;
+  if (beforeCount == 0 || taken == 0 || !fitNull(fitPoints(fitted), null, uncertainty)) {
+    throw AnalysisError(Kind::TooFewUsable, "too few usable pictures about the zone's null", -1,
+                        zone, points[cross - 1].fit.position, points[cross].fit.position);
+  }
+  // The same fit for each sector pair alone: the scatter of their nulls tells what the
+  // noise of the pictures and of the reference, the picture's compression and the
+  // remains of uneven lighting do to the reading.
+  std::vector<double> nulls;
+  for (int k = 0; k < kSectors; ++k) {
+    std::vector<FitPoint> sector = fitPoints(fitted);
+    bool complete = true;
+    for (std::size_t i = 0; i < sector.size(); ++i) {
+      sector[i].difference = fitted[i].balance->sectors[k];
+      complete = complete && std::isfinite(sector[i].difference);
+    }
+    double n = 0, u = 0;
+    if (complete && fitNull(sector, n, u)) nulls.push_back(n);
+  }
+  if (nulls.size() > 3) {
+    // The standard deviation of their mean, widened by sqrt(v / (v - 2)) for the few
+    // degrees of freedom v it is estimated from (Student's t has that variance).
+    double mean = 0, square = 0;
+    for (double n : nulls) mean += n;
+    mean /= nulls.size();
+    for (double n : nulls) square += (n - mean) * (n - mean);
+    const double dof = nulls.size() - 1.0;
+    const double spread = std::sqrt(square / dof / nulls.size()) * std::sqrt(dof / (dof - 2));
+    uncertainty = std::max(uncertainty, spread);
+  }
+  ZoneReading reading{zone, null, uncertainty, {}};
+  for (const Point& p : fitted) reading.picturesUsed.push_back(p.picture);
+  std::sort(reading.picturesUsed.begin(), reading.picturesUsed.end());
+  return reading;
+}
 
 Analysis analyse(const AnalysisRequest& request) {
   using Kind = AnalysisError::Kind;
@@ -383,143 +533,18 @@ Analysis analyse(const AnalysisRequest& request) {
   std::vector<const Raster*> greyPictures;
   for (const PictureInput& p : request.pictures) greyPictures.push_back(grey(p.raster));
   const Raster* referenceGrey = request.reference ? grey(request.reference) : nullptr;
-  const auto greyAt = [&](std::size_t i) -> const Raster& { return *greyPictures[i]; };
 
   Analysis result;
-  if (request.disc) {
-    result.disc = *request.disc;
-  } else if (referenceGrey) {
-    result.disc = findDisc(*referenceGrey, -1);
-  } else {
-    // The brightest picture shows the most of the disc's edge.
-    std::size_t best = 0;
-    double bestSum = -1;
-    for (std::size_t i = 0; i < greyPictures.size(); ++i) {
-      const double s = std::accumulate(greyAt(i).samples.begin(), greyAt(i).samples.end(), 0.0);
-      if (s > bestSum) bestSum = s, best = i;
-    }
-    result.disc = findDisc(greyAt(best), static_cast<int>(best));
-  }
-
-  // Without a reference, the disc's full light is taken from the brightest picture: the
-  // level 1 % of its disc's pixels pass, above its dark ground.
-  double fullLight = 1;
-  if (!referenceGrey) {
-    const Disc& d = result.disc;
-    std::vector<std::uint8_t> inside;
-    std::vector<std::uint8_t> outside;
-    for (const Raster* picture : greyPictures) {
-      const Raster& g = *picture;
-      for (int y = 0; y < g.height; y += 2) {
-        for (int x = 0; x < g.width; x += 2) {
-          const double r = std::hypot(x + 0.5 - d.x, y + 0.5 - d.y);
-          if (r < 0.95 * d.radius) inside.push_back(g.row(y)[x]);
-          if (r > 1.08 * d.radius && r < 1.3 * d.radius) outside.push_back(g.row(y)[x]);
-        }
-      }
-    }
-    if (inside.empty()) throw AnalysisError(Kind::NoDisc, "no disc found", 0);
-    auto q = inside.begin() + static_cast<std::ptrdiff_t>(inside.size() * 0.99);
-    std::nth_element(inside.begin(), q, inside.end());
-    double ground = 0;
-    if (!outside.empty()) {
-      auto m = outside.begin() + static_cast<std::ptrdiff_t>(outside.size() / 2);
-      std::nth_element(outside.begin(), m, outside.end());
-      ground = *m;
-    }
-    fullLight = std::max(8.0, *q - ground);
-  }
+  result.disc = discOf(greyPictures, referenceGrey, request.disc);
+  const double fullLight = referenceGrey ? 1 : fullLightOf(greyPictures, result.disc);
   const Measurer measurer(request.zones, request.mirrorRadius, result.disc, first.width,
                           first.height, referenceGrey, request.windowHalfAngle, fullLight);
   for (const Raster* g : greyPictures) result.balances.push_back(measurer.measure(*g));
 
   std::vector<double> positions;
   for (const PictureInput& p : request.pictures) positions.push_back(p.position);
-  const double step = medianStep(positions);
-  const double span = step > 0 ? 5 * step : 0.005 * request.mirrorRadius;
-
   for (std::size_t z = 0; z < request.zones.count(); ++z) {
-    const int zone = static_cast<int>(z + 1);
-    std::vector<Point> points;
-    for (std::size_t i = 0; i < greyPictures.size(); ++i) {
-      const Balance& b = result.balances[i][z];
-      if (!b.counts) continue;
-      points.push_back(
-          {static_cast<int>(i), positions[i], b.right - b.left, b.uncertainty, b.linear, &b});
-    }
-    std::sort(points.begin(), points.end(),
-              [](const Point& a, const Point& b) { return a.position < b.position; });
-    // The right window is the brighter before the null (the knife nearer the mirror than
-    // the zone's rays cross), the darker past it.
-    const auto before = [](const Point& p) { return p.difference > 0; };
-    std::size_t cross = 0;  // the first point past the null
-    while (cross < points.size() && before(points[cross])) ++cross;
-    if (points.empty() || cross == 0) {
-      const double hi = points.empty() ? *std::min_element(positions.begin(), positions.end())
-                                       : points.front().position;
-      throw AnalysisError(Kind::AllPast, "every picture is past the zone's null", -1, zone,
-                          hi - span, hi);
-    }
-    if (cross == points.size()) {
-      const double lo = points.back().position;
-      throw AnalysisError(Kind::AllBefore, "every picture is before the zone's null", -1, zone, lo,
-                          lo + span);
-    }
-    // The linear pictures nearest the null on each side, as long as the two windows' sum
-    // stays what it is at the null: while no point of them is all dark or all light, that
-    // sum is 1 - 2e/s whatever the knife's position, and it drifts once some points clip,
-    // where the difference bends away from its line.
-    const auto sum = [](const Point& p) { return p.balance->left + p.balance->right; };
-    const double atNull = 0.5 * (sum(points[cross - 1]) + sum(points[cross]));
-    std::vector<Point> fitted;
-    int beforeCount = 0, taken = 0;
-    for (int side = 0; side < 2; ++side) {
-      taken = 0;
-      for (std::size_t k = 0; k < points.size() && taken < kFittedPerSide; ++k) {
-        const std::size_t i = side == 0 ? cross - 1 - k : cross + k;
-        if (side == 0 ? k >= cross : i >= points.size()) break;
-        const Point& p = points[i];
-        if (!p.linear) continue;
-        if (taken > 0 && std::abs(sum(p) - atNull) > std::max(kSumDrift, 4 * p.sigma)) break;
-        fitted.push_back(p);
-        ++taken;
-      }
-      if (side == 0) beforeCount = taken;
-    }
-    double null = 0, uncertainty = 0;
-    if (beforeCount == 0 || taken == 0 || !fitNull(fitted, null, uncertainty)) {
-      throw AnalysisError(Kind::TooFewUsable, "too few usable pictures about the zone's null", -1,
-                          zone, points[cross - 1].position, points[cross].position);
-    }
-    // The same fit for each sector pair alone: the scatter of their nulls tells what the
-    // noise of the pictures and of the reference, the picture's compression and the
-    // remains of uneven lighting do to the reading.
-    std::vector<double> nulls;
-    for (int k = 0; k < kSectors; ++k) {
-      std::vector<Point> sector = fitted;
-      bool complete = true;
-      for (Point& p : sector) {
-        p.difference = p.balance->sectors[k];
-        complete = complete && std::isfinite(p.difference);
-      }
-      double n = 0, u = 0;
-      if (complete && fitNull(sector, n, u)) nulls.push_back(n);
-    }
-    if (nulls.size() > 3) {
-      // The standard deviation of their mean, widened by sqrt(v / (v - 2)) for the few
-      // degrees of freedom v it is estimated from (Student's t has that variance).
-      double mean = 0, square = 0;
-      for (double n : nulls) mean += n;
-      mean /= nulls.size();
-      for (double n : nulls) square += (n - mean) * (n - mean);
-      const double dof = nulls.size() - 1.0;
-      const double spread = std::sqrt(square / dof / nulls.size()) * std::sqrt(dof / (dof - 2));
-      uncertainty = std::max(uncertainty, spread);
-    }
-    ZoneReading reading{zone, null, uncertainty, {}};
-    for (const Point& p : fitted) reading.picturesUsed.push_back(p.picture);
-    std::sort(reading.picturesUsed.begin(), reading.picturesUsed.end());
-    result.zones.push_back(std::move(reading));
+    result.zones.push_back(nullOf(z, result.balances, positions));
   }
   return result;
 }

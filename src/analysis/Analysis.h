@@ -6,6 +6,7 @@
 // knife position at which its two windows balance, with its standard uncertainty. The
 // definitions are in docs/photos.md.
 #include <memory>
+#include <numbers>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -42,6 +43,9 @@ class AnalysisError : public std::runtime_error {
   double from_, to_;
 };
 
+// Each window spans this angle either side of the horizontal diameter.
+inline constexpr double kWindowHalfAngle = std::numbers::pi / 6;
+
 struct PictureInput {
   const Raster* raster = nullptr;  // grey or colour
   double position = 0;             // the knife's position
@@ -49,11 +53,11 @@ struct PictureInput {
 
 struct AnalysisRequest {
   Zones zones;
-  double mirrorRadius = 0;                      // the disc's edge, in the zones' unit
-  std::vector<PictureInput> pictures;           // with the knife in
-  const Raster* reference = nullptr;            // optional: the knife withdrawn
-  std::optional<Disc> disc;                     // optional: else found in the pictures
-  double windowHalfAngle = 0.5235987755982988;  // each window spans +-30 degrees
+  double mirrorRadius = 0;             // the disc's edge, in the zones' unit
+  std::vector<PictureInput> pictures;  // with the knife in
+  const Raster* reference = nullptr;   // optional: the knife withdrawn
+  std::optional<Disc> disc;            // optional: else found in the pictures
+  double windowHalfAngle = kWindowHalfAngle;
 };
 
 // One zone's two windows in one picture.
@@ -84,6 +88,37 @@ Disc findDisc(const Raster& grey, int pictureIndex = 0);
 // The windows of every zone and the pixels they weigh, for one disc and picture size: built
 // once, then used for every picture.
 class WindowMap;
+
+// The analysis' stages, in the order analyse() runs them; the live view calls them too.
+
+// The disc: as given, else found in the reference, else in the brightest picture (the one
+// that shows the most of its edge). Throws AnalysisError(NoDisc).
+Disc discOf(const std::vector<const Raster*>& greyPictures, const Raster* referenceGrey,
+            const std::optional<Disc>& given);
+
+// The disc's full light without a reference: the level 1 % of its pixels (within 0.95
+// radii) pass in the pictures together, above their dark ground (the median of the ring
+// from 1.08 to 1.3 radii), every other pixel of every other row. Throws
+// AnalysisError(NoDisc) when no pixel is inside the disc.
+double fullLightOf(const std::vector<const Raster*>& greyPictures, const Disc& disc);
+
+// A point of a zone's straight line: the knife's position, the windows' difference there
+// and that difference's standard uncertainty.
+struct FitPoint {
+  double position = 0, difference = 0, sigma = 0;
+};
+
+// The straight line through the points by least squares and where it crosses zero, with
+// the standard uncertainty of that crossing: from the points' own noise or their scatter
+// about the line, whichever is the larger, for the crossing's distance from the points'
+// mean position. False when no line can be fitted or it does not cross.
+bool fitNull(const std::vector<FitPoint>& points, double& null, double& uncertainty);
+
+// Zone `zone`'s (0-based) null from the balances of every picture ([picture][zone]) at the
+// knife positions. Throws AnalysisError (AllBefore, AllPast, TooFewUsable) naming the
+// positions that would help.
+ZoneReading nullOf(std::size_t zone, const std::vector<std::vector<Balance>>& balances,
+                   const std::vector<double>& positions);
 
 // The whole analysis (AnalysisError when it cannot be done).
 Analysis analyse(const AnalysisRequest& request);

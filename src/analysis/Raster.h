@@ -23,5 +23,8 @@ struct Raster {
 // The grey picture of a colour one (the sum of the channels, scaled back to 8 bits); a grey
 // picture is returned as it is.
 Raster toGrey(const Raster& raster);
+// The grey picture of width x height pixels of `channels` (3: RGB, 4: RGBA) 8-bit samples each,
+// the mean of the first three (as toGrey makes it).
+Raster toGrey(const std::uint8_t* pixels, int width, int height, int channels);
 
 }  // namespace cuchilla::analysis

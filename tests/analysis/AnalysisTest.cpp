@@ -140,6 +140,39 @@ TEST(Disc, ColourPicturesGiveTheReadingsOfTheirGrey) {
   }
 }
 
+TEST(Null, TheLinesCrossingAndItsUncertaintyForItsDistanceFromThePoints) {
+  // u = sqrt(max(noise^2, scatter) (1/n + d^2/Sxx)) / |slope|, d the crossing's distance
+  // from the points' mean position.
+  struct Case {
+    const char* what;
+    std::vector<FitPoint> points;
+    double null, uncertainty;
+  } cases[] = {
+      {"the crossing two steps from the points' mean: the slope's error extrapolated",
+       {{1, 0.1, 0.01}, {2, 0.2, 0.01}, {3, 0.3, 0.01}},
+       0,
+       0.01 * std::sqrt(1.0 / 3 + 4.0 / 2) / 0.1},
+      {"the crossing at the points' mean: the mean's error alone",
+       {{1, -0.1, 0.01}, {2, 0, 0.01}, {3, 0.1, 0.01}},
+       2,
+       0.01 * std::sqrt(1.0 / 3) / 0.1},
+      {"a scatter about the line larger than the points' own noise",
+       {{1, -0.14, 0.001}, {2, -0.06, 0.001}, {3, 0.04, 0.001}, {4, 0.16, 0.001}},
+       2.5,
+       std::sqrt(2 * 0.01 * 0.01 / 4) / 0.1},
+  };
+  for (const Case& c : cases) {
+    double null = -1, uncertainty = -1;
+    ASSERT_TRUE(fitNull(c.points, null, uncertainty)) << c.what;
+    EXPECT_NEAR(null, c.null, 1e-12) << c.what;
+    EXPECT_NEAR(uncertainty, c.uncertainty, 1e-12) << c.what;
+  }
+  double null = 0, uncertainty = 0;
+  EXPECT_FALSE(fitNull({{1, 0.1, 0.01}}, null, uncertainty)) << "one point";
+  EXPECT_FALSE(fitNull({{1, 0.1, 0.01}, {2, 0.1, 0.01}}, null, uncertainty)) << "a level line";
+  EXPECT_FALSE(fitNull({{1, 0.1, 0.01}, {1, 0.2, 0.01}}, null, uncertainty)) << "one position";
+}
+
 TEST(Balances, AllDarkOrAllLightOnBothSidesCountForNothing) {
   Small small;
   std::vector<Raster> pictures;
