@@ -7,7 +7,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 
 #include "analysis/Analysis.h"
@@ -126,6 +129,109 @@ TEST(Photos, RefuseWithWhatWouldHelp) {
   const Outcome bad = run("photos " + (dir / "late.toml").string(), dir);
   EXPECT_EQ(bad.status, 2);
   EXPECT_NE(bad.err.find("p15.jpg: not a PNG or JPEG picture"), std::string::npos) << bad.err;
+}
+
+// The worked example copied into `dir`: its pictures file, with `edit` applied to its text,
+// and its pictures, as PNG when `png` (the file names in the pictures file changed to
+// match).
+void copyExample(const fs::path& dir, bool png,
+                 const std::function<std::string(std::string)>& edit = nullptr) {
+  std::ifstream in(kExample + "pictures.toml");
+  std::ostringstream text;
+  text << in.rdbuf();
+  std::string toml = text.str();
+  for (const auto& entry : fs::directory_iterator(kExample)) {
+    if (entry.path().extension() != ".jpg") continue;
+    if (!png) {
+      fs::copy_file(entry.path(), dir / entry.path().filename());
+      continue;
+    }
+    const std::string name = entry.path().stem().string() + ".png";
+    const std::vector<std::uint8_t> bytes =
+        images::encodePng(images::readImage(entry.path().string()));
+    std::ofstream(dir / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    const std::string old = "\"" + entry.path().filename().string() + "\"";
+    toml.replace(toml.find(old), old.size(), "\"" + name + "\"");
+  }
+  std::ofstream(dir / "pictures.toml") << (edit ? edit(toml) : toml);
+}
+
+// A folder beside `dir` for a run's output, when `dir` itself is looked at.
+fs::path logs(const fs::path& dir) {
+  const fs::path logs = dir.string() + "-log";
+  fs::create_directories(logs);
+  return logs;
+}
+
+std::string slurpFile(const fs::path& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// No output is written over an input, whatever name it is given (the folder of the
+// pictures, the pictures file, a hard link to a picture or to the test), and nothing at
+// all is written then.
+TEST(Photos, NeverWriteOverAnInput) {
+  const fs::path dir = scratch();
+  copyExample(dir, true);
+  fs::create_hard_link(dir / "p05.png", dir / "linked.toml");
+  fs::create_hard_link(kExample + "test.toml", dir / "test-link.png");
+  const std::string pictures = (dir / "pictures.toml").string();
+  const struct {
+    std::string arguments, output, input;
+  } cases[] = {
+      {"photos " + pictures + " --overlay " + dir.string(), (dir / "p01.png").string(),
+       (dir / "p01.png").string()},
+      {"photos " + pictures + " --overlay " + dir.string() + "/.", (dir / "." / "p01.png").string(),
+       (dir / "p01.png").string()},
+      {"photos " + pictures + " --write-test " + pictures, pictures, pictures},
+      {"photos " + pictures + " --write-test " + (dir / "linked.toml").string(),
+       (dir / "linked.toml").string(), (dir / "p05.png").string()},
+      {"simulate " + kExample + "test.toml --position 1 --size 40x30 --output " +
+           (dir / "test-link.png").string(),
+       (dir / "test-link.png").string(), kExample + "test.toml"},
+  };
+  std::map<fs::path, std::string> before;
+  for (const auto& entry : fs::directory_iterator(dir))
+    before[entry.path()] = slurpFile(entry.path());
+  for (const auto& c : cases) {
+    const Outcome r = run(c.arguments, logs(dir));
+    EXPECT_EQ(r.status, 2) << c.arguments;
+    EXPECT_EQ(r.err, "cuchilla-report: " + c.output + ": would write over the input " + c.input +
+                         "; choose another name\n")
+        << c.arguments;
+    for (const auto& [path, bytes] : before) EXPECT_TRUE(slurpFile(path) == bytes) << path;
+  }
+}
+
+// Two pictures of one name in two folders get two overlays.
+TEST(Photos, OverlaysOfPicturesOfOneNameAreKeptApart) {
+  const fs::path dir = scratch();
+  fs::create_directories(dir / "a");
+  fs::create_directories(dir / "b");
+  copyExample(dir, false, [](std::string toml) {
+    toml.replace(toml.find("\"p01.jpg\""), 9, "\"a/p01.jpg\"");
+    toml.replace(toml.find("\"p02.jpg\""), 9, "\"b/p01.jpg\"");
+    return toml;
+  });
+  fs::rename(dir / "p01.jpg", dir / "a" / "p01.jpg");
+  fs::rename(dir / "p02.jpg", dir / "b" / "p01.jpg");
+  const Outcome r =
+      run("photos " + (dir / "pictures.toml").string() + " --overlay " + (dir / "out").string(),
+          logs(dir));
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir / "out"))
+    names.insert(entry.path().filename());
+  EXPECT_EQ(names.size(), 26u);
+  // Pictures 2 and 3 of the file (after the reference) are the two of one name.
+  EXPECT_EQ(names.count("p01-2.png"), 1u);
+  EXPECT_EQ(names.count("p01-3.png"), 1u);
+  EXPECT_EQ(names.count("p03.png"), 1u);
 }
 
 TEST(Simulate, DrawsTheDiscAndItsShadowsAtTheKnifesPosition) {

@@ -1,10 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "report/cli/Photos.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
 #include <sstream>
 
 #include "analysis/Analysis.h"
@@ -119,6 +124,75 @@ void writeTestFile(const TestInput& test, const std::vector<double>& readings,
   writeOutputFile(path, out.str());
 }
 
+// A file by its identity (device and inode), so that another name of it (a hard link, a
+// symbolic link, "./p01.png") is known for the same file.
+struct FileId {
+  dev_t device;
+  ino_t inode;
+  bool operator<(const FileId& o) const {
+    return device != o.device ? device < o.device : inode < o.inode;
+  }
+};
+
+std::optional<FileId> fileId(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return FileId{info.st_dev, info.st_ino};
+}
+
+// The inputs of a run by identity, each with the name a message gives it.
+class Inputs {
+ public:
+  void add(const std::string& path, const std::string& name) {
+    if (const auto id = fileId(path)) names_.emplace(*id, name);
+  }
+  // The input that `path` is (already) another name of, if any.
+  std::optional<std::string> clash(const std::string& path) const {
+    const auto id = fileId(path);
+    if (!id) return std::nullopt;
+    const auto found = names_.find(*id);
+    return found == names_.end() ? std::nullopt : std::optional(found->second);
+  }
+
+ private:
+  std::map<FileId, std::string> names_;
+};
+
+// The refusal to write an output over an input: "cuchilla-report: OUT: would write over
+// the input IN"; status 2, as for bad arguments, and before anything is written.
+int refuseOverwrite(const std::string& output, const std::string& input, std::ostream& err) {
+  err << "cuchilla-report: "
+      << formatText(tr("%s: would write over the input %s; choose another name"), output.c_str(),
+                    input.c_str())
+      << "\n";
+  return 2;
+}
+
+// The overlay's file name of each picture: its own name with .png, or, where two pictures
+// share that name (a/p01.jpg and b/p01.jpg), also its number in the pictures file
+// (p01-2.png), so that no overlay replaces another.
+std::vector<std::string> overlayNames(const std::vector<std::string>& files,
+                                      const std::vector<int>& numbers) {
+  const auto stem = [&](std::size_t i) { return std::filesystem::path(files[i]).stem().string(); };
+  std::map<std::string, int> uses;
+  for (std::size_t i = 0; i < files.size(); ++i) ++uses[stem(i)];
+  // A name of its own is kept for each picture whose name no other shares.
+  std::set<std::string> taken;
+  for (const auto& [name, count] : uses) {
+    if (count == 1) taken.insert(name);
+  }
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    std::string name = stem(i);
+    if (uses[name] > 1) {
+      name += "-" + std::to_string(numbers[i]);
+      while (!taken.insert(name).second) name += "_";
+    }
+    names.push_back(name + ".png");
+  }
+  return names;
+}
+
 }  // namespace
 
 PhotoCommands::PhotoCommands(CLI::App& app) {
@@ -177,10 +251,32 @@ int PhotoCommands::photos(std::ostream& out, std::ostream& err) const {
   } catch (const InputError& error) {
     return reportInputError(error, err);
   }
+  // Nothing is written over an input: the outputs are checked before any work.
+  Inputs inputs;
+  inputs.add(file_, file_);
+  std::vector<std::string> files;
+  std::vector<int> numbers;  // each picture's place in the pictures file, from 1
+  for (std::size_t i = 0; i < input.pictures.size(); ++i) {
+    const PictureEntry& p = input.pictures[i];
+    inputs.add(p.path, p.path);
+    if (!p.reference) files.push_back(p.file), numbers.push_back(static_cast<int>(i + 1));
+  }
+  std::vector<std::string> overlays;
+  if (!overlay_.empty()) {
+    for (const std::string& name : overlayNames(files, numbers)) {
+      overlays.push_back((std::filesystem::path(overlay_) / name).string());
+      if (const auto input = inputs.clash(overlays.back()))
+        return refuseOverwrite(overlays.back(), *input, err);
+    }
+  }
+  if (!writeTest_.empty()) {
+    if (const auto input = inputs.clash(writeTest_))
+      return refuseOverwrite(writeTest_, *input, err);
+  }
+
   std::vector<analysis::Raster> rasters;
   analysis::Raster reference;
   bool hasReference = false;
-  std::vector<std::string> files;
   std::vector<double> positions;
   std::string referenceFile;
   try {
@@ -191,7 +287,6 @@ int PhotoCommands::photos(std::ostream& out, std::ostream& err) const {
         referenceFile = p.file;
       } else {
         rasters.push_back(images::readImage(p.path, true));
-        files.push_back(p.file);
         positions.push_back(p.position);
       }
     }
@@ -231,10 +326,9 @@ int PhotoCommands::photos(std::ostream& out, std::ostream& err) const {
     if (!overlay_.empty()) {
       std::filesystem::create_directories(overlay_);
       for (std::size_t i = 0; i < rasters.size(); ++i) {
-        const std::string name = std::filesystem::path(files[i]).stem().string() + ".png";
         writeImage(drawOverlay(rasters[i], result.disc, request.zones, request.mirrorRadius,
                                result.balances[i], request.windowHalfAngle),
-                   (std::filesystem::path(overlay_) / name).string());
+                   overlays[i]);
       }
     }
     if (!writeTest_.empty()) writeTestFile(test, set.values, writeTest_);
@@ -298,6 +392,9 @@ int PhotoCommands::simulate(std::ostream& out, std::ostream& err) const {
         << tr("must be WxH in pixels, each at least 16, at most 24 megapixels") << "\n";
     return 2;
   }
+  Inputs inputs;
+  inputs.add(testFile_, testFile_);
+  if (const auto input = inputs.clash(output_)) return refuseOverwrite(output_, *input, err);
   TestInput test;
   try {
     std::ifstream file(testFile_, std::ios::binary);
