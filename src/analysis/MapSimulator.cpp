@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "analysis/MapSimulator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <random>
+
+namespace cuchilla::analysis {
+
+namespace {
+
+// Normal draws by Box-Muller over the standard's fixed Mersenne twister: the same on every
+// standard library.
+class NormalDraws {
+ public:
+  explicit NormalDraws(std::uint32_t seed) : engine_(seed) {}
+  double next() {
+    if (spare_) {
+      spare_ = false;
+      return second_;
+    }
+    const double u1 = (engine_() + 1.0) / 4294967297.0, u2 = engine_() / 4294967296.0;
+    const double radius = std::sqrt(-2 * std::log(u1)), angle = 6.283185307179586 * u2;
+    second_ = radius * std::sin(angle);
+    spare_ = true;
+    return radius * std::cos(angle);
+  }
+
+ private:
+  std::mt19937 engine_;
+  bool spare_ = false;
+  double second_ = 0;
+};
+
+}  // namespace
+
+MapSimulator::MapSimulator(const Trace3D& trace, const Scene& scene)
+    : trace_(trace), scene_(scene) {
+  const Disc& disc = scene.disc;
+  const double unitsPerPixel = scene.mirrorRadius / disc.radius;
+  const int top = std::max(0, static_cast<int>(std::floor(disc.y - disc.radius - 1)));
+  const int bottom = std::min(scene.height, static_cast<int>(std::ceil(disc.y + disc.radius + 1)));
+  const int left = std::max(0, static_cast<int>(std::floor(disc.x - disc.radius - 1)));
+  const int right = std::min(scene.width, static_cast<int>(std::ceil(disc.x + disc.radius + 1)));
+  for (int py = top; py < bottom; ++py) {
+    const double dy = py + 0.5 - disc.y;
+    for (int px = left; px < right; ++px) {
+      const double dx = px + 0.5 - disc.x;
+      const double d = std::hypot(dx, dy);
+      const double cover = std::clamp(disc.radius - d + 0.5, 0.0, 1.0);
+      if (cover <= 0) continue;
+      // Pixels cut by the edge sample the mirror at its edge; y up in the map.
+      const double shrink = d > disc.radius ? disc.radius / d : 1.0;
+      const double x = dx * shrink * unitsPerPixel, y = -dy * shrink * unitsPerPixel;
+      pixels_.push_back({py * scene.width + px, static_cast<float>(cover), x, y, trace.at(x, y)});
+    }
+  }
+}
+
+Raster MapSimulator::picture(double position, double thetaDegrees, bool withdrawn,
+                             unsigned pictureNumber) const {
+  const Scene& s = scene_;
+  std::vector<double> light(std::size_t(s.width) * s.height, s.background);
+  const Offset n = knifeNormal(thetaDegrees);
+  const double gx = std::cos(s.gradientAngle), gy = std::sin(s.gradientAngle);
+  const double pixelsPerUnit = s.disc.radius / s.mirrorRadius;
+  for (const Pixel& p : pixels_) {
+    double f = 1;
+    if (!withdrawn) {
+      const Offset t = trace_.offset(p.x, p.y, p.point, position);
+      f = std::clamp(0.5 + (t[0] * n[0] + t[1] * n[1] - s.knifeLateral) / s.sourceWidth, 0.0, 1.0);
+    }
+    // The lighting's gradient in the picture's own directions (y down).
+    const double along = (p.x * gx - p.y * gy) * pixelsPerUnit / s.disc.radius;
+    light[p.index] += s.brightness * (1 + 0.5 * s.gradient * along) * p.cover * f;
+  }
+  Raster out(s.width, s.height, 1);
+  NormalDraws noise(s.seed * 2654435761u + pictureNumber);
+  for (std::size_t i = 0; i < light.size(); ++i) {
+    const double value = light[i] + (s.noise > 0 ? s.noise * noise.next() : 0);
+    out.samples[i] = static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L));
+  }
+  return out;
+}
+
+}  // namespace cuchilla::analysis
