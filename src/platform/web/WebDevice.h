@@ -5,8 +5,8 @@
 //          events, the speaker as Web Audio square waves
 //   ends:  RunEnded{Resume} from a wait or a poll once the page's "Resume" is pressed
 //   status: none (the page has no exit status); Finished and Fatal wait for "Start again",
-//          Resume replays the last journal (main_web.cpp)
-// The page's side lives in page.js (bundled into the JavaScript glue); this class only
+//          Resume replays the last journal (page/PageMain.cpp)
+// The page's side lives in device.js (bundled into the JavaScript glue); this class only
 // hands it frames and tones and takes its keys.
 //
 // A blocking wait suspends the program (Emscripten's Asyncify) until the page has a key or

@@ -21,12 +21,9 @@
 #include <vector>
 
 #include "analysis/Analysis.h"
+#include "page/PageRun.h"
 #include "reduction/FoucaultTest.h"
 #include "report/readers/JsonText.h"
-
-namespace cuchilla {
-const FoucaultTest* pageTest();  // main_web.cpp: the test of the run in progress
-}
 
 namespace {
 
@@ -117,7 +114,7 @@ json balancesJson(const std::vector<Balance>& balances) {
 // The mirror and zones of the test typed in the screens so far, {"diameter", "edges"} in
 // millimetres, or null while its zones are not all typed.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* cuchilla_photos_test() {
-  const cuchilla::FoucaultTest* test = cuchilla::pageTest();
+  const cuchilla::FoucaultTest* test = cuchilla::page::shownTest();
   if (test == nullptr) return answer(nullptr, true);
   const int count = test->zoneCount();
   std::vector<double> edges;

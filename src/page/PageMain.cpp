@@ -15,10 +15,9 @@
 #include <string_view>
 
 #include "app/Run.h"
-#include "common/TimeName.h"
 #include "journal/JournalRun.h"
 #include "journal/StorageJournalCatalog.h"
-#include "platform/ScreenText.h"
+#include "page/PageRun.h"
 #include "platform/web/PageStorage.h"
 #include "platform/web/WebDevice.h"
 
@@ -39,9 +38,9 @@ void toConsole(std::string_view text) {
 
 PageStorage storage;
 StorageJournalCatalog catalog(storage);
-const Framebuffer* shownFrame = nullptr;  // the screen of the run in progress
-const MirrorTest* shownTest = nullptr;    // and its test
-std::string runJournal;                   // the journal of the run in progress
+const Framebuffer* frameShown = nullptr;  // the screen of the run in progress
+const MirrorTest* testShown = nullptr;    // and its test
+std::string journalOfRun;                 // the journal of the run in progress
 
 std::optional<std::string> offered;  // the unfinished journal "Resume" replays
 
@@ -59,17 +58,17 @@ bool runOnce(WebDevice& device, bool resume) {
     resume = false;
     const std::optional<std::string> last = catalog.last();
     offered = last && !catalog.ended(*last) ? last : std::nullopt;
-    runJournal = catalog.create(std::chrono::system_clock::now());
+    journalOfRun = catalog.create(std::chrono::system_clock::now());
     device.offerResume(offered.has_value());
   } else {
-    runJournal = *offered;
+    journalOfRun = *offered;
     offered.reset();
     device.offerResume(false);
   }
   std::optional<JournalRun> journal;
   try {
     const MessageSink console(toConsole);
-    journal.emplace(device, catalog.open(runJournal, console), runJournal, resume, std::nullopt,
+    journal.emplace(device, catalog.open(journalOfRun, console), journalOfRun, resume, std::nullopt,
                     console);
   } catch (const JournalUnreadable& error) {
     std::fprintf(stderr, "cuchilla: %s\n", error.what());
@@ -84,72 +83,43 @@ bool runOnce(WebDevice& device, bool resume) {
                      device.offerResume(false);
                    }
                  });
-  shownFrame = &run.frame();
-  shownTest = &run.test();
+  frameShown = &run.frame();
+  testShown = &run.test();
   const RunEnd end = run.run();
   if (end == RunEnd::Resume) {
-    shownFrame = nullptr;
-    shownTest = nullptr;
+    frameShown = nullptr;
+    testShown = nullptr;
     return true;
   }
-  catalog.markEnded(runJournal);
+  catalog.markEnded(journalOfRun);
   journal->reportReplayEnded();
   device.waitForStartAgain();  // the last screen stays on the canvas until then
-  shownFrame = nullptr;
-  shownTest = nullptr;
+  frameShown = nullptr;
+  testShown = nullptr;
   return false;
 }
 
 }  // namespace
 
-namespace cuchilla {
+namespace cuchilla::page {
 
-// The test of the run in progress as its screens leave it, for the camera panel
-// (main_web_photos.cpp); null between runs.
-const FoucaultTest* pageTest() {
-  return shownTest;
+const Framebuffer* shownFrame() {
+  return frameShown;
 }
 
-}  // namespace cuchilla
-
-// The text grid of the screen shown, as a headless snapshot's .txt has it (UTF-8, 80
-// columns a line); the page's "copy screen text" button reads it. Valid until the next
-// call.
-extern "C" EMSCRIPTEN_KEEPALIVE const char* cuchilla_screen_text() {
-  static std::string text;
-  text = shownFrame != nullptr ? textSnapshot(*shownFrame) : std::string();
-  return text.c_str();
+const FoucaultTest* shownTest() {
+  return testShown;
 }
 
-// The test record of the run in progress (or just ended), as stored, for the page's
-// "download record" button; 0 before its first reduction. Valid until the next call.
-extern "C" EMSCRIPTEN_KEEPALIVE const char* cuchilla_record() {
-  static std::optional<std::string> record;
-  record = runJournal.empty() ? std::nullopt : catalog.record(runJournal);
-  return record ? record->c_str() : nullptr;
+const std::string& runJournal() {
+  return journalOfRun;
 }
 
-// The keys of that run's journal as the run has them (those the storage refused
-// included), for the page's "download the journal" button; 0 before the run. Valid until
-// the next call.
-extern "C" EMSCRIPTEN_KEEPALIVE const char* cuchilla_journal_keys() {
-  static std::optional<std::string> keys;
-  keys = runJournal.empty() ? std::nullopt : catalog.keptKeys(runJournal);
-  return keys ? keys->c_str() : nullptr;
+StorageJournalCatalog& journals() {
+  return catalog;
 }
 
-// The name of that run's journal, which names the downloaded record (NAME.json).
-extern "C" EMSCRIPTEN_KEEPALIVE const char* cuchilla_journal_name() {
-  return runJournal.c_str();
-}
-
-// The local time now as the program names its files (2026-12-24T21-05-33), for the page's
-// downloaded screens. Valid until the next call.
-extern "C" EMSCRIPTEN_KEEPALIVE const char* cuchilla_time_name() {
-  static std::string name;
-  name = startTimeName(std::chrono::system_clock::now());
-  return name.c_str();
-}
+}  // namespace cuchilla::page
 
 int main() {
   WebDevice device;

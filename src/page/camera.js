@@ -3,7 +3,7 @@
 // The rear camera's live picture with the virtual Couder mask over it and each zone's
 // left and right light as a pair of bars; a field for the knife's position and "Take";
 // pictures chosen from files (a phone's camera app) as well. Every picture goes to the
-// analysis compiled into the program (main_web_photos.cpp), which keeps it; once every zone
+// analysis compiled into the program (PagePhotos.cpp), which keeps it; once every zone
 // has pictures on both sides of its null the panel shows the readings with their standard
 // uncertainties, and "Use these readings" types them into the readings screen through the
 // keyboard's own path (so the journal keeps them), and the report takes them as a set.

@@ -3,7 +3,7 @@
 // (page.js): nothing of it is needed before the first reduction.
 //
 // After every reduction the panel shows cuchilla-report's report of the run's record
-// (main_web_report.cpp: the same reading, reduction and JSON writer), with the options
+// (PageReport.cpp: the same reading, reduction and JSON writer), with the options
 // chosen above it; a record opened from a file takes the run's place until the next
 // reduction. #report's data-json holds the document as `cuchilla-report --format json`
 // prints it; the figures, the tables and the plot are drawn from it here.

@@ -1,0 +1,365 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The page's side of the web device (WebDevice.cpp calls Module.page), bundled in front of
+// Emscripten's glue, before the page's shell (page/page.js), which adds to Module.page. It
+// owns the canvas, the cursor element over it, the keyboard buffer, the Web Audio tones
+// and their mute button, the browser's storage (for the program's journals), "Resume" and
+// "Start again".
+//
+// Nothing here runs while the program waits: no periodic timer, no animation frame loop.
+// A wait is a promise that a key event (or the wait's time-out) resolves; the blinking
+// cursor is a CSS animation; one timer suspends the audio after the last tone.
+//
+// The canvas carries data-state: "running" while the program computes, "waiting" while
+// it waits for a key, "ended" after it has ended (until "Start again").
+Module.page = (function () {
+  'use strict';
+
+  const EXTENDED = 0x110000;  // a key crosses to the program as a code point or this + scan code
+  const NO_KEY = -1;
+  const RESUME = -2;          // instead of a key: the operator pressed "Resume"
+  const CURSOR_ROWS = 2;      // the bottom pixel rows of the cell, as the window draws it
+  const CELL_WIDTH = 8, CELL_HEIGHT = 16, COLUMNS = 80;
+  const TONE_GAIN = 0.15;
+  const AUDIO_SLACK_MS = 250;  // after the last tone's end, before the audio is suspended
+
+  const canvas = document.getElementById('screen');
+  const context = canvas.getContext('2d', {alpha: false});
+  const cursor = document.getElementById('cursor');
+  const startAgainButton = document.getElementById('start-again');
+  const muteButton = document.getElementById('mute');
+  const resumeButton = document.getElementById('resume');
+  const storageFull = document.getElementById('storage-full');
+
+  // The page's language, es or en, as index.html's head chose it from the browser's.
+  const LABELS = {
+    es: {mute: 'Silenciar', unmute: 'Activar el sonido'},
+    en: {mute: 'Mute', unmute: 'Unmute'},
+  }[document.documentElement.lang];
+
+  const page = {
+    waits: 0,              // blocking waits that had to wait for a key so far
+    firstFrameMs: null,    // performance.now() when the first frame was drawn
+  };
+
+  // The screen takes the keys' focus back after a button, without scrolling the page (on a
+  // phone the buttons lie below the screen).
+  function focusScreen() {
+    canvas.focus({preventScroll: true});
+  }
+  page.focusScreen = focusScreen;
+
+  // --- state -------------------------------------------------------------------------
+
+  function setState(state) {
+    canvas.dataset.state = state;
+  }
+  setState('running');
+
+  // --- the screen --------------------------------------------------------------------
+
+  // Shows the frame: rgba holds width x height pixels of 4 bytes, as image data has them (a
+  // view of the program's memory, which the canvas copies from at once).
+  page.present = function (rgba, width, height, cursorVisible, cursorRow, cursorColumn, cursorRgb) {
+    if (canvas.width !== width || canvas.height !== height) {
+      canvas.width = width;
+      canvas.height = height;
+    }
+    const pixels = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length);
+    context.putImageData(new ImageData(pixels, width, height), 0, 0);
+    placeCursor(cursorVisible, cursorRow, cursorColumn, cursorRgb, height);
+    if (page.firstFrameMs === null) {
+      page.firstFrameMs = performance.now();
+      page.started();  // the shell lays the page out around it
+    }
+  };
+
+  // The cursor element covers the bottom rows of its cell, in percentages of the canvas,
+  // so that it follows the canvas's scaling.
+  function placeCursor(visible, row, column, rgb, height) {
+    const rows = height / CELL_HEIGHT;
+    if (!visible || row < 1 || row > rows || column < 1 || column > COLUMNS) {
+      cursor.hidden = true;
+      return;
+    }
+    const style = cursor.style;
+    style.left = ((column - 1) * CELL_WIDTH / canvas.width * 100) + '%';
+    style.top = ((row * CELL_HEIGHT - CURSOR_ROWS) / height * 100) + '%';
+    style.width = (CELL_WIDTH / canvas.width * 100) + '%';
+    style.height = (CURSOR_ROWS / height * 100) + '%';
+    style.backgroundColor = '#' + rgb.toString(16).padStart(6, '0');
+    cursor.hidden = false;
+  }
+
+  // The cursor shows at once while keys are typed, as in the window: its blink starts over.
+  function restartBlink() {
+    if (cursor.hidden) return;
+    cursor.classList.remove('blink');
+    void cursor.offsetWidth;
+    cursor.classList.add('blink');
+  }
+  // --- the keyboard ------------------------------------------------------------------
+
+  const NAMED_KEYS = {
+    Enter: 13, Backspace: 8, Escape: 27, Tab: 9,
+    ArrowUp: EXTENDED + 72, ArrowDown: EXTENDED + 80, ArrowLeft: EXTENDED + 75,
+    ArrowRight: EXTENDED + 77, Home: EXTENDED + 71, End: EXTENDED + 79,
+    PageUp: EXTENDED + 73, PageDown: EXTENDED + 81, Insert: EXTENDED + 82, Delete: EXTENDED + 83,
+    F1: EXTENDED + 59, F2: EXTENDED + 60, F3: EXTENDED + 61, F4: EXTENDED + 62, F5: EXTENDED + 63,
+    F6: EXTENDED + 64, F7: EXTENDED + 65, F8: EXTENDED + 66, F9: EXTENDED + 67, F10: EXTENDED + 68,
+    F12: EXTENDED + 134,
+  };
+
+  const keyboard = [];   // the keyboard buffer: keys typed, not yet taken
+  let waiter = null;     // resolves the wait in progress with a key, or NO_KEY
+  let resumeAsked = false;  // "Resume" pressed while the program computed: its next wait gets it
+
+  // The key a KeyboardEvent.key name stands for, or undefined for one that is not the
+  // program's (a modifier alone, a dead key).
+  function keyNamed(name) {
+    if (Object.prototype.hasOwnProperty.call(NAMED_KEYS, name)) return NAMED_KEYS[name];
+    const characters = Array.from(name);
+    if (characters.length !== 1) return undefined;
+    const code = characters[0].codePointAt(0);
+    return code >= 32 ? code : undefined;
+  }
+
+  // The key a key event stands for, or undefined for one that is not the program's (see
+  // keyNamed, and a shortcut with Ctrl, Alt or Meta).
+  function keyOf(event) {
+    const altGr = event.getModifierState && event.getModifierState('AltGraph');
+    const shortcut = (event.ctrlKey || event.altKey || event.metaKey) && !altGr;
+    return shortcut ? undefined : keyNamed(event.key);
+  }
+
+  // Every key, from the keyboard or the keypad, reaches the program here.
+  function typeKey(key) {
+    if (canvas.dataset.state === 'ended') return;
+    keyboard.push(key);
+    restartBlink();
+    if (waiter !== null) waiter(keyboard.shift());
+  }
+
+  // The keypad and the camera panel type their keys here; the keypad's buttons name theirs
+  // as the keyboard's keys are named.
+  page.typeKey = typeKey;
+  page.keyNamed = keyNamed;
+
+  function onKeyDown(event) {
+    if (event.isComposing) return;
+    // Keys typed into the report's options are theirs, not the program's.
+    if (event.target instanceof Element && event.target.closest('input, select, textarea')) return;
+    startAudio();
+    // F11 and Alt+Enter toggle full screen, as in the window.
+    if (event.key === 'F11' || (event.altKey && event.key === 'Enter')) {
+      event.preventDefault();
+      if (!event.repeat) page.toggleFullScreen();
+      return;
+    }
+    const key = keyOf(event);
+    if (key === undefined) return;
+    event.preventDefault();  // Backspace, Tab, Space and the arrows neither navigate nor scroll
+    typeKey(key);
+  }
+  document.addEventListener('keydown', onKeyDown);
+
+  page.takeKey = function () {
+    if (resumeAsked) {
+      resumeAsked = false;
+      return RESUME;
+    }
+    return keyboard.length > 0 ? keyboard.shift() : NO_KEY;
+  };
+
+  // A promise of the next key; NO_KEY once timeoutMs (when not negative) has passed.
+  page.waitKey = function (timeoutMs) {
+    if (resumeAsked || keyboard.length > 0) return Promise.resolve(page.takeKey());
+    page.waits += 1;
+    setState('waiting');
+    return new Promise(function (resolve) {
+      let timer = null;
+      waiter = function (key) {
+        waiter = null;
+        if (timer !== null) clearTimeout(timer);
+        setState('running');
+        resolve(key);
+      };
+      if (timeoutMs >= 0) timer = setTimeout(function () { waiter(NO_KEY); }, timeoutMs);
+    });
+  };
+
+  // --- sound -------------------------------------------------------------------------
+
+  let audio = null;   // created by the first key: browsers start audio on a user gesture
+  let volume = null;
+  let nextToneAt = 0; // audio time when the tones queued so far have played
+  let muted = false;
+  let suspendTimer = null;
+
+  page.startAudio = startAudio;
+  function startAudio() {
+    if (audio !== null) return;
+    const AudioContextClass = window.AudioContext || window.webkitAudioContext;
+    if (!AudioContextClass) return;
+    audio = new AudioContextClass();
+    volume = audio.createGain();
+    volume.gain.value = muted ? 0 : TONE_GAIN;
+    volume.connect(audio.destination);
+    suspendWhenPlayedOut();
+  }
+
+  // A running audio context keeps the browser's audio thread busy, silence included: it is
+  // suspended once the queued tones have played (one timer, no polling) and resumed for
+  // the next tone, as the window closes its audio device.
+  function suspendWhenPlayedOut() {
+    if (suspendTimer !== null) clearTimeout(suspendTimer);
+    const delayMs = Math.max(nextToneAt - audio.currentTime, 0) * 1000 + AUDIO_SLACK_MS;
+    suspendTimer = setTimeout(function () {
+      suspendTimer = null;
+      if (audio.currentTime < nextToneAt) {
+        suspendWhenPlayedOut();
+      } else if (audio.state === 'running') {
+        audio.suspend();
+      }
+    }, delayMs);
+  }
+
+  // A square wave of hz for seconds after the tones before it, each in full; hz 0 is a
+  // pause. Before the first key there is no audio, and the tone is dropped.
+  page.tone = function (hz, seconds) {
+    if (audio === null) return;
+    if (audio.state === 'suspended') audio.resume();
+    const start = Math.max(audio.currentTime, nextToneAt);
+    nextToneAt = start + seconds;
+    suspendWhenPlayedOut();
+    if (!(hz > 0)) return;
+    const oscillator = audio.createOscillator();
+    oscillator.type = 'square';
+    oscillator.frequency.value = hz;
+    oscillator.connect(volume);
+    oscillator.start(start);
+    oscillator.stop(nextToneAt);
+  };
+
+  muteButton.addEventListener('click', function () {
+    muted = !muted;
+    if (volume !== null) volume.gain.value = muted ? 0 : TONE_GAIN;
+    muteButton.setAttribute('aria-pressed', String(muted));
+    muteButton.textContent = muted ? LABELS.unmute : LABELS.mute;
+    focusScreen();
+  });
+
+  // --- the end and the start again -----------------------------------------------------
+
+  // The program has ended: the canvas keeps the last screen until "Start again".
+  page.ended = function () {
+    setState('ended');
+    cursor.hidden = true;
+    startAgainButton.hidden = false;
+    return new Promise(function (resolve) {
+      startAgainButton.onclick = function () {
+        startAgainButton.onclick = null;
+        startAgainButton.hidden = true;
+        keyboard.length = 0;
+        setState('running');
+        focusScreen();
+        resolve();
+      };
+    });
+  };
+
+  // --- the browser's storage ---------------------------------------------------------
+
+  // A plain key-value storage over localStorage for the program (PageStorage.h), which
+  // keeps its journals and records in it: what the keys and texts mean is the program's.
+  // localStorage writes through at once and survives a reload, a closed tab and a crash.
+  function localStore() {
+    try {
+      return window.localStorage;  // null, or a throw, where the browser refuses storage
+    } catch (error) {
+      return null;
+    }
+  }
+  // A write the storage refuses is said on the page, once, with the journal and the record
+  // offered as files (the program keeps what the storage no longer takes).
+  function storageRefused() {
+    storageFull.hidden = false;
+  }
+  page.storage = {
+    get(key) {
+      const store = localStore();
+      try {
+        return store ? store.getItem(key) : null;
+      } catch (error) {
+        return null;
+      }
+    },
+    set(key, value) {
+      const store = localStore();
+      try {
+        if (!store) throw new Error('no storage');
+        store.setItem(key, value);
+        return true;
+      } catch (error) {  // the storage is full, or refused
+        storageRefused();
+        return false;
+      }
+    },
+    // The text is added here, so that a key costs its own characters between the program and
+    // the page, not the whole journal's both ways.
+    append(key, text) {
+      const store = localStore();
+      try {
+        if (!store) throw new Error('no storage');
+        // (No ?? here: the build's minifier drops the parentheses around it.)
+        const before = store.getItem(key);
+        store.setItem(key, (before === null ? '' : before) + text);
+        return true;
+      } catch (error) {
+        storageRefused();
+        return false;
+      }
+    },
+    remove(key) {
+      const store = localStore();
+      try {
+        if (store) store.removeItem(key);
+      } catch (error) {}
+    },
+    keys(prefix) {
+      const store = localStore();
+      const keys = [];
+      try {
+        for (let i = 0; store && i < store.length; ++i) {
+          const key = store.key(i);
+          if (key.startsWith(prefix)) keys.push(key);
+        }
+      } catch (error) {}
+      return keys;
+    },
+  };
+
+  // The program offers "Resume" while the last journal is of a run that did not end.
+  page.offerResume = function (offered) {
+    resumeButton.hidden = !offered;
+  };
+
+  // "Resume": the run in progress (which has not taken a key) gives way to the last
+  // journal, replayed. The click is a user gesture: the audio starts, for the tones after
+  // the replay.
+  resumeButton.addEventListener('click', function () {
+    resumeButton.hidden = true;
+    startAudio();
+    keyboard.length = 0;
+    if (waiter !== null) {
+      waiter(RESUME);
+    } else {
+      resumeAsked = true;
+    }
+    focusScreen();
+  });
+
+  muteButton.textContent = LABELS.mute;
+  canvas.addEventListener('mousedown', function () { focusScreen(); });
+
+  return page;
+})();
