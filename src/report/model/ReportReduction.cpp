@@ -133,8 +133,8 @@ Combined combined(const std::vector<ReadingSet>& sets, std::size_t leftOut, Aver
 }
 
 // The set (an index of in.sets) whose readings lie far from the others, as Report::farSet.
-std::optional<std::size_t> farSet(const TestInput& in, const Zones& zones, const Combined& all,
-                                  Average average) {
+std::optional<std::size_t> farSet(const TestInput& in, const ZoneFigures& zones,
+                                  const Combined& all, Average average) {
   if (in.sets.size() < 2) return std::nullopt;
   std::optional<std::size_t> found;
   double least = 0;
