@@ -148,6 +148,28 @@ TEST(MaskPages, TilesCoverTheSheetAndOverlapByTheStrip) {
   }
 }
 
+// The paper is turned whichever way takes fewer pages, and landscape where both take as
+// many (as the sheet itself is).
+TEST(MaskPages, ThePaperTurnedToTakeFewerPagesLandscapeOnATie) {
+  const struct {
+    double diameter;
+    const char* paper;
+    int landscapePages, portraitPages;
+  } cases[] = {
+      {250, "A4", 2, 2},    {490, "A4", 6, 6},        {330, "Letter", 4, 4}, {1000, "A4", 16, 18},
+      {1050, "A4", 25, 21}, {1000, "Letter", 20, 18}, {1050, "A3", 9, 10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.diameter) + " mm on " + c.paper);
+    const MaskRequest r = request(c.diameter, c.paper);
+    const MaskPages pages = maskPages(maskLayout(r), r.paper);
+    ASSERT_TRUE(pages.tiled());
+    const bool landscape = c.landscapePages <= c.portraitPages;
+    EXPECT_EQ(pages.width > pages.height, landscape);
+    EXPECT_EQ(static_cast<int>(pages.pages.size()), std::min(c.landscapePages, c.portraitPages));
+  }
+}
+
 TEST(MaskPages, RefusedWhereTheyCannotBePrinted) {
   MaskRequest huge = request(5000, "100x100");
   const MaskLayout layout = maskLayout(huge);

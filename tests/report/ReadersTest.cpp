@@ -5,6 +5,7 @@
 
 #include "report/model/ReportReduction.h"
 #include "report/readers/Readers.h"
+#include "report/writers/PhotosWriters.h"
 #include "support/ProgramRecord.h"
 
 namespace cuchilla::report {
@@ -40,6 +41,38 @@ values = [0.010, 0.030, 0.060, 0.090, 0.120]
   EXPECT_EQ(in.sets[0].name, "first evening");
   EXPECT_EQ(in.sets[1].name, "set 2");
   EXPECT_EQ(in.sets[1].values[4], 0.12);
+}
+
+// The test the photos command writes back (--write-test) reads as the same test, its
+// readings to the last bit, whatever its units, source and names.
+TEST(TomlInput, ATestWrittenWithFoundReadingsReadsBackExactly) {
+  TestInput in;
+  in.units = Units::Inches;
+  in.diameter = 10;
+  in.radiusOfCurvature = 100.1;
+  in.conic = -1.05;
+  in.source = Source::Fixed;
+  in.innerEdge = 0.3;
+  in.edges = {2, 3.1, 4.2, 5};
+  in.wavelengthNm = 546.1;
+  const std::vector<double> readings = {0.1 / 3, 0.2, 1.0 / 7, 0.3 + 1e-15};
+  const TestInput back = readToml(tomlTest(in, readings), "written.toml");
+  EXPECT_EQ(back.units, in.units);
+  EXPECT_EQ(back.diameter, in.diameter);
+  EXPECT_EQ(back.radiusOfCurvature, in.radiusOfCurvature);
+  EXPECT_EQ(back.conic, in.conic);
+  EXPECT_EQ(back.source, in.source);
+  EXPECT_EQ(back.innerEdge, in.innerEdge);
+  EXPECT_EQ(back.edges, in.edges);
+  EXPECT_EQ(back.wavelengthNm, in.wavelengthNm);
+  ASSERT_EQ(back.sets.size(), 1u);
+  EXPECT_EQ(back.sets[0].name, "pictures");
+  EXPECT_EQ(back.sets[0].values, readings);
+  in.units = Units::Millimetres;
+  in.source = Source::Moving;
+  const TestInput metric = readToml(tomlTest(in, readings), "written.toml");
+  EXPECT_EQ(metric.units, Units::Millimetres);
+  EXPECT_EQ(metric.source, Source::Moving);
 }
 
 TEST(TomlInput, DefaultsAreMillimetresMovingSourceFullDiscParaboloidAt560nm) {

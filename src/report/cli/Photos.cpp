@@ -23,6 +23,7 @@
 #include "report/readers/Readers.h"
 #include "report/writers/Format.h"
 #include "report/writers/OutputFile.h"
+#include "report/writers/PhotosWriters.h"
 #include "report/writers/Writers.h"
 
 namespace cuchilla::report {
@@ -31,20 +32,6 @@ namespace {
 
 // The slit source's width when none is given: 0.2 mm.
 constexpr double kSourceWidthMm = 0.2;
-
-// `text` with each "{name}" replaced by its value.
-std::string fill(std::string text, const std::vector<std::pair<std::string, std::string>>& values) {
-  for (const auto& [name, value] : values) {
-    const std::string key = "{" + name + "}";
-    for (std::size_t at; (at = text.find(key)) != std::string::npos;)
-      text.replace(at, key.size(), value);
-  }
-  return text;
-}
-
-std::string number(double value, Units units) {
-  return format(units == Units::Inches ? "%.5f" : "%.4f", value);
-}
 
 analysis::Zones zonesOf(const TestInput& test) {
   return {test.innerEdge, test.edges};
@@ -60,28 +47,28 @@ std::string analysisMessage(const analysis::AnalysisError& e, const std::vector<
   const std::vector<std::pair<std::string, std::string>> values = {
       {"zone", std::to_string(e.zone())},
       {"picture", picture},
-      {"from", number(e.from(), units)},
-      {"to", number(e.to(), units)},
+      {"from", lengthText(e.from(), units)},
+      {"to", lengthText(e.to(), units)},
       {"unit", unitName(units)}};
   switch (e.kind()) {
     case Kind::SizesDiffer:
-      return fill(tr("{picture}: not the size of the other pictures"), values);
+      return fillNames(tr("{picture}: not the size of the other pictures"), values);
     case Kind::NoDisc:
-      return fill(tr("{picture}: no mirror found (give disc = { x, y, radius })"), values);
+      return fillNames(tr("{picture}: no mirror found (give disc = { x, y, radius })"), values);
     case Kind::NoPictures:
       return tr("needs at least two pictures with a knife position");
     case Kind::AllPast:
-      return fill(tr("zone {zone}: every picture is past its null; add pictures between "
-                     "{from} and {to} {unit}"),
-                  values);
+      return fillNames(tr("zone {zone}: every picture is past its null; add pictures between "
+                          "{from} and {to} {unit}"),
+                       values);
     case Kind::AllBefore:
-      return fill(tr("zone {zone}: every picture is before its null; add pictures between "
-                     "{from} and {to} {unit}"),
-                  values);
+      return fillNames(tr("zone {zone}: every picture is before its null; add pictures between "
+                          "{from} and {to} {unit}"),
+                       values);
     case Kind::TooFewUsable:
-      return fill(tr("zone {zone}: too few usable pictures about its null; add pictures "
-                     "between {from} and {to} {unit}"),
-                  values);
+      return fillNames(tr("zone {zone}: too few usable pictures about its null; add pictures "
+                          "between {from} and {to} {unit}"),
+                       values);
   }
   return e.what();
 }
@@ -90,38 +77,6 @@ std::string analysisMessage(const analysis::AnalysisError& e, const std::vector<
 void writeImage(const images::Raster& raster, const std::string& path, int jpegQuality = 90) {
   const std::vector<std::uint8_t> bytes = images::encodeImageFor(raster, path, jpegQuality);
   writeOutputFile(path, std::string(bytes.begin(), bytes.end()));
-}
-
-std::string tomlString(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "\"";
-}
-
-// The test as a report file, with the found readings as its one set, written whole
-// (writeOutputFile).
-void writeTestFile(const TestInput& test, const std::vector<double>& readings,
-                   const std::string& path) {
-  std::ostringstream out;
-  const auto value = [](double v) { return format("%.17g", v); };
-  out << "# The readings found in the pictures by cuchilla-report photos.\n";
-  out << "units = " << tomlString(test.units == Units::Inches ? "in" : "mm") << "\n";
-  out << "diameter = " << value(test.diameter) << "\n";
-  out << "radius_of_curvature = " << value(test.radiusOfCurvature) << "\n";
-  out << "conic = " << value(test.conic) << "\n";
-  out << "source = " << tomlString(test.source == Source::Fixed ? "fixed" : "moving") << "\n";
-  out << "inner_edge = " << value(test.innerEdge) << "\n";
-  out << "edges = [";
-  for (std::size_t i = 0; i < test.edges.size(); ++i)
-    out << (i ? ", " : "") << value(test.edges[i]);
-  out << "]\nwavelength_nm = " << value(test.wavelengthNm)
-      << "\n\n[[readings]]\nname = " << tomlString("pictures") << "\nvalues = [";
-  for (std::size_t i = 0; i < readings.size(); ++i) out << (i ? ", " : "") << value(readings[i]);
-  out << "]\n";
-  writeOutputFile(path, out.str());
 }
 
 // A file by its identity (device and inode), so that another name of it (a hard link, a
@@ -331,48 +286,25 @@ int PhotoCommands::photos(std::ostream& out, std::ostream& err) const {
                    overlays[i]);
       }
     }
-    if (!writeTest_.empty()) writeTestFile(test, set.values, writeTest_);
+    if (!writeTest_.empty()) writeOutputFile(writeTest_, tomlTest(test, set.values));
   } catch (const std::exception& error) {
     err << "cuchilla-report: " << error.what() << "\n";
     return 1;
   }
 
-  const Units units = test.units;
+  PhotoReadings found;
+  found.discX = result.disc.x;
+  found.discY = result.disc.y;
+  found.discRadius = result.disc.radius;
+  for (const analysis::ZoneReading& z : result.zones) {
+    PhotoReadings::Zone zone{z.zone, z.reading, z.uncertainty, {}};
+    for (int i : z.picturesUsed) zone.picturesUsed.push_back(files[i]);
+    found.zones.push_back(zone);
+  }
   if (format_ == "json") {
-    std::ostringstream reportJson;
-    writeJson(report, reportJson);
-    nlohmann::ordered_json doc;
-    doc["format"] = "cuchilla-photos";
-    doc["version"] = 1;
-    doc["disc"] = {{"x", result.disc.x}, {"y", result.disc.y}, {"radius", result.disc.radius}};
-    doc["zones"] = nlohmann::ordered_json::array();
-    for (const analysis::ZoneReading& z : result.zones) {
-      nlohmann::ordered_json used = nlohmann::ordered_json::array();
-      for (int i : z.picturesUsed) used.push_back(files[i]);
-      doc["zones"].push_back({{"zone", z.zone},
-                              {"reading", z.reading},
-                              {"uncertainty", z.uncertainty},
-                              {"pictures_used", used}});
-    }
-    doc["report"] = nlohmann::ordered_json::parse(reportJson.str());
-    out << doc.dump(2) << "\n";
+    writePhotosJson(found, report, out);
   } else {
-    out << fill(tr("Disc: centre ({x}, {y}), radius {r} pixels"),
-                {{"x", format("%.2f", result.disc.x)},
-                 {"y", format("%.2f", result.disc.y)},
-                 {"r", format("%.2f", result.disc.radius)}})
-        << "\n\n";
-    out << tr("Readings found in the pictures") << " (" << unitName(units) << "):\n";
-    for (const analysis::ZoneReading& z : result.zones) {
-      out << "  " << tr("zone") << " " << z.zone << ": " << number(z.reading, units) << " ± "
-          << number(z.uncertainty, units) << "  (";
-      for (std::size_t k = 0; k < z.picturesUsed.size(); ++k) {
-        out << (k ? ", " : "") << files[z.picturesUsed[k]];
-      }
-      out << ")\n";
-    }
-    out << "\n";
-    writeText(report, out);
+    writePhotosText(found, report, out);
   }
   out.flush();
   return out ? 0 : 1;

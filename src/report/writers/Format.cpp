@@ -22,6 +22,20 @@ std::string format(const char* pattern, double value) {
   return text;
 }
 
+std::string lengthText(double value, Units units) {
+  return format(units == Units::Inches ? "%.5f" : "%.4f", value);
+}
+
+std::string fillNames(std::string text,
+                      const std::vector<std::pair<std::string, std::string>>& values) {
+  for (const auto& [name, value] : values) {
+    const std::string key = "{" + name + "}";
+    for (std::size_t at; (at = text.find(key)) != std::string::npos;)
+      text.replace(at, key.size(), value);
+  }
+  return text;
+}
+
 std::string warningText(const Warning& warning, Units units,
                         const char* (*translate)(const char*)) {
   const char* pattern =

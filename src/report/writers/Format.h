@@ -2,6 +2,8 @@
 #pragma once
 // The numbers and messages the forms of the report share, printf-formatted in the C locale.
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "report/model/ReportReduction.h"
 
@@ -10,6 +12,13 @@ namespace cuchilla::report {
 // `value` printed by `pattern` (one double conversion); a value that rounds to zero
 // prints without its sign.
 std::string format(const char* pattern, double value);
+
+// A length or reading in `units`: four decimals of a millimetre, five of an inch.
+std::string lengthText(double value, Units units);
+
+// `text` with each "{name}" replaced by its value (the patterns of translated messages).
+std::string fillNames(std::string text,
+                      const std::vector<std::pair<std::string, std::string>>& values);
 
 // A warning as one line, "edges[5]: 8.1 in lies ... past the rim ...": its text through
 // `translate` (tr for the program's language), or in English without one (the JSON's).

@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "report/writers/PhotosWriters.h"
+
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "report/messages/Messages.h"
+#include "report/writers/Format.h"
+#include "report/writers/Writers.h"
+
+namespace cuchilla::report {
+
+namespace {
+
+std::string tomlString(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+void writePhotosText(const PhotoReadings& found, const Report& report, std::ostream& out) {
+  const Units units = report.input.units;
+  out << fillNames(tr("Disc: centre ({x}, {y}), radius {r} pixels"),
+                   {{"x", format("%.2f", found.discX)},
+                    {"y", format("%.2f", found.discY)},
+                    {"r", format("%.2f", found.discRadius)}})
+      << "\n\n";
+  out << tr("Readings found in the pictures") << " (" << unitName(units) << "):\n";
+  for (const PhotoReadings::Zone& z : found.zones) {
+    out << "  " << tr("zone") << " " << z.zone << ": " << lengthText(z.reading, units) << " ± "
+        << lengthText(z.uncertainty, units) << "  (";
+    for (std::size_t k = 0; k < z.picturesUsed.size(); ++k)
+      out << (k ? ", " : "") << z.picturesUsed[k];
+    out << ")\n";
+  }
+  out << "\n";
+  writeText(report, out);
+}
+
+void writePhotosJson(const PhotoReadings& found, const Report& report, std::ostream& out) {
+  nlohmann::ordered_json doc;
+  doc["format"] = "cuchilla-photos";
+  doc["version"] = 1;
+  doc["disc"] = {{"x", found.discX}, {"y", found.discY}, {"radius", found.discRadius}};
+  doc["zones"] = nlohmann::ordered_json::array();
+  for (const PhotoReadings::Zone& z : found.zones) {
+    doc["zones"].push_back({{"zone", z.zone},
+                            {"reading", z.reading},
+                            {"uncertainty", z.uncertainty},
+                            {"pictures_used", z.picturesUsed}});
+  }
+  doc["report"] = nlohmann::ordered_json::parse(jsonReport(report));
+  out << doc.dump(2) << "\n";
+}
+
+std::string tomlTest(const TestInput& test, const std::vector<double>& readings) {
+  std::ostringstream out;
+  const auto value = [](double v) { return format("%.17g", v); };
+  out << "# The readings found in the pictures by cuchilla-report photos.\n";
+  out << "units = " << tomlString(test.units == Units::Inches ? "in" : "mm") << "\n";
+  out << "diameter = " << value(test.diameter) << "\n";
+  out << "radius_of_curvature = " << value(test.radiusOfCurvature) << "\n";
+  out << "conic = " << value(test.conic) << "\n";
+  out << "source = " << tomlString(test.source == Source::Fixed ? "fixed" : "moving") << "\n";
+  out << "inner_edge = " << value(test.innerEdge) << "\n";
+  out << "edges = [";
+  for (std::size_t i = 0; i < test.edges.size(); ++i)
+    out << (i ? ", " : "") << value(test.edges[i]);
+  out << "]\nwavelength_nm = " << value(test.wavelengthNm)
+      << "\n\n[[readings]]\nname = " << tomlString("pictures") << "\nvalues = [";
+  for (std::size_t i = 0; i < readings.size(); ++i) out << (i ? ", " : "") << value(readings[i]);
+  out << "]\n";
+  return out.str();
+}
+
+}  // namespace cuchilla::report

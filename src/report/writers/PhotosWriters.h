@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The outputs of `cuchilla-report photos`: the readings found in the pictures as text or as
+// JSON (format "cuchilla-photos", version 1, the report of those readings inside), and the
+// test written again as a TOML file with those readings as its one set (--write-test).
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "report/model/ReportReduction.h"
+
+namespace cuchilla::report {
+
+// What the pictures gave, in the test's units: the mirror's disc in the pictures (pixels)
+// and each zone's reading with its standard uncertainty and the files of the pictures used.
+struct PhotoReadings {
+  struct Zone {
+    int zone = 0;  // 1-based
+    double reading = 0, uncertainty = 0;
+    std::vector<std::string> picturesUsed;
+  };
+  double discX = 0, discY = 0, discRadius = 0;
+  std::vector<Zone> zones;
+};
+
+// The readings, then the report of the test with them as its set.
+void writePhotosText(const PhotoReadings& found, const Report& report, std::ostream& out);
+void writePhotosJson(const PhotoReadings& found, const Report& report, std::ostream& out);
+
+// `test` as a TOML test that `cuchilla-report` reads back, `readings` its one set ("pictures").
+std::string tomlTest(const TestInput& test, const std::vector<double>& readings);
+
+}  // namespace cuchilla::report
