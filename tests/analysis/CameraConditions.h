@@ -35,6 +35,9 @@ struct SeriesConditions {
     scene.sourceWidth = 0.15;
     scene.noise = 4;
     scene.gradient = 0.2;
+    // Low enough that an effect alone that adds light (a 50 % gradient, a hot spot, the
+    // rim's fringes, an exposure 25 % up) stays below white: each is measured by itself.
+    scene.brightness = 160;
   }
 };
 
@@ -181,7 +184,8 @@ inline ConditionResult runCondition(const Condition& condition, int mirrors, std
   return total;
 }
 
-// The conditions of the table: the baseline (noise 4, a 20 % gradient, JPEG 85, grey),
+// The conditions of the table: the baseline (noise 4, a 20 % gradient, JPEG 85, grey, the
+// lit mirror 160 grey levels above a dark ground of 16),
 // each effect alone on it, and a mild and a strong phone combined.
 inline std::vector<Condition> cameraConditions() {
   constexpr double degree = M_PI / 180;
@@ -227,11 +231,7 @@ inline std::vector<Condition> cameraConditions() {
          c.scene.gradient = 0.3;
        }},
       {"auto-exposure +-10 %", [](SeriesConditions& c) { c.exposureSpread = 0.10; }},
-      {"auto-exposure +-25 %",
-       [](SeriesConditions& c) {
-         c.exposureSpread = 0.25;
-         c.scene.brightness = 160;  // not clipping at 1.25
-       }},
+      {"auto-exposure +-25 %", [](SeriesConditions& c) { c.exposureSpread = 0.25; }},
       {"blur 1.5 px", [](SeriesConditions& c) { c.scene.camera.blur = 1.5; }},
       {"blur 3 px", [](SeriesConditions& c) { c.scene.camera.blur = 3; }},
       {"blur 5 px", [](SeriesConditions& c) { c.scene.camera.blur = 5; }},
