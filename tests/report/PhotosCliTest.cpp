@@ -117,10 +117,11 @@ TEST(Photos, RefuseWithWhatWouldHelp) {
   }
   const Outcome r = run("photos " + (dir / "late.toml").string(), dir);
   EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.err.find("zone 1: every picture is past its null; add pictures between 0.5000 and "
-                       "1.0000 mm"),
+  EXPECT_NE(r.err.find("zone 1: every picture is past its null; add pictures before 1.0000 mm"),
             std::string::npos)
       << r.err;
+  // The zones that can be read are given.
+  EXPECT_NE(r.out.find("zone 3: 1.899"), std::string::npos) << r.out;
   // A picture that is not one.
   std::ofstream(dir / "p15.jpg") << "not a picture";
   const Outcome bad = run("photos " + (dir / "late.toml").string(), dir);

@@ -52,11 +52,9 @@ std::string analysisMessage(const analysis::AnalysisError& e, const std::vector<
                                   ? files[e.picture()]
                                   : referenceFile;
   const std::vector<std::pair<std::string, std::string>> values = {
-      {"zone", std::to_string(e.zone())},
-      {"picture", picture},
-      {"from", number(e.from(), units)},
-      {"to", number(e.to(), units)},
-      {"unit", unitName(units)}};
+      {"zone", std::to_string(e.zone())},         {"picture", picture},
+      {"from", number(e.from(), units)},          {"to", number(e.to(), units)},
+      {"share", format("%.0f", 100 * e.share())}, {"unit", unitName(units)}};
   switch (e.kind()) {
     case Kind::SizesDiffer:
       return fill(tr("{picture}: not the size of the other pictures"), values);
@@ -65,12 +63,20 @@ std::string analysisMessage(const analysis::AnalysisError& e, const std::vector<
     case Kind::NoPictures:
       return tr("needs at least two pictures with a knife position");
     case Kind::AllPast:
-      return fill(tr("zone {zone}: every picture is past its null; add pictures between "
-                     "{from} and {to} {unit}"),
+      return fill(tr("zone {zone}: every picture is past its null; add pictures before "
+                     "{to} {unit}"),
                   values);
     case Kind::AllBefore:
-      return fill(tr("zone {zone}: every picture is before its null; add pictures between "
-                     "{from} and {to} {unit}"),
+      return fill(tr("zone {zone}: every picture is before its null; add pictures past "
+                     "{from} {unit}"),
+                  values);
+    case Kind::CutByFrame:
+      return fill(tr("zone {zone}: {share} % of its windows outside the picture; frame the "
+                     "whole mirror"),
+                  values);
+    case Kind::OverExposed:
+      return fill(tr("zone {zone}: the reference is white over its windows; lower the "
+                     "exposure or lock it"),
                   values);
     case Kind::TooFewUsable:
       return fill(tr("zone {zone}: too few usable pictures about its null; add pictures "
@@ -116,6 +122,19 @@ void writeTestFile(const TestInput& test, const std::vector<double>& readings,
   for (std::size_t i = 0; i < readings.size(); ++i) out << (i ? ", " : "") << value(readings[i]);
   out << "]\n";
   writeOutputFile(path, out.str());
+}
+
+// The pictures' tone curve: the pictures file's `tone`, else sRGB for a JPEG (a camera's
+// colour space) and the grey levels as the light for a PNG.
+analysis::Tone toneOf(const PicturesFile& input, const std::string& file) {
+  using Curve = analysis::Tone::Curve;
+  if (input.tone == "linear") return {Curve::Linear};
+  if (input.tone == "srgb") return {Curve::Srgb};
+  if (input.tone.rfind("gamma ", 0) == 0) return {Curve::Gamma, std::stod(input.tone.substr(6))};
+  const std::string extension = std::filesystem::path(file).extension().string();
+  const bool jpeg =
+      extension == ".jpg" || extension == ".jpeg" || extension == ".JPG" || extension == ".JPEG";
+  return {jpeg ? Curve::Srgb : Curve::Linear};
 }
 
 }  // namespace
@@ -205,6 +224,7 @@ int PhotoCommands::photos(std::ostream& out, std::ostream& err) const {
     request.pictures.push_back({&rasters[i], positions[i]});
   if (hasReference) request.reference = &reference;
   if (input.disc) request.disc = analysis::Disc{input.disc->x, input.disc->y, input.disc->radius};
+  request.tone = toneOf(input, hasReference ? referenceFile : files.front());
 
   analysis::Analysis result;
   try {
@@ -212,6 +232,36 @@ int PhotoCommands::photos(std::ostream& out, std::ostream& err) const {
   } catch (const analysis::AnalysisError& error) {
     err << "cuchilla-report: " << file_ << ": "
         << analysisMessage(error, files, referenceFile, input.test.units) << "\n";
+    return 2;
+  }
+
+  // What the windows found about the pictures, and the zones that could not be read.
+  if (result.notes.referenceWhite > 0.01) {
+    err << "cuchilla-report: "
+        << fill(tr("reference over-exposed: {share} % of the disc at white; lower the exposure "
+                   "or lock it"),
+                {{"share", format("%.0f", 100 * result.notes.referenceWhite)}})
+        << "\n";
+  }
+  for (std::size_t z = 0; z < result.notes.outside.size(); ++z) {
+    if (result.notes.outside[z] > 0) {
+      err << "cuchilla-report: "
+          << fill(tr("the disc is cut: {share} % of zone {zone}'s windows outside the picture"),
+                  {{"share", format("%.1f", 100 * result.notes.outside[z])},
+                   {"zone", std::to_string(z + 1)}})
+          << "\n";
+    }
+  }
+  if (!result.refused.empty()) {
+    out << tr("Readings found in the pictures") << " (" << unitName(input.test.units) << "):\n";
+    for (const analysis::ZoneReading& z : result.zones) {
+      out << "  " << tr("zone") << " " << z.zone << ": " << number(z.reading, input.test.units)
+          << " ± " << number(z.uncertainty, input.test.units) << "\n";
+    }
+    for (const analysis::AnalysisError& refusal : result.refused) {
+      err << "cuchilla-report: " << file_ << ": "
+          << analysisMessage(refusal, files, referenceFile, input.test.units) << "\n";
+    }
     return 2;
   }
 
