@@ -129,6 +129,47 @@ TEST(Photos, RefuseWithWhatWouldHelp) {
   EXPECT_NE(bad.err.find("p15.jpg: not a PNG or JPEG picture"), std::string::npos) << bad.err;
 }
 
+TEST(Photos, TheToneKeyNamesThePicturesCurve) {
+  const fs::path dir = scratch();
+  for (const auto& entry : fs::directory_iterator(kExample)) {
+    if (entry.path().extension() == ".jpg")
+      fs::copy_file(entry.path(), dir / entry.path().filename());
+  }
+  // The worked example's pictures file with its tone line as given (none: by the pictures'
+  // kind, sRGB for these JPEGs).
+  const auto withTone = [&](const std::string& tone) {
+    std::ifstream in(kExample + "pictures.toml");
+    std::ofstream out(dir / "pictures.toml");
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("tone = ", 0) == 0) line = tone;
+      out << line << "\n";
+    }
+    out.close();
+    return run("photos " + (dir / "pictures.toml").string() + " --format json", dir);
+  };
+  const auto zone3 = [](const Outcome& r) {
+    return nlohmann::json::parse(r.out).at("zones")[2].at("reading").get<double>();
+  };
+  const Outcome linear = withTone("tone = \"linear\"");
+  ASSERT_EQ(linear.status, 0) << linear.err;
+  struct Case {
+    std::string line;
+    bool asLinear;  // reads the pictures as the linear curve does
+  } cases[] = {{"tone = \"srgb\"", false}, {"", false}, {"tone = \"gamma 1\"", true}};
+  for (const Case& c : cases) {
+    const Outcome r = withTone(c.line);
+    ASSERT_EQ(r.status, 0) << c.line << ": " << r.err;
+    EXPECT_EQ(zone3(r) == zone3(linear), c.asLinear) << c.line;
+  }
+  EXPECT_EQ(zone3(withTone("tone = \"srgb\"")), zone3(withTone("")));
+  for (const char* bad : {"tone = \"gamma 9\"", "tone = \"curvy\"", "tone = 2.2"}) {
+    const Outcome r = withTone(bad);
+    EXPECT_EQ(r.status, 2) << bad;
+    EXPECT_NE(r.err.find("tone: must be \"linear\", \"srgb\" or \"gamma G\""), std::string::npos)
+        << bad << ": " << r.err;
+  }
+}
+
 TEST(Simulate, DrawsTheDiscAndItsShadowsAtTheKnifesPosition) {
   const fs::path dir = scratch();
   const fs::path png = dir / "at-zone-3.png";
