@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "analysis/Disc.h"
 #include "analysis/Optics.h"
 #include "analysis/Raster.h"
-#include "analysis/Simulator.h"
 
 namespace cuchilla::analysis {
 

@@ -8,9 +8,9 @@
 // are in docs/photos.md.
 #include <vector>
 
-namespace cuchilla::analysis {
+#include "analysis/Source.h"
 
-enum class Source { Moving, Fixed };  // moving: the source travels with the knife
+namespace cuchilla::analysis {
 
 // A surface: the conic of vertex radius R and conic constant K, plus heights added at the
 // given radii (towards the centre of curvature, the glass higher), joined by a natural

@@ -26,7 +26,7 @@ report::TestInput reportInput(const SimulatedMirror& m, const std::vector<double
   in.diameter = m.diameter;
   in.radiusOfCurvature = m.R;
   in.conic = -1;
-  in.source = m.source == Source::Moving ? report::Source::Moving : report::Source::Fixed;
+  in.source = m.source;
   in.innerEdge = m.zones.innerEdge;
   in.edges = m.zones.edges;
   in.sets = {{"pictures", readings}};

@@ -33,7 +33,7 @@ ALLOWED = {
     "app": {"entry", "present", "session", "display", "journal", "reduction", "platform", "common"},
     "analysis": set(),
     "images": {"analysis"},
-    "report/model": {"reduction", "common"},
+    "report/model": {"reduction", "common", "analysis"},
     "report/messages": set(),
     "report/readers": {"report/model", "reduction", "common"},
     "report/writers": {"report/model", "report/messages", "reduction", "platform", "common"},

@@ -8,7 +8,9 @@
 #include <sstream>
 
 #include "analysis/Analysis.h"
+#include "analysis/Simulator.h"
 #include "images/Images.h"
+#include "report/cli/CameraOptions.h"
 #include "report/cli/CliParts.h"
 #include "report/cli/PhotoOverlay.h"
 #include "report/messages/Messages.h"
@@ -178,6 +180,10 @@ PhotoCommands::PhotoCommands(CLI::App& app) {
   simulate_->add_option("--size", size_,
                         tr("the picture's size WxH in pixels (default 1000x1000)"));
   simulate_->add_option("--output", output_, tr("the picture: FILE.png or FILE.jpg"))->required();
+  simulate_
+      ->add_option("--camera", camera_,
+                   tr("a setting of the simulated camera, KEY=VALUE (repeatable; docs/photos.md)"))
+      ->type_name("KEY=VALUE");
 }
 
 bool PhotoCommands::parsed() const {
@@ -364,14 +370,20 @@ int PhotoCommands::simulate(std::ostream& out, std::ostream& err) const {
     surface.radii = report.radii;
     for (double waves : report.profile) surface.heights.push_back(waves * report.wavelength);
   }
-  const analysis::Optics optics(
-      surface, test.source == Source::Fixed ? analysis::Source::Fixed : analysis::Source::Moving);
+  const analysis::Optics optics(surface, test.source);
   analysis::Scene scene;
   scene.width = width;
   scene.height = height;
   scene.disc = {width / 2.0, height / 2.0, 0.4 * std::min(width, height)};
   scene.mirrorRadius = test.diameter / 2;
   scene.sourceWidth = sourceWidth_ > 0 ? sourceWidth_ : kSourceWidthMm * unitsPerMm(test.units);
+  for (const std::string& setting : camera_) {
+    const std::string problem = setCameraOption(scene, setting);
+    if (!problem.empty()) {
+      err << "cuchilla-report: --camera " << problem << "\n";
+      return 2;
+    }
+  }
   try {
     writeImage(analysis::simulate(optics, scene, position_, withdrawn_), output_, 85);
   } catch (const std::exception& error) {

@@ -4,11 +4,12 @@
 //   photos PICTURES.toml [--format text|json] [--overlay DIR] [--write-test FILE.toml]
 //     each zone's reading found in the pictures of its shadows, then the report of them
 //   simulate TEST.toml (--position P | --withdrawn) [--source-width S] [--size WxH]
-//            --output FILE.png
+//            [--camera KEY=VALUE]... --output FILE.png
 //     the picture the model predicts for the test's surface with the knife at P
 #include <CLI/CLI.hpp>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace cuchilla::report {
 
@@ -29,6 +30,7 @@ class PhotoCommands {
   std::string testFile_, output_, size_ = "1000x1000";
   double position_ = 0, sourceWidth_ = 0;
   bool withdrawn_ = false;
+  std::vector<std::string> camera_;  // KEY=VALUE settings of the simulated camera
 };
 
 }  // namespace cuchilla::report

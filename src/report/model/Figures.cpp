@@ -138,7 +138,7 @@ Profile integrate(const std::vector<double>& v, const std::vector<double>& q,
 
 }  // namespace
 
-Zones::Zones(const TestInput& in, ZoneRadius zoneRadius)
+ZoneFigures::ZoneFigures(const TestInput& in, ZoneRadius zoneRadius)
     : conic_(in.conic), lambda_(in.wavelengthNm * 1e-6 * unitsPerMm(in.units)) {
   const std::size_t n = in.edges.size();
   const double k = in.source == Source::Fixed ? 2 : 1;
@@ -163,13 +163,13 @@ Zones::Zones(const TestInput& in, ZoneRadius zoneRadius)
 }
 
 // The readings' part X (from -x_i) plus the target's conic part: A = X + b Bt.
-Zones::Profile Zones::errorsProfile(const std::vector<double>& x) const {
+ZoneFigures::Profile ZoneFigures::errorsProfile(const std::vector<double>& x) const {
   std::vector<double> minus(x.size());
   for (std::size_t i = 0; i < x.size(); ++i) minus[i] = -x[i];
   return combine(integrate(minus, q_, w_), conic_, bt_);
 }
 
-Figures Zones::figures(const std::vector<double>& x) const {
+Figures ZoneFigures::figures(const std::vector<double>& x) const {
   const Annulus annulus(radii_);
   const Profile a = errorsProfile(x);
   Figures f;

@@ -21,10 +21,11 @@ struct Figures {
   std::vector<double> profile;  // surface at r0..rN about the best parabola, waves
 };
 
-// The zones of a test in one convention of the zone radius.
-class Zones {
+// The zones of a test in one convention of the zone radius, and the figures of readings on
+// them (the analysis' Zones are the mask's edges alone).
+class ZoneFigures {
  public:
-  Zones(const TestInput& input, ZoneRadius zoneRadius);
+  ZoneFigures(const TestInput& input, ZoneRadius zoneRadius);
 
   // The figures of readings x (one per zone).
   Figures figures(const std::vector<double>& x) const;

@@ -96,7 +96,7 @@ Report reduceReport(const TestInput& in, const Options& options) {
   report.input = in;
   report.options = options;
   const std::size_t n = in.edges.size();
-  const Zones zones(in, options.zoneRadius);
+  const ZoneFigures zones(in, options.zoneRadius);
   report.wavelength = zones.wavelength();
   report.radii = zones.radii();
   if (in.edges.back() > in.diameter / 2) {

@@ -7,12 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "analysis/Source.h"
 #include "report/model/TestDate.h"
 
 namespace cuchilla::report {
 
 enum class Units { Millimetres, Inches };
-enum class Source { Moving, Fixed };  // moving: the source travels with the knife
+using analysis::Source;  // moving: the source travels with the knife
 
 struct ReadingSet {
   std::string name;

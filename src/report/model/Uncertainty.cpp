@@ -74,7 +74,7 @@ std::size_t setsForTenPercent(double figure, double sd, double confidence, std::
 
 }  // namespace
 
-void estimateUncertainty(const Zones& zones, Report& report) {
+void estimateUncertainty(const ZoneFigures& zones, Report& report) {
   const TestInput& in = report.input;
   const double confidence = report.options.confidence;
   const std::size_t n = in.sets.size();

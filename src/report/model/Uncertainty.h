@@ -10,7 +10,7 @@ namespace cuchilla::report {
 
 // Fills report.uncertainty and the zones' height intervals, when the input allows them;
 // the report's figures and zone table are filled already.
-void estimateUncertainty(const Zones& zones, Report& report);
+void estimateUncertainty(const ZoneFigures& zones, Report& report);
 
 // The number of simulated sets behind the intervals of a stated reading uncertainty.
 inline constexpr int kSimulatedSets = 2000;
