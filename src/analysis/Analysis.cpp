@@ -20,22 +20,20 @@ AnalysisError::AnalysisError(Kind kind, std::string what, int picture, int zone,
       to_(to),
       share_(share) {}
 
-LightTable lightTable(const Tone& tone) {
+LightTable lightTable(const ToneCurve& tone) {
+  // The curve inverted by bisection at each level (it rises from 0 at 0 to 1 at 1).
+  Camera camera;
+  camera.tone = tone.tone;
+  camera.gamma = tone.gamma;
+  camera.contrast = tone.contrast;
   LightTable table{};
   for (int v = 0; v < 256; ++v) {
-    const double c = v / 255.0;
-    double light = c;
-    switch (tone.curve) {
-      case Tone::Curve::Linear:
-        break;
-      case Tone::Curve::Srgb:
-        light = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-        break;
-      case Tone::Curve::Gamma:
-        light = std::pow(c, tone.gamma);
-        break;
+    double lo = 0, hi = 1;
+    for (int i = 0; i < 40; ++i) {
+      const double mid = 0.5 * (lo + hi);
+      (255 * toneCurve(camera, mid) < v ? lo : hi) = mid;
     }
-    table[v] = static_cast<float>(255 * light);
+    table[v] = static_cast<float>(255 * 0.5 * (lo + hi));
   }
   return table;
 }
@@ -99,7 +97,7 @@ bool fitCircle(const std::vector<double>& xs, const std::vector<double>& ys, Dis
 
 }  // namespace
 
-Disc findDisc(const Raster& grey, int pictureIndex, const Tone& tone) {
+Disc findDisc(const Raster& grey, int pictureIndex, const ToneCurve& tone) {
   const auto fail = [&] {
     return AnalysisError(AnalysisError::Kind::NoDisc, "no disc found", pictureIndex);
   };
@@ -208,7 +206,8 @@ double groundLevel(const Raster& grey, const LightTable& light,
 }  // namespace
 
 Measurer::Measurer(const Zones& zones, double mirrorRadius, const Disc& disc, int width, int height,
-                   const Raster* reference, double halfAngle, double fullLight, const Tone& tone)
+                   const Raster* reference, double halfAngle, double fullLight,
+                   const ToneCurve& tone)
     : map_(std::make_unique<WindowMap>()) {
   WindowMap& map = *map_;
   map.light = lightTable(tone);
@@ -501,7 +500,7 @@ bool fitNull(const std::vector<FitPoint>& points, double& null, double& uncertai
 }
 
 Disc discOf(const std::vector<const Raster*>& greyPictures, const Raster* referenceGrey,
-            const std::optional<Disc>& given, const Tone& tone) {
+            const std::optional<Disc>& given, const ToneCurve& tone) {
   if (given) return *given;
   if (referenceGrey) return findDisc(*referenceGrey, -1, tone);
   std::size_t best = 0;
@@ -516,7 +515,7 @@ Disc discOf(const std::vector<const Raster*>& greyPictures, const Raster* refere
 }
 
 double fullLightOf(const std::vector<const Raster*>& greyPictures, const Disc& d,
-                   const Tone& tone) {
+                   const ToneCurve& tone) {
   std::array<std::size_t, 256> inside{}, outside{};
   const double reach = 1.3 * d.radius;
   const double in2 = 0.95 * 0.95 * d.radius * d.radius;

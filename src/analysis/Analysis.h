@@ -16,6 +16,7 @@
 #include "analysis/Disc.h"
 #include "analysis/Optics.h"
 #include "analysis/Raster.h"
+#include "analysis/Simulator.h"
 
 namespace cuchilla::analysis {
 
@@ -47,17 +48,19 @@ class AnalysisError : public std::runtime_error {
   double from_, to_, share_;
 };
 
-// How the pictures' grey levels follow the light: linear (the light itself, as the
-// simulator draws it and 16-bit linear pictures come), sRGB (a JPEG's colour space), or a
-// power law of exponent `gamma`.
-struct Tone {
-  enum class Curve { Linear, Srgb, Gamma } curve = Curve::Linear;
+// How the pictures' grey levels follow the light (the simulator's camera curves): linear
+// (the light itself, as the simulator draws it by default and linear pictures come), sRGB
+// (a JPEG's colour space), a power law of exponent `gamma`, or sRGB with a phone's
+// contrast of slope `contrast`.
+struct ToneCurve {
+  Tone tone = Tone::Linear;
   double gamma = 2.2;
+  double contrast = 6;
 };
 
 // The light of each of the 256 grey levels, on the scale of the levels (0 to 255).
 using LightTable = std::array<float, 256>;
-LightTable lightTable(const Tone& tone);
+LightTable lightTable(const ToneCurve& tone);
 
 // Each window spans this angle either side of the horizontal diameter.
 inline constexpr double kWindowHalfAngle = std::numbers::pi / 6;
@@ -74,7 +77,7 @@ struct AnalysisRequest {
   const Raster* reference = nullptr;   // optional: the knife withdrawn
   std::optional<Disc> disc;            // optional: else found in the pictures
   double windowHalfAngle = kWindowHalfAngle;
-  Tone tone;  // the pictures' tone curve
+  ToneCurve tone;  // the pictures' tone curve
 };
 
 // One zone's two windows in one picture.
@@ -111,7 +114,7 @@ struct Analysis {
 
 // The disc in a picture: its edge found along rays from a first estimate and a circle
 // fitted through the edge points. Throws AnalysisError(NoDisc).
-Disc findDisc(const Raster& grey, int pictureIndex = 0, const Tone& tone = {});
+Disc findDisc(const Raster& grey, int pictureIndex = 0, const ToneCurve& tone = {});
 
 // The windows of every zone and the pixels they weigh, for one disc and picture size: built
 // once, then used for every picture.
@@ -122,14 +125,14 @@ class WindowMap;
 // The disc: as given, else found in the reference, else in the brightest picture (the one
 // that shows the most of its edge). Throws AnalysisError(NoDisc).
 Disc discOf(const std::vector<const Raster*>& greyPictures, const Raster* referenceGrey,
-            const std::optional<Disc>& given, const Tone& tone = {});
+            const std::optional<Disc>& given, const ToneCurve& tone = {});
 
 // The disc's full light without a reference: the level 1 % of its pixels (within 0.95
 // radii) pass in the pictures together, above their dark ground (the median of the ring
 // from 1.08 to 1.3 radii), every other pixel of every other row. Throws
 // AnalysisError(NoDisc) when no pixel is inside the disc.
 double fullLightOf(const std::vector<const Raster*>& greyPictures, const Disc& disc,
-                   const Tone& tone = {});
+                   const ToneCurve& tone = {});
 
 // A point of a zone's straight line: the knife's position, the windows' difference there
 // and that difference's standard uncertainty.
@@ -161,7 +164,7 @@ class Measurer {
  public:
   Measurer(const Zones& zones, double mirrorRadius, const Disc& disc, int width, int height,
            const Raster* referenceGrey, double windowHalfAngle, double fullLight = 1,
-           const Tone& tone = {});
+           const ToneCurve& tone = {});
   ~Measurer();
   Measurer(const Measurer&) = delete;
   Measurer& operator=(const Measurer&) = delete;

@@ -204,7 +204,7 @@ TEST(Camera, ToneCurvesGainClippingAndACutFrameLeaveTheReadings) {
   struct Case {
     const char* what;
     double (*encode)(double);
-    Tone tone;
+    ToneCurve tone;
     double gainSpread;    // each picture's gain from 1 - spread to 1 + spread
     double brightness;    // the fully lit mirror's grey level; above 239 it clips
     double discX;         // the disc's centre; near the frame's side it is cut
@@ -213,13 +213,13 @@ TEST(Camera, ToneCurvesGainClippingAndACutFrameLeaveTheReadings) {
     AnalysisError::Kind refusal = AnalysisError::Kind::NoDisc;  // zone 3's, if refused
   } cases[] = {
       {"pictures as drawn", asDrawn, {}, 0, 200, 161.3, 0, false},
-      {"sRGB pictures", srgbEncoded, {Tone::Curve::Srgb}, 0, 200, 161.3, 0, false},
-      {"a power law of 2.2", gamma22, {Tone::Curve::Gamma, 2.2}, 0, 200, 161.3, 0, false},
+      {"sRGB pictures", srgbEncoded, {Tone::Srgb}, 0, 200, 161.3, 0, false},
+      {"a power law of 2.2", gamma22, {Tone::Gamma, 2.2}, 0, 200, 161.3, 0, false},
       {"a gain of 0.75 to 1.25", asDrawn, {}, 0.25, 160, 161.3, 0, false},
       {"highlights clipped", asDrawn, {}, 0, 225, 161.3, 0, true},
       {"sRGB and a reference white over part of zone 3's radii",
        srgbEncoded,
-       {Tone::Curve::Srgb},
+       {Tone::Srgb},
        0,
        225,
        161.3,
@@ -295,7 +295,7 @@ TEST(Camera, TheDiscIsFoundInTheLightOfItsToneCurve) {
   }
   const Raster encoded = throughCamera(blurred, 1, srgbEncoded);
   const Disc linear = findDisc(blurred);
-  const Disc srgb = findDisc(encoded, 0, Tone{Tone::Curve::Srgb});
+  const Disc srgb = findDisc(encoded, 0, ToneCurve{Tone::Srgb});
   EXPECT_NEAR(srgb.radius, linear.radius, 0.1);
   EXPECT_NEAR(srgb.x, linear.x, 0.1);
   const Disc misread = findDisc(encoded);

@@ -128,8 +128,8 @@ void writeTestFile(const TestInput& test, const std::vector<double>& readings,
 
 // The pictures' tone curve: the pictures file's `tone`, else sRGB for a JPEG (a camera's
 // colour space) and the grey levels as the light for a PNG.
-analysis::Tone toneOf(const PicturesFile& input, const std::string& file) {
-  using Curve = analysis::Tone::Curve;
+analysis::ToneCurve toneOf(const PicturesFile& input, const std::string& file) {
+  using Curve = analysis::Tone;
   if (input.tone == "linear") return {Curve::Linear};
   if (input.tone == "srgb") return {Curve::Srgb};
   if (input.tone.rfind("gamma ", 0) == 0) return {Curve::Gamma, std::stod(input.tone.substr(6))};
