@@ -74,6 +74,16 @@ TEST(Photos, FindTheModelsReadingsAndReportThemAsASet) {
   }
   EXPECT_NEAR(model[0], 0.240, 0.001);
   EXPECT_EQ(j.at("report").at("format"), "cuchilla-report");
+  // The pictures of a perfect paraboloid report it perfect: the zones' radii where their
+  // windows balance (with the mid-points it would be about lambda/35 wavefront).
+  EXPECT_EQ(j.at("report").at("input").at("zone_radius"), "balance");
+  EXPECT_LE(j.at("report").at("best_parabola").at("wavefront_pv_waves").get<double>(), 1.0 / 500);
+  const Outcome mid =
+      run("photos " + kExample + "pictures.toml --format json --zone-radius mid", dir);
+  ASSERT_EQ(mid.status, 0) << mid.err;
+  const auto midReport = nlohmann::json::parse(mid.out).at("report");
+  EXPECT_EQ(midReport.at("input").at("zone_radius"), "mid-point");
+  EXPECT_GT(midReport.at("best_parabola").at("wavefront_pv_waves").get<double>(), 1.0 / 50);
   // The test written back holds the found readings as its one set, to be read as any test.
   const TestInput written = readTestFile((dir / "found.toml").string());
   ASSERT_EQ(written.sets.size(), 1u);

@@ -78,9 +78,10 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
             return whole ? std::string() : std::string(tr("K is a whole number from 1"));
           },
           "K"));
-  addChoice(&app, "--zone-radius", options.zoneRadius,
-            {{"mid", ZoneRadius::MidPoint}, {"rms", ZoneRadius::Rms}},
-            tr("the radius of a zone: mid (default) or rms"));
+  addChoice(
+      &app, "--zone-radius", options.zoneRadius,
+      {{"mid", ZoneRadius::MidPoint}, {"rms", ZoneRadius::Rms}, {"balance", ZoneRadius::Balance}},
+      tr("the radius of a zone: mid (default), rms or balance"));
   addChoice(&app, "--average", options.average,
             {{"mean", Average::Mean}, {"median", Average::Median}},
             tr("readings of several sets: mean (default) or median"));

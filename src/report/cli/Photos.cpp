@@ -161,6 +161,11 @@ PhotoCommands::PhotoCommands(CLI::App& app) {
       ->add_option("--write-test", writeTest_,
                    tr("also write the test with the found readings as a set (TOML)"))
       ->type_name("FILE");
+  addChoice(
+      photos_, "--zone-radius", zoneRadius_,
+      {{"balance", ZoneRadius::Balance}, {"mid", ZoneRadius::MidPoint}, {"rms", ZoneRadius::Rms}},
+      tr("the radius of a zone in the report: balance (default: where its windows "
+         "balance), mid or rms"));
 
   simulate_ = app.add_subcommand(
       "simulate", tr("Draws the picture the model predicts for a test's surface with the knife "
@@ -277,7 +282,7 @@ int PhotoCommands::photos(std::ostream& out, std::ostream& err) const {
   test.sets = {set};
   Report report;
   try {
-    report = reduceReport(test);
+    report = reduceReport(test, Options{zoneRadius_});
   } catch (const InputError& error) {
     return reportInputError(error, err);
   }
