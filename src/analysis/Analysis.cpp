@@ -11,13 +11,32 @@
 namespace cuchilla::analysis {
 
 AnalysisError::AnalysisError(Kind kind, std::string what, int picture, int zone, double from,
-                             double to)
+                             double to, double share)
     : std::runtime_error(std::move(what)),
       kind_(kind),
       picture_(picture),
       zone_(zone),
       from_(from),
-      to_(to) {}
+      to_(to),
+      share_(share) {}
+
+LightTable lightTable(const ToneCurve& tone) {
+  // The curve inverted by bisection at each level (it rises from 0 at 0 to 1 at 1).
+  Camera camera;
+  camera.tone = tone.tone;
+  camera.gamma = tone.gamma;
+  camera.contrast = tone.contrast;
+  LightTable table{};
+  for (int v = 0; v < 256; ++v) {
+    double lo = 0, hi = 1;
+    for (int i = 0; i < 40; ++i) {
+      const double mid = 0.5 * (lo + hi);
+      (255 * toneCurve(camera, mid) < v ? lo : hi) = mid;
+    }
+    table[v] = static_cast<float>(255 * 0.5 * (lo + hi));
+  }
+  return table;
+}
 
 namespace {
 
@@ -28,20 +47,26 @@ constexpr int kSectors = 16;
 // The side of the subsets' cells, pixels: the size of a JPEG block, whose errors are shared
 // within it.
 constexpr double kCell = 8;
-// How far the windows' sum may drift from its value at the null in a fitted picture.
-constexpr double kSumDrift = 0.005;
+// How far a picture's contrast may bend away from the line through the pictures nearer the
+// null before it is left out of the fit.
+constexpr double kBend = 0.005;
+// A zone whose windows have no pixel at more than this share of its radii (by weight) is
+// not read: its balance would be another zone's.
+constexpr double kLostShare = 0.01;
 // Pictures fitted on each side of a zone's null, at most.
 constexpr int kFittedPerSide = 3;
+// A grey level at or above this is taken as clipped: the light there is not known.
+constexpr int kWhite = 253;
 
-double sampleAt(const Raster& grey, double x, double y) {
-  // Bilinear, about the pixels' centres; the picture's border repeated.
+double sampleAt(const Raster& grey, const LightTable& light, double x, double y) {
+  // Bilinear in light, about the pixels' centres; the picture's border repeated.
   const double fx = std::clamp(x - 0.5, 0.0, grey.width - 1.0);
   const double fy = std::clamp(y - 0.5, 0.0, grey.height - 1.0);
   const int x0 = std::min(static_cast<int>(fx), grey.width - 2 < 0 ? 0 : grey.width - 2);
   const int y0 = std::min(static_cast<int>(fy), grey.height - 2 < 0 ? 0 : grey.height - 2);
   const int x1 = std::min(x0 + 1, grey.width - 1), y1 = std::min(y0 + 1, grey.height - 1);
   const double tx = fx - x0, ty = fy - y0;
-  const auto at = [&](int xx, int yy) { return double(grey.row(yy)[xx]); };
+  const auto at = [&](int xx, int yy) { return double(light[grey.row(yy)[xx]]); };
   return (1 - ty) * ((1 - tx) * at(x0, y0) + tx * at(x1, y0)) +
          ty * ((1 - tx) * at(x0, y1) + tx * at(x1, y1));
 }
@@ -72,12 +97,13 @@ bool fitCircle(const std::vector<double>& xs, const std::vector<double>& ys, Dis
 
 }  // namespace
 
-Disc findDisc(const Raster& grey, int pictureIndex) {
+Disc findDisc(const Raster& grey, int pictureIndex, const ToneCurve& tone) {
   const auto fail = [&] {
     return AnalysisError(AnalysisError::Kind::NoDisc, "no disc found", pictureIndex);
   };
   if (grey.width < 8 || grey.height < 8) throw fail();
-  // A first estimate: the pixels above the level halfway between the dark ground and the
+  const LightTable light = lightTable(tone);
+  // A first estimate: the pixels above the light halfway between the dark ground and the
   // bright disc, their centroid and their area.
   std::vector<std::size_t> histogram(256, 0);
   for (std::uint8_t v : grey.samples) ++histogram[v];
@@ -90,19 +116,20 @@ Disc findDisc(const Raster& grey, int pictureIndex) {
     }
     return 255;
   };
-  const int dark = quantile(0.02), bright = quantile(0.995);
-  if (bright - dark < 24) throw fail();
-  const int level = (dark + bright) / 2;
+  const int darkLevel = quantile(0.02), brightLevel = quantile(0.995);
+  if (brightLevel - darkLevel < 24) throw fail();
+  const double dark = light[darkLevel], bright = light[brightLevel];
+  const double level = 0.5 * (dark + bright);
   double sx = 0, sy = 0, area = 0;
   for (int y = 0; y < grey.height; ++y) {
     const std::uint8_t* row = grey.row(y);
     for (int x = 0; x < grey.width; ++x) {
-      if (row[x] > level) sx += x + 0.5, sy += y + 0.5, area += 1;
+      if (light[row[x]] > level) sx += x + 0.5, sy += y + 0.5, area += 1;
     }
   }
   if (area < 50) throw fail();
   Disc disc{sx / area, sy / area, std::sqrt(area / std::numbers::pi)};
-  // The edge along rays: where the profile crosses halfway between the levels just inside
+  // The edge along rays: where the profile crosses halfway between the light just inside
   // and just outside; rays without that contrast (a shadow at the edge) are left out.
   for (int pass = 0; pass < 3; ++pass) {
     std::vector<double> xs, ys;
@@ -118,7 +145,7 @@ Disc findDisc(const Raster& grey, int pictureIndex) {
       std::vector<double> profile(n);
       for (int i = 0; i < n; ++i) {
         const double d = from + i * step;
-        profile[i] = sampleAt(grey, disc.x + d * cx, disc.y + d * cy);
+        profile[i] = sampleAt(grey, light, disc.x + d * cx, disc.y + d * cy);
       }
       const int edge = n / 8;
       const double inside = std::accumulate(profile.begin(), profile.begin() + edge, 0.0) / edge;
@@ -143,42 +170,54 @@ Disc findDisc(const Raster& grey, int pictureIndex) {
   return disc;
 }
 
-// Every pixel the windows weigh: its offset in the picture, the bin ((zone x 2 + side) x
-// sectors + sector; side 0 the left window, 1 the right), its weight (the share of the pixel's
-// radial extent inside the zone) and the reciprocal of the reference's light there.
-struct WindowEntry {
-  std::uint32_t offset;
+// A pixel of a zone's right window and the mirror image of it in the left window (across
+// the disc's vertical diameter, on the same row): the right pixel's offset in the picture,
+// the offset of the pixel at or left of the mirror image (which lies `mirrorShare` of the
+// way to the next one), the bin (zone x sectors + sector), the weight (the share of the
+// pixel's radial extent inside the zone) and the reciprocals of the reference's light at
+// both.
+struct WindowPair {
+  std::uint32_t right, left;
   std::uint32_t bin;
   float weight;
-  float scale;
+  float scaleRight, scaleLeft;
 };
 
 class WindowMap {
  public:
-  std::vector<WindowEntry> entries;
+  std::vector<WindowPair> pairs;
   std::vector<std::uint32_t> ground;  // offsets of the dark ground's samples
-  std::size_t bins = 0;
+  std::size_t zones = 0;
+  float mirrorShare = 0;
+  LightTable light{};
+  WindowNotes notes;
 };
 
 namespace {
 
-double groundLevel(const Raster& grey, const std::vector<std::uint32_t>& ground) {
+double groundLevel(const Raster& grey, const LightTable& light,
+                   const std::vector<std::uint32_t>& ground) {
   if (ground.empty()) return 0;
   double sum = 0;
-  for (std::uint32_t o : ground) sum += grey.samples[o];
+  for (std::uint32_t o : ground) sum += light[grey.samples[o]];
   return sum / ground.size();
 }
 
 }  // namespace
 
 Measurer::Measurer(const Zones& zones, double mirrorRadius, const Disc& disc, int width, int height,
-                   const Raster* reference, double halfAngle, double fullLight)
+                   const Raster* reference, double halfAngle, double fullLight,
+                   const ToneCurve& tone)
     : map_(std::make_unique<WindowMap>()) {
   WindowMap& map = *map_;
+  map.light = lightTable(tone);
+  const LightTable& light = map.light;
   const double pixelsPerUnit = disc.radius / mirrorRadius;
   std::vector<double> radii{zones.innerEdge * pixelsPerUnit};
   for (double e : zones.edges) radii.push_back(e * pixelsPerUnit);
-  map.bins = 2 * zones.count() * kSectors;
+  map.zones = zones.count();
+  map.notes.outside.assign(zones.count(), 0.0);
+  std::vector<double> total(zones.count(), 0.0);
 
   // The dark ground: a ring outside the disc from 1.08 to 1.3 radii, every third pixel.
   const double groundIn = 1.08 * disc.radius, groundOut = 1.3 * disc.radius;
@@ -200,110 +239,192 @@ Measurer::Measurer(const Zones& zones, double mirrorRadius, const Disc& disc, in
   }
   // The reference's light per pixel, above its own ground; without a reference, one level
   // for the whole disc.
-  const double referenceGround = reference ? groundLevel(*reference, map.ground) : 0;
+  const double referenceGround = reference ? groundLevel(*reference, light, map.ground) : 0;
+  if (reference) {
+    // How much of the disc the reference shows at white, every other pixel of every other
+    // row.
+    std::size_t inside = 0, white = 0;
+    for (int y = std::max(0, static_cast<int>(disc.y - disc.radius));
+         y < std::min(height, static_cast<int>(disc.y + disc.radius) + 1); y += 2) {
+      for (int x = std::max(0, static_cast<int>(disc.x - disc.radius));
+           x < std::min(width, static_cast<int>(disc.x + disc.radius) + 1); x += 2) {
+        if (std::hypot(x + 0.5 - disc.x, y + 0.5 - disc.y) >= disc.radius) continue;
+        ++inside;
+        white += reference->row(y)[x] >= kWhite;
+      }
+    }
+    map.notes.referenceWhite = inside ? double(white) / inside : 0;
+  }
 
+  // The mirror image of the pixel centred at x + 0.5 is at 2 cx - x - 0.5, the pixel
+  // centres' coordinate 2 cx - x - 1: the same share of the way between two pixels for
+  // every x.
+  const double mirrorBase = std::floor(2 * disc.x);
+  map.mirrorShare = static_cast<float>(2 * disc.x - mirrorBase);
   const double slope = std::tan(halfAngle);
   const double inner = std::max(0.0, radii.front() - 0.5), outer = radii.back() + 0.5;
-  // About the windows' area, and a pixel in two zones on each zone's edges.
-  map.entries.reserve(static_cast<std::size_t>(2 * halfAngle * (outer * outer - inner * inner) +
-                                               4 * halfAngle * outer * (zones.count() + 1)));
-  const int y0 = std::max(0, static_cast<int>(std::floor(disc.y - outer * std::sin(halfAngle))));
-  const int y1 =
-      std::min(height - 1, static_cast<int>(std::ceil(disc.y + outer * std::sin(halfAngle))));
+  // About the right window's area, and a pixel in two zones on each zone's edges.
+  map.pairs.reserve(static_cast<std::size_t>(halfAngle * (outer * outer - inner * inner) +
+                                             2 * halfAngle * outer * (zones.count() + 1)));
+  // The rings, a pixel wide about the disc's centre, of each zone: the weight the whole
+  // ring has and the weight of its pairs kept.
+  const std::size_t rings = static_cast<std::size_t>(outer) + 1;
+  std::vector<double> ringFull(zones.count() * rings, 0.0), ringKept(zones.count() * rings, 0.0);
+  std::vector<std::uint32_t> pairRing;
+  const int y0 = static_cast<int>(std::floor(disc.y - outer * std::sin(halfAngle)));
+  const int y1 = static_cast<int>(std::ceil(disc.y + outer * std::sin(halfAngle)));
   for (int y = y0; y <= y1; ++y) {
     const double dy = y + 0.5 - disc.y;
-    // The row's stretch of each window: inside the angle and between the radii.
+    // The row's stretch of the right window: inside the angle and between the radii.
     const double near =
         std::max(std::abs(dy) / slope, std::sqrt(std::max(0.0, inner * inner - dy * dy)));
     const double far = std::sqrt(std::max(0.0, outer * outer - dy * dy));
     if (far <= near) continue;
-    for (const double sign : {-1.0, 1.0}) {
-      const double a = disc.x + sign * near, b = disc.x + sign * far;
-      const int x0 = std::max(0, static_cast<int>(std::floor(std::min(a, b))));
-      const int x1 = std::min(width - 1, static_cast<int>(std::ceil(std::max(a, b))));
-      for (int x = x0; x <= x1; ++x) {
-        const double dx = x + 0.5 - disc.x;
-        if (dx * sign <= 0 || std::abs(dy) > slope * std::abs(dx)) continue;
-        const double d = std::hypot(dx, dy);
-        if (d - 0.5 >= radii.back() || d + 0.5 <= radii.front()) continue;
-        const std::uint32_t side = dx > 0 ? 1 : 0;
-        // The subset: cells about 8 pixels on a side in rings 8 pixels wide about the disc's
-        // centre, a multiple of the subsets' number in each ring, dealt out in turn along it
-        // (so that every subset has the same share of every radius), the left window's cells
-        // the mirror images of the right's.
-        const int ring = static_cast<int>(d / kCell);
-        const int cells =
-            kSectors *
-            std::max(1, static_cast<int>(std::lround(d * 2 * halfAngle / kCell / kSectors)));
-        const double t = std::clamp((-dy / std::abs(dx) + slope) / (2 * slope), 0.0, 0.999999);
-        const int sector = (static_cast<int>(t * cells) + 5 * ring) % kSectors;
-        const auto offset = static_cast<std::uint32_t>(std::size_t(y) * width + x);
-        float scale = 1;
-        if (reference) {
-          const double light = reference->samples[offset] - referenceGround;
-          if (light < 8) continue;
-          scale = static_cast<float>(1 / light);
-        }
-        std::size_t z = std::upper_bound(radii.begin(), radii.end(), d - 0.5) - radii.begin();
-        z = z == 0 ? 0 : z - 1;
-        for (; z < zones.count() && radii[z] < d + 0.5; ++z) {
-          const double overlap = std::min(d + 0.5, radii[z + 1]) - std::max(d - 0.5, radii[z]);
-          if (overlap <= 0) continue;
-          map.entries.push_back({offset,
-                                 static_cast<std::uint32_t>((2 * z + side) * kSectors + sector),
-                                 static_cast<float>(overlap), scale});
-        }
+    const int x0 = static_cast<int>(std::floor(disc.x + near));
+    const int x1 = static_cast<int>(std::ceil(disc.x + far));
+    for (int x = x0; x <= x1; ++x) {
+      const double dx = x + 0.5 - disc.x;
+      if (dx <= 0 || std::abs(dy) > slope * dx) continue;
+      const double d = std::hypot(dx, dy);
+      if (d - 0.5 >= radii.back() || d + 0.5 <= radii.front()) continue;
+      // The subset: cells about 8 pixels on a side in rings 8 pixels wide about the disc's
+      // centre, a multiple of the subsets' number in each ring, dealt out in turn along it
+      // (so that every subset has the same share of every radius).
+      const int ring = static_cast<int>(d / kCell);
+      const int cells =
+          kSectors *
+          std::max(1, static_cast<int>(std::lround(d * 2 * halfAngle / kCell / kSectors)));
+      const double t = std::clamp((-dy / dx + slope) / (2 * slope), 0.0, 0.999999);
+      const int sector = (static_cast<int>(t * cells) + 5 * ring) % kSectors;
+      // Both pixels of the pair in the frame, else neither counts.
+      const long mirror = static_cast<long>(mirrorBase) - x - 1;
+      const bool inFrame =
+          y >= 0 && y < height && x >= 0 && x < width && mirror >= 0 && mirror + 1 < width;
+      float scaleRight = 1, scaleLeft = 1;
+      bool lit = inFrame;
+      const std::size_t rowStart = inFrame ? std::size_t(y) * width : 0;
+      if (inFrame && reference) {
+        const std::uint8_t* row = reference->row(y);
+        // A pair where the reference is white on either side is left out.
+        const bool white = row[x] >= kWhite || row[mirror] >= kWhite ||
+                           (map.mirrorShare > 0 && row[mirror + 1] >= kWhite);
+        const double right = light[row[x]] - referenceGround;
+        const double left = (1 - map.mirrorShare) * light[row[mirror]] +
+                            map.mirrorShare * light[row[mirror + 1]] - referenceGround;
+        lit = !white && right >= 8 && left >= 8;
+        scaleRight = static_cast<float>(1 / right);
+        scaleLeft = static_cast<float>(1 / left);
+      }
+      std::size_t z = std::upper_bound(radii.begin(), radii.end(), d - 0.5) - radii.begin();
+      z = z == 0 ? 0 : z - 1;
+      for (; z < zones.count() && radii[z] < d + 0.5; ++z) {
+        const double overlap = std::min(d + 0.5, radii[z + 1]) - std::max(d - 0.5, radii[z]);
+        if (overlap <= 0) continue;
+        // The ring's weight: each pixel's share of it times cos(phi), what its light
+        // adds to the balance for a given rho.
+        const std::size_t ring = z * rings + std::min(rings - 1, static_cast<std::size_t>(d));
+        const double part = overlap * dx / d;
+        total[z] += overlap;
+        ringFull[ring] += part;
+        if (!inFrame) map.notes.outside[z] += overlap;
+        if (!inFrame || !lit) continue;
+        ringKept[ring] += part;
+        map.pairs.push_back({static_cast<std::uint32_t>(rowStart + x),
+                             static_cast<std::uint32_t>(rowStart + mirror),
+                             static_cast<std::uint32_t>(z * kSectors + sector),
+                             static_cast<float>(overlap), scaleRight, scaleLeft});
+        pairRing.push_back(static_cast<std::uint32_t>(ring));
       }
     }
   }
+  // Where some of a ring's pairs are left out (the frame cuts it, the reference is white
+  // or dark there), the rest stand for the whole ring: the zone keeps the weight of each
+  // radius, which is what its balance depends on. Rings left with nothing are lost.
+  std::vector<double> lost(zones.count(), 0.0);
+  for (std::size_t ring = 0; ring < ringFull.size(); ++ring) {
+    if (ringFull[ring] > 0 && ringKept[ring] <= 0) lost[ring / rings] += ringFull[ring];
+  }
+  for (std::size_t i = 0; i < map.pairs.size(); ++i) {
+    const std::size_t ring = pairRing[i];
+    map.pairs[i].weight *= static_cast<float>(ringFull[ring] / ringKept[ring]);
+  }
+  map.notes.lost.assign(zones.count(), 0.0);
+  std::vector<double> zoneFull(zones.count(), 0.0);
+  for (std::size_t ring = 0; ring < ringFull.size(); ++ring)
+    zoneFull[ring / rings] += ringFull[ring];
+  for (std::size_t z = 0; z < zones.count(); ++z) {
+    if (total[z] > 0) map.notes.outside[z] /= total[z];
+    if (zoneFull[z] > 0) map.notes.lost[z] = lost[z] / zoneFull[z];
+  }
   if (!reference) {
-    for (WindowEntry& e : map.entries) e.scale = static_cast<float>(1 / fullLight);
+    for (WindowPair& p : map.pairs) {
+      p.scaleRight = p.scaleLeft = static_cast<float>(1 / fullLight);
+    }
   }
 }
 
 Measurer::~Measurer() = default;
 
+const WindowNotes& Measurer::notes() const {
+  return map_->notes;
+}
+
 std::vector<Balance> Measurer::measure(const Raster& grey) const {
   const WindowMap& map = *map_;
-  const float ground = static_cast<float>(groundLevel(grey, map.ground));
-  std::vector<double> weight(map.bins, 0.0), sum(map.bins, 0.0);
+  const LightTable& light = map.light;
+  const float ground = static_cast<float>(groundLevel(grey, light, map.ground));
+  const std::size_t bins = map.zones * kSectors;
+  std::vector<double> weight(bins, 0.0), sumLeft(bins, 0.0), sumRight(bins, 0.0);
   const std::uint8_t* px = grey.samples.data();
-  for (const WindowEntry& e : map.entries) {
-    const float f = (px[e.offset] - ground) * e.scale;
-    weight[e.bin] += e.weight;
-    sum[e.bin] += e.weight * f;
+  const float share = map.mirrorShare;
+  for (const WindowPair& p : map.pairs) {
+    // (Pairs are left out where the reference clips, not where a picture does: the
+    // picture's clipped pixels are its brightest, and leaving them out would choose.)
+    const std::uint8_t r = px[p.right], l0 = px[p.left], l1 = px[p.left + 1];
+    const float right = (light[r] - ground) * p.scaleRight;
+    const float left = ((1 - share) * light[l0] + share * light[l1] - ground) * p.scaleLeft;
+    weight[p.bin] += p.weight;
+    sumRight[p.bin] += p.weight * right;
+    sumLeft[p.bin] += p.weight * left;
   }
-  std::vector<Balance> out(map.bins / (2 * kSectors));
+  std::vector<Balance> out(map.zones);
   for (std::size_t z = 0; z < out.size(); ++z) {
     Balance& b = out[z];
-    double totals[2][2] = {{0, 0}, {0, 0}};  // [side][weight, sum]
+    double totals[3] = {0, 0, 0};  // weight, left, right
     b.sectors.resize(kSectors);
-    double mean = 0, square = 0;
+    double mean = 0, square = 0, meanContrast = 0, squareContrast = 0;
     int used = 0;
     for (int k = 0; k < kSectors; ++k) {
-      const std::size_t left = (2 * z) * kSectors + k, right = (2 * z + 1) * kSectors + k;
-      totals[0][0] += weight[left], totals[0][1] += sum[left];
-      totals[1][0] += weight[right], totals[1][1] += sum[right];
-      if (weight[left] <= 0 || weight[right] <= 0) {
+      const std::size_t bin = z * kSectors + k;
+      totals[0] += weight[bin], totals[1] += sumLeft[bin], totals[2] += sumRight[bin];
+      const double both = sumLeft[bin] + sumRight[bin];
+      if (weight[bin] <= 0 || both <= 0) {
         b.sectors[k] = std::nan("");
         continue;
       }
-      b.sectors[k] = sum[right] / weight[right] - sum[left] / weight[left];
-      mean += b.sectors[k], square += b.sectors[k] * b.sectors[k], ++used;
+      const double difference = (sumRight[bin] - sumLeft[bin]) / weight[bin];
+      b.sectors[k] = (sumRight[bin] - sumLeft[bin]) / both;
+      mean += difference, square += difference * difference;
+      meanContrast += b.sectors[k], squareContrast += b.sectors[k] * b.sectors[k];
+      ++used;
     }
-    b.left = totals[0][0] > 0 ? totals[0][1] / totals[0][0] : 0;
-    b.right = totals[1][0] > 0 ? totals[1][1] / totals[1][0] : 0;
+    b.left = totals[0] > 0 ? totals[1] / totals[0] : 0;
+    b.right = totals[0] > 0 ? totals[2] / totals[0] : 0;
+    b.contrast = b.left + b.right > 0 ? (b.right - b.left) / (b.right + b.left) : 0;
     // The scatter of the sectors' differences about their mean, over the square root of
     // their number: the noise of the pooled difference, whatever its source.
     if (used > 1) {
-      mean /= used;
-      b.uncertainty =
-          std::sqrt(std::max(0.0, square / used - mean * mean) * used / (used - 1) / used);
+      const auto spread = [used](double sum, double squares) {
+        const double m = sum / used;
+        return std::sqrt(std::max(0.0, squares / used - m * m) * used / (used - 1) / used);
+      };
+      b.uncertainty = spread(mean, square);
+      b.contrastUncertainty = spread(meanContrast, squareContrast);
     }
     const auto dark = [](double f) { return f < kSaturated; };
-    const auto light = [](double f) { return f > 1 - kSaturated; };
-    b.counts = !((dark(b.left) && dark(b.right)) || (light(b.left) && light(b.right)));
-    b.linear = !dark(b.left) && !dark(b.right) && !light(b.left) && !light(b.right);
+    const auto lit = [](double f) { return f > 1 - kSaturated; };
+    b.counts = !((dark(b.left) && dark(b.right)) || (lit(b.left) && lit(b.right)));
+    b.linear = !dark(b.left) && !dark(b.right) && !lit(b.left) && !lit(b.right);
   }
   return out;
 }
@@ -324,17 +445,6 @@ std::vector<FitPoint> fitPoints(const std::vector<Point>& points) {
   return out;
 }
 
-double medianStep(std::vector<double> positions) {
-  std::sort(positions.begin(), positions.end());
-  std::vector<double> steps;
-  for (std::size_t i = 1; i < positions.size(); ++i) {
-    if (positions[i] > positions[i - 1]) steps.push_back(positions[i] - positions[i - 1]);
-  }
-  if (steps.empty()) return 0;
-  std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
-  return steps[steps.size() / 2];
-}
-
 // The level with `rank` samples below it (from 0) in a histogram of the 256 grey levels.
 int levelOf(const std::array<std::size_t, 256>& counts, std::size_t rank) {
   std::size_t below = 0;
@@ -343,6 +453,24 @@ int levelOf(const std::array<std::size_t, 256>& counts, std::size_t rank) {
     if (below > rank) return v;
   }
   return 255;
+}
+
+// The straight line y = a + b x through the points by least squares.
+bool lineThrough(const std::vector<FitPoint>& points, double& a, double& b) {
+  const std::size_t n = points.size();
+  if (n < 2) return false;
+  double mx = 0, my = 0;
+  for (const FitPoint& p : points) mx += p.position, my += p.difference;
+  mx /= n, my /= n;
+  double sxx = 0, sxy = 0;
+  for (const FitPoint& p : points) {
+    sxx += (p.position - mx) * (p.position - mx);
+    sxy += (p.position - mx) * (p.difference - my);
+  }
+  if (sxx <= 0) return false;
+  b = sxy / sxx;
+  a = my - b * mx;
+  return true;
 }
 
 }  // namespace
@@ -372,9 +500,9 @@ bool fitNull(const std::vector<FitPoint>& points, double& null, double& uncertai
 }
 
 Disc discOf(const std::vector<const Raster*>& greyPictures, const Raster* referenceGrey,
-            const std::optional<Disc>& given) {
+            const std::optional<Disc>& given, const ToneCurve& tone) {
   if (given) return *given;
-  if (referenceGrey) return findDisc(*referenceGrey, -1);
+  if (referenceGrey) return findDisc(*referenceGrey, -1, tone);
   std::size_t best = 0;
   double bestSum = -1;
   for (std::size_t i = 0; i < greyPictures.size(); ++i) {
@@ -383,10 +511,11 @@ Disc discOf(const std::vector<const Raster*>& greyPictures, const Raster* refere
     if (s > bestSum) bestSum = s, best = i;
   }
   if (greyPictures.empty()) throw AnalysisError(AnalysisError::Kind::NoDisc, "no disc found", 0);
-  return findDisc(*greyPictures[best], static_cast<int>(best));
+  return findDisc(*greyPictures[best], static_cast<int>(best), tone);
 }
 
-double fullLightOf(const std::vector<const Raster*>& greyPictures, const Disc& d) {
+double fullLightOf(const std::vector<const Raster*>& greyPictures, const Disc& d,
+                   const ToneCurve& tone) {
   std::array<std::size_t, 256> inside{}, outside{};
   const double reach = 1.3 * d.radius;
   const double in2 = 0.95 * 0.95 * d.radius * d.radius;
@@ -411,8 +540,9 @@ double fullLightOf(const std::vector<const Raster*>& greyPictures, const Disc& d
   const std::size_t insideCount = std::accumulate(inside.begin(), inside.end(), std::size_t(0));
   const std::size_t outsideCount = std::accumulate(outside.begin(), outside.end(), std::size_t(0));
   if (insideCount == 0) throw AnalysisError(AnalysisError::Kind::NoDisc, "no disc found", 0);
-  const double ground = outsideCount > 0 ? levelOf(outside, outsideCount / 2) : 0;
-  const double light = levelOf(inside, static_cast<std::size_t>(insideCount * 0.99));
+  const LightTable table = lightTable(tone);
+  const double ground = outsideCount > 0 ? table[levelOf(outside, outsideCount / 2)] : 0;
+  const double light = table[levelOf(inside, static_cast<std::size_t>(insideCount * 0.99))];
   return std::max(8.0, light - ground);
 }
 
@@ -420,14 +550,12 @@ ZoneReading nullOf(std::size_t z, const std::vector<std::vector<Balance>>& balan
                    const std::vector<double>& positions) {
   using Kind = AnalysisError::Kind;
   const int zone = static_cast<int>(z + 1);
-  const double step = medianStep(positions);
-  const double span = step > 0 ? 5 * step : 0;
   std::vector<Point> points;
   for (std::size_t i = 0; i < balances.size(); ++i) {
     const Balance& b = balances[i][z];
     if (!b.counts) continue;
     points.push_back(
-        {static_cast<int>(i), {positions[i], b.right - b.left, b.uncertainty}, b.linear, &b});
+        {static_cast<int>(i), {positions[i], b.contrast, b.contrastUncertainty}, b.linear, &b});
   }
   std::sort(points.begin(), points.end(),
             [](const Point& a, const Point& b) { return a.fit.position < b.fit.position; });
@@ -439,35 +567,53 @@ ZoneReading nullOf(std::size_t z, const std::vector<std::vector<Balance>>& balan
   if (points.empty() || cross == 0) {
     const double hi = points.empty() ? *std::min_element(positions.begin(), positions.end())
                                      : points.front().fit.position;
-    throw AnalysisError(Kind::AllPast, "every picture is past the zone's null", -1, zone, hi - span,
-                        hi);
+    throw AnalysisError(Kind::AllPast, "every picture is past the zone's null", -1, zone, hi, hi);
   }
   if (cross == points.size()) {
     const double lo = points.back().fit.position;
     throw AnalysisError(Kind::AllBefore, "every picture is before the zone's null", -1, zone, lo,
-                        lo + span);
+                        lo);
   }
-  // The linear pictures nearest the null on each side, as long as the two windows' sum
-  // stays what it is at the null: while no point of them is all dark or all light, that
-  // sum is 1 - 2e/s whatever the knife's position, and it drifts once some points clip,
-  // where the difference bends away from its line.
-  const auto sum = [](const Point& p) { return p.balance->left + p.balance->right; };
-  const double atNull = 0.5 * (sum(points[cross - 1]) + sum(points[cross]));
+  // The linear pictures nearest the null, the nearest on each side first, then one more
+  // on each side in turn as long as it lies on the line through those taken: while no
+  // point of the windows is all dark or all light the contrast is a straight line in the
+  // knife's position, whatever each picture's gain, and it bends away once some clip.
   std::vector<Point> fitted;
-  int beforeCount = 0, taken = 0;
-  for (int side = 0; side < 2; ++side) {
-    taken = 0;
-    for (std::size_t k = 0; k < points.size() && taken < kFittedPerSide; ++k) {
-      const std::size_t i = side == 0 ? cross - 1 - k : cross + k;
-      if (side == 0 ? k >= cross : i >= points.size()) break;
-      const Point& p = points[i];
-      if (!p.linear) continue;
-      if (taken > 0 && std::abs(sum(p) - atNull) > std::max(kSumDrift, 4 * p.fit.sigma)) break;
-      fitted.push_back(p);
-      ++taken;
+  std::size_t next[2] = {cross, cross};  // side 0 walks down from cross - 1, side 1 up
+  int count[2] = {0, 0};
+  bool open[2] = {true, true};
+  const auto nextLinear = [&](int side) -> const Point* {
+    while (side == 0 ? next[0] > 0 : next[1] < points.size()) {
+      const Point& p = side == 0 ? points[--next[0]] : points[next[1]++];
+      if (p.linear) return &p;
     }
-    if (side == 0) beforeCount = taken;
+    return nullptr;
+  };
+  for (int side = 0; side < 2; ++side) {
+    if (const Point* p = nextLinear(side)) {
+      fitted.push_back(*p);
+      ++count[side];
+    }
   }
+  while (count[0] > 0 && count[1] > 0 && (open[0] || open[1])) {
+    for (int side = 0; side < 2; ++side) {
+      if (!open[side] || count[side] >= kFittedPerSide) {
+        open[side] = false;
+        continue;
+      }
+      const Point* p = nextLinear(side);
+      double a = 0, b = 0;
+      if (!p || !lineThrough(fitPoints(fitted), a, b) ||
+          std::abs(p->fit.difference - (a + b * p->fit.position)) >
+              std::max(kBend, 4 * p->fit.sigma)) {
+        open[side] = false;
+        continue;
+      }
+      fitted.push_back(*p);
+      ++count[side];
+    }
+  }
+  const int beforeCount = count[0], taken = count[1];
   double null = 0, uncertainty = 0;
   if (beforeCount == 0 || taken == 0 || !fitNull(fitPoints(fitted), null, uncertainty)) {
     throw AnalysisError(Kind::TooFewUsable, "too few usable pictures about the zone's null", -1,
@@ -535,16 +681,35 @@ Analysis analyse(const AnalysisRequest& request) {
   const Raster* referenceGrey = request.reference ? grey(request.reference) : nullptr;
 
   Analysis result;
-  result.disc = discOf(greyPictures, referenceGrey, request.disc);
-  const double fullLight = referenceGrey ? 1 : fullLightOf(greyPictures, result.disc);
+  result.disc = discOf(greyPictures, referenceGrey, request.disc, request.tone);
+  const double fullLight = referenceGrey ? 1 : fullLightOf(greyPictures, result.disc, request.tone);
   const Measurer measurer(request.zones, request.mirrorRadius, result.disc, first.width,
-                          first.height, referenceGrey, request.windowHalfAngle, fullLight);
+                          first.height, referenceGrey, request.windowHalfAngle, fullLight,
+                          request.tone);
+  result.notes = measurer.notes();
   for (const Raster* g : greyPictures) result.balances.push_back(measurer.measure(*g));
 
   std::vector<double> positions;
   for (const PictureInput& p : request.pictures) positions.push_back(p.position);
   for (std::size_t z = 0; z < request.zones.count(); ++z) {
-    result.zones.push_back(nullOf(z, result.balances, positions));
+    const int zone = static_cast<int>(z + 1);
+    const double lost = result.notes.lost[z];
+    if (lost > kLostShare) {
+      // Radii of the zone with no pair left: cut by the frame, or white in the reference.
+      if (result.notes.outside[z] > 0) {
+        result.refused.emplace_back(Kind::CutByFrame, "the zone's windows leave the picture", -1,
+                                    zone, 0, 0, result.notes.outside[z]);
+      } else {
+        result.refused.emplace_back(Kind::OverExposed, "the reference is white on the zone", -1,
+                                    zone, 0, 0, lost);
+      }
+      continue;
+    }
+    try {
+      result.zones.push_back(nullOf(z, result.balances, positions));
+    } catch (const AnalysisError& e) {
+      result.refused.push_back(e);
+    }
   }
   return result;
 }

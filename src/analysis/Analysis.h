@@ -5,6 +5,7 @@
 // the mean fraction of light each window passes in each picture, and for every zone the
 // knife position at which its two windows balance, with its standard uncertainty. The
 // definitions are in docs/photos.md.
+#include <array>
 #include <memory>
 #include <numbers>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "analysis/Disc.h"
 #include "analysis/Optics.h"
 #include "analysis/Raster.h"
+#include "analysis/Simulator.h"
 
 namespace cuchilla::analysis {
 
@@ -28,20 +30,37 @@ class AnalysisError : public std::runtime_error {
     AllBefore,     // zone `zone`: every picture is before its null
     AllPast,       // zone `zone`: every picture is past its null
     TooFewUsable,  // zone `zone`: fewer than two usable pictures about its null
+    CutByFrame,    // zone `zone`: `share` of its windows' radii outside the picture
+    OverExposed,   // zone `zone`: `share` of its windows' radii white in the reference
   };
   AnalysisError(Kind kind, std::string what, int picture = -1, int zone = -1, double from = 0,
-                double to = 0);
+                double to = 0, double share = 0);
   Kind kind() const { return kind_; }
   int picture() const { return picture_; }  // 0-based index into the pictures
   int zone() const { return zone_; }        // 1-based
   double from() const { return from_; }     // knife positions that would help
-  double to() const { return to_; }
+  double to() const { return to_; }         // AllBefore, AllPast: from = to, the last position
+  double share() const { return share_; }
 
  private:
   Kind kind_;
   int picture_, zone_;
-  double from_, to_;
+  double from_, to_, share_;
 };
+
+// How the pictures' grey levels follow the light (the simulator's camera curves): linear
+// (the light itself, as the simulator draws it by default and linear pictures come), sRGB
+// (a JPEG's colour space), a power law of exponent `gamma`, or sRGB with a phone's
+// contrast of slope `contrast`.
+struct ToneCurve {
+  Tone tone = Tone::Linear;
+  double gamma = 2.2;
+  double contrast = 6;
+};
+
+// The light of each of the 256 grey levels, on the scale of the levels (0 to 255).
+using LightTable = std::array<float, 256>;
+LightTable lightTable(const ToneCurve& tone);
 
 // Each window spans this angle either side of the horizontal diameter.
 inline constexpr double kWindowHalfAngle = std::numbers::pi / 6;
@@ -58,15 +77,18 @@ struct AnalysisRequest {
   const Raster* reference = nullptr;   // optional: the knife withdrawn
   std::optional<Disc> disc;            // optional: else found in the pictures
   double windowHalfAngle = kWindowHalfAngle;
+  ToneCurve tone;  // the pictures' tone curve
 };
 
 // One zone's two windows in one picture.
 struct Balance {
-  double left = 0, right = 0;   // mean fraction of light passed
-  double uncertainty = 0;       // standard uncertainty of right - left
-  std::vector<double> sectors;  // right - left of each sector pair (NaN where one is empty)
-  bool counts = false;          // not all dark or all light on both sides
-  bool linear = false;          // neither side all dark nor all light
+  double left = 0, right = 0;      // mean fraction of light passed
+  double uncertainty = 0;          // standard uncertainty of right - left
+  double contrast = 0;             // (right - left) / (right + left): free of the gain
+  double contrastUncertainty = 0;  // its standard uncertainty
+  std::vector<double> sectors;     // the contrast of each sector pair (NaN where empty)
+  bool counts = false;             // not all dark or all light on both sides
+  bool linear = false;             // neither side all dark nor all light
 };
 
 struct ZoneReading {
@@ -75,15 +97,24 @@ struct ZoneReading {
   std::vector<int> picturesUsed;  // indices into the request's pictures
 };
 
+// What the windows' map found about the pictures, for the messages.
+struct WindowNotes {
+  double referenceWhite = 0;    // the share of the disc at white in the reference
+  std::vector<double> outside;  // per zone: the share of its windows outside the picture
+  std::vector<double> lost;     // per zone: the share of its weight at radii with no pair
+};
+
 struct Analysis {
   Disc disc;
+  WindowNotes notes;
   std::vector<std::vector<Balance>> balances;  // [picture][zone]
-  std::vector<ZoneReading> zones;
+  std::vector<ZoneReading> zones;              // the zones read
+  std::vector<AnalysisError> refused;          // the zones not read, each with its reason
 };
 
 // The disc in a picture: its edge found along rays from a first estimate and a circle
 // fitted through the edge points. Throws AnalysisError(NoDisc).
-Disc findDisc(const Raster& grey, int pictureIndex = 0);
+Disc findDisc(const Raster& grey, int pictureIndex = 0, const ToneCurve& tone = {});
 
 // The windows of every zone and the pixels they weigh, for one disc and picture size: built
 // once, then used for every picture.
@@ -94,13 +125,14 @@ class WindowMap;
 // The disc: as given, else found in the reference, else in the brightest picture (the one
 // that shows the most of its edge). Throws AnalysisError(NoDisc).
 Disc discOf(const std::vector<const Raster*>& greyPictures, const Raster* referenceGrey,
-            const std::optional<Disc>& given);
+            const std::optional<Disc>& given, const ToneCurve& tone = {});
 
 // The disc's full light without a reference: the level 1 % of its pixels (within 0.95
 // radii) pass in the pictures together, above their dark ground (the median of the ring
 // from 1.08 to 1.3 radii), every other pixel of every other row. Throws
 // AnalysisError(NoDisc) when no pixel is inside the disc.
-double fullLightOf(const std::vector<const Raster*>& greyPictures, const Disc& disc);
+double fullLightOf(const std::vector<const Raster*>& greyPictures, const Disc& disc,
+                   const ToneCurve& tone = {});
 
 // A point of a zone's straight line: the knife's position, the windows' difference there
 // and that difference's standard uncertainty.
@@ -120,19 +152,24 @@ bool fitNull(const std::vector<FitPoint>& points, double& null, double& uncertai
 ZoneReading nullOf(std::size_t zone, const std::vector<std::vector<Balance>>& balances,
                    const std::vector<double>& positions);
 
-// The whole analysis (AnalysisError when it cannot be done).
+// The whole analysis (AnalysisError when it cannot be done at all; a zone that cannot be
+// read is among `refused`, the others are read).
 Analysis analyse(const AnalysisRequest& request);
 
 // One picture's balances on a map built for its disc (what the live view needs). Without a
-// reference, fractions are the light above the dark ground over fullLight.
+// reference, fractions are the light above the dark ground over fullLight. A window's
+// pixel counts only with its mirror image across the disc's vertical diameter: both in the
+// picture, neither clipped in the reference.
 class Measurer {
  public:
   Measurer(const Zones& zones, double mirrorRadius, const Disc& disc, int width, int height,
-           const Raster* referenceGrey, double windowHalfAngle, double fullLight = 1);
+           const Raster* referenceGrey, double windowHalfAngle, double fullLight = 1,
+           const ToneCurve& tone = {});
   ~Measurer();
   Measurer(const Measurer&) = delete;
   Measurer& operator=(const Measurer&) = delete;
   std::vector<Balance> measure(const Raster& grey) const;
+  const WindowNotes& notes() const;
 
  private:
   std::unique_ptr<WindowMap> map_;

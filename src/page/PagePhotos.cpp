@@ -89,6 +89,10 @@ std::string kindName(AnalysisError::Kind kind) {
       return "all-past";
     case AnalysisError::Kind::TooFewUsable:
       return "too-few";
+    case AnalysisError::Kind::CutByFrame:
+      return "cut";
+    case AnalysisError::Kind::OverExposed:
+      return "over-exposed";
   }
   return "unknown";
 }
@@ -174,6 +178,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* cuchilla_photos_analyse(const char* 
     for (const Picture& p : pictures) request.pictures.push_back({&p.grey, p.position});
     if (reference) request.reference = &*reference;
     const Analysis result = analyse(request);
+    if (!result.refused.empty()) throw result.refused.front();
     json zones = json::array();
     for (const ZoneReading& z : result.zones) {
       zones.push_back({{"zone", z.zone},

@@ -45,31 +45,37 @@ std::vector<double> steps(double from, double to) {
   return out;
 }
 
-TEST(Refusals, NameTheZoneAndThePositionsThatWouldHelp) {
+TEST(Refusals, AZoneNotReadSaysWhyAndTheOthersAreRead) {
   struct Case {
     double from, to;
     AnalysisError::Kind kind;
-    int zone;
-    double helpFrom, helpTo;
+    std::vector<int> refused, read;
+    double last;  // the last position on the refused zones' side of their nulls
   } cases[] = {
       // Zone 3's null is at about 1.9 mm: every picture up to 1.0 is before it.
-      {0.0, 1.0, AnalysisError::Kind::AllBefore, 3, 1.0, 1.5},
-      // Zone 1's null is at 0.24 mm: every picture from 1.0 is past it.
-      {1.0, 2.5, AnalysisError::Kind::AllPast, 1, 0.5, 1.0},
+      {0.0, 1.0, AnalysisError::Kind::AllBefore, {3}, {1, 2}, 1.0},
+      // Zone 1's null is at 0.24 mm, zone 2's at 0.85: every picture from 1.0 is past them.
+      {1.0, 2.5, AnalysisError::Kind::AllPast, {1, 2}, {3}, 1.0},
   };
   for (const Case& c : cases) {
     Small small;
     std::vector<Raster> pictures;
     Raster reference;
-    try {
-      analyse(small.request(pictures, steps(c.from, c.to), &reference));
-      ADD_FAILURE() << "no refusal for " << c.from << " to " << c.to;
-    } catch (const AnalysisError& e) {
-      EXPECT_EQ(e.kind(), c.kind);
-      EXPECT_EQ(e.zone(), c.zone);
-      EXPECT_NEAR(e.from(), c.helpFrom, 1e-6);
-      EXPECT_NEAR(e.to(), c.helpTo, 1e-6);
+    const Analysis a = analyse(small.request(pictures, steps(c.from, c.to), &reference));
+    std::vector<int> refused, read;
+    for (const AnalysisError& e : a.refused) {
+      refused.push_back(e.zone());
+      EXPECT_EQ(e.kind(), c.kind) << "zone " << e.zone();
+      // The signal never changes sign: no range to aim at, only the side to add pictures on.
+      EXPECT_NEAR(e.from(), c.last, 1e-6) << "zone " << e.zone();
+      EXPECT_NEAR(e.to(), c.last, 1e-6) << "zone " << e.zone();
     }
+    for (const ZoneReading& z : a.zones) {
+      read.push_back(z.zone);
+      EXPECT_NEAR(z.reading, small.mirror.readings[z.zone - 1], 0.005) << "zone " << z.zone;
+    }
+    EXPECT_EQ(refused, c.refused) << c.from << " to " << c.to;
+    EXPECT_EQ(read, c.read) << c.from << " to " << c.to;
   }
 }
 
@@ -171,6 +177,129 @@ TEST(Null, TheLinesCrossingAndItsUncertaintyForItsDistanceFromThePoints) {
   EXPECT_FALSE(fitNull({{1, 0.1, 0.01}}, null, uncertainty)) << "one point";
   EXPECT_FALSE(fitNull({{1, 0.1, 0.01}, {2, 0.1, 0.01}}, null, uncertainty)) << "a level line";
   EXPECT_FALSE(fitNull({{1, 0.1, 0.01}, {1, 0.2, 0.01}}, null, uncertainty)) << "one position";
+}
+
+// A picture's grey levels through `encode` (linear light 0 to 1 in, 0 to 1 out), times a
+// gain, clipped to 8 bits: what a camera's tone curve and exposure do to the light.
+Raster throughCamera(const Raster& linear, double gain, double (*encode)(double)) {
+  Raster out = linear;
+  for (std::uint8_t& v : out.samples) {
+    const double light = std::min(1.0, gain * v / 255.0);
+    v = static_cast<std::uint8_t>(std::lround(255 * encode(light)));
+  }
+  return out;
+}
+
+double asDrawn(double light) {
+  return light;
+}
+double srgbEncoded(double light) {
+  return light <= 0.0031308 ? 12.92 * light : 1.055 * std::pow(light, 1 / 2.4) - 0.055;
+}
+double gamma22(double light) {
+  return std::pow(light, 1 / 2.2);
+}
+
+TEST(Camera, ToneCurvesGainClippingAndACutFrameLeaveTheReadings) {
+  struct Case {
+    const char* what;
+    double (*encode)(double);
+    ToneCurve tone;
+    double gainSpread;    // each picture's gain from 1 - spread to 1 + spread
+    double brightness;    // the fully lit mirror's grey level; above 239 it clips
+    double discX;         // the disc's centre; near the frame's side it is cut
+    double outsideShare;  // at least this share of zone 3's windows outside the frame
+    bool referenceWhite;  // the reference shows some of the disc at white
+    AnalysisError::Kind refusal = AnalysisError::Kind::NoDisc;  // zone 3's, if refused
+  } cases[] = {
+      {"pictures as drawn", asDrawn, {}, 0, 200, 161.3, 0, false},
+      {"sRGB pictures", srgbEncoded, {Tone::Srgb}, 0, 200, 161.3, 0, false},
+      {"a power law of 2.2", gamma22, {Tone::Gamma, 2.2}, 0, 200, 161.3, 0, false},
+      {"a gain of 0.75 to 1.25", asDrawn, {}, 0.25, 160, 161.3, 0, false},
+      {"highlights clipped", asDrawn, {}, 0, 225, 161.3, 0, true},
+      {"sRGB and a reference white over part of zone 3's radii",
+       srgbEncoded,
+       {Tone::Srgb},
+       0,
+       225,
+       161.3,
+       0,
+       true,
+       AnalysisError::Kind::OverExposed},
+      {"the frame cutting a tenth of the disc's radius",
+       asDrawn,
+       {},
+       0,
+       200,
+       320 - 108,
+       0.01,
+       false},
+      {"the frame cutting a fifth: zone 3's outer radii lost",
+       asDrawn,
+       {},
+       0,
+       200,
+       320 - 96,
+       0.05,
+       false,
+       AnalysisError::Kind::CutByFrame},
+  };
+  for (const Case& c : cases) {
+    Small small;
+    small.scene.gradient = 0.3;
+    small.scene.gradientAngle = 0.7;
+    small.scene.noise = 1.5;  // dithers the 8-bit steps that the tone curves stretch
+    small.scene.brightness = c.brightness;
+    small.scene.disc.x = c.discX;
+    std::vector<Raster> pictures;
+    Raster reference;
+    AnalysisRequest request = small.request(pictures, steps(-0.2, 2.3), &reference);
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+      const double gain = 1 + c.gainSpread * std::cos(2.3 * i);  // from 1 - spread to 1 + spread
+      pictures[i] = throughCamera(pictures[i], gain, c.encode);
+    }
+    reference = throughCamera(reference, 1, c.encode);
+    request.tone = c.tone;
+    request.disc = small.scene.disc;
+    const Analysis a = analyse(request);
+    const bool refused = c.refusal != AnalysisError::Kind::NoDisc;
+    ASSERT_EQ(a.zones.size(), refused ? 2u : 3u) << c.what;
+    if (refused) {
+      ASSERT_EQ(a.refused.size(), 1u) << c.what;
+      EXPECT_EQ(a.refused[0].kind(), c.refusal) << c.what;
+      EXPECT_EQ(a.refused[0].zone(), 3) << c.what;
+      EXPECT_GT(a.refused[0].share(), 0.01) << c.what;
+    }
+    for (const ZoneReading& z : a.zones) {
+      EXPECT_NEAR(z.reading, small.mirror.readings[z.zone - 1], 0.005)
+          << c.what << ", zone " << z.zone;
+    }
+    EXPECT_GE(a.notes.outside[2], c.outsideShare) << c.what;
+    EXPECT_EQ(a.notes.outside[2] > 0, c.outsideShare > 0) << c.what;
+    EXPECT_EQ(a.notes.referenceWhite > 0.01, c.referenceWhite)
+        << c.what << ": " << a.notes.referenceWhite;
+  }
+}
+
+TEST(Camera, TheDiscIsFoundInTheLightOfItsToneCurve) {
+  // A blurred edge in sRGB: halfway in grey levels is not halfway in light.
+  Small small;
+  Raster reference = simulate(small.optics, small.scene, 0, true);
+  Raster blurred = reference;
+  for (int y = 0; y < reference.height; ++y) {
+    for (int x = 3; x < reference.width - 3; ++x) {
+      int sum = 0;
+      for (int k = -3; k <= 3; ++k) sum += reference.row(y)[x + k];
+      blurred.row(y)[x] = static_cast<std::uint8_t>(sum / 7);
+    }
+  }
+  const Raster encoded = throughCamera(blurred, 1, srgbEncoded);
+  const Disc linear = findDisc(blurred);
+  const Disc srgb = findDisc(encoded, 0, ToneCurve{Tone::Srgb});
+  EXPECT_NEAR(srgb.radius, linear.radius, 0.1);
+  EXPECT_NEAR(srgb.x, linear.x, 0.1);
+  const Disc misread = findDisc(encoded);
+  EXPECT_GT(std::abs(misread.radius - linear.radius), 0.2);
 }
 
 TEST(Balances, AllDarkOrAllLightOnBothSidesCountForNothing) {

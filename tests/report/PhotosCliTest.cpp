@@ -77,6 +77,16 @@ TEST(Photos, FindTheModelsReadingsAndReportThemAsASet) {
   }
   EXPECT_NEAR(model[0], 0.240, 0.001);
   EXPECT_EQ(j.at("report").at("format"), "cuchilla-report");
+  // The pictures of a perfect paraboloid report it perfect: the zones' radii where their
+  // windows balance (with the mid-points it would be about lambda/35 wavefront).
+  EXPECT_EQ(j.at("report").at("input").at("zone_radius"), "balance");
+  EXPECT_LE(j.at("report").at("best_parabola").at("wavefront_pv_waves").get<double>(), 1.0 / 500);
+  const Outcome mid =
+      run("photos " + kExample + "pictures.toml --format json --zone-radius mid", dir);
+  ASSERT_EQ(mid.status, 0) << mid.err;
+  const auto midReport = nlohmann::json::parse(mid.out).at("report");
+  EXPECT_EQ(midReport.at("input").at("zone_radius"), "mid-point");
+  EXPECT_GT(midReport.at("best_parabola").at("wavefront_pv_waves").get<double>(), 1.0 / 50);
   // The test written back holds the found readings as its one set, to be read as any test.
   const TestInput written = readTestFile((dir / "found.toml").string());
   ASSERT_EQ(written.sets.size(), 1u);
@@ -120,10 +130,11 @@ TEST(Photos, RefuseWithWhatWouldHelp) {
   }
   const Outcome r = run("photos " + (dir / "late.toml").string(), dir);
   EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.err.find("zone 1: every picture is past its null; add pictures between 0.5000 and "
-                       "1.0000 mm"),
+  EXPECT_NE(r.err.find("zone 1: every picture is past its null; add pictures before 1.0000 mm"),
             std::string::npos)
       << r.err;
+  // The zones that can be read are given.
+  EXPECT_NE(r.out.find("zone 3: 1.899"), std::string::npos) << r.out;
   // A picture that is not one.
   std::ofstream(dir / "p15.jpg") << "not a picture";
   const Outcome bad = run("photos " + (dir / "late.toml").string(), dir);
@@ -232,6 +243,47 @@ TEST(Photos, OverlaysOfPicturesOfOneNameAreKeptApart) {
   EXPECT_EQ(names.count("p01-2.png"), 1u);
   EXPECT_EQ(names.count("p01-3.png"), 1u);
   EXPECT_EQ(names.count("p03.png"), 1u);
+}
+
+TEST(Photos, TheToneKeyNamesThePicturesCurve) {
+  const fs::path dir = scratch();
+  for (const auto& entry : fs::directory_iterator(kExample)) {
+    if (entry.path().extension() == ".jpg")
+      fs::copy_file(entry.path(), dir / entry.path().filename());
+  }
+  // The worked example's pictures file with its tone line as given (none: by the pictures'
+  // kind, sRGB for these JPEGs).
+  const auto withTone = [&](const std::string& tone) {
+    std::ifstream in(kExample + "pictures.toml");
+    std::ofstream out(dir / "pictures.toml");
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("tone = ", 0) == 0) line = tone;
+      out << line << "\n";
+    }
+    out.close();
+    return run("photos " + (dir / "pictures.toml").string() + " --format json", dir);
+  };
+  const auto zone3 = [](const Outcome& r) {
+    return nlohmann::json::parse(r.out).at("zones")[2].at("reading").get<double>();
+  };
+  const Outcome linear = withTone("tone = \"linear\"");
+  ASSERT_EQ(linear.status, 0) << linear.err;
+  struct Case {
+    std::string line;
+    bool asLinear;  // reads the pictures as the linear curve does
+  } cases[] = {{"tone = \"srgb\"", false}, {"", false}, {"tone = \"gamma 1\"", true}};
+  for (const Case& c : cases) {
+    const Outcome r = withTone(c.line);
+    ASSERT_EQ(r.status, 0) << c.line << ": " << r.err;
+    EXPECT_EQ(zone3(r) == zone3(linear), c.asLinear) << c.line;
+  }
+  EXPECT_EQ(zone3(withTone("tone = \"srgb\"")), zone3(withTone("")));
+  for (const char* bad : {"tone = \"gamma 9\"", "tone = \"curvy\"", "tone = 2.2"}) {
+    const Outcome r = withTone(bad);
+    EXPECT_EQ(r.status, 2) << bad;
+    EXPECT_NE(r.err.find("tone: must be \"linear\", \"srgb\" or \"gamma G\""), std::string::npos)
+        << bad << ": " << r.err;
+  }
 }
 
 TEST(Simulate, DrawsTheDiscAndItsShadowsAtTheKnifesPosition) {

@@ -122,8 +122,12 @@ TEST_P(ExactConic, GivesZeroEverywhereAndTheTargetConic) {
   ReadingSet set{"exact", {}};
   double previous = in.innerEdge;
   for (double r : in.edges) {
-    const double h = c.zoneRadius == ZoneRadius::Rms ? std::sqrt((previous * previous + r * r) / 2)
-                                                     : (previous + r) / 2;
+    const double a = previous;
+    const double h =
+        c.zoneRadius == ZoneRadius::Rms ? std::sqrt((a * a + r * r) / 2)
+        : c.zoneRadius == ZoneRadius::Balance
+            ? std::sqrt(0.6 * (std::pow(r, 5) - std::pow(a, 5)) / (std::pow(r, 3) - std::pow(a, 3)))
+            : (a + r) / 2;
     set.values.push_back(-k * c.conic * h * h / (2 * in.radiusOfCurvature) + 0.5 * unit);
     previous = r;
   }
@@ -156,7 +160,11 @@ INSTANTIATE_TEST_SUITE_P(
         ExactCase{"in_moving_hole_rms", Units::Inches, Source::Moving, 20, -1, ZoneRadius::Rms},
         ExactCase{"mm_fixed_ellipse", Units::Millimetres, Source::Fixed, 0, -0.5, ZoneRadius::Rms},
         ExactCase{"mm_moving_hyperbola", Units::Millimetres, Source::Moving, 10, -1.8,
-                  ZoneRadius::MidPoint}),
+                  ZoneRadius::MidPoint},
+        ExactCase{"mm_moving_full_balance", Units::Millimetres, Source::Moving, 0, -1,
+                  ZoneRadius::Balance},
+        ExactCase{"in_fixed_hole_balance", Units::Inches, Source::Fixed, 20, -1,
+                  ZoneRadius::Balance}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The figures that describe the mirror, to compare two reductions of one test.

@@ -88,9 +88,10 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
       {{"entry", RecordSets::Entry}, {"same-mirror", RecordSets::SameMirror}},
       tr("the reading sets of a test record: its entry alone (default), or same-mirror: with "
          "the entries just before it that measured the same mirror, as the web page reports"));
-  addChoice(&app, "--zone-radius", options.zoneRadius,
-            {{"mid", ZoneRadius::MidPoint}, {"rms", ZoneRadius::Rms}},
-            tr("the radius of a zone: mid (default) or rms"));
+  addChoice(
+      &app, "--zone-radius", options.zoneRadius,
+      {{"mid", ZoneRadius::MidPoint}, {"rms", ZoneRadius::Rms}, {"balance", ZoneRadius::Balance}},
+      tr("the radius of a zone: mid (default), rms or balance"));
   addChoice(&app, "--average", options.average,
             {{"mean", Average::Mean}, {"median", Average::Median}},
             tr("readings of several sets: mean (default) or median"));

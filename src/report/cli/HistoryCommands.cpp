@@ -19,9 +19,10 @@ namespace {
 void addCommonOptions(CLI::App* command, Options& options, std::string& format, std::string& plot) {
   command->group(tr("Subcommands"));
   command->set_help_flag("-h,--help", tr("show this help and exit"));
-  addChoice(command, "--zone-radius", options.zoneRadius,
-            {{"mid", ZoneRadius::MidPoint}, {"rms", ZoneRadius::Rms}},
-            tr("the radius of a zone: mid (default) or rms"));
+  addChoice(
+      command, "--zone-radius", options.zoneRadius,
+      {{"mid", ZoneRadius::MidPoint}, {"rms", ZoneRadius::Rms}, {"balance", ZoneRadius::Balance}},
+      tr("the radius of a zone: mid (default), rms or balance"));
   addChoice(command, "--average", options.average,
             {{"mean", Average::Mean}, {"median", Average::Median}},
             tr("readings of several sets: mean (default) or median"));

@@ -46,11 +46,9 @@ std::string analysisMessage(const analysis::AnalysisError& e, const std::vector<
                                   ? files[e.picture()]
                                   : referenceFile;
   const std::vector<std::pair<std::string, std::string>> values = {
-      {"zone", std::to_string(e.zone())},
-      {"picture", picture},
-      {"from", lengthText(e.from(), units)},
-      {"to", lengthText(e.to(), units)},
-      {"unit", unitName(units)}};
+      {"zone", std::to_string(e.zone())},         {"picture", picture},
+      {"from", lengthText(e.from(), units)},      {"to", lengthText(e.to(), units)},
+      {"share", format("%.0f", 100 * e.share())}, {"unit", unitName(units)}};
   switch (e.kind()) {
     case Kind::SizesDiffer:
       return fillNames(tr("{picture}: not the size of the other pictures"), values);
@@ -59,12 +57,20 @@ std::string analysisMessage(const analysis::AnalysisError& e, const std::vector<
     case Kind::NoPictures:
       return tr("needs at least two pictures with a knife position");
     case Kind::AllPast:
-      return fillNames(tr("zone {zone}: every picture is past its null; add pictures between "
-                          "{from} and {to} {unit}"),
+      return fillNames(tr("zone {zone}: every picture is past its null; add pictures before "
+                          "{to} {unit}"),
                        values);
     case Kind::AllBefore:
-      return fillNames(tr("zone {zone}: every picture is before its null; add pictures between "
-                          "{from} and {to} {unit}"),
+      return fillNames(tr("zone {zone}: every picture is before its null; add pictures past "
+                          "{from} {unit}"),
+                       values);
+    case Kind::CutByFrame:
+      return fillNames(tr("zone {zone}: {share} % of its windows outside the picture; frame the "
+                          "whole mirror"),
+                       values);
+    case Kind::OverExposed:
+      return fillNames(tr("zone {zone}: the reference is white over its windows; lower the "
+                          "exposure or lock it"),
                        values);
     case Kind::TooFewUsable:
       return fillNames(tr("zone {zone}: too few usable pictures about its null; add pictures "
@@ -149,6 +155,19 @@ std::vector<std::string> overlayNames(const std::vector<std::string>& files,
   return names;
 }
 
+// The pictures' tone curve: the pictures file's `tone`, else sRGB for a JPEG (a camera's
+// colour space) and the grey levels as the light for a PNG.
+analysis::ToneCurve toneOf(const PicturesFile& input, const std::string& file) {
+  using Curve = analysis::Tone;
+  if (input.tone == "linear") return {Curve::Linear};
+  if (input.tone == "srgb") return {Curve::Srgb};
+  if (input.tone.rfind("gamma ", 0) == 0) return {Curve::Gamma, std::stod(input.tone.substr(6))};
+  const std::string extension = std::filesystem::path(file).extension().string();
+  const bool jpeg =
+      extension == ".jpg" || extension == ".jpeg" || extension == ".JPG" || extension == ".JPEG";
+  return {jpeg ? Curve::Srgb : Curve::Linear};
+}
+
 }  // namespace
 
 PhotoCommands::PhotoCommands(CLI::App& app) {
@@ -171,6 +190,11 @@ PhotoCommands::PhotoCommands(CLI::App& app) {
       ->add_option("--write-test", writeTest_,
                    tr("also write the test with the found readings as a set (TOML)"))
       ->type_name("FILE");
+  addChoice(
+      photos_, "--zone-radius", zoneRadius_,
+      {{"balance", ZoneRadius::Balance}, {"mid", ZoneRadius::MidPoint}, {"rms", ZoneRadius::Rms}},
+      tr("the radius of a zone in the report: balance (default: where its windows "
+         "balance), mid or rms"));
 
   simulate_ = app.add_subcommand(
       "simulate", tr("Draws the picture the model predicts for a test's surface with the knife "
@@ -261,6 +285,7 @@ int PhotoCommands::photos(std::ostream& out, std::ostream& err) const {
     request.pictures.push_back({&rasters[i], positions[i]});
   if (hasReference) request.reference = &reference;
   if (input.disc) request.disc = analysis::Disc{input.disc->x, input.disc->y, input.disc->radius};
+  request.tone = toneOf(input, hasReference ? referenceFile : files.front());
 
   analysis::Analysis result;
   try {
@@ -271,13 +296,43 @@ int PhotoCommands::photos(std::ostream& out, std::ostream& err) const {
     return 2;
   }
 
+  // What the windows found about the pictures, and the zones that could not be read.
+  if (result.notes.referenceWhite > 0.01) {
+    err << "cuchilla-report: "
+        << fill(tr("reference over-exposed: {share} % of the disc at white; lower the exposure "
+                   "or lock it"),
+                {{"share", format("%.0f", 100 * result.notes.referenceWhite)}})
+        << "\n";
+  }
+  for (std::size_t z = 0; z < result.notes.outside.size(); ++z) {
+    if (result.notes.outside[z] > 0) {
+      err << "cuchilla-report: "
+          << fill(tr("the disc is cut: {share} % of zone {zone}'s windows outside the picture"),
+                  {{"share", format("%.1f", 100 * result.notes.outside[z])},
+                   {"zone", std::to_string(z + 1)}})
+          << "\n";
+    }
+  }
+  if (!result.refused.empty()) {
+    out << tr("Readings found in the pictures") << " (" << unitName(input.test.units) << "):\n";
+    for (const analysis::ZoneReading& z : result.zones) {
+      out << "  " << tr("zone") << " " << z.zone << ": " << number(z.reading, input.test.units)
+          << " ± " << number(z.uncertainty, input.test.units) << "\n";
+    }
+    for (const analysis::AnalysisError& refusal : result.refused) {
+      err << "cuchilla-report: " << file_ << ": "
+          << analysisMessage(refusal, files, referenceFile, input.test.units) << "\n";
+    }
+    return 2;
+  }
+
   TestInput test = input.test;
   ReadingSet set{"pictures", {}};
   for (const analysis::ZoneReading& z : result.zones) set.values.push_back(z.reading);
   test.sets = {set};
   Report report;
   try {
-    report = reduceReport(test);
+    report = reduceReport(test, Options{zoneRadius_});
   } catch (const InputError& error) {
     return reportInputError(error, err);
   }

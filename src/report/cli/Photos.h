@@ -2,7 +2,9 @@
 #pragma once
 // Two subcommands of cuchilla-report on the analysis of pictures:
 //   photos PICTURES.toml [--format text|json] [--overlay DIR] [--write-test FILE.toml]
+//          [--zone-radius balance|mid|rms]
 //     each zone's reading found in the pictures of its shadows, then the report of them
+//     (the zones' radii where their windows balance, unless told otherwise)
 //   simulate TEST.toml (--position P | --withdrawn) [--source-width S] [--size WxH]
 //            [--camera KEY=VALUE]... --output FILE.png
 //     the picture the model predicts for the test's surface with the knife at P
@@ -10,6 +12,8 @@
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "report/model/ReportReduction.h"
 
 namespace cuchilla::report {
 
@@ -30,6 +34,7 @@ class PhotoCommands {
   std::string testFile_, output_, size_ = "1000x1000";
   double position_ = 0, sourceWidth_ = 0;
   bool withdrawn_ = false;
+  ZoneRadius zoneRadius_ = ZoneRadius::Balance;
   std::vector<std::string> camera_;  // KEY=VALUE settings of the simulated camera
 };
 

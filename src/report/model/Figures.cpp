@@ -136,6 +136,16 @@ Profile integrate(const std::vector<double>& v, const std::vector<double>& q,
   return h;
 }
 
+// The radius at which a zone from a to b balances: sqrt(3/5 (b^5 - a^5) / (b^3 - a^3)),
+// written in powers of a/b that stay exact for a narrow zone.
+double balanceRadius(double a, double b) {
+  if (b <= 0) return 0;
+  const double t = a / b;
+  // (1 - t^5) / (1 - t^3) = (1 + t + t^2 + t^3 + t^4) / (1 + t + t^2)
+  const double ratio = (1 + t + t * t + t * t * t + t * t * t * t) / (1 + t + t * t);
+  return b * std::sqrt(0.6 * ratio);
+}
+
 }  // namespace
 
 ZoneFigures::ZoneFigures(const TestInput& in, ZoneRadius zoneRadius)
@@ -153,7 +163,9 @@ ZoneFigures::ZoneFigures(const TestInput& in, ZoneRadius zoneRadius)
   t_.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
     const double a = radii_[i], b = radii_[i + 1];
-    h_[i] = zoneRadius == ZoneRadius::Rms ? std::sqrt((a * a + b * b) / 2) : (a + b) / 2;
+    h_[i] = zoneRadius == ZoneRadius::Rms       ? std::sqrt((a * a + b * b) / 2)
+            : zoneRadius == ZoneRadius::Balance ? balanceRadius(a, b)
+                                                : (a + b) / 2;
     w_[i] = b - a;
     q_[i] = h_[i] / (k * R * R);
   }

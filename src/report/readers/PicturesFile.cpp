@@ -4,6 +4,7 @@
 #include <toml++/toml.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -38,7 +39,7 @@ PicturesFile readPicturesFile(const std::string& path) {
   const std::string text = buffer.str();
 
   PicturesFile out;
-  out.test = readTomlTest(text, path, {"disc", "pictures"});
+  out.test = readTomlTest(text, path, {"disc", "pictures", "tone"});
   const toml::table root = toml::parse(text, path);  // already parsed once without error
   const std::filesystem::path folder = std::filesystem::path(path).parent_path();
 
@@ -64,6 +65,21 @@ PicturesFile readPicturesFile(const std::string& path) {
         throw InputError(path, lineOf(*disc), std::string("disc.") + key, "missing");
     }
     out.disc = d;
+  }
+
+  if (const auto* tone = root.get("tone")) {
+    const auto v = tone->value_exact<std::string>();
+    bool known = v && (*v == "linear" || *v == "srgb");
+    if (v && v->rfind("gamma ", 0) == 0) {
+      char* end = nullptr;
+      const double g = std::strtod(v->c_str() + 6, &end);
+      known = end && *end == '\0' && g >= 1 && g <= 4;
+    }
+    if (!known) {
+      throw InputError(path, lineOf(*tone), "tone",
+                       "must be \"linear\", \"srgb\" or \"gamma G\" (G from 1 to 4)");
+    }
+    out.tone = *v;
   }
 
   const auto* pictures = root.get("pictures");

@@ -25,6 +25,9 @@ struct DiscEntry {
 struct PicturesFile {
   TestInput test;
   std::optional<DiscEntry> disc;
+  // The pictures' tone curve: "linear", "srgb" or "gamma G" (G from 1 to 4); empty: by
+  // the pictures' kind.
+  std::string tone;
   std::vector<PictureEntry> pictures;
 };
 

@@ -54,7 +54,9 @@ std::string jsonReport(const Report& report) {
                 {"wavelength_nm", in.wavelengthNm},
                 {"reading_uncertainty",
                  in.readingUncertainty.empty() ? json(nullptr) : json(in.readingUncertainty)},
-                {"zone_radius", report.options.zoneRadius == ZoneRadius::Rms ? "rms" : "mid-point"},
+                {"zone_radius", report.options.zoneRadius == ZoneRadius::Rms       ? "rms"
+                                : report.options.zoneRadius == ZoneRadius::Balance ? "balance"
+                                                                                   : "mid-point"},
                 {"average", report.options.average == Average::Median ? "median" : "mean"}};
   json warnings = json::array();
   for (const Warning& w : report.warnings) {

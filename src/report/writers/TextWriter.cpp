@@ -140,6 +140,9 @@ void writeText(const Report& report, std::ostream& out) {
       << "\n";
   out << (report.options.zoneRadius == ZoneRadius::Rms
               ? tr("Zone radius h = sqrt((r[i-1]^2 + r[i]^2) / 2) (--zone-radius rms)")
+          : report.options.zoneRadius == ZoneRadius::Balance
+              ? tr("Zone radius h = sqrt(3/5 (r[i]^5 - r[i-1]^5) / (r[i]^3 - r[i-1]^3)), where "
+                   "the zone's windows balance (--zone-radius balance)")
               : tr("Zone radius h = (r[i-1] + r[i]) / 2, the mid-point"))
       << "\n";
   if (in.sets.size() > 1) {
