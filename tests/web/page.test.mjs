@@ -452,7 +452,8 @@ describe('the web page', () => {
     assert.match(plot, /^<svg xmlns="http:\/\/www.w3.org\/2000\/svg"/);
     assert.equal((plot.match(/<path /g) || []).length, 1 + 2, 'the profile and each set\'s');
     const png = readScreenPng(await downloaded('#download-plot-png'));
-    assert.deepEqual([png.width, png.height], [2 * 720, 2 * 380]);
+    // The layout of `cuchilla-report --plot` (900 x 560), drawn at twice its size.
+    assert.deepEqual([png.width, png.height], [2 * 900, 2 * 560]);
     const mask = readFileSync(await downloaded('#download-mask'), 'utf8');
     assert.equal(mask, await page.evaluate(() => Module.page.maskSvg()));
     assert.equal((mask.match(/class="opening"/g) || []).length, 2 * 3);
