@@ -40,6 +40,16 @@ example=examples/worked-example.keys
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# Each program is timed as a copy in the work folder: a file written in one go (as cp and an
+# install write it) sits in the page cache in larger pieces than the linker's many small
+# writes leave, and starts some 4 % faster (fewer, cheaper page faults); copied, a build's
+# program and another's compare alike, and as installed.
+names=("${programs[@]}")
+for i in "${!programs[@]}"; do
+  cp "${programs[$i]}" "$work/program-$i"
+  programs[$i]=$work/program-$i
+done
+
 printf 'int main() {}\n' > "$work/nothing.cpp"
 g++ -O2 -o "$work/nothing" "$work/nothing.cpp"
 g++ -O2 -std=c++20 -o "$work/run-alternating" bench/session/run-alternating.cpp
@@ -66,7 +76,7 @@ report() {  # name, description
 echo "median of $rounds alternating runs each"
 report nothing "empty program (int main(){}, g++ -O2)"
 for i in "${!programs[@]}"; do
-  echo "${programs[$i]}:"
+  echo "${names[$i]}:"
   report "session-$i" "every-choice.keys, headless, no snapshots"
   report "example-$i" "worked example with its $snaps snapshots"
   report "example-replacing-$i" "  the same, replacing its last run's files"

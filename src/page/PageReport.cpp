@@ -15,10 +15,12 @@
 #include <string_view>
 
 #include "report/model/MaskGeometry.h"
+#include "report/model/PlotGeometry.h"
 #include "report/model/ReportReduction.h"
 #include "report/readers/JsonText.h"
 #include "report/readers/Readers.h"
 #include "report/writers/MaskSvg.h"
+#include "report/writers/PlotSvg.h"
 #include "report/writers/Writers.h"
 
 namespace {
@@ -48,6 +50,26 @@ Options reportOptions(const json& options) {
   return report;
 }
 
+// The plot's texts in the page's language: `texts` (JSON, PlotTexts' names: title,
+// figures, details_one, details_many, readings, averaged, each_set, radius, nm_axis,
+// waves_axis), English where a text is missing.
+PlotTexts plotTexts(const json& texts) {
+  PlotTexts plot;
+  for (const auto& [name, text] : {std::pair<const char*, std::string*>{"title", &plot.title},
+                                   {"figures", &plot.figures},
+                                   {"details_one", &plot.detailsOne},
+                                   {"details_many", &plot.detailsMany},
+                                   {"readings", &plot.readings},
+                                   {"averaged", &plot.averaged},
+                                   {"each_set", &plot.eachSet},
+                                   {"radius", &plot.radius},
+                                   {"nm_axis", &plot.nmAxis},
+                                   {"waves_axis", &plot.wavesAxis}}) {
+    *text = texts.value(name, *text);
+  }
+  return plot;
+}
+
 // A result handed to the page: "ok\n" and the text, or "error\n" and what was wrong.
 const char* answer(std::string text, bool ok) {
   static std::string held;
@@ -65,7 +87,8 @@ std::string problem(const InputError& error) {
 // would be) with `options` (JSON: source, inner_edge, wavelength_nm, zone_radius, average,
 // drop_sets: the numbers of the sets left out):
 // {"document": the report's JSON text, "radii": r0..rN, "profile": the surface there about
-// the best parabola in waves, "sets": [{"name", "profile"}], "wavelength_nm"}.
+// the best parabola in waves, "sets": [{"name", "profile"}], "wavelength_nm", "plot_svg": the
+// plot as `cuchilla-report --plot` draws it (writers/PlotSvg), its texts options.plot_texts}.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* cuchilla_report(const char* record, const char* origin,
                                                             const char* options) {
   try {
@@ -76,11 +99,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* cuchilla_report(const char* record, 
     json sets = json::array();
     for (const SetFigures& set : report.sets)
       sets.push_back({{"name", set.name}, {"profile", set.profile}});
-    const json page = {{"document", document},
-                       {"radii", report.radii},
-                       {"profile", report.profile},
-                       {"sets", sets},
-                       {"wavelength_nm", report.input.wavelengthNm}};
+    const json page = {
+        {"document", document},
+        {"radii", report.radii},
+        {"profile", report.profile},
+        {"sets", sets},
+        {"wavelength_nm", report.input.wavelengthNm},
+        {"plot_svg",
+         plotSvg(plotGeometry(report),
+                 plotLines(report, plotTexts(chosen.value("plot_texts", json::object()))))}};
     return answer(page.dump(), true);
   } catch (const InputError& error) {
     return answer(problem(error), false);

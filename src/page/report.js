@@ -25,23 +25,32 @@
     es: {chord: 'Respecto de la cuerda (1/n de las pantallas)', parabola: 'Respecto de la mejor parábola',
          rms: 'RMS', strehl: 'Strehl', conic: 'Cónica que mejor ajusta', surface: 'superficie',
          wavefront: 'frente de onda', none: 'no se puede saber', zone: 'Zona', set: 'Serie',
-         pv: 'P-V sup. (λ)', rmsSet: 'RMS sup. (λ)', radius: 'radio', height: 'altura',
+         pv: 'P-V sup. (λ)', rmsSet: 'RMS sup. (λ)',
          title: 'Máscara de Couder: D = %s %s, F = %s %s (f/%.2f), %zu zonas',
          instructions: 'Imprimir a tamaño real (100 %, sin ajustar a la página), comprobar la regla y recortar las aberturas grises.',
          zones: 'Zonas',
          ruler: '100 mm: mídala; si no mide 100 mm, la máscara no está a tamaño real',
          page: 'fila %d, columna %d, página %d/%d',
-         assembly: '%d filas de %d páginas: recorte una página por sus marcas de esquina y póngala sobre la siguiente de modo que las cruces coincidan'},
+         assembly: '%d filas de %d páginas: recorte una página por sus marcas de esquina y póngala sobre la siguiente de modo que las cruces coincidan',
+         // The plot's texts, as cuchilla-report's Spanish catalog has them.
+         plot: {title: '%s: superficie respecto a la mejor parábola',
+                figures: 'frente de onda P-V %.3f ondas (1/%.1f), RMS %.3f ondas (1/%.1f), Strehl %.3f',
+                details_one: 'cuerda 1/%.1f   cónica ajustada %s   %zu serie   %g nm',
+                details_many: 'cuerda 1/%.1f   cónica ajustada %s   %zu series   %g nm',
+                readings: 'las lecturas', averaged: 'las lecturas promediadas',
+                each_set: 'cada serie por separado', radius: 'radio (%s)',
+                nm_axis: 'error de superficie (nm)', waves_axis: 'error de superficie (ondas de %g nm)'}},
     en: {chord: 'About the chord (the screens\' 1/n)', parabola: 'About the best parabola',
          rms: 'RMS', strehl: 'Strehl', conic: 'Best-fit conic', surface: 'surface',
          wavefront: 'wavefront', none: 'cannot be told', zone: 'Zone', set: 'Set',
-         pv: 'surface P-V (λ)', rmsSet: 'surface RMS (λ)', radius: 'radius', height: 'height',
+         pv: 'surface P-V (λ)', rmsSet: 'surface RMS (λ)',
          title: 'Couder mask: D = %s %s, F = %s %s (f/%.2f), %zu zones',
          instructions: 'Print at actual size (100 %, no fitting to the page), check the ruler, then cut out the grey openings.',
          zones: 'Zones',
          ruler: '100 mm: measure it; if it is not 100 mm, the mask is not at true size',
          page: 'row %d, column %d, page %d/%d',
-         assembly: '%d rows of %d pages: trim one page at its corner marks and lay it over the next so that the crosses meet'},
+         assembly: '%d rows of %d pages: trim one page at its corner marks and lay it over the next so that the crosses meet',
+         plot: {}},
   }[language];
 
   const CHOICE_WORDS = {
@@ -58,7 +67,8 @@
     const value = (id) => document.getElementById(id).value;
     return {source: value('option-source'), inner_edge: Number(value('option-inner-edge')) || 0,
             wavelength_nm: Number(value('option-wavelength')) || 560,
-            zone_radius: value('option-zone-radius'), average: value('option-average')};
+            zone_radius: value('option-zone-radius'), average: value('option-average'),
+            plot_texts: REPORT_WORDS.plot};
   }
 
   const fixed = (x, digits) => (typeof x === 'number' ? x.toFixed(digits) : '—');
@@ -121,55 +131,9 @@
     }
   }
 
-  // The profile about the best parabola against the radius, in nm (left) and waves (right):
-  // the test's in bold, each set's own faint, the zone edges dashed, the hole shaded.
+  // The plot, drawn by the program from the same layout as `cuchilla-report --plot`.
   function plotSvg(report) {
-    const data = report.page;
-    const doc = report.doc;
-    const nm = data.wavelength_nm;
-    const width = 720, height = 380, left = 64, right = 64, top = 40, bottom = 44;
-    const rim = doc.input.diameter / 2;
-    const lines = [data.profile, ...(data.sets.length > 1 ? data.sets.map((set) => set.profile) : [])];
-    let low = Math.min(0, ...lines.flat()) * nm, high = Math.max(0, ...lines.flat()) * nm;
-    if (high - low < 1) { low -= 0.5; high += 0.5; }
-    const pad = (high - low) * 0.1;
-    low -= pad;
-    high += pad;
-    const x = (r) => left + r / rim * (width - left - right);
-    const y = (v) => top + (high - v) / (high - low) * (height - top - bottom);
-    const f = (v) => v.toFixed(2);
-    const path = (profile) => profile.map((v, i) => `${i ? 'L' : 'M'} ${f(x(data.radii[i]))} ${f(y(v * nm))}`).join(' ');
-    const parts = [];
-    parts.push(`<svg xmlns="http://www.w3.org/2000/svg" width="${width}" height="${height}" viewBox="0 0 ${width} ${height}" font-family="sans-serif" font-size="12">`);
-    parts.push(`<rect width="${width}" height="${height}" fill="white"/>`);
-    if (doc.input.inner_edge > 0) {
-      parts.push(`<rect x="${f(x(0))}" y="${top}" width="${f(x(doc.input.inner_edge) - x(0))}" height="${height - top - bottom}" fill="#ddd"/>`);
-    }
-    // About five lines across the height, at 1, 2 or 5 times a power of ten.
-    const rough = (high - low) / 5, power = Math.pow(10, Math.floor(Math.log10(rough)));
-    const step = power * (rough / power >= 5 ? 5 : rough / power >= 2 ? 2 : 1);
-    for (let v = Math.ceil(low / step) * step; v <= high; v += step) {
-      parts.push(`<line x1="${left}" x2="${width - right}" y1="${f(y(v))}" y2="${f(y(v))}" stroke="#eee"/>`);
-      parts.push(`<text x="${left - 6}" y="${f(y(v) + 4)}" text-anchor="end">${+v.toFixed(6)}</text>`);
-      parts.push(`<text x="${width - right + 6}" y="${f(y(v) + 4)}">${+(v / nm).toFixed(4)}</text>`);
-    }
-    for (const r of data.radii) {
-      parts.push(`<line x1="${f(x(r))}" x2="${f(x(r))}" y1="${top}" y2="${height - bottom}" stroke="#999" stroke-dasharray="4 3"/>`);
-      parts.push(`<text x="${f(x(r))}" y="${height - bottom + 16}" text-anchor="middle">${+r.toFixed(2)}</text>`);
-    }
-    parts.push(`<line x1="${left}" x2="${width - right}" y1="${f(y(0))}" y2="${f(y(0))}" stroke="#666"/>`);
-    if (data.sets.length > 1) {
-      for (const set of data.sets) parts.push(`<path d="${path(set.profile)}" fill="none" stroke="#8ab" stroke-width="1"/>`);
-    }
-    parts.push(`<path id="profile" d="${path(data.profile)}" fill="none" stroke="#036" stroke-width="3"/>`);
-    parts.push(`<rect x="${left}" y="${top}" width="${width - left - right}" height="${height - top - bottom}" fill="none" stroke="#000"/>`);
-    parts.push(`<text x="${width / 2}" y="${height - 8}" text-anchor="middle">${REPORT_WORDS.radius} (${doc.input.units})</text>`);
-    parts.push(`<text x="${left}" y="${top - 8}" text-anchor="end">${REPORT_WORDS.height} (nm)</text><text x="${width - right}" y="${top - 8}">(λ)</text>`);
-    parts.push(`<text x="${width / 2}" y="20" text-anchor="middle" font-weight="bold">` +
-               `P-V ${fraction(doc.best_parabola.wavefront_pv_waves)}, RMS ${fraction(doc.rms.wavefront_waves)}, ` +
-               `Strehl ${fixed(doc.rms.strehl, 3)}, λ = ${nm} nm</text>`);
-    parts.push('</svg>');
-    return parts.join('\n');
+    return report.page.plot_svg;
   }
 
   function showReport() {

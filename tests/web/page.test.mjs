@@ -415,7 +415,8 @@ describe('the web page', () => {
     const {page} = run;
     assert.equal(await page.getAttribute('#report', 'data-json'), '', 'a report before its script');
     release();
-    const record = JSON.parse(readFileSync(await downloadedRecord(page, run.outDir), 'utf8'));
+    const recordFile = await downloadedRecord(page, run.outDir);
+    const record = JSON.parse(readFileSync(recordFile, 'utf8'));
     assert.equal(record.entries.length, 2);
     const inputs = record.entries[0].inputs;
     const toml = (options) => [
@@ -436,6 +437,11 @@ describe('the web page', () => {
     assert.deepEqual(plain.sets.map((set) => set.name), ['set 1', 'set 2']);
     assert.deepEqual(plain.zones[1].readings, [1.2, 1.1]);
     assert.equal(await page.locator('#report-sets tr').count(), 1 + 2, 'each set listed');
+    // The downloaded record gives the page's report on the command line, read as the page
+    // reads it.
+    assert.deepEqual(jsonDifferences(await pageReport(page),
+                                     nativeReport(run.outDir, basename(recordFile), ['--sets', 'same-mirror'])),
+                     [], 'the record with --sets same-mirror');
 
     // The downloads: the report's document itself, the plot as SVG (the profile and each
     // set's) and as PNG, the mask as SVG.
@@ -452,7 +458,8 @@ describe('the web page', () => {
     assert.match(plot, /^<svg xmlns="http:\/\/www.w3.org\/2000\/svg"/);
     assert.equal((plot.match(/<path /g) || []).length, 1 + 2, 'the profile and each set\'s');
     const png = readScreenPng(await downloaded('#download-plot-png'));
-    assert.deepEqual([png.width, png.height], [2 * 720, 2 * 380]);
+    // The layout of `cuchilla-report --plot` (900 x 560), drawn at twice its size.
+    assert.deepEqual([png.width, png.height], [2 * 900, 2 * 560]);
     const mask = readFileSync(await downloaded('#download-mask'), 'utf8');
     assert.equal(mask, await page.evaluate(() => Module.page.maskSvg()));
     assert.equal((mask.match(/class="opening"/g) || []).length, 2 * 3);

@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "report/drawing/Axes.h"
 #include "report/drawing/Drawing.h"
 #include "report/messages/Messages.h"
+#include "report/model/Axes.h"
 
 namespace cuchilla::report {
 

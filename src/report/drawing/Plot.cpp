@@ -1,156 +1,127 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The plot drawn with cairo from its geometry (model/PlotGeometry.h), which the web page's
+// SVG plot (writers/PlotSvg) is drawn from too.
 #include "report/drawing/Plot.h"
 
-#include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <functional>
 
-#include "report/drawing/Axes.h"
 #include "report/drawing/Drawing.h"
 #include "report/messages/Messages.h"
+#include "report/model/PlotGeometry.h"
+#include "report/writers/PlotSvg.h"
 
 namespace cuchilla::report {
 
 namespace {
 
-constexpr double kWidth = 900, kHeight = 560;
-constexpr double kLeft = 80, kRight = 820, kTop = 90, kBottom = 490;
-constexpr double kBandHeight = 330;  // the tolerance panel, below the profile's
-
-// The grid's horizontal lines at every multiple of `step` from lo to hi, each numbered on
-// the left; py maps a value to its row on the page.
-void horizontalGrid(cairo_t* cr, double lo, double hi, double step,
-                    const std::function<double(double)>& py) {
-  for (double v = std::ceil(lo / step) * step; v <= hi; v += step) {
+// The grid's horizontal lines across the frame, each numbered on the left.
+void horizontalGrid(cairo_t* cr, const PlotGeometry& g, const std::vector<PlotGridLine>& lines) {
+  for (const PlotGridLine& line : lines) {
     cairo_set_source_rgb(cr, 0.85, 0.85, 0.85);
-    cairo_move_to(cr, kLeft, py(v));
-    cairo_line_to(cr, kRight, py(v));
+    cairo_move_to(cr, g.left, line.y);
+    cairo_line_to(cr, g.right, line.y);
     cairo_stroke(cr);
     cairo_set_source_rgb(cr, 0, 0, 0);
-    drawText(cr, kLeft - 6, py(v) + 4, number(v, step), 1);
+    drawText(cr, line.number.x, line.number.y, line.number.text, line.number.align);
   }
 }
 
-// The tolerance panel between `top` and `bottom`: the band +-T(h) = +-T_i h_i / h shaded,
-// each zone's reading about the band's focus as a dot at h_i, red when outside.
-void drawBand(cairo_t* cr, const Report& report, double top, double bottom,
-              const std::function<double(double)>& px) {
-  const TestInput& in = report.input;
-  const double k = report.zones.front().tolerance * report.zones.front().h;  // T h
-  double span = 0;
-  for (const ZoneRow& z : report.zones)
-    span = std::max({span, z.tolerance, std::fabs(z.bandReading)});
-  span *= 1.15;
-  auto py = [&](double v) { return (top + bottom) / 2 - (bottom - top) / 2 * v / span; };
+void numbers(cairo_t* cr, const std::vector<PlotNumber>& all) {
+  for (const PlotNumber& n : all) drawText(cr, n.x, n.y, n.text, n.align);
+}
+
+// The tolerance panel: the band shaded, each zone's reading about the band's focus as a
+// dot, red when outside.
+void drawBand(cairo_t* cr, const PlotGeometry& g, const PlotBand& band, const PlotLines& lines) {
   cairo_save(cr);
-  cairo_rectangle(cr, kLeft, top, kRight - kLeft, bottom - top);
+  cairo_rectangle(cr, g.left, band.top, g.right - g.left, band.bottom - band.top);
   cairo_clip(cr);
-  const double rMax = in.edges.back();
-  const double from = rMax / 1000;  // the band covers the whole panel near the centre
   cairo_set_source_rgb(cr, 0.82, 0.93, 0.82);
-  auto at = [&](int step) { return from + (rMax - from) * step / 200; };
-  for (int step = 0; step <= 200; ++step) cairo_line_to(cr, px(at(step)), py(k / at(step)));
-  for (int step = 200; step >= 0; --step) cairo_line_to(cr, px(at(step)), py(-k / at(step)));
+  for (const PlotPoint& p : band.region) cairo_line_to(cr, p.x, p.y);
   cairo_close_path(cr);
   cairo_fill(cr);
   cairo_restore(cr);
 
-  const double step = niceStep(2 * span, 6);
   cairo_set_font_size(cr, 11);
   cairo_set_line_width(cr, 0.5);
-  horizontalGrid(cr, -span, span, step, py);
+  horizontalGrid(cr, g, band.grid);
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_set_line_width(cr, 0.8);
-  cairo_rectangle(cr, kLeft, top, kRight - kLeft, bottom - top);
+  cairo_rectangle(cr, g.left, band.top, g.right - g.left, band.bottom - band.top);
   cairo_stroke(cr);
-  for (const ZoneRow& z : report.zones) {
-    z.inside ? cairo_set_source_rgb(cr, 0.05, 0.15, 0.55) : cairo_set_source_rgb(cr, 0.8, 0.1, 0.1);
-    cairo_arc(cr, px(z.h), py(z.bandReading), 4, 0, 2 * M_PI);
+  for (const PlotBand::Dot& dot : band.readings) {
+    dot.inside ? cairo_set_source_rgb(cr, 0.05, 0.15, 0.55)
+               : cairo_set_source_rgb(cr, 0.8, 0.1, 0.1);
+    cairo_arc(cr, dot.at.x, dot.at.y, 4, 0, 2 * M_PI);
     cairo_fill(cr);
   }
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_set_font_size(cr, 12);
-  char text[512];
-  std::snprintf(text, sizeof text,
-                tr("readings about the band's focus (%s), the Millies-Lacroix tolerance shaded"),
-                unitName(in.units));
-  drawText(cr, kLeft, top - 8, text);
+  drawText(cr, band.caption.x, band.caption.y, lines.bandCaption);
   cairo_set_font_size(cr, 11);
-  const double rStep = niceStep(rMax, 8);
-  for (double r = 0; r <= rMax * (1 + 1e-9); r += rStep) {
-    drawText(cr, px(r), bottom + 16, number(r, rStep), 0.5);
-  }
+  numbers(cr, band.radiusNumbers);
   cairo_set_font_size(cr, 12);
-  std::snprintf(text, sizeof text, tr("zone radius h (%s)"), unitName(in.units));
-  drawText(cr, (kLeft + kRight) / 2, bottom + 36, text, 0.5);
+  drawText(cr, band.radiusName.x, band.radiusName.y, lines.bandRadius, 0.5);
+}
+
+// The plot's texts in the program's language.
+PlotTexts translatedTexts(std::size_t sets) {
+  PlotTexts texts;
+  texts.title = tr("%s: surface about the best parabola");
+  texts.figures = tr("wavefront P-V %.3f waves (1/%.1f), RMS %.3f waves (1/%.1f), Strehl %.3f");
+  texts.detailsOne = trn("chord 1/%.1f   best-fit conic %s   %zu set   %g nm",
+                         "chord 1/%.1f   best-fit conic %s   %zu sets   %g nm", 1);
+  texts.detailsMany = trn("chord 1/%.1f   best-fit conic %s   %zu set   %g nm",
+                          "chord 1/%.1f   best-fit conic %s   %zu sets   %g nm", sets);
+  texts.readings = tr("the readings");
+  texts.averaged = tr("the averaged readings");
+  texts.eachSet = tr("each set on its own");
+  texts.radius = tr("radius (%s)");
+  texts.nmAxis = tr("surface error (nm)");
+  texts.wavesAxis = tr("surface error (waves of %g nm)");
+  texts.bandCaption =
+      tr("readings about the band's focus (%s), the Millies-Lacroix tolerance shaded");
+  texts.bandRadius = tr("zone radius h (%s)");
+  return texts;
 }
 
 }  // namespace
 
 void writePlot(const Report& report, const std::string& path, bool tolerance) {
-  const TestInput& in = report.input;
-  const double nm = in.wavelengthNm;
-  const double rMax = in.edges.back();
+  const PlotGeometry g = plotGeometry(report, tolerance);
+  const PlotLines lines = plotLines(report, translatedTexts(report.input.sets.size()));
 
-  // The vertical range in nm over every profile drawn.
-  double lo = 0, hi = 0;
-  auto take = [&](const std::vector<double>& profile) {
-    for (double v : profile) {
-      lo = std::min(lo, v * nm);
-      hi = std::max(hi, v * nm);
-    }
-  };
-  take(report.profile);
-  if (report.sets.size() > 1) {
-    for (const SetFigures& set : report.sets) take(set.profile);
-  }
-  if (hi - lo < 1) {
-    hi += 0.5;
-    lo -= 0.5;
-  }
-  const double ySpan = hi - lo;
-  hi += ySpan * 0.1;
-  lo -= ySpan * 0.1;
-  auto px = [&](double r) { return kLeft + (kRight - kLeft) * r / rMax; };
-  auto py = [&](double v) { return kBottom - (kBottom - kTop) * (v - lo) / (hi - lo); };
-
-  Drawing drawing(path, kWidth, tolerance ? kHeight + kBandHeight : kHeight);
+  Drawing drawing(path, g.width, g.height);
   cairo_t* cr = drawing.cr();
   cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
 
   // The central hole, where there is no mirror surface to test.
-  if (in.innerEdge > 0) {
+  if (g.holeRight) {
     cairo_set_source_rgb(cr, 0.88, 0.88, 0.88);
-    cairo_rectangle(cr, px(0), kTop, px(in.innerEdge) - px(0), kBottom - kTop);
+    cairo_rectangle(cr, g.left, g.top, *g.holeRight - g.left, g.bottom - g.top);
     cairo_fill(cr);
   }
 
   // Grid: the radius below, nm on the left, waves on the right (one scale).
   cairo_set_font_size(cr, 11);
-  const double rStep = niceStep(rMax, 8);
-  for (double r = 0; r <= rMax * (1 + 1e-9); r += rStep) {
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    drawText(cr, px(r), kBottom + 16, number(r, rStep), 0.5);
-  }
-  const double nmStep = niceStep(hi - lo, 8);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  numbers(cr, g.radiusNumbers);
   cairo_set_line_width(cr, 0.5);
-  horizontalGrid(cr, lo, hi, nmStep, py);
-  const double waveStep = niceStep((hi - lo) / nm, 8);
-  for (double w = std::ceil(lo / nm / waveStep) * waveStep; w * nm <= hi; w += waveStep) {
-    cairo_move_to(cr, kRight, py(w * nm));
-    cairo_line_to(cr, kRight + 5, py(w * nm));
+  horizontalGrid(cr, g, g.grid);
+  for (const PlotGridLine& tick : g.waveTicks) {
+    cairo_move_to(cr, g.right, tick.y);
+    cairo_line_to(cr, g.right + g.waveTick, tick.y);
     cairo_stroke(cr);
-    drawText(cr, kRight + 8, py(w * nm) + 4, number(w, waveStep));
+    drawText(cr, tick.number.x, tick.number.y, tick.number.text, tick.number.align);
   }
 
   // The zone edges.
   cairo_set_source_rgb(cr, 0.55, 0.55, 0.55);
   const double dash[] = {4, 3};
   cairo_set_dash(cr, dash, 2, 0);
-  for (double r : report.radii) {
-    cairo_move_to(cr, px(r), kTop);
-    cairo_line_to(cr, px(r), kBottom);
+  for (double x : g.zoneEdges) {
+    cairo_move_to(cr, x, g.top);
+    cairo_line_to(cr, x, g.bottom);
     cairo_stroke(cr);
   }
   cairo_set_dash(cr, nullptr, 0, 0);
@@ -158,93 +129,73 @@ void writePlot(const Report& report, const std::string& path, bool tolerance) {
   // Zero, the frame, the axis names.
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_set_line_width(cr, 0.8);
-  cairo_move_to(cr, kLeft, py(0));
-  cairo_line_to(cr, kRight, py(0));
+  cairo_move_to(cr, g.left, g.zeroY);
+  cairo_line_to(cr, g.right, g.zeroY);
   cairo_stroke(cr);
-  cairo_rectangle(cr, kLeft, kTop, kRight - kLeft, kBottom - kTop);
+  cairo_rectangle(cr, g.left, g.top, g.right - g.left, g.bottom - g.top);
   cairo_stroke(cr);
   cairo_set_font_size(cr, 12);
-  char text[512];
-  std::snprintf(text, sizeof text, tr("radius (%s)"), unitName(in.units));
-  drawText(cr, (kLeft + kRight) / 2, kBottom + 36, text, 0.5);
+  drawText(cr, g.radiusName.x, g.radiusName.y, lines.radius, 0.5);
   cairo_save(cr);
-  cairo_translate(cr, 24, (kTop + kBottom) / 2);
+  cairo_translate(cr, g.nmName.x, g.nmName.y);
   cairo_rotate(cr, -M_PI / 2);
-  drawText(cr, 0, 0, tr("surface error (nm)"), 0.5);
+  drawText(cr, 0, 0, lines.nmAxis, 0.5);
   cairo_restore(cr);
   cairo_save(cr);
-  cairo_translate(cr, kWidth - 18, (kTop + kBottom) / 2);
+  cairo_translate(cr, g.wavesName.x, g.wavesName.y);
   cairo_rotate(cr, M_PI / 2);
-  std::snprintf(text, sizeof text, tr("surface error (waves of %g nm)"), nm);
-  drawText(cr, 0, 0, text, 0.5);
+  drawText(cr, 0, 0, lines.wavesAxis, 0.5);
   cairo_restore(cr);
 
-  auto profileLine = [&](const std::vector<double>& profile) {
-    for (std::size_t j = 0; j < profile.size(); ++j) {
-      const double x = px(report.radii[j]), y = py(profile[j] * nm);
-      j == 0 ? cairo_move_to(cr, x, y) : cairo_line_to(cr, x, y);
-    }
+  auto profileLine = [&](const std::vector<PlotPoint>& points) {
+    for (std::size_t j = 0; j < points.size(); ++j)
+      j == 0 ? cairo_move_to(cr, points[j].x, points[j].y)
+             : cairo_line_to(cr, points[j].x, points[j].y);
     cairo_stroke(cr);
   };
-  if (report.sets.size() > 1) {
+  if (!g.setLines.empty()) {
     cairo_set_source_rgba(cr, 0.2, 0.45, 0.85, 0.45);
     cairo_set_line_width(cr, 1);
-    for (const SetFigures& set : report.sets) profileLine(set.profile);
+    for (const auto& set : g.setLines) profileLine(set);
   }
   cairo_set_source_rgb(cr, 0.05, 0.15, 0.55);
-  cairo_set_line_width(cr, 3);
+  cairo_set_line_width(cr, g.profileWidth);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-  profileLine(report.profile);
-  for (std::size_t j = 0; j < report.profile.size(); ++j) {
-    cairo_arc(cr, px(report.radii[j]), py(report.profile[j] * nm), 3.5, 0, 2 * M_PI);
+  profileLine(g.profile);
+  for (const PlotPoint& p : g.profile) {
+    cairo_arc(cr, p.x, p.y, g.dotRadius, 0, 2 * M_PI);
     cairo_fill(cr);
   }
 
   // The legend, above the frame on the right.
   cairo_set_font_size(cr, 11);
-  const bool several = report.sets.size() > 1;
-  const double legendY = 52;
   cairo_set_source_rgb(cr, 0.05, 0.15, 0.55);
   cairo_set_line_width(cr, 3);
-  cairo_move_to(cr, kRight - 170, legendY - 4);
-  cairo_line_to(cr, kRight - 140, legendY - 4);
+  cairo_move_to(cr, g.legendFrom, g.readingsLegend.lineY);
+  cairo_line_to(cr, g.legendTo, g.readingsLegend.lineY);
   cairo_stroke(cr);
   cairo_set_source_rgb(cr, 0, 0, 0);
-  drawText(cr, kRight - 132, legendY, several ? tr("the averaged readings") : tr("the readings"));
-  if (several) {
+  drawText(cr, g.legendText, g.readingsLegend.textY, lines.legend);
+  if (!g.setLines.empty()) {
     cairo_set_source_rgba(cr, 0.2, 0.45, 0.85, 0.6);
     cairo_set_line_width(cr, 1);
-    cairo_move_to(cr, kRight - 170, legendY + 12);
-    cairo_line_to(cr, kRight - 140, legendY + 12);
+    cairo_move_to(cr, g.legendFrom, g.setsLegend.lineY);
+    cairo_line_to(cr, g.legendTo, g.setsLegend.lineY);
     cairo_stroke(cr);
     cairo_set_source_rgb(cr, 0, 0, 0);
-    drawText(cr, kRight - 132, legendY + 16, tr("each set on its own"));
+    drawText(cr, g.legendText, g.setsLegend.textY, lines.setsLegend);
   }
 
   // The title: the test and its figures.
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
   cairo_set_font_size(cr, 15);
-  std::snprintf(text, sizeof text, tr("%s: surface about the best parabola"), in.origin.c_str());
-  drawText(cr, kLeft, 30, text);
+  drawText(cr, g.title.x, g.title.y, lines.title);
   cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
   cairo_set_font_size(cr, 12);
-  const double pv = 2 * report.bestParabolaSurfaceWaves;
-  std::snprintf(text, sizeof text,
-                tr("wavefront P-V %.3f waves (1/%.1f), RMS %.3f waves (1/%.1f), Strehl %.3f"), pv,
-                pv > 0 ? 1 / pv : 0.0, 2 * report.rmsSurfaceWaves,
-                report.rmsSurfaceWaves > 0 ? 1 / (2 * report.rmsSurfaceWaves) : 0.0, report.strehl);
-  drawText(cr, kLeft, 52, text);
-  std::string conic = report.bestConic ? number(*report.bestConic, 0.001) : "-";
-  const double chord = 2 * report.chordSurfaceWaves;
-  std::snprintf(text, sizeof text,
-                trn("chord 1/%.1f   best-fit conic %s   %zu set   %g nm",
-                    "chord 1/%.1f   best-fit conic %s   %zu sets   %g nm", in.sets.size()),
-                chord > 0 ? 1 / chord : 0.0, conic.c_str(), in.sets.size(), nm);
-  drawText(cr, kLeft, 70, text);
-  if (tolerance) {
-    drawBand(cr, report, kHeight + 10, kHeight + kBandHeight - 60, [&](double r) { return px(r); });
-  }
+  drawText(cr, g.figures.x, g.figures.y, lines.figures);
+  drawText(cr, g.details.x, g.details.y, lines.details);
+  if (g.band) drawBand(cr, g, *g.band, lines);
   drawing.finish();
 }
 

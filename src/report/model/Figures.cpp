@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "report/model/Statistics.h"
+
 namespace cuchilla::report {
 
 namespace {
@@ -223,6 +225,20 @@ Figures ZoneFigures::figures(const std::vector<double>& x) const {
     f.bestConicSurfaceWaves = minimisePeakToValley(about, bc_).value / lambda_;
   }
   return f;
+}
+
+std::vector<double> averaged(const std::vector<ReadingSet>& sets, std::size_t leftOut,
+                             Average average) {
+  const std::size_t n = sets.front().values.size();
+  std::vector<double> x(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    std::vector<double> zone;
+    for (std::size_t s = 0; s < sets.size(); ++s) {
+      if (s != leftOut) zone.push_back(sets[s].values[i]);
+    }
+    x[i] = average == Average::Median ? median(zone) : mean(zone);
+  }
+  return x;
 }
 
 }  // namespace cuchilla::report

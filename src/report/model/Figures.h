@@ -21,6 +21,11 @@ struct Figures {
   std::vector<double> profile;  // surface at r0..rN about the best parabola, waves
 };
 
+// Each zone's reading combined over `sets` (their mean or median), leaving set `leftOut`
+// out (an index of sets; sets.size() leaves none out).
+std::vector<double> averaged(const std::vector<ReadingSet>& sets, std::size_t leftOut,
+                             Average average);
+
 // The zones of a test in one convention of the zone radius, and the figures of readings on
 // them (the analysis' Zones are the mask's edges alone).
 class ZoneFigures {

@@ -118,13 +118,12 @@ struct Combined {
 
 Combined combined(const std::vector<ReadingSet>& sets, std::size_t leftOut, Average average) {
   Combined c;
-  const std::size_t n = sets.front().values.size();
-  for (std::size_t i = 0; i < n; ++i) {
+  c.readings = averaged(sets, leftOut, average);
+  for (std::size_t i = 0; i < c.readings.size(); ++i) {
     std::vector<double> zone;
     for (std::size_t s = 0; s < sets.size(); ++s) {
       if (s != leftOut) zone.push_back(sets[s].values[i]);
     }
-    c.readings.push_back(average == Average::Median ? median(zone) : mean(zone));
     c.spreads.push_back(sampleDeviation(zone));
   }
   const double typical = median(c.spreads);

@@ -32,20 +32,6 @@ std::vector<double> quantities(const Figures& f) {
   return q;
 }
 
-std::vector<double> averaged(const std::vector<ReadingSet>& sets, std::size_t leftOut,
-                             Average average) {
-  const std::size_t n = sets.front().values.size();
-  std::vector<double> x(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    std::vector<double> zone;
-    for (std::size_t s = 0; s < sets.size(); ++s) {
-      if (s != leftOut) zone.push_back(sets[s].values[i]);
-    }
-    x[i] = average == Average::Median ? median(zone) : mean(zone);
-  }
-  return x;
-}
-
 // The smallest number of sets m >= from whose interval, t(m - 1) sd / sqrt(m), is within
 // 10 % of `figure`, for a figure whose scatter from one set to the next is `sd` (the
 // half-width falls as m grows: a doubling search, then a bisection). At most kMostSets.

@@ -36,6 +36,29 @@ std::string fillNames(std::string text,
   return text;
 }
 
+std::string xmlEscaped(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
 std::string warningText(const Warning& warning, Units units,
                         const char* (*translate)(const char*)) {
   const char* pattern =

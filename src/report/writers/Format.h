@@ -20,6 +20,9 @@ std::string lengthText(double value, Units units);
 std::string fillNames(std::string text,
                       const std::vector<std::pair<std::string, std::string>>& values);
 
+// `text` with &, <, > and " written as XML's entities, for an SVG's text and attributes.
+std::string xmlEscaped(const std::string& text);
+
 // A warning as one line, "edges[5]: 8.1 in lies ... past the rim ...": its text through
 // `translate` (tr for the program's language), or in English without one (the JSON's).
 std::string warningText(const Warning& warning, Units units,

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "report/writers/Format.h"
+
 namespace cuchilla::report {
 
 namespace {
@@ -35,35 +37,12 @@ std::string length(double value, Units units) {
   return text;
 }
 
-std::string escaped(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
 void text(Sheet& out, double x, double y, double size, const std::string& words, double align = 0,
           bool bold = false) {
   const char* anchor = align >= 1 ? "end" : align > 0 ? "middle" : "start";
   out << "<text x=\"" << number(x) << "\" y=\"" << number(y) << "\" font-size=\"" << number(size)
       << "\" text-anchor=\"" << anchor << "\"" << (bold ? " font-weight=\"bold\"" : "") << ">"
-      << escaped(words) << "</text>\n";
+      << xmlEscaped(words) << "</text>\n";
 }
 
 // The point at radius r and angle a about the centre (cx, cy).

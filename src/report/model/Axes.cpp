@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "report/drawing/Axes.h"
+#include "report/model/Axes.h"
 
 #include <algorithm>
 #include <cmath>

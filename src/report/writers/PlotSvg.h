@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The report's plot as SVG, drawn from the plot's geometry (model/PlotGeometry.h) as
+// `cuchilla-report --plot` draws it with cairo, without cairo, so that the web page shows
+// the same plot; and the plot's texts, which both fill in from their patterns.
+#include <string>
+
+#include "report/model/PlotGeometry.h"
+#include "report/model/ReportReduction.h"
+
+namespace cuchilla::report {
+
+// The plot's sentences in the caller's language: printf patterns. title takes the test's
+// name (%s); figures the wavefront P-V, its 1/n, the RMS, its 1/n and the Strehl ratio
+// (%.3f %.1f %.3f %.1f %.3f); details the chord's 1/n, the conic's text, the sets' count and
+// the wavelength (%.1f %s %zu %g), detailsOne for one set, detailsMany for the report's
+// count; radius, bandCaption and bandRadius the unit (%s); wavesAxis the wavelength (%g).
+struct PlotTexts {
+  std::string title = "%s: surface about the best parabola";
+  std::string figures = "wavefront P-V %.3f waves (1/%.1f), RMS %.3f waves (1/%.1f), Strehl %.3f";
+  std::string detailsOne = "chord 1/%.1f   best-fit conic %s   %zu set   %g nm";
+  std::string detailsMany = "chord 1/%.1f   best-fit conic %s   %zu sets   %g nm";
+  std::string readings = "the readings";
+  std::string averaged = "the averaged readings";
+  std::string eachSet = "each set on its own";
+  std::string radius = "radius (%s)";
+  std::string nmAxis = "surface error (nm)";
+  std::string wavesAxis = "surface error (waves of %g nm)";
+  std::string bandCaption =
+      "readings about the band's focus (%s), the Millies-Lacroix tolerance shaded";
+  std::string bandRadius = "zone radius h (%s)";
+};
+
+// The texts of `report`'s plot, filled in.
+struct PlotLines {
+  std::string title, figures, details, legend, setsLegend, radius, nmAxis, wavesAxis, bandCaption,
+      bandRadius;
+};
+PlotLines plotLines(const Report& report, const PlotTexts& texts);
+
+// The plot as one SVG document (its size the geometry's page, in points, the coordinates
+// the geometry's): the profile is the path with the id "profile", each set's own line a path
+// of its own, and no other element is a path.
+std::string plotSvg(const PlotGeometry& geometry, const PlotLines& lines);
+
+}  // namespace cuchilla::report
