@@ -25,8 +25,8 @@ TEST(CameraTable, ConditionsStayWithinTheirBounds) {
                         // uncertainty does not yet take in a camera's effects)
   } cases[] = {
       {"clean baseline", 4, 6, 90},
-      {"sRGB tone", 25, 40, -1},
-      {"camera tilted 5 deg", 25, 40, -1},
+      {"sRGB tone", 20, 30, -1},
+      {"camera tilted 5 deg", 18, 25, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.condition);
