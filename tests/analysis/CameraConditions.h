@@ -64,6 +64,8 @@ inline SimulatedSeries cameraSeries(const SimulatedMirror& m, const SeriesCondit
   scene.knifeLateral = 0.02 * (2 * u(rng) - 1);
   scene.gradientAngle = 2 * M_PI * u(rng);
   scene.camera.tiltAxis = M_PI * u(rng);
+  // The camera behind the knife, at the centre of curvature: R over the mirror's radius.
+  scene.camera.distance = m.R / (m.diameter / 2);
   if (c.overExposure > 0) {
     scene.camera.white =
         (scene.background + scene.brightness * (1 + scene.gradient / 2)) / c.overExposure;
