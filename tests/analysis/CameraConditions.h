@@ -234,6 +234,11 @@ inline std::vector<Condition> cameraConditions() {
        }},
       {"auto-exposure +-10 %", [](SeriesConditions& c) { c.exposureSpread = 0.10; }},
       {"auto-exposure +-25 %", [](SeriesConditions& c) { c.exposureSpread = 0.25; }},
+      {"auto-exposure +-25 %, clipping",
+       [](SeriesConditions& c) {
+         c.exposureSpread = 0.25;
+         c.scene.brightness = 220;  // the brightest light up to 1.26 times white
+       }},
       {"blur 1.5 px", [](SeriesConditions& c) { c.scene.camera.blur = 1.5; }},
       {"blur 3 px", [](SeriesConditions& c) { c.scene.camera.blur = 3; }},
       {"blur 5 px", [](SeriesConditions& c) { c.scene.camera.blur = 5; }},
