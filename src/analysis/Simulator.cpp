@@ -184,7 +184,7 @@ Raster simulate(const Optics& optics, const Scene& scene, double position, bool 
   const double gx = std::cos(scene.gradientAngle), gy = std::sin(scene.gradientAngle);
   const double kx = std::cos(scene.knifeAngle), ky = std::sin(scene.knifeAngle);
   const double cornerSquared = (scene.width * scene.width + scene.height * scene.height) / 4.0;
-  // Fringes reach three periods past the rim's both sides, glow three widths.
+  // The fringes fade over three periods; they are drawn out to nine, either side of the rim.
   const double fringeReach = camera.rimFringes > 0 ? 9 * camera.rimFringePeriod : 0;
 
   // The mirror's light (above the dark ground) in every pixel.
