@@ -97,7 +97,6 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
             tr("readings of several sets: mean (default) or median"));
   app.add_option("--drop-set", options.dropSets,
                  tr("leave reading set N (1-based) out of the report; may be repeated"))
-      ->type_name("N")
       ->allow_extra_args(false)
       ->check(wholeFromOne(tr("N is a whole number from 1"), "N"));
   std::vector<std::string> formats;

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 
 #include "report/model/Axes.h"
 
@@ -17,8 +16,8 @@ constexpr double kBandHeight = 330;  // the tolerance panel, below the profile's
 
 // The grid's lines at every multiple of `step` from lo to hi, each numbered left of the
 // frame; py maps a value to its row on the page.
-std::vector<PlotGridLine> horizontalGrid(double lo, double hi, double step,
-                                         const std::function<double(double)>& py) {
+template <class Row>
+std::vector<PlotGridLine> horizontalGrid(double lo, double hi, double step, const Row& py) {
   std::vector<PlotGridLine> grid;
   for (double v = std::ceil(lo / step) * step; v <= hi; v += step)
     grid.push_back({py(v), {kLeft - 6, py(v) + 4, 1, number(v, step)}});
@@ -26,8 +25,8 @@ std::vector<PlotGridLine> horizontalGrid(double lo, double hi, double step,
 }
 
 // The radius' numbers below a frame whose bottom is `bottom`.
-std::vector<PlotNumber> radiusNumbers(double rMax, double bottom,
-                                      const std::function<double(double)>& px) {
+template <class Column>
+std::vector<PlotNumber> radiusNumbers(double rMax, double bottom, const Column& px) {
   std::vector<PlotNumber> numbers;
   const double rStep = niceStep(rMax, 8);
   for (double r = 0; r <= rMax * (1 + 1e-9); r += rStep)
@@ -37,8 +36,8 @@ std::vector<PlotNumber> radiusNumbers(double rMax, double bottom,
 
 // The tolerance panel between `top` and `bottom`: the band +-T(h) = +-T_i h_i / h, each
 // zone's reading about the band's focus at h_i.
-PlotBand band(const Report& report, double top, double bottom,
-              const std::function<double(double)>& px) {
+template <class Column>
+PlotBand band(const Report& report, double top, double bottom, const Column& px) {
   PlotBand b;
   b.top = top;
   b.bottom = bottom;

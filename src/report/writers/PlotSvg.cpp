@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "report/writers/PlotSvg.h"
 
+#include <cstdarg>
 #include <cstdio>
-#include <string_view>
 
 #include "report/model/Axes.h"
 #include "report/writers/Format.h"
@@ -12,80 +12,87 @@ namespace cuchilla::report {
 namespace {
 
 // printf into a string, for the caller's patterns.
-template <class... Args>
-std::string printed(const std::string& pattern, Args... args) {
+std::string printed(const char* pattern, ...) {
   char line[512];
-  std::snprintf(line, sizeof line, pattern.c_str(), args...);
+  va_list args;
+  va_start(args, pattern);
+  std::vsnprintf(line, sizeof line, pattern, args);
+  va_end(args);
   return line;
 }
 
-std::string at(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f", value);
-  return text;
-}
-
-struct Svg {
-  std::string text;
-  Svg& operator<<(std::string_view piece) {
-    text += piece;
-    return *this;
+// printf appended to `out`, one element or attribute list at a time.
+[[gnu::format(printf, 2, 3)]] void put(std::string& out, const char* pattern, ...) {
+  char piece[256];
+  va_list args;
+  va_start(args, pattern);
+  const int length = std::vsnprintf(piece, sizeof piece, pattern, args);
+  va_end(args);
+  if (length < 0) return;
+  if (static_cast<std::size_t>(length) < sizeof piece) {
+    out.append(piece, static_cast<std::size_t>(length));
+    return;
   }
-  Svg& operator<<(double value) { return *this << at(value); }
-};
-
-void line(Svg& out, double x0, double y0, double x1, double y1, std::string_view style) {
-  out << "<line x1=\"" << x0 << "\" y1=\"" << y0 << "\" x2=\"" << x1 << "\" y2=\"" << y1 << "\" "
-      << style << "/>\n";
+  std::string longer(static_cast<std::size_t>(length) + 1, '\0');
+  va_start(args, pattern);
+  std::vsnprintf(longer.data(), longer.size(), pattern, args);
+  va_end(args);
+  out.append(longer.data(), static_cast<std::size_t>(length));
 }
 
-void text(Svg& out, double x, double y, double align, const std::string& words,
-          std::string_view style = "") {
+void line(std::string& out, double x0, double y0, double x1, double y1, const char* style) {
+  put(out, "<line x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\" %s/>\n", x0, y0, x1, y1, style);
+}
+
+void text(std::string& out, double x, double y, double align, const std::string& words,
+          const char* style = "") {
   const char* anchor = align >= 1 ? "end" : align > 0 ? "middle" : "start";
-  out << "<text x=\"" << x << "\" y=\"" << y << "\" text-anchor=\"" << anchor << "\"" << style
-      << ">" << xmlEscaped(words) << "</text>\n";
+  put(out, "<text x=\"%.2f\" y=\"%.2f\" text-anchor=\"%s\"%s>", x, y, anchor, style);
+  out += xmlEscaped(words);
+  out += "</text>\n";
 }
 
-void axisNumber(Svg& out, const PlotNumber& n) {
+void axisNumber(std::string& out, const PlotNumber& n) {
   text(out, n.x, n.y, n.align, n.text, " font-size=\"11\"");
 }
 
-void grid(Svg& out, const PlotGeometry& g, const std::vector<PlotGridLine>& lines) {
+void grid(std::string& out, const PlotGeometry& g, const std::vector<PlotGridLine>& lines) {
   for (const PlotGridLine& l : lines) {
     line(out, g.left, l.y, g.right, l.y, "stroke=\"#d9d9d9\" stroke-width=\"0.5\"");
     axisNumber(out, l.number);
   }
 }
 
-std::string points(const std::vector<PlotPoint>& all) {
-  std::string list;
-  for (const PlotPoint& p : all) list += (list.empty() ? "" : " ") + at(p.x) + "," + at(p.y);
-  return list;
+// Points as a polygon's list ("x,y x,y") or a path's data ("M x y L x y ...").
+void points(std::string& out, const std::vector<PlotPoint>& all, bool path) {
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (path) {
+      put(out, i ? " L %.2f %.2f" : "M %.2f %.2f", all[i].x, all[i].y);
+    } else {
+      put(out, i ? " %.2f,%.2f" : "%.2f,%.2f", all[i].x, all[i].y);
+    }
+  }
 }
 
-std::string pathData(const std::vector<PlotPoint>& all) {
-  std::string d;
-  for (std::size_t i = 0; i < all.size(); ++i)
-    d += (i ? " L " : "M ") + at(all[i].x) + " " + at(all[i].y);
-  return d;
+void frame(std::string& out, const PlotGeometry& g, double top, double bottom) {
+  put(out,
+      "<rect x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\" fill=\"none\" stroke=\"#000\" "
+      "stroke-width=\"0.8\"/>\n",
+      g.left, top, g.right - g.left, bottom - top);
 }
 
-void frame(Svg& out, const PlotGeometry& g, double top, double bottom) {
-  out << "<rect x=\"" << g.left << "\" y=\"" << top << "\" width=\"" << g.right - g.left
-      << "\" height=\"" << bottom - top
-      << "\" fill=\"none\" stroke=\"#000\" stroke-width=\"0.8\"/>\n";
-}
-
-void band(Svg& out, const PlotGeometry& g, const PlotBand& b, const PlotLines& lines) {
-  out << "<clipPath id=\"band-frame\"><rect x=\"" << g.left << "\" y=\"" << b.top << "\" width=\""
-      << g.right - g.left << "\" height=\"" << b.bottom - b.top << "\"/></clipPath>\n";
-  out << "<polygon points=\"" << points(b.region)
-      << "\" fill=\"#d1edd1\" clip-path=\"url(#band-frame)\"/>\n";
+void band(std::string& out, const PlotGeometry& g, const PlotBand& b, const PlotLines& lines) {
+  put(out,
+      "<clipPath id=\"band-frame\"><rect x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\"/>"
+      "</clipPath>\n<polygon points=\"",
+      g.left, b.top, g.right - g.left, b.bottom - b.top);
+  points(out, b.region, false);
+  out += "\" fill=\"#d1edd1\" clip-path=\"url(#band-frame)\"/>\n";
   grid(out, g, b.grid);
   frame(out, g, b.top, b.bottom);
   for (const PlotBand::Dot& dot : b.readings) {
-    out << "<circle cx=\"" << dot.at.x << "\" cy=\"" << dot.at.y << "\" r=\"4\" fill=\""
-        << (dot.inside ? "#0d268c" : "#cc1a1a") << "\"/>\n";
+    put(out, "<circle cx=\"%.2f\" cy=\"%.2f\" r=\"4\" fill=\"%s\"/>\n", dot.at.x, dot.at.y,
+        dot.inside ? "#0d268c" : "#cc1a1a");
   }
   text(out, b.caption.x, b.caption.y, 0, lines.bandCaption);
   for (const PlotNumber& n : b.radiusNumbers) axisNumber(out, n);
@@ -99,35 +106,35 @@ PlotLines plotLines(const Report& report, const PlotTexts& texts) {
   const double nm = in.wavelengthNm;
   const char* unit = unitName(in.units);
   PlotLines lines;
-  lines.title = printed(texts.title, in.origin.c_str());
+  lines.title = printed(texts.title.c_str(), in.origin.c_str());
   const double pv = 2 * report.bestParabolaSurfaceWaves, rms = 2 * report.rmsSurfaceWaves;
-  lines.figures = printed(texts.figures, pv, pv > 0 ? 1 / pv : 0.0, rms, rms > 0 ? 1 / rms : 0.0,
-                          report.strehl);
+  lines.figures = printed(texts.figures.c_str(), pv, pv > 0 ? 1 / pv : 0.0, rms,
+                          rms > 0 ? 1 / rms : 0.0, report.strehl);
   const std::string conic = report.bestConic ? number(*report.bestConic, 0.001) : "-";
   const double chord = 2 * report.chordSurfaceWaves;
-  lines.details = printed(in.sets.size() == 1 ? texts.detailsOne : texts.detailsMany,
+  lines.details = printed((in.sets.size() == 1 ? texts.detailsOne : texts.detailsMany).c_str(),
                           chord > 0 ? 1 / chord : 0.0, conic.c_str(), in.sets.size(), nm);
   const bool several = report.sets.size() > 1;
   lines.legend = several ? texts.averaged : texts.readings;
   if (several) lines.setsLegend = texts.eachSet;
-  lines.radius = printed(texts.radius, unit);
+  lines.radius = printed(texts.radius.c_str(), unit);
   lines.nmAxis = texts.nmAxis;
-  lines.wavesAxis = printed(texts.wavesAxis, nm);
-  lines.bandCaption = printed(texts.bandCaption, unit);
-  lines.bandRadius = printed(texts.bandRadius, unit);
+  lines.wavesAxis = printed(texts.wavesAxis.c_str(), nm);
+  lines.bandCaption = printed(texts.bandCaption.c_str(), unit);
+  lines.bandRadius = printed(texts.bandRadius.c_str(), unit);
   return lines;
 }
 
 std::string plotSvg(const PlotGeometry& g, const PlotLines& lines) {
-  Svg out;
-  out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << std::to_string(int(g.width))
-      << "\" height=\"" << std::to_string(int(g.height)) << "\" viewBox=\"0 0 "
-      << std::to_string(int(g.width)) << " " << std::to_string(int(g.height))
-      << "\" font-family=\"sans-serif\" font-size=\"12\" xml:space=\"preserve\">\n";
-  out << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+  std::string out;
+  put(out,
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" viewBox=\"0 0 %d %d\" "
+      "font-family=\"sans-serif\" font-size=\"12\" xml:space=\"preserve\">\n"
+      "<rect width=\"100%%\" height=\"100%%\" fill=\"white\"/>\n",
+      int(g.width), int(g.height), int(g.width), int(g.height));
   if (g.holeRight) {
-    out << "<rect x=\"" << g.left << "\" y=\"" << g.top << "\" width=\"" << *g.holeRight - g.left
-        << "\" height=\"" << g.bottom - g.top << "\" fill=\"#e0e0e0\"/>\n";
+    put(out, "<rect x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\" fill=\"#e0e0e0\"/>\n",
+        g.left, g.top, *g.holeRight - g.left, g.bottom - g.top);
   }
   for (const PlotNumber& n : g.radiusNumbers) axisNumber(out, n);
   grid(out, g, g.grid);
@@ -143,23 +150,25 @@ std::string plotSvg(const PlotGeometry& g, const PlotLines& lines) {
   line(out, g.left, g.zeroY, g.right, g.zeroY, "stroke=\"#000\" stroke-width=\"0.8\"");
   frame(out, g, g.top, g.bottom);
   text(out, g.radiusName.x, g.radiusName.y, 0.5, lines.radius);
-  out << "<g transform=\"translate(" << g.nmName.x << " " << g.nmName.y << ") rotate(-90)\">";
+  put(out, "<g transform=\"translate(%.2f %.2f) rotate(-90)\">", g.nmName.x, g.nmName.y);
   text(out, 0, 0, 0.5, lines.nmAxis);
-  out << "</g>\n<g transform=\"translate(" << g.wavesName.x << " " << g.wavesName.y
-      << ") rotate(90)\">";
+  put(out, "</g>\n<g transform=\"translate(%.2f %.2f) rotate(90)\">", g.wavesName.x, g.wavesName.y);
   text(out, 0, 0, 0.5, lines.wavesAxis);
-  out << "</g>\n";
+  out += "</g>\n";
 
   for (const auto& set : g.setLines) {
-    out << "<path d=\"" << pathData(set)
-        << "\" fill=\"none\" stroke=\"#3373d9\" stroke-opacity=\"0.45\" stroke-width=\"1\"/>\n";
+    out += "<path d=\"";
+    points(out, set, true);
+    out += "\" fill=\"none\" stroke=\"#3373d9\" stroke-opacity=\"0.45\" stroke-width=\"1\"/>\n";
   }
-  out << "<path id=\"profile\" d=\"" << pathData(g.profile)
-      << "\" fill=\"none\" stroke=\"#0d268c\" "
-      << "stroke-width=\"" << g.profileWidth << "\" stroke-linejoin=\"round\"/>\n";
+  out += "<path id=\"profile\" d=\"";
+  points(out, g.profile, true);
+  put(out,
+      "\" fill=\"none\" stroke=\"#0d268c\" stroke-width=\"%.2f\" stroke-linejoin=\"round\"/>\n",
+      g.profileWidth);
   for (const PlotPoint& p : g.profile) {
-    out << "<circle cx=\"" << p.x << "\" cy=\"" << p.y << "\" r=\"" << g.dotRadius
-        << "\" fill=\"#0d268c\"/>\n";
+    put(out, "<circle cx=\"%.2f\" cy=\"%.2f\" r=\"%.2f\" fill=\"#0d268c\"/>\n", p.x, p.y,
+        g.dotRadius);
   }
 
   line(out, g.legendFrom, g.readingsLegend.lineY, g.legendTo, g.readingsLegend.lineY,
@@ -174,8 +183,8 @@ std::string plotSvg(const PlotGeometry& g, const PlotLines& lines) {
   text(out, g.figures.x, g.figures.y, 0, lines.figures);
   text(out, g.details.x, g.details.y, 0, lines.details);
   if (g.band) band(out, g, *g.band, lines);
-  out << "</svg>\n";
-  return out.text;
+  out += "</svg>\n";
+  return out;
 }
 
 }  // namespace cuchilla::report
