@@ -1,0 +1,133 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// Mirrors that are not surfaces of revolution, the two series of pictures of their test
+// (the knife upright and turned) as MapSimulator draws them, and their map beside the
+// truth, for the tests, the table and the benchmark of the surface map.
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "analysis/Analysis.h"
+#include "analysis/MapSimulator.h"
+#include "analysis/SurfaceMap.h"
+#include "analysis/Zernike.h"
+#include "images/Images.h"
+
+namespace cuchilla::analysis {
+
+struct MapMirror {
+  double diameter = 200, R = 2000;
+  Source source = Source::Moving;
+  double innerEdge = 0;
+  Surface3D truth;  // the target conic (truth.revolution's R and K) plus the errors
+};
+
+struct MapConditions {
+  double noise = 4;
+  double gradient = 0.2;
+  int jpegQuality = 85;  // 0: the rasters as drawn
+  double discDiameter = 800;
+  double step = 0.1;  // between pictures
+  double sourceWidth = 0.15;
+  double knifeLateral = 0.02;  // the knife edge's offset e, the same for both series
+  int cells = 0;
+};
+
+struct MapRun {
+  SurfaceMap map;
+  std::vector<double> truth;  // the true heights on the map's cells, Z1-Z4 removed
+  std::vector<double> truthZernike;
+  double differenceRms = 0;  // of the surface, map - truth, in the test's unit
+};
+
+// A mirror of the given size and focal ratio with the given Zernike terms (surface nm).
+inline MapMirror mapMirror(double diameter, double focalRatio, Source source,
+                           std::vector<std::pair<int, double>> terms) {
+  MapMirror m;
+  m.diameter = diameter;
+  m.R = 2 * focalRatio * diameter;
+  m.source = source;
+  m.truth.revolution = Surface{m.R, -1, {}, {}};
+  m.truth.apertureRadius = diameter / 2;
+  for (const auto& [noll, nm] : terms) m.truth.zernike.push_back({noll, nm * 1e-6});
+  return m;
+}
+
+// Both series: pictures every `step` from before the centre's null to past the rim's,
+// with a reference; each reduced to its cells as it is drawn.
+inline MapRun runMap(const MapMirror& m, const MapConditions& c, std::uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> u(0, 1);
+  const Trace3D trace(m.truth, m.source);
+  Scene scene;
+  scene.width = static_cast<int>(c.discDiameter * 1.35);
+  scene.height = static_cast<int>(c.discDiameter * 1.2);
+  scene.disc = {scene.width / 2.0 + 20 * (u(rng) - 0.5), scene.height / 2.0 + 20 * (u(rng) - 0.5),
+                c.discDiameter / 2};
+  scene.mirrorRadius = m.diameter / 2;
+  scene.sourceWidth = c.sourceWidth;
+  scene.knifeLateral = c.knifeLateral;
+  scene.gradient = c.gradient;
+  scene.gradientAngle = 2 * M_PI * u(rng);
+  scene.noise = c.noise;
+  scene.seed = static_cast<std::uint32_t>(rng());
+  const MapSimulator simulator(trace, scene);
+  const auto finish = [&](Raster r) {
+    if (c.jpegQuality <= 0) return r;
+    return images::decodeImage(images::encodeJpeg(r, c.jpegQuality), "simulated");
+  };
+  unsigned number = 0;
+  const Raster reference = finish(simulator.picture(0, 0, true, number++));
+  const Disc disc = findDisc(reference);
+  const CellGrid grid(disc, m.diameter / 2, m.innerEdge, scene.width, scene.height, c.cells);
+  const CellGrid::Light referenceLight = grid.measure(reference);
+  // The nulls of the target conic from its centre to its rim.
+  const Optics conic(m.truth.revolution, m.source);
+  const double rim = m.diameter / 2;
+  const double first = std::min(conic.reading(0, 0.02 * rim), conic.reading(0.97 * rim, rim)) - 0.5;
+  const double last = std::max(conic.reading(0, 0.02 * rim), conic.reading(0.97 * rim, rim)) + 0.5;
+  MapRequest request;
+  request.grid = &grid;
+  request.radiusOfCurvature = m.R;
+  request.conic = m.truth.revolution.conic;
+  request.source = m.source;
+  for (double knife : {0.0, 90.0}) {
+    MapSeries series;
+    series.knifeDegrees = knife;
+    series.reference = referenceLight;
+    for (double p = first; p <= last + 1e-9; p += c.step) {
+      series.positions.push_back(p);
+      series.pictures.push_back(grid.measure(finish(simulator.picture(p, knife, false, number++))));
+    }
+    request.series.push_back(std::move(series));
+  }
+  MapRun run;
+  run.map = mapSurface(request);
+  // The truth on the same cells, less the target conic, piston, tilt and focus.
+  const Trace3D target(Surface3D{Surface{m.R, m.truth.revolution.conic, {}, {}}, 0, {}}, m.source);
+  const int N = grid.across();
+  run.truth.assign(N * N, std::nan(""));
+  for (int k = 0; k < N * N; ++k) {
+    if (!std::isfinite(run.map.heights[k])) continue;
+    const double x = grid.x(k % N), y = grid.x(k / N);
+    run.truth[k] = trace.at(x, y).z - target.at(x, y).z;
+  }
+  run.truthZernike = zernikeFit(grid, run.truth);
+  double sum = 0, sum2 = 0;
+  int count = 0;
+  for (int k = 0; k < N * N; ++k) {
+    if (!std::isfinite(run.truth[k])) continue;
+    for (int t = 1; t <= 4; ++t)
+      run.truth[k] -=
+          run.truthZernike[t] * zernike(t, grid.x(k % N) / rim, grid.x(k / N) / rim).value;
+    const double d = run.map.heights[k] - run.truth[k];
+    sum += d;
+    sum2 += d * d;
+    ++count;
+  }
+  run.differenceRms = std::sqrt(sum2 / count - (sum / count) * (sum / count));
+  return run;
+}
+
+}  // namespace cuchilla::analysis
