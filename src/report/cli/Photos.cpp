@@ -10,11 +10,13 @@
 #include "analysis/Analysis.h"
 #include "images/Images.h"
 #include "report/cli/CliParts.h"
+#include "report/cli/Map.h"
 #include "report/cli/PhotoOverlay.h"
 #include "report/messages/Messages.h"
 #include "report/model/ReportReduction.h"
 #include "report/readers/PicturesFile.h"
 #include "report/readers/Readers.h"
+#include "report/readers/SurfaceTable.h"
 #include "report/writers/Format.h"
 #include "report/writers/OutputFile.h"
 #include "report/writers/Writers.h"
@@ -158,6 +160,10 @@ PhotoCommands::PhotoCommands(CLI::App& app) {
       ->check(CLI::PositiveNumber);
   simulate_->add_option("--size", size_,
                         tr("the picture's size WxH in pixels (default 1000x1000)"));
+  simulate_
+      ->add_option("--knife-angle", knifeAngle_,
+                   tr("the knife's edge: 0 (default) upright, 90 turned horizontal"))
+      ->check(CLI::IsMember({0.0, 90.0}));
   simulate_->add_option("--output", output_, tr("the picture: FILE.png or FILE.jpg"))->required();
 }
 
@@ -184,6 +190,7 @@ int PhotoCommands::photos(std::ostream& out, std::ostream& err) const {
   std::string referenceFile;
   try {
     for (const PictureEntry& p : input.pictures) {
+      if (p.knife != 0) continue;  // the turned knife's series is the map's
       if (p.reference) {
         reference = images::readImage(p.path, true);
         hasReference = true;
@@ -298,12 +305,14 @@ int PhotoCommands::simulate(std::ostream& out, std::ostream& err) const {
     return 2;
   }
   TestInput test;
+  std::vector<SurfaceTerm> terms;
   try {
     std::ifstream file(testFile_, std::ios::binary);
     if (!file) throw InputError(testFile_, 0, "file", "cannot be read");
     std::stringstream text;
     text << file.rdbuf();
-    test = readTomlTest(text.str(), testFile_, {"disc", "pictures"});
+    test = readTomlTest(text.str(), testFile_, {"disc", "pictures", "surface"});
+    terms = readSurfaceTerms(text.str(), testFile_);
   } catch (const InputError& error) {
     return reportInputError(error, err);
   }
@@ -323,7 +332,13 @@ int PhotoCommands::simulate(std::ostream& out, std::ostream& err) const {
   scene.mirrorRadius = test.diameter / 2;
   scene.sourceWidth = sourceWidth_ > 0 ? sourceWidth_ : kSourceWidthMm * unitsPerMm(test.units);
   try {
-    writeImage(analysis::simulate(optics, scene, position_, withdrawn_), output_, 85);
+    // A surface not of revolution, or the knife turned: the exact trace in three dimensions.
+    const analysis::Raster picture =
+        terms.empty() && knifeAngle_ == 0
+            ? analysis::simulate(optics, scene, position_, withdrawn_)
+            : simulateSurface(surface, optics.source(), test.units, terms, scene, position_,
+                              knifeAngle_, withdrawn_);
+    writeImage(picture, output_, 85);
   } catch (const std::exception& error) {
     err << "cuchilla-report: " << error.what() << "\n";
     return 1;

@@ -4,7 +4,7 @@
 //   photos PICTURES.toml [--format text|json] [--overlay DIR] [--write-test FILE.toml]
 //     each zone's reading found in the pictures of its shadows, then the report of them
 //   simulate TEST.toml (--position P | --withdrawn) [--source-width S] [--size WxH]
-//            --output FILE.png
+//            [--knife-angle 0|90] --output FILE.png
 //     the picture the model predicts for the test's surface with the knife at P
 #include <CLI/CLI.hpp>
 #include <ostream>
@@ -27,7 +27,7 @@ class PhotoCommands {
   CLI::App* simulate_;
   std::string file_, format_ = "text", overlay_, writeTest_;
   std::string testFile_, output_, size_ = "1000x1000";
-  double position_ = 0, sourceWidth_ = 0;
+  double position_ = 0, sourceWidth_ = 0, knifeAngle_ = 0;
   bool withdrawn_ = false;
 };
 

@@ -1,0 +1,323 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "report/cli/Map.h"
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "analysis/Analysis.h"
+#include "analysis/MapSimulator.h"
+#include "analysis/SurfaceMap.h"
+#include "analysis/Zernike.h"
+#include "images/Images.h"
+#include "report/cli/CliParts.h"
+#include "report/messages/Messages.h"
+#include "report/readers/PicturesFile.h"
+#include "report/writers/Format.h"
+#include "report/writers/OutputFile.h"
+
+namespace cuchilla::report {
+
+namespace {
+
+constexpr const char* N_(const char* msgid) {
+  return msgid;
+}
+
+// The terms' names as the analysis gives them (zernikeName), marked for translation.
+constexpr const char* kTermNames[] = {N_("piston"),
+                                      N_("tilt x"),
+                                      N_("tilt y"),
+                                      N_("focus"),
+                                      N_("astigmatism 45°"),
+                                      N_("astigmatism 0°"),
+                                      N_("coma y"),
+                                      N_("coma x"),
+                                      N_("trefoil 30°"),
+                                      N_("trefoil 0°"),
+                                      N_("spherical"),
+                                      N_("secondary astigmatism 0°"),
+                                      N_("secondary astigmatism 45°"),
+                                      N_("quadrafoil 0°"),
+                                      N_("quadrafoil 22.5°"),
+                                      N_("secondary coma x"),
+                                      N_("secondary coma y"),
+                                      N_("secondary trefoil 0°"),
+                                      N_("secondary trefoil 30°"),
+                                      N_("pentafoil 0°"),
+                                      N_("pentafoil 18°"),
+                                      N_("secondary spherical"),
+                                      N_("tertiary astigmatism 45°"),
+                                      N_("tertiary astigmatism 0°"),
+                                      N_("secondary quadrafoil 22.5°"),
+                                      N_("secondary quadrafoil 0°"),
+                                      N_("hexafoil 15°"),
+                                      N_("hexafoil 0°"),
+                                      N_("tertiary coma y"),
+                                      N_("tertiary coma x"),
+                                      N_("tertiary trefoil 30°"),
+                                      N_("tertiary trefoil 0°"),
+                                      N_("secondary pentafoil 18°"),
+                                      N_("secondary pentafoil 0°"),
+                                      N_("heptafoil 12.9°"),
+                                      N_("heptafoil 0°"),
+                                      N_("tertiary spherical")};
+static_assert(sizeof kTermNames / sizeof kTermNames[0] == analysis::kMaxNoll);
+
+// The first Zernike term the map reports: piston, tilt and focus are removed.
+constexpr int kFirstTerm = 5;
+
+std::string fixed(double value, int decimals) {
+  std::ostringstream out;
+  out.imbue(std::locale::classic());
+  out.setf(std::ios::fixed);
+  out.precision(decimals);
+  out << value;
+  return out.str();
+}
+
+// What the map reads and finds, in the test's units and in nm.
+struct MapResult {
+  analysis::Disc disc;
+  analysis::SurfaceMap map;
+  double nmPerUnit = 0, mmPerUnit = 0, wavelengthNm = 0;
+};
+
+nlohmann::ordered_json mapJson(const MapResult& r) {
+  const analysis::SurfaceMap& m = r.map;
+  nlohmann::ordered_json doc;
+  doc["format"] = "cuchilla-map";
+  doc["version"] = 1;
+  doc["disc"] = {{"x", r.disc.x}, {"y", r.disc.y}, {"radius", r.disc.radius}};
+  doc["cell_mm"] = m.cell * r.mmPerUnit;
+  nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+  for (int j = 0; j < m.across; ++j) {
+    nlohmann::ordered_json row = nlohmann::ordered_json::array();
+    for (int i = 0; i < m.across; ++i) {
+      const double h = m.heights[j * m.across + i];
+      if (std::isfinite(h))
+        row.push_back(std::round(h * r.nmPerUnit * 1000) / 1000);
+      else
+        row.push_back(nullptr);
+    }
+    rows.push_back(row);
+  }
+  doc["grid"] = {{"nx", m.across},
+                 {"ny", m.across},
+                 {"x0", m.x0 * r.mmPerUnit},
+                 {"y0", m.x0 * r.mmPerUnit},
+                 {"heights_nm", rows}};
+  doc["zernike"] = nlohmann::ordered_json::array();
+  for (int j = kFirstTerm; j <= analysis::kMaxNoll; ++j) {
+    const analysis::ZernikeIndex z = analysis::nollIndex(j);
+    doc["zernike"].push_back({{"noll", j},
+                              {"n", z.n},
+                              {"m", z.m},
+                              {"name", analysis::zernikeName(j)},
+                              {"nm", m.zernike[j] * r.nmPerUnit},
+                              {"uncertainty_nm", m.zernikeUncertainty[j] * r.nmPerUnit}});
+  }
+  doc["astigmatism"] = {{"nm", m.astigmatism * r.nmPerUnit}, {"axis_deg", m.axisDegrees}};
+  doc["pv_nm"] = 2 * m.pv * r.nmPerUnit;
+  doc["rms_nm"] = 2 * m.rms * r.nmPerUnit;
+  doc["strehl"] = m.strehl;
+  doc["profile"] = nlohmann::ordered_json::array();
+  for (const analysis::ProfilePoint& p : m.profile)
+    doc["profile"].push_back({{"r_mm", p.r * r.mmPerUnit}, {"nm", p.height * r.nmPerUnit}});
+  return doc;
+}
+
+void writeMapText(const MapResult& r, std::ostream& out) {
+  const analysis::SurfaceMap& m = r.map;
+  const double k = r.nmPerUnit, lambda = r.wavelengthNm;
+  out << formatText(tr("Disc: centre (%s, %s), radius %s pixels"), fixed(r.disc.x, 2).c_str(),
+                    fixed(r.disc.y, 2).c_str(), fixed(r.disc.radius, 2).c_str())
+      << "\n";
+  out << formatText(tr("Map: %d cells across, %s mm each, covering %s %% of the disc"), m.across,
+                    fixed(m.cell * r.mmPerUnit, 2).c_str(), fixed(100 * m.coverage, 1).c_str())
+      << "\n\n";
+  const auto waves = [&](double nm) { return fixed(nm / lambda, 3); };
+  out << formatText(tr("Surface:   P-V %s ± %s nm, RMS %s ± %s nm"), fixed(m.pv * k, 1).c_str(),
+                    fixed(m.pvUncertainty * k, 1).c_str(), fixed(m.rms * k, 1).c_str(),
+                    fixed(m.rmsUncertainty * k, 1).c_str())
+      << "\n";
+  out << formatText(tr("Wavefront: P-V %s nm (%s wave), RMS %s nm (%s wave), Strehl %s ± %s"),
+                    fixed(2 * m.pv * k, 1).c_str(), waves(2 * m.pv * k).c_str(),
+                    fixed(2 * m.rms * k, 1).c_str(), waves(2 * m.rms * k).c_str(),
+                    fixed(m.strehl, 3).c_str(), fixed(m.strehlUncertainty, 3).c_str())
+      << "\n";
+  out << formatText(tr("Astigmatism: %s nm at %s° (wavefront P-V; ± %s nm, ± %s°)"),
+                    fixed(m.astigmatism * k, 1).c_str(), fixed(m.axisDegrees, 1).c_str(),
+                    fixed(m.astigmatismUncertainty * k, 1).c_str(),
+                    fixed(m.axisUncertainty, 1).c_str())
+      << "\n\n";
+  out << tr("Zernike terms of the surface (Noll's order; piston, tilt and focus removed):") << "\n";
+  out << "  " << tr("  j   n   m  name                             nm     waves        ±") << "\n";
+  for (int j = kFirstTerm; j <= analysis::kMaxNoll; ++j) {
+    const analysis::ZernikeIndex z = analysis::nollIndex(j);
+    std::string name = tr(kTermNames[j - 1]);
+    // Pad by characters, not bytes: the names hold a degree sign.
+    std::size_t shown = 0;
+    for (unsigned char c : name) shown += (c & 0xC0) != 0x80;
+    if (shown < 28) name.append(28 - shown, ' ');
+    char line[160];
+    std::snprintf(line, sizeof line, "  %3d %3d %3d  %s %9s %9s %8s", j, z.n, z.m, name.c_str(),
+                  fixed(m.zernike[j] * k, 2).c_str(), fixed(m.zernike[j] * k / lambda, 4).c_str(),
+                  fixed(m.zernikeUncertainty[j] * k, 2).c_str());
+    out << line << "\n";
+  }
+  out << "\n" << tr("Profile, the map's symmetric part (mm, surface nm):") << "\n";
+  for (const analysis::ProfilePoint& p : m.profile) {
+    out << "  " << fixed(p.r * r.mmPerUnit, 1) << "  " << fixed(p.height * k, 2) << "\n";
+  }
+}
+
+std::string gridCsv(const MapResult& r) {
+  const analysis::SurfaceMap& m = r.map;
+  std::string out = "x_mm,y_mm,height_nm\n";
+  for (int j = 0; j < m.across; ++j) {
+    for (int i = 0; i < m.across; ++i) {
+      const double h = m.heights[j * m.across + i];
+      if (!std::isfinite(h)) continue;
+      out += fixed((m.x0 + i * m.cell) * r.mmPerUnit, 3) + "," +
+             fixed((m.x0 + j * m.cell) * r.mmPerUnit, 3) + "," + fixed(h * r.nmPerUnit, 3) + "\n";
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+MapCommand::MapCommand(CLI::App& app) {
+  map_ = app.add_subcommand(
+      "map", tr("Maps the whole surface from two series of pictures of the knife-edge shadows, "
+                "the knife's edge upright for one and turned 90° for the other."));
+  map_->group(tr("Subcommands"));
+  map_->set_help_flag("-h,--help", tr("show this help and exit"));
+  map_->add_option("PICTURES", file_, tr("the test and its pictures (TOML)"))
+      ->required()
+      ->type_name("FILE");
+  map_->add_option("--format", format_, tr("text (default) or json"))
+      ->check(CLI::IsMember({"text", "json"}))
+      ->type_name("FORMAT");
+  map_->add_option("--grid", grid_, tr("also write the map's heights as CSV"))->type_name("FILE");
+}
+
+bool MapCommand::parsed() const {
+  return map_->parsed();
+}
+
+int MapCommand::run(std::ostream& out, std::ostream& err) const {
+  PicturesFile input;
+  try {
+    input = readPicturesFile(file_);
+  } catch (const InputError& error) {
+    return reportInputError(error, err);
+  }
+  const TestInput& test = input.test;
+  const auto fail = [&](const std::string& message) {
+    err << "cuchilla-report: " << file_ << ": " << message << "\n";
+    return 2;
+  };
+  // The references: one for each orientation, or one for both.
+  const PictureEntry* references[2] = {nullptr, nullptr};
+  const PictureEntry* anyReference = nullptr;
+  for (const PictureEntry& p : input.pictures) {
+    if (!p.reference || p.rotation != 0) continue;
+    references[p.knife == 90] = &p;
+    anyReference = &p;
+  }
+  if (!anyReference) return fail(tr("the map needs a reference picture (the knife withdrawn)"));
+  for (auto& r : references)
+    if (!r) r = anyReference;
+
+  MapResult result;
+  result.mmPerUnit = 1 / unitsPerMm(test.units);
+  result.nmPerUnit = 1e6 * result.mmPerUnit;
+  result.wavelengthNm = test.wavelengthNm;
+  analysis::MapRequest request;
+  std::unique_ptr<analysis::CellGrid> grid;
+  try {
+    analysis::Raster reference[2];
+    reference[0] = images::readImage(references[0]->path, true);
+    reference[1] = references[1] == references[0] ? reference[0]
+                                                  : images::readImage(references[1]->path, true);
+    if (input.disc) {
+      result.disc = {input.disc->x, input.disc->y, input.disc->radius};
+    } else {
+      try {
+        result.disc = analysis::findDisc(reference[0]);
+      } catch (const analysis::AnalysisError&) {
+        return fail(references[0]->file + ": " +
+                    tr("no mirror found (give disc = { x, y, radius })"));
+      }
+    }
+    const int width = reference[0].width, height = reference[0].height;
+    grid = std::make_unique<analysis::CellGrid>(result.disc, test.diameter / 2, test.innerEdge,
+                                                width, height);
+    for (int k = 0; k < 2; ++k) {
+      analysis::MapSeries series;
+      series.knifeDegrees = k == 0 ? 0 : 90;
+      if (reference[k].width != width || reference[k].height != height)
+        return fail(references[k]->file + ": " + tr("not the size of the other pictures"));
+      series.reference = grid->measure(reference[k]);
+      for (const PictureEntry& p : input.pictures) {
+        if (p.reference || p.rotation != 0 || p.knife != series.knifeDegrees) continue;
+        // Each picture is reduced to its cells as it is read, and let go.
+        const analysis::Raster picture = images::readImage(p.path, true);
+        if (picture.width != width || picture.height != height)
+          return fail(p.file + ": " + tr("not the size of the other pictures"));
+        series.positions.push_back(p.position);
+        series.pictures.push_back(grid->measure(picture));
+      }
+      if (series.positions.size() < 2)
+        return fail(k == 0 ? tr("the map needs at least two pictures with the knife upright "
+                                "(knife = 0)")
+                           : tr("the map needs at least two pictures with the knife turned "
+                                "(knife = 90)"));
+      request.series.push_back(std::move(series));
+    }
+  } catch (const images::ImageError& error) {
+    err << "cuchilla-report: " << error.what() << "\n";
+    return 2;
+  }
+  request.grid = grid.get();
+  request.radiusOfCurvature = test.radiusOfCurvature;
+  request.conic = test.conic;
+  request.source =
+      test.source == Source::Fixed ? analysis::Source::Fixed : analysis::Source::Moving;
+  request.wavelength = test.wavelengthNm / result.nmPerUnit;
+  try {
+    result.map = analysis::mapSurface(request);
+  } catch (const analysis::MapError&) {
+    return fail(
+        tr("too few parts of the disc cross from dark to light in both series: add "
+           "pictures on both sides of the nulls"));
+  }
+
+  try {
+    if (!grid_.empty()) writeOutputFile(grid_, gridCsv(result));
+  } catch (const std::exception& error) {
+    err << "cuchilla-report: " << error.what() << "\n";
+    return 1;
+  }
+  if (format_ == "json")
+    out << mapJson(result).dump(2) << "\n";
+  else
+    writeMapText(result, out);
+  out.flush();
+  return out ? 0 : 1;
+}
+
+analysis::Raster simulateSurface(const analysis::Surface& revolution, analysis::Source source,
+                                 Units units, const std::vector<SurfaceTerm>& terms,
+                                 const analysis::Scene& scene, double position, double knifeDegrees,
+                                 bool withdrawn) {
+  analysis::Surface3D surface{revolution, scene.mirrorRadius, {}};
+  const double unitsPerNm = 1e-6 * unitsPerMm(units);
+  for (const SurfaceTerm& t : terms) surface.zernike.push_back({t.noll, t.nm * unitsPerNm});
+  const analysis::Trace3D trace(surface, source);
+  return analysis::MapSimulator(trace, scene).picture(position, knifeDegrees, withdrawn);
+}
+
+}  // namespace cuchilla::report
