@@ -17,6 +17,10 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kPi = 3.14159265358979323846;
 // The fractions of light a cell's null is found from: clear of all dark and all light.
 constexpr double kDarkest = 0.08, kLightest = 0.92;
+// The cells' uncertainties widened by the factor that makes the stated 2 u of the map's
+// Zernike terms hold the truth 95 % of the time over simulated series (noise, uneven
+// light, JPEG; tests/analysis/MapAccuracyTest.cpp): what the two parts modelled miss.
+constexpr double kWidening = 1.3;
 
 double median(std::vector<double> v) {
   if (v.empty()) return kNaN;
@@ -25,9 +29,46 @@ double median(std::vector<double> v) {
   return *mid;
 }
 
+// The slopes moved from the cells' centroids, where they are measured, to their centres,
+// where the map puts them: a cell cut by the rim has its centroid inward of its centre, and
+// the slope there is moved along its own gradient, from the next cells towards the centre.
+void toCentres(const CellGrid& grid, std::vector<double>& g) {
+  const int N = grid.across();
+  const std::vector<double> measured = g;
+  for (int c = 0; c < N * N; ++c) {
+    if (!std::isfinite(measured[c])) continue;
+    const int i = c % N, j = c / N;
+    const double dx = grid.x(i) - grid.centroidX(c), dy = grid.x(j) - grid.centroidY(c);
+    if (std::hypot(dx, dy) < 1e-3 * grid.cell()) continue;
+    // The gradient of g from the cell and its neighbour towards the centre of the disc.
+    const auto derivative = [&](int step, double from, double to) {
+      const int other = c + step;
+      if (other < 0 || other >= N * N || !std::isfinite(measured[other])) return 0.0;
+      return (measured[c] - measured[other]) / (from - to);
+    };
+    const int sx = grid.x(i) > 0 ? -1 : 1, sy = grid.x(j) > 0 ? -N : N;
+    const double ddx = (i + sx >= 0 && i + sx < N)
+                           ? derivative(sx, grid.centroidX(c), grid.centroidX(c + sx))
+                           : 0.0;
+    const double ddy = (j + sy / N >= 0 && j + sy / N < N)
+                           ? derivative(sy, grid.centroidY(c), grid.centroidY(c + sy))
+                           : 0.0;
+    g[c] = measured[c] + ddx * dx + ddy * dy;
+  }
+}
+
 // The slope along the knife edge's normal at each cell, and its standard uncertainty.
 struct Slopes {
-  std::vector<double> value, sigma;
+  std::vector<double> value, sigma;  // sigma: the pictures' own noise, the cell's alone
+  // The slope's change with the reference's noise in the cell (one standard deviation of
+  // it): shared by every picture of the series, and by both series when they share the
+  // reference.
+  std::vector<double> common;
+  std::vector<double> total() const {  // the standard uncertainty, both parts
+    std::vector<double> out(sigma.size());
+    for (std::size_t c = 0; c < out.size(); ++c) out[c] = std::hypot(sigma[c], common[c]);
+    return out;
+  }
   double slitWidth = 0;
 };
 
@@ -102,18 +143,21 @@ Slopes slopesOf(const MapRequest& request, const MapSeries& series, const Trace3
   // is where that holds with f = 1/2; e is taken as 0 (it comes out as tilt).
   out.value.assign(cells, kNaN);
   out.sigma.assign(cells, kNaN);
-  std::vector<double> scatter(cells, kNaN);
+  out.common.assign(cells, kNaN);
+  std::vector<double> scatter(cells, kNaN), meanF(cells, kNaN);
   for (int c = 0; c < cells; ++c) {
     const Cell& cell = data[c];
     const std::size_t m = cell.f.size();
     if (m == 0 || cell.G == 0) continue;
-    double sum = 0, sum2 = 0;
+    double sum = 0, sum2 = 0, sumF = 0;
     for (std::size_t k = 0; k < m; ++k) {
       const double g = (s * (cell.f[k] - 0.5) - cell.t[k]) / cell.G;
       sum += g;
       sum2 += g * g;
+      sumF += cell.f[k];
     }
     out.value[c] = sum / m;
+    meanF[c] = sumF / m;
     if (m >= 2) scatter[c] = std::sqrt(std::max(0.0, (sum2 - sum * sum / m) / (m - 1)));
   }
   std::vector<double> known;
@@ -124,8 +168,13 @@ Slopes slopesOf(const MapRequest& request, const MapSeries& series, const Trace3
   for (int c = 0; c < cells; ++c) {
     if (!std::isfinite(out.value[c])) continue;
     const double one = std::isfinite(scatter[c]) ? std::max(scatter[c], pooled) : pooled;
-    out.sigma[c] = one / std::sqrt(static_cast<double>(data[c].f.size()));
+    out.sigma[c] = kWidening * one / std::sqrt(static_cast<double>(data[c].f.size()));
+    // The reference's light in the cell is as noisy as a picture's, (one |G| / |s|) in
+    // fractions; a relative error eps of it changes every fraction by -f eps.
+    const double sign = (s > 0) == (data[c].G > 0) ? 1 : -1;
+    out.common[c] = -sign * kWidening * meanF[c] * one;
   }
+  toCentres(grid, out.value);
   return out;
 }
 
@@ -349,8 +398,10 @@ CellGrid::CellGrid(const Disc& disc, double mirrorRadius, double innerEdge, int 
       width_(width),
       height_(height) {
   if (!(disc.radius > 0) || !(mirrorRadius > 0)) throw MapError("no disc");
-  across_ = cellsAcross > 0 ? std::max(cellsAcross, 2)
-                            : std::clamp(static_cast<int>(std::lround(disc.radius / 5)), 32, 80);
+  // An even number of cells, so that the map can be made again on cells twice as large.
+  across_ = cellsAcross > 0
+                ? std::max(cellsAcross, 2)
+                : 2 * std::clamp(static_cast<int>(std::lround(disc.radius / 10)), 16, 40);
   cellPixels_ = 2 * disc.radius / across_;
   cell_ = 2 * mirrorRadius / across_;
   const double unitsPerPixel = mirrorRadius / disc.radius;
@@ -489,7 +540,8 @@ SurfaceMap mapSurface(const MapRequest& request) {
                        request.source);
   const Slopes sx = slopesOf(request, *upright, target);
   const Slopes sy = slopesOf(request, *turned, target);
-  Integration integration(grid, sx.sigma, sy.sigma);
+  const std::vector<double> ux = sx.total(), uy = sy.total();
+  Integration integration(grid, ux, uy);
   int inMap = 0;
   for (int c = 0; c < grid.across() * grid.across(); ++c) inMap += grid.inMap(c);
   if (integration.cells().size() < 16) throw MapError("too few cells with a null in both series");
@@ -502,7 +554,7 @@ SurfaceMap mapSurface(const MapRequest& request) {
   out.slitWidth[1] = sy.slitWidth;
   out.coverage = static_cast<double>(integration.cells().size()) / inMap;
   std::vector<double> zernike;
-  out.heights = integration.heights(sx.value, sx.sigma, sy.value, sy.sigma, zernike);
+  out.heights = integration.heights(sx.value, ux, sy.value, uy, zernike);
   const Figures best = figuresOf(out.heights, zernike, request.wavelength);
   out.zernike = best.zernike;
   out.pv = best.pv;
@@ -525,23 +577,55 @@ SurfaceMap mapSurface(const MapRequest& request) {
   for (int b = 0; b < rings; ++b)
     if (ringN[b] > 0) out.profile.push_back({ringR[b] / ringN[b], ringH[b] / ringN[b]});
 
-  // The uncertainties: the slopes drawn again about their values.
+  // The uncertainties: the slopes drawn again about their values, the reference's part
+  // the same for both series when they share it.
+  const bool shared = upright->reference.cells == turned->reference.cells;
   NormalDraws draws(20270103);
   std::vector<Figures> drawn;
   for (int d = 0; d < request.draws; ++d) {
     std::vector<double> gx = sx.value, gy = sy.value;
     for (std::size_t c = 0; c < gx.size(); ++c) {
-      if (std::isfinite(gx[c])) gx[c] += sx.sigma[c] * draws.next();
-      if (std::isfinite(gy[c])) gy[c] += sy.sigma[c] * draws.next();
+      const double reference = draws.next();
+      const double other = shared ? reference : draws.next();
+      if (std::isfinite(gx[c])) gx[c] += sx.sigma[c] * draws.next() + sx.common[c] * reference;
+      if (std::isfinite(gy[c])) gy[c] += sy.sigma[c] * draws.next() + sy.common[c] * other;
     }
     std::vector<double> z;
-    const std::vector<double> h = integration.heights(gx, sx.sigma, gy, sy.sigma, z);
+    const std::vector<double> h = integration.heights(gx, ux, gy, uy, z);
     drawn.push_back(figuresOf(h, z, request.wavelength));
+  }
+  // And the cells' own size: the map on cells twice as large (each the mean of four cells'
+  // slopes) differs from it by about three times the error of the map's (the error of
+  // Southwell's differences goes as the cell's size squared).
+  const CellGrid coarse(grid.disc(), grid.mirrorRadius(), grid.innerEdge(), grid.width(),
+                        grid.height(), N / 2);
+  Figures coarseFigures = best;
+  bool hasCoarse = false;
+  if (N % 2 == 0) {
+    const auto merge = [&](const std::vector<double>& g) {
+      std::vector<double> out(std::size_t(N / 2) * (N / 2), kNaN);
+      for (int j = 0; j + 1 < N; j += 2)
+        for (int i = 0; i + 1 < N; i += 2) {
+          const int c = j * N + i;
+          out[(j / 2) * (N / 2) + i / 2] = 0.25 * (g[c] + g[c + 1] + g[c + N] + g[c + N + 1]);
+        }
+      return out;
+    };
+    const std::vector<double> cx = merge(sx.value), cy = merge(sy.value);
+    const std::vector<double> cux = merge(ux), cuy = merge(uy);
+    Integration coarseIntegration(coarse, cux, cuy);
+    if (coarseIntegration.cells().size() >= 16) {
+      std::vector<double> z;
+      const std::vector<double> h = coarseIntegration.heights(cx, cux, cy, cuy, z);
+      coarseFigures = figuresOf(h, z, request.wavelength);
+      hasCoarse = true;
+    }
   }
   const auto uncertainty = [&](auto member, double centre) {
     std::vector<double> values;
     for (const Figures& f : drawn) values.push_back(member(f));
-    return spread(values, centre);
+    const double cells = hasCoarse ? (member(coarseFigures) - centre) / 3 : 0;
+    return std::hypot(spread(values, centre), cells);
   };
   out.pvUncertainty = uncertainty([](const Figures& f) { return f.pv; }, out.pv);
   out.rmsUncertainty = uncertainty([](const Figures& f) { return f.rms; }, out.rms);

@@ -25,7 +25,8 @@ class MapError : public std::runtime_error {
 // x = x0 + i * cell, y = y0 + j * cell (y up, j = 0 the lowest row).
 class CellGrid {
  public:
-  // cellsAcross 0: one every 10 pixels of the disc's diameter, from 32 to 80.
+  // cellsAcross 0: about one every 10 pixels of the disc's diameter, an even number from 32
+  // to 80.
   CellGrid(const Disc& disc, double mirrorRadius, double innerEdge, int width, int height,
            int cellsAcross = 0);
 
@@ -40,6 +41,8 @@ class CellGrid {
   const Disc& disc() const { return disc_; }
   double mirrorRadius() const { return mirrorRadius_; }
   double innerEdge() const { return innerEdge_; }
+  int width() const { return width_; }
+  int height() const { return height_; }
 
   // A picture (grey) reduced to its cells' mean light, and the dark ground about the disc.
   struct Light {
@@ -78,7 +81,7 @@ struct MapRequest {
   Source source = Source::Moving;
   double wavelength = 560e-6;     // in the test's unit
   std::vector<MapSeries> series;  // one with the knife at 0, one at 90
-  int draws = 20;                 // for the uncertainties
+  int draws = 40;                 // for the uncertainties
 };
 
 struct ProfilePoint {

@@ -54,6 +54,47 @@ inline MapMirror mapMirror(double diameter, double focalRatio, Source source,
   return m;
 }
 
+// A random mirror of the table: 150 to 400 mm at f/3.5 to f/8, either source, astigmatism
+// of 20 to 200 nm wavefront P-V at any axis, coma, trefoil and some spherical; half of them
+// with zonal errors (two smooth bumps of up to 30 nm), half with a turned edge (the glass
+// falling by up to 40 nm over the outer tenth of the radius).
+inline MapMirror randomMapMirror(std::mt19937& rng) {
+  std::uniform_real_distribution<double> u(0, 1);
+  const double diameter = 150 + 250 * u(rng);
+  const double focalRatio = 3.5 + 4.5 * u(rng);
+  const Source source = u(rng) < 0.5 ? Source::Moving : Source::Fixed;
+  const double astigmatism = 20 + 180 * u(rng), axis = M_PI * u(rng);
+  const double c = astigmatism / (4 * std::sqrt(6.0));
+  const auto signedUpTo = [&](double most) { return most * (2 * u(rng) - 1); };
+  MapMirror m = mapMirror(diameter, focalRatio, source,
+                          {{5, c * std::sin(2 * axis)},
+                           {6, c * std::cos(2 * axis)},
+                           {7, signedUpTo(15)},
+                           {8, signedUpTo(15)},
+                           {9, signedUpTo(10)},
+                           {10, signedUpTo(10)},
+                           {11, signedUpTo(10)}});
+  const double rim = diameter / 2;
+  const bool zonal = u(rng) < 0.5, turned = u(rng) < 0.5;
+  const double c1 = rim * u(rng), c2 = rim * u(rng);
+  const double h1 = signedUpTo(30e-6), h2 = signedUpTo(30e-6);
+  const double w1 = rim * (0.1 + 0.2 * u(rng)), w2 = rim * (0.1 + 0.2 * u(rng));
+  const double drop = 40e-6 * u(rng);
+  if (zonal || turned) {
+    for (int i = 0; i <= 60; ++i) {
+      const double r = rim * i / 60;
+      double h = 0;
+      if (zonal)
+        h +=
+            h1 * std::exp(-std::pow((r - c1) / w1, 2)) + h2 * std::exp(-std::pow((r - c2) / w2, 2));
+      if (turned && r > 0.9 * rim) h -= drop * std::pow((r - 0.9 * rim) / (0.1 * rim), 2);
+      m.truth.revolution.radii.push_back(r);
+      m.truth.revolution.heights.push_back(h);
+    }
+  }
+  return m;
+}
+
 // Both series: pictures every `step` from before the centre's null to past the rim's,
 // with a reference; each reduced to its cells as it is drawn.
 inline MapRun runMap(const MapMirror& m, const MapConditions& c, std::uint32_t seed) {
