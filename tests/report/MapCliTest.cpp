@@ -83,6 +83,38 @@ TEST(MapCommand, TheTextGivesTheFiguresAndTheTable) {
     EXPECT_NE(r.out.find(expected), std::string::npos) << expected;
 }
 
+TEST(MapCommand, PlotsTheMapInFalseColourWithYUp) {
+  const fs::path plot = outputPath("map-plot.png");
+  const runs::Outcome r =
+      runReport("map " + kExample + "pictures.toml --format json --plot " + plot.string());
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto g = nlohmann::json::parse(r.out).at("grid");
+  const images::Raster png = images::readImage(plot.string());
+  ASSERT_EQ(png.width, 760);
+  ASSERT_EQ(png.height, 500);
+  ASSERT_EQ(png.channels, 3);
+  // The highest cell is drawn red, the lowest blue, each where the map puts it: x to the
+  // right, y up, the map's square from 30 to 430 points across and 50 to 450 down.
+  const int n = g.at("nx");
+  int hi[2] = {0, 0}, lo[2] = {0, 0};
+  double high = -1e9, low = 1e9;
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i) {
+      const auto& h = g.at("heights_nm")[j][i];
+      if (h.is_null()) continue;
+      if (h.get<double>() > high) high = h, hi[0] = i, hi[1] = j;
+      if (h.get<double>() < low) low = h, lo[0] = i, lo[1] = j;
+    }
+  const auto pixel = [&](const int cell[2]) {
+    const int x = static_cast<int>(30 + (cell[0] + 0.5) * 400.0 / n);
+    const int y = static_cast<int>(450 - (cell[1] + 0.5) * 400.0 / n);
+    return png.row(y) + 3 * x;
+  };
+  EXPECT_GT(pixel(hi)[0], pixel(hi)[2] + 60);
+  EXPECT_GT(pixel(lo)[2], pixel(lo)[0] + 60);
+  EXPECT_EQ(runReport("map " + kExample + "pictures.toml --plot map.gif").status, 2);
+}
+
 TEST(MapCommand, RefusesPicturesItCannotMap) {
   const std::string head =
       "units = \"mm\"\ndiameter = 200\nradius_of_curvature = 2000\n"

@@ -11,6 +11,7 @@
 #include "analysis/Zernike.h"
 #include "images/Images.h"
 #include "report/cli/CliParts.h"
+#include "report/cli/DrawingModule.h"
 #include "report/messages/Messages.h"
 #include "report/readers/PicturesFile.h"
 #include "report/writers/Format.h"
@@ -186,6 +187,21 @@ std::string gridCsv(const MapResult& r) {
   return out;
 }
 
+MapPicture mapPicture(const MapResult& r) {
+  const analysis::SurfaceMap& m = r.map;
+  MapPicture p;
+  p.across = m.across;
+  p.x0 = m.x0 * r.mmPerUnit;
+  p.cell = m.cell * r.mmPerUnit;
+  for (double h : m.heights) p.heights.push_back(h * r.nmPerUnit);
+  p.astigmatismNm = m.astigmatism * r.nmPerUnit;
+  p.axisDegrees = m.axisDegrees;
+  p.pvNm = 2 * m.pv * r.nmPerUnit;
+  p.rmsNm = 2 * m.rms * r.nmPerUnit;
+  p.wavelengthNm = r.wavelengthNm;
+  return p;
+}
+
 }  // namespace
 
 MapCommand::MapCommand(CLI::App& app) {
@@ -200,6 +216,8 @@ MapCommand::MapCommand(CLI::App& app) {
   map_->add_option("--format", format_, tr("text (default) or json"))
       ->check(CLI::IsMember({"text", "json"}))
       ->type_name("FORMAT");
+  map_->add_option("--plot", plot_, tr("also draw the map: FILE.png, FILE.svg or FILE.pdf"))
+      ->type_name("FILE");
   map_->add_option("--grid", grid_, tr("also write the map's heights as CSV"))->type_name("FILE");
 }
 
@@ -208,6 +226,12 @@ bool MapCommand::parsed() const {
 }
 
 int MapCommand::run(std::ostream& out, std::ostream& err) const {
+  DrawingKind kind;
+  if (!plot_.empty() && !drawingKind(plot_, kind)) {
+    err << "cuchilla-report: " << plot_ << ": "
+        << tr("the plot is written as FILE.svg, FILE.png or FILE.pdf") << "\n";
+    return 2;
+  }
   PicturesFile input;
   try {
     input = readPicturesFile(file_);
@@ -297,6 +321,7 @@ int MapCommand::run(std::ostream& out, std::ostream& err) const {
 
   try {
     if (!grid_.empty()) writeOutputFile(grid_, gridCsv(result));
+    if (!plot_.empty()) drawingModule().writeMapPlot(mapPicture(result), plot_);
   } catch (const std::exception& error) {
     err << "cuchilla-report: " << error.what() << "\n";
     return 1;

@@ -28,7 +28,7 @@ class MapCommand {
 
  private:
   CLI::App* map_;
-  std::string file_, format_ = "text", grid_;
+  std::string file_, format_ = "text", plot_, grid_;
 };
 
 // The picture of the surface (of revolution, plus the Zernike terms in surface nm) traced in
