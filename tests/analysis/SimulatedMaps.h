@@ -32,6 +32,7 @@ struct MapConditions {
   double sourceWidth = 0.15;
   double knifeLateral = 0.02;  // the knife edge's offset e, the same for both series
   int cells = 0;
+  int zones = 0;  // with zones of equal area: the upright pictures' zone readings too
 };
 
 struct MapRun {
@@ -39,6 +40,8 @@ struct MapRun {
   std::vector<double> truth;  // the true heights on the map's cells, Z1-Z4 removed
   std::vector<double> truthZernike;
   double differenceRms = 0;  // of the surface, map - truth, in the test's unit
+  Zones zones;
+  std::vector<double> readings;  // found in the upright pictures (docs/photos.md)
 };
 
 // A mirror of the given size and focal ratio with the given Zernike terms (surface nm).
@@ -133,17 +136,31 @@ inline MapRun runMap(const MapMirror& m, const MapConditions& c, std::uint32_t s
   request.radiusOfCurvature = m.R;
   request.conic = m.truth.revolution.conic;
   request.source = m.source;
+  MapRun run;
+  std::vector<Raster> upright;
   for (double knife : {0.0, 90.0}) {
     MapSeries series;
     series.knifeDegrees = knife;
     series.reference = referenceLight;
     for (double p = first; p <= last + 1e-9; p += c.step) {
       series.positions.push_back(p);
-      series.pictures.push_back(grid.measure(finish(simulator.picture(p, knife, false, number++))));
+      Raster picture = finish(simulator.picture(p, knife, false, number++));
+      series.pictures.push_back(grid.measure(picture));
+      if (knife == 0 && c.zones > 0) upright.push_back(std::move(picture));
     }
     request.series.push_back(std::move(series));
   }
-  MapRun run;
+  if (c.zones > 0) {
+    AnalysisRequest zonal;
+    for (int i = 1; i <= c.zones; ++i)
+      run.zones.edges.push_back(rim * std::sqrt(double(i) / c.zones));
+    zonal.zones = run.zones;
+    zonal.mirrorRadius = rim;
+    zonal.reference = &reference;
+    for (std::size_t k = 0; k < upright.size(); ++k)
+      zonal.pictures.push_back({&upright[k], request.series[0].positions[k]});
+    for (const ZoneReading& z : analyse(zonal).zones) run.readings.push_back(z.reading);
+  }
   run.map = mapSurface(request);
   // The truth on the same cells, less the target conic, piston, tilt and focus.
   const Trace3D target(Surface3D{Surface{m.R, m.truth.revolution.conic, {}, {}}, 0, {}}, m.source);
