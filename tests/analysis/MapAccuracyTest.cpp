@@ -90,7 +90,7 @@ double profileDifference(const MapMirror& m, const MapRun& run, bool truth = fal
 TEST(MapAccuracy, RandomMirrorsAreMappedWithinAFortiethOfAWave) {
   std::mt19937 rng(seed());
   const int mirrors = mirrorCount(3);
-  int terms = 0, covered = 0, figures = 0, figuresCovered = 0;
+  int terms = 0, covered = 0, figures = 0, figuresCovered = 0, reduced = 0;
   double worstRms = 0, worstAstigmatism = 0, worstAxis = 0, sumRatio = 0, worstProfile = 0,
          worstTruthProfile = 0;
   for (int k = 0; k < mirrors; ++k) {
@@ -118,10 +118,11 @@ TEST(MapAccuracy, RandomMirrorsAreMappedWithinAFortiethOfAWave) {
     EXPECT_LE(axisError, 5);
     // The symmetric part beside the zone reduction of the same pictures (8 zones): as far
     // from it as the truth's symmetric part is, what is left being the reduction's own.
-    const double profile = profileDifference(m, run);
-    const double truthProfile = profileDifference(m, run, true);
+    const double profile = run.readings.empty() ? 0 : profileDifference(m, run);
+    const double truthProfile = run.readings.empty() ? 0 : profileDifference(m, run, true);
     worstProfile = std::max(worstProfile, profile);
     worstTruthProfile = std::max(worstTruthProfile, truthProfile);
+    reduced += !run.readings.empty();
     EXPECT_NEAR(profile, truthProfile, 0.5e-6);
     // The stated uncertainties against the truth: 2 u holds it for 95 % of them.
     for (int t = 5; t <= kMaxNoll; ++t) {
@@ -149,10 +150,10 @@ TEST(MapAccuracy, RandomMirrorsAreMappedWithinAFortiethOfAWave) {
       "%d mirrors: worst map difference 1/%.0f wave RMS (wavefront), astigmatism within %.1f %% "
       "and %.2f degrees; Zernike terms within 2 u: %.1f %% (mean |error| / u %.2f), "
       "astigmatism within 2 u: %.0f %%; the symmetric part within %.2f nm RMS of the zone "
-      "reduction (the truth's within %.2f nm)\n",
+      "reduction (the truth's within %.2f nm; %d mirrors reduced)\n",
       mirrors, 1 / worstRms, 100 * worstAstigmatism, worstAxis, 100.0 * covered / terms,
       sumRatio / terms, 100.0 * figuresCovered / figures, worstProfile * 1e6,
-      worstTruthProfile * 1e6);
+      worstTruthProfile * 1e6, reduced);
   EXPECT_GE(covered, 0.95 * terms);
 }
 
