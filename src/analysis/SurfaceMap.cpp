@@ -513,6 +513,53 @@ std::vector<double> zernikeFit(const CellGrid& grid, const std::vector<double>& 
   return out;
 }
 
+SlopeFit fitSlopes(const MapRequest& request, const double* focus) {
+  if (!request.grid || request.series.empty()) throw MapError("no series");
+  const CellGrid& grid = *request.grid;
+  const Trace3D target(Surface3D{Surface{request.radiusOfCurvature, request.conic, {}, {}}, 0, {}},
+                       request.source);
+  const int N = grid.across();
+  const double a = grid.mirrorRadius();
+  constexpr int kTerms = kMaxNoll - 1;  // Z2 ... Z37: piston has no slope
+  std::vector<std::vector<double>> normal(kTerms, std::vector<double>(kTerms, 0));
+  std::vector<double> rhs(kTerms, 0), row(kTerms);
+  for (const MapSeries& series : request.series) {
+    const Slopes slopes = slopesOf(request, series, target);
+    const std::vector<double> u = slopes.total();
+    const Offset n = knifeNormal(series.knifeDegrees);
+    for (int c = 0; c < N * N; ++c) {
+      if (!std::isfinite(slopes.value[c]) || !(u[c] > 0)) continue;
+      const double weight = 1 / (u[c] * u[c]);
+      for (int t = 0; t < kTerms; ++t) {
+        const ZernikeValue z = zernike(t + 2, grid.x(c % N) / a, grid.x(c / N) / a);
+        row[t] = (z.dx * n[0] + z.dy * n[1]) / a;
+      }
+      double slope = slopes.value[c];
+      if (focus) {  // the focus known: its slope taken off, its term out of the fit
+        slope -= *focus * row[2];
+        row[2] = 0;
+      }
+      for (int r = 0; r < kTerms; ++r) {
+        rhs[r] += weight * row[r] * slope;
+        for (int t = 0; t < kTerms; ++t) normal[r][t] += weight * row[r] * row[t];
+      }
+    }
+  }
+  // A term that no slope of the series sees (tilt y for the upright knife alone) is held
+  // at 0 by a ridge far below every other.
+  double trace = 0;
+  for (int t = 0; t < kTerms; ++t) trace += normal[t][t];
+  for (int t = 0; t < kTerms; ++t) normal[t][t] += 1e-12 * trace;
+  const std::vector<double> c = solve(normal, rhs);
+  if (!std::isfinite(c[3]) || !std::isfinite(c[4])) throw MapError("too few cells with a null");
+  return {focus ? *focus : c[2], {c[3], c[4]}};  // Z4, Z5, Z6
+}
+
+AstigmatismParts splitAstigmatism(const Astigmatism& upright, const Astigmatism& turned) {
+  return {{(upright.z5 - turned.z5) / 2, (upright.z6 - turned.z6) / 2},
+          {(upright.z5 + turned.z5) / 2, (upright.z6 + turned.z6) / 2}};
+}
+
 double astigmatismOf(double z5, double z6) {
   return 4 * std::sqrt(6.0) * std::hypot(z5, z6);
 }

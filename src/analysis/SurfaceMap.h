@@ -109,7 +109,31 @@ SurfaceMap mapSurface(const MapRequest& request);
 // are finite, at the cells' centres on the disc of the mirror's radius.
 std::vector<double> zernikeFit(const CellGrid& grid, const std::vector<double>& heights);
 
-// The astigmatism's wavefront P-V and its axis (degrees, 0-180) from the surface's Z5, Z6.
+// Focus and astigmatism (Z4, Z5, Z6) of the surface from the series of a request with one
+// or both orientations of the knife (the pictures of the mirror turned on its stand): the
+// gradients of Z2 ... Z37 fitted by weighted least squares to the cells' slopes along the
+// knives' normals. With the upright knife alone, focus and Z6 slope alike along x: the
+// focus is then given (`focus`: that of the same zero of the dial, from both knives' fit
+// of the mirror as it stood; a mirror's focus does not turn with it). Throws MapError as
+// mapSurface does.
+struct Astigmatism {
+  double z5 = 0, z6 = 0;
+};
+struct SlopeFit {
+  double z4 = 0;
+  Astigmatism astigmatism;
+};
+SlopeFit fitSlopes(const MapRequest& request, const double* focus = nullptr);
+
+// The astigmatism that turns with the mirror and the one that stays (the stand's or the
+// tester's), from the mirror's map and the astigmatism of the mirror turned by 90 degrees:
+// turned, the mirror's own changes sign (its axis turns by 90), the other does not.
+struct AstigmatismParts {
+  Astigmatism mirror, stand;
+};
+AstigmatismParts splitAstigmatism(const Astigmatism& upright, const Astigmatism& turned);
+
+// The astigmatism's wavefront P-V (degrees, 0-180) from the surface's Z5, Z6.
 double astigmatismOf(double z5, double z6);
 double astigmatismAxis(double z5, double z6);
 

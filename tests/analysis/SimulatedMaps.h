@@ -5,6 +5,7 @@
 // truth, for the tests, the table and the benchmark of the surface map.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -42,6 +43,8 @@ struct MapRun {
   double differenceRms = 0;  // of the surface, map - truth, in the test's unit
   Zones zones;
   std::vector<double> readings;  // found in the upright pictures (docs/photos.md)
+  std::shared_ptr<const CellGrid> grid;
+  MapRequest request;  // on *grid
 };
 
 // A mirror of the given size and focal ratio with the given Zernike terms (surface nm).
@@ -124,7 +127,10 @@ inline MapRun runMap(const MapMirror& m, const MapConditions& c, std::uint32_t s
   unsigned number = 0;
   const Raster reference = finish(simulator.picture(0, 0, true, number++));
   const Disc disc = findDisc(reference);
-  const CellGrid grid(disc, m.diameter / 2, m.innerEdge, scene.width, scene.height, c.cells);
+  MapRun run;
+  run.grid = std::make_shared<const CellGrid>(disc, m.diameter / 2, m.innerEdge, scene.width,
+                                              scene.height, c.cells);
+  const CellGrid& grid = *run.grid;
   const CellGrid::Light referenceLight = grid.measure(reference);
   // The nulls of the target conic from its centre to its rim.
   const Optics conic(m.truth.revolution, m.source);
@@ -136,7 +142,6 @@ inline MapRun runMap(const MapMirror& m, const MapConditions& c, std::uint32_t s
   request.radiusOfCurvature = m.R;
   request.conic = m.truth.revolution.conic;
   request.source = m.source;
-  MapRun run;
   std::vector<Raster> upright;
   for (double knife : {0.0, 90.0}) {
     MapSeries series;
@@ -168,6 +173,7 @@ inline MapRun runMap(const MapMirror& m, const MapConditions& c, std::uint32_t s
     }
   }
   run.map = mapSurface(request);
+  run.request = request;
   // The truth on the same cells, less the target conic, piston, tilt and focus.
   const Trace3D target(Surface3D{Surface{m.R, m.truth.revolution.conic, {}, {}}, 0, {}}, m.source);
   const int N = grid.across();

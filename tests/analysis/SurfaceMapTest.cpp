@@ -160,6 +160,40 @@ TEST(SurfaceMap, TheKnifesOffsetAndSideComeOutAsTiltAlone) {
   }
 }
 
+TEST(SurfaceMap, TheMirrorTurnedOnItsStandTellsItsAstigmatismFromTheStands) {
+  // The mirror's own astigmatism (40 nm at 20 degrees, of the wavefront) turns with it; the
+  // stand's (25 nm at 100 degrees) stays where it is. Turned by 90 degrees, the mirror's
+  // Z5 and Z6 change sign. The turned mirror's series has the upright knife alone.
+  const auto terms = [](double nm, double axisDegrees) {
+    const double c = nm / (4 * std::sqrt(6.0)), a = 2 * axisDegrees * M_PI / 180;
+    return Astigmatism{c * std::sin(a), c * std::cos(a)};
+  };
+  const Astigmatism mirror = terms(40, 20), stand = terms(25, 100);
+  MapConditions conditions = quick();
+  const MapRun upright = runMap(
+      mapMirror(200, 5, Source::Moving, {{5, mirror.z5 + stand.z5}, {6, mirror.z6 + stand.z6}}),
+      conditions, 21);
+  MapRun turned = runMap(
+      mapMirror(200, 5, Source::Moving, {{5, stand.z5 - mirror.z5}, {6, stand.z6 - mirror.z6}}),
+      conditions, 22);
+  // From the slopes of both knives, the map's own astigmatism, and the dial's focus.
+  const SlopeFit both = fitSlopes(upright.request);
+  EXPECT_NEAR(both.astigmatism.z5, upright.map.zernike[5], 0.1e-6);
+  EXPECT_NEAR(both.astigmatism.z6, upright.map.zernike[6], 0.1e-6);
+  turned.request.series.resize(1);  // the upright knife's series alone
+  ASSERT_EQ(turned.request.series[0].knifeDegrees, 0);
+  const AstigmatismParts parts =
+      splitAstigmatism(Astigmatism{upright.map.zernike[5], upright.map.zernike[6]},
+                       fitSlopes(turned.request, &both.z4).astigmatism);
+  const double tolerance = 0.3e-6;  // of 4.1 and 2.6 nm
+  EXPECT_NEAR(parts.mirror.z5 * 1e6, mirror.z5, tolerance * 1e6);
+  EXPECT_NEAR(parts.mirror.z6 * 1e6, mirror.z6, tolerance * 1e6);
+  EXPECT_NEAR(parts.stand.z5 * 1e6, stand.z5, tolerance * 1e6);
+  EXPECT_NEAR(parts.stand.z6 * 1e6, stand.z6, tolerance * 1e6);
+  EXPECT_NEAR(astigmatismAxis(parts.mirror.z5, parts.mirror.z6), 20, 2);
+  EXPECT_NEAR(astigmatismAxis(parts.stand.z5, parts.stand.z6), 100, 2);
+}
+
 TEST(SurfaceMap, NeedsBothOrientations) {
   const CellGrid grid(Disc{50, 50, 40}, 100, 0, 100, 100);
   MapRequest request;

@@ -115,6 +115,42 @@ TEST(MapCommand, PlotsTheMapInFalseColourWithYUp) {
   EXPECT_EQ(runReport("map " + kExample + "pictures.toml --plot map.gif").status, 2);
 }
 
+TEST(MapCommand, TheMirrorTurnedOnItsStandSeparatesItsAstigmatismFromTheStands) {
+  // The example's mirror turned 90 degrees anticlockwise: its astigmatism changes sign and
+  // its coma along x becomes coma along y. A series with the upright knife alone.
+  const fs::path dir = fs::path(CUCHILLA_TEST_OUT) / "report" / "map-turned";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::ofstream(dir / "turned.toml")
+      << "units = \"mm\"\ndiameter = 200\nradius_of_curvature = 2000\nedges = [40, 70, 100]\n"
+         "[surface]\nzernike = [{noll = 5, nm = -8.66}, {noll = 6, nm = -5}, {noll = 7, nm = 6}]\n";
+  std::string pictures = slurp(kExample + "pictures.toml");
+  for (const char* name : {"ref.jpg", "u", "t"}) {  // the example's pictures where they are
+    for (std::size_t at = 0;
+         (at = pictures.find(std::string("file = \"") + name, at)) != std::string::npos;)
+      pictures.insert(at += 8, kExample), at += kExample.size();
+  }
+  for (int k = 0; k < 17; ++k) {
+    const double position = -0.4 + 0.2 * k;
+    const std::string file = (dir / ("r" + std::to_string(k) + ".jpg")).string();
+    ASSERT_EQ(runReport("simulate " + (dir / "turned.toml").string() + " --position " +
+                        std::to_string(position) + " --size 640x480 --output " + file)
+                  .status,
+              0);
+    pictures += "\n[[pictures]]\nfile = \"" + file + "\"\nposition = " + std::to_string(position) +
+                "\nrotation = 90\n";
+  }
+  std::ofstream(dir / "pictures.toml") << pictures;
+  const runs::Outcome r = runReport("map " + (dir / "pictures.toml").string() + " --format json");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto a = nlohmann::json::parse(r.out).at("astigmatism");
+  EXPECT_NEAR(a.at("mirror").at("nm").get<double>(), 98, 4);
+  EXPECT_NEAR(a.at("mirror").at("axis_deg").get<double>(), 30, 2);
+  EXPECT_LT(a.at("stand").at("nm").get<double>(), 4);
+  const runs::Outcome text = runReport("map " + (dir / "pictures.toml").string());
+  EXPECT_NE(text.out.find("turning with the mirror"), std::string::npos) << text.out;
+}
+
 TEST(MapCommand, RefusesPicturesItCannotMap) {
   const std::string head =
       "units = \"mm\"\ndiameter = 200\nradius_of_curvature = 2000\n"

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 
 #include "analysis/Analysis.h"
@@ -81,6 +82,7 @@ std::string fixed(double value, int decimals) {
 struct MapResult {
   analysis::Disc disc;
   analysis::SurfaceMap map;
+  std::optional<analysis::AstigmatismParts> parts;  // with pictures of the mirror turned
   double nmPerUnit = 0, mmPerUnit = 0, wavelengthNm = 0;
 };
 
@@ -119,6 +121,14 @@ nlohmann::ordered_json mapJson(const MapResult& r) {
                               {"uncertainty_nm", m.zernikeUncertainty[j] * r.nmPerUnit}});
   }
   doc["astigmatism"] = {{"nm", m.astigmatism * r.nmPerUnit}, {"axis_deg", m.axisDegrees}};
+  if (r.parts) {
+    const auto part = [&](const analysis::Astigmatism& a) {
+      return nlohmann::ordered_json{{"nm", analysis::astigmatismOf(a.z5, a.z6) * r.nmPerUnit},
+                                    {"axis_deg", analysis::astigmatismAxis(a.z5, a.z6)}};
+    };
+    doc["astigmatism"]["mirror"] = part(r.parts->mirror);
+    doc["astigmatism"]["stand"] = part(r.parts->stand);
+  }
   doc["pv_nm"] = 2 * m.pv * r.nmPerUnit;
   doc["rms_nm"] = 2 * m.rms * r.nmPerUnit;
   doc["strehl"] = m.strehl;
@@ -151,7 +161,17 @@ void writeMapText(const MapResult& r, std::ostream& out) {
                     fixed(m.astigmatism * k, 1).c_str(), fixed(m.axisDegrees, 1).c_str(),
                     fixed(m.astigmatismUncertainty * k, 1).c_str(),
                     fixed(m.axisUncertainty, 1).c_str())
-      << "\n\n";
+      << "\n";
+  if (r.parts) {
+    const auto part = [&](const char* text, const analysis::Astigmatism& a) {
+      out << formatText(text, fixed(analysis::astigmatismOf(a.z5, a.z6) * k, 1).c_str(),
+                        fixed(analysis::astigmatismAxis(a.z5, a.z6), 1).c_str())
+          << "\n";
+    };
+    part(tr("  turning with the mirror (the mirror's): %s nm at %s°"), r.parts->mirror);
+    part(tr("  staying when it turns (the stand's or the tester's): %s nm at %s°"), r.parts->stand);
+  }
+  out << "\n";
   out << tr("Zernike terms of the surface (Noll's order; piston, tilt and focus removed):") << "\n";
   out << "  " << tr("  j   n   m  name                             nm     waves        ±") << "\n";
   for (int j = kFirstTerm; j <= analysis::kMaxNoll; ++j) {
@@ -243,67 +263,78 @@ int MapCommand::run(std::ostream& out, std::ostream& err) const {
     err << "cuchilla-report: " << file_ << ": " << message << "\n";
     return 2;
   };
-  // The references: one for each orientation, or one for both.
-  const PictureEntry* references[2] = {nullptr, nullptr};
-  const PictureEntry* anyReference = nullptr;
-  for (const PictureEntry& p : input.pictures) {
-    if (!p.reference || p.rotation != 0) continue;
-    references[p.knife == 90] = &p;
-    anyReference = &p;
-  }
-  if (!anyReference) return fail(tr("the map needs a reference picture (the knife withdrawn)"));
-  for (auto& r : references)
-    if (!r) r = anyReference;
+  // The references: one for each orientation of the knife and of the mirror, or fewer:
+  // the same mirror's with the other knife, else the mirror as it stood.
+  const PictureEntry* given[2][2] = {{nullptr, nullptr}, {nullptr, nullptr}};  // [turned][knife]
+  for (const PictureEntry& p : input.pictures)
+    if (p.reference) given[p.rotation == 90][p.knife == 90] = &p;
+  const auto referenceFor = [&](int turned, int knife) {
+    for (const PictureEntry* p :
+         {given[turned][knife], given[turned][1 - knife], given[0][knife], given[0][1 - knife]})
+      if (p) return p;
+    return static_cast<const PictureEntry*>(nullptr);
+  };
+  if (!referenceFor(0, 0))
+    return fail(tr("the map needs a reference picture (the knife withdrawn)"));
 
   MapResult result;
   result.mmPerUnit = 1 / unitsPerMm(test.units);
   result.nmPerUnit = 1e6 * result.mmPerUnit;
   result.wavelengthNm = test.wavelengthNm;
-  analysis::MapRequest request;
+  analysis::MapRequest request, turnedRequest;  // the mirror as it stands, and turned by 90
   std::unique_ptr<analysis::CellGrid> grid;
   try {
-    analysis::Raster reference[2];
-    reference[0] = images::readImage(references[0]->path, true);
-    reference[1] = references[1] == references[0] ? reference[0]
-                                                  : images::readImage(references[1]->path, true);
+    const analysis::Raster first = images::readImage(referenceFor(0, 0)->path, true);
     if (input.disc) {
       result.disc = {input.disc->x, input.disc->y, input.disc->radius};
     } else {
       try {
-        result.disc = analysis::findDisc(reference[0]);
+        result.disc = analysis::findDisc(first);
       } catch (const analysis::AnalysisError&) {
-        return fail(references[0]->file + ": " +
+        return fail(referenceFor(0, 0)->file + ": " +
                     tr("no mirror found (give disc = { x, y, radius })"));
       }
     }
-    const int width = reference[0].width, height = reference[0].height;
+    const int width = first.width, height = first.height;
     grid = std::make_unique<analysis::CellGrid>(result.disc, test.diameter / 2, test.innerEdge,
                                                 width, height);
-    for (int k = 0; k < 2; ++k) {
-      analysis::MapSeries series;
-      series.knifeDegrees = k == 0 ? 0 : 90;
-      if (reference[k].width != width || reference[k].height != height)
-        return fail(references[k]->file + ": " + tr("not the size of the other pictures"));
-      series.reference = grid->measure(reference[k]);
-      for (const PictureEntry& p : input.pictures) {
-        if (p.reference || p.rotation != 0 || p.knife != series.knifeDegrees) continue;
-        // Each picture is reduced to its cells as it is read, and let go.
-        const analysis::Raster picture = images::readImage(p.path, true);
-        if (picture.width != width || picture.height != height)
-          return fail(p.file + ": " + tr("not the size of the other pictures"));
-        series.positions.push_back(p.position);
-        series.pictures.push_back(grid->measure(picture));
+    // Each picture is reduced to its cells as it is read, and let go.
+    const auto measure = [&](const PictureEntry& p) {
+      const analysis::Raster picture = images::readImage(p.path, true);
+      if (picture.width != width || picture.height != height)
+        throw std::invalid_argument(p.file + ": " + tr("not the size of the other pictures"));
+      return grid->measure(picture);
+    };
+    for (int turned = 0; turned < 2; ++turned) {
+      for (int k = 0; k < 2; ++k) {
+        analysis::MapSeries series;
+        series.knifeDegrees = k == 0 ? 0 : 90;
+        const PictureEntry* reference = referenceFor(turned, k);
+        series.reference =
+            reference == referenceFor(0, 0) ? grid->measure(first) : measure(*reference);
+        for (const PictureEntry& p : input.pictures) {
+          if (p.reference || (p.rotation == 90) != (turned == 1) || p.knife != series.knifeDegrees)
+            continue;
+          series.positions.push_back(p.position);
+          series.pictures.push_back(measure(p));
+        }
+        if (turned == 1) {  // the turned mirror's series are optional, one orientation enough
+          if (series.positions.size() >= 2) turnedRequest.series.push_back(std::move(series));
+          continue;
+        }
+        if (series.positions.size() < 2)
+          return fail(k == 0 ? tr("the map needs at least two pictures with the knife upright "
+                                  "(knife = 0)")
+                             : tr("the map needs at least two pictures with the knife turned "
+                                  "(knife = 90)"));
+        request.series.push_back(std::move(series));
       }
-      if (series.positions.size() < 2)
-        return fail(k == 0 ? tr("the map needs at least two pictures with the knife upright "
-                                "(knife = 0)")
-                           : tr("the map needs at least two pictures with the knife turned "
-                                "(knife = 90)"));
-      request.series.push_back(std::move(series));
     }
   } catch (const images::ImageError& error) {
     err << "cuchilla-report: " << error.what() << "\n";
     return 2;
+  } catch (const std::invalid_argument& error) {
+    return fail(error.what());
   }
   request.grid = grid.get();
   request.radiusOfCurvature = test.radiusOfCurvature;
@@ -313,6 +344,18 @@ int MapCommand::run(std::ostream& out, std::ostream& err) const {
   request.wavelength = test.wavelengthNm / result.nmPerUnit;
   try {
     result.map = analysis::mapSurface(request);
+    if (!turnedRequest.series.empty()) {
+      // The mirror turned on its stand: what turns with it is the mirror's, what stays the
+      // stand's or the tester's. The dial's zero, and so the focus, is the same.
+      turnedRequest.grid = grid.get();
+      turnedRequest.radiusOfCurvature = request.radiusOfCurvature;
+      turnedRequest.conic = request.conic;
+      turnedRequest.source = request.source;
+      const analysis::SlopeFit standing = analysis::fitSlopes(request);
+      const analysis::SlopeFit turned = analysis::fitSlopes(turnedRequest, &standing.z4);
+      result.parts = analysis::splitAstigmatism({result.map.zernike[5], result.map.zernike[6]},
+                                                turned.astigmatism);
+    }
   } catch (const analysis::MapError&) {
     return fail(
         tr("too few parts of the disc cross from dark to light in both series: add "

@@ -190,7 +190,7 @@ int PhotoCommands::photos(std::ostream& out, std::ostream& err) const {
   std::string referenceFile;
   try {
     for (const PictureEntry& p : input.pictures) {
-      if (p.knife != 0) continue;  // the turned knife's series is the map's
+      if (p.knife != 0 || p.rotation != 0) continue;  // the map's other series
       if (p.reference) {
         reference = images::readImage(p.path, true);
         hasReference = true;

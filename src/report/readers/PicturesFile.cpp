@@ -97,6 +97,8 @@ PicturesFile readPicturesFile(const std::string& path) {
           throw InputError(path, lineOf(node), name, "must be 0 or 90 (degrees)");
       } else if (key.str() == "rotation") {
         p.rotation = number(node, path, name);
+        if (p.rotation != 0 && p.rotation != 90)
+          throw InputError(path, lineOf(node), name, "must be 0 or 90 (degrees)");
       } else {
         throw InputError(path, lineOf(node), name, "unknown key");
       }
@@ -109,11 +111,14 @@ PicturesFile readPicturesFile(const std::string& path) {
     p.path = (folder / p.file).string();
     out.pictures.push_back(std::move(p));
   }
-  for (const double knife : {0.0, 90.0}) {
-    int references = 0;
-    for (const PictureEntry& p : out.pictures) references += p.reference && p.knife == knife;
-    if (references > 1)
-      throw InputError(path, lineOf(*pictures), "pictures", "more than one reference");
+  for (const double rotation : {0.0, 90.0}) {
+    for (const double knife : {0.0, 90.0}) {
+      int references = 0;
+      for (const PictureEntry& p : out.pictures)
+        references += p.reference && p.knife == knife && p.rotation == rotation;
+      if (references > 1)
+        throw InputError(path, lineOf(*pictures), "pictures", "more than one reference");
+    }
   }
   return out;
 }
