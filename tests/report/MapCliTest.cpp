@@ -168,6 +168,14 @@ TEST(MapCommand, RefusesPicturesItCannotMap) {
            "u01.jpg\"\nposition = -0.4\n[[pictures]]\nfile = \"" + kExample +
            "u02.jpg\"\nposition = -0.2\n",
        "knife turned (knife = 90)"},
+      {"no light crossing from dark to light",
+       "[[pictures]]\nfile = \"" + kExample + "ref.jpg\"\nposition = 0\n[[pictures]]\nfile = \"" +
+           kExample + "ref.jpg\"\nposition = 1\n[[pictures]]\nfile = \"" + kExample +
+           "ref.jpg\"\nposition = 0\nknife = 90\n[[pictures]]\nfile = \"" + kExample +
+           "ref.jpg\"\nposition = 1\nknife = 90\n",
+       "add pictures on both sides of the nulls"},
+      {"a mirror turned by 45 degrees",
+       "[[pictures]]\nfile = \"u01.jpg\"\nposition = 0\nrotation = 45\n", "must be 0 or 90"},
   };
   for (const Case& c : cases) {
     const fs::path file = outputPath(std::string("map-refused-") + c.what + ".toml");
