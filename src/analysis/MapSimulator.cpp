@@ -35,7 +35,7 @@ MapSimulator::MapSimulator(const Trace3D& trace, const Scene& scene)
 Raster MapSimulator::picture(double position, double thetaDegrees, bool withdrawn,
                              unsigned pictureNumber) const {
   const Scene& s = scene_;
-  std::vector<double> light(std::size_t(s.width) * s.height, s.background);
+  std::vector<float> light(std::size_t(s.width) * s.height, static_cast<float>(s.background));
   const Offset n = knifeNormal(thetaDegrees);
   const double gx = std::cos(s.gradientAngle), gy = std::sin(s.gradientAngle);
   const double pixelsPerUnit = s.disc.radius / s.mirrorRadius;
@@ -47,7 +47,8 @@ Raster MapSimulator::picture(double position, double thetaDegrees, bool withdraw
     }
     // The lighting's gradient in the picture's own directions (y down).
     const double along = (p.x * gx - p.y * gy) * pixelsPerUnit / s.disc.radius;
-    light[p.index] += s.brightness * (1 + 0.5 * s.gradient * along) * p.cover * f;
+    light[p.index] +=
+        static_cast<float>(s.brightness * (1 + 0.5 * s.gradient * along) * p.cover * f);
   }
   Raster out(s.width, s.height, 1);
   NormalDraws noise(s.seed * 2654435761u + pictureNumber);
