@@ -17,5 +17,5 @@ log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 status=0
 CUCHILLA_MAP_MIRRORS=$mirrors "$binary" --gtest_filter='MapAccuracy.*' >"$log" 2>&1 || status=$?
-grep -E -A2 '^mirror|mirrors|Failure' "$log" || true
+grep -E -A2 '^mirror|mirrors|perfect|Failure' "$log" || true
 exit "$status"
