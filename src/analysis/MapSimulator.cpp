@@ -4,36 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <random>
+
+#include "analysis/NormalDraws.h"
 
 namespace cuchilla::analysis {
-
-namespace {
-
-// Normal draws by Box-Muller over the standard's fixed Mersenne twister: the same on every
-// standard library.
-class NormalDraws {
- public:
-  explicit NormalDraws(std::uint32_t seed) : engine_(seed) {}
-  double next() {
-    if (spare_) {
-      spare_ = false;
-      return second_;
-    }
-    const double u1 = (engine_() + 1.0) / 4294967297.0, u2 = engine_() / 4294967296.0;
-    const double radius = std::sqrt(-2 * std::log(u1)), angle = 6.283185307179586 * u2;
-    second_ = radius * std::sin(angle);
-    spare_ = true;
-    return radius * std::cos(angle);
-  }
-
- private:
-  std::mt19937 engine_;
-  bool spare_ = false;
-  double second_ = 0;
-};
-
-}  // namespace
 
 MapSimulator::MapSimulator(const Trace3D& trace, const Scene& scene)
     : trace_(trace), scene_(scene) {
@@ -61,7 +35,7 @@ MapSimulator::MapSimulator(const Trace3D& trace, const Scene& scene)
 Raster MapSimulator::picture(double position, double thetaDegrees, bool withdrawn,
                              unsigned pictureNumber) const {
   const Scene& s = scene_;
-  std::vector<double> light(std::size_t(s.width) * s.height, s.background);
+  std::vector<float> light(std::size_t(s.width) * s.height, static_cast<float>(s.background));
   const Offset n = knifeNormal(thetaDegrees);
   const double gx = std::cos(s.gradientAngle), gy = std::sin(s.gradientAngle);
   const double pixelsPerUnit = s.disc.radius / s.mirrorRadius;
@@ -73,7 +47,8 @@ Raster MapSimulator::picture(double position, double thetaDegrees, bool withdraw
     }
     // The lighting's gradient in the picture's own directions (y down).
     const double along = (p.x * gx - p.y * gy) * pixelsPerUnit / s.disc.radius;
-    light[p.index] += s.brightness * (1 + 0.5 * s.gradient * along) * p.cover * f;
+    light[p.index] +=
+        static_cast<float>(s.brightness * (1 + 0.5 * s.gradient * along) * p.cover * f);
   }
   Raster out(s.width, s.height, 1);
   NormalDraws noise(s.seed * 2654435761u + pictureNumber);

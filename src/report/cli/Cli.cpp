@@ -10,6 +10,7 @@
 #include "report/cli/CliParts.h"
 #include "report/cli/DrawingModule.h"
 #include "report/cli/HistoryCommands.h"
+#include "report/cli/Map.h"
 #include "report/cli/Photos.h"
 #include "report/messages/Messages.h"
 #include "report/model/ReportReduction.h"
@@ -152,6 +153,7 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
 
   HistoryCommands severalTests(app);
   const PhotoCommands photoCommands(app);
+  const MapCommand mapCommand(app);
 
   try {
     app.parse(argc, argv);
@@ -179,6 +181,7 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
   };
   auto inputError = [&](const InputError& error) { return reportInputError(error, err); };
   if (photoCommands.parsed()) return photoCommands.run(out, err);
+  if (mapCommand.parsed()) return mapCommand.run(out, err);
   DrawingKind kind;
   if (maskCommand->parsed()) {
     auto maskUsage = [&](const std::string& problem) {

@@ -17,11 +17,13 @@
 #include "images/Images.h"
 #include "report/cli/CameraOptions.h"
 #include "report/cli/CliParts.h"
+#include "report/cli/Map.h"
 #include "report/cli/PhotoOverlay.h"
 #include "report/messages/Messages.h"
 #include "report/model/ReportReduction.h"
 #include "report/readers/PicturesFile.h"
 #include "report/readers/Readers.h"
+#include "report/readers/SurfaceTable.h"
 #include "report/writers/Format.h"
 #include "report/writers/OutputFile.h"
 #include "report/writers/PhotosWriters.h"
@@ -213,6 +215,10 @@ PhotoCommands::PhotoCommands(CLI::App& app) {
       ->check(CLI::PositiveNumber);
   simulate_->add_option("--size", size_,
                         tr("the picture's size WxH in pixels (default 1000x1000)"));
+  simulate_
+      ->add_option("--knife-angle", knifeAngle_,
+                   tr("the knife's edge: 0 (default) upright, 90 turned horizontal"))
+      ->check(CLI::IsMember({0.0, 90.0}));
   simulate_->add_option("--output", output_, tr("the picture: FILE.png or FILE.jpg"))->required();
   simulate_
       ->add_option("--camera", camera_,
@@ -265,6 +271,7 @@ int PhotoCommands::photos(std::ostream& out, std::ostream& err) const {
   std::string referenceFile;
   try {
     for (const PictureEntry& p : input.pictures) {
+      if (p.knife != 0 || p.rotation != 0) continue;  // the map's other series
       if (p.reference) {
         reference = images::readImage(p.path, true);
         hasReference = true;
@@ -388,12 +395,14 @@ int PhotoCommands::simulate(std::ostream& out, std::ostream& err) const {
   inputs.add(testFile_, testFile_);
   if (const auto input = inputs.clash(output_)) return refuseOverwrite(output_, *input, err);
   TestInput test;
+  std::vector<SurfaceTerm> terms;
   try {
     std::ifstream file(testFile_, std::ios::binary);
     if (!file) throw InputError(testFile_, 0, "file", "cannot be read");
     std::stringstream text;
     text << file.rdbuf();
-    test = readTomlTest(text.str(), testFile_, {"disc", "pictures"});
+    test = readTomlTest(text.str(), testFile_, {"disc", "pictures", "surface"});
+    terms = readSurfaceTerms(text.str(), testFile_);
   } catch (const InputError& error) {
     return reportInputError(error, err);
   }
@@ -419,7 +428,13 @@ int PhotoCommands::simulate(std::ostream& out, std::ostream& err) const {
     }
   }
   try {
-    writeImage(analysis::simulate(optics, scene, position_, withdrawn_), output_, 85);
+    // A surface not of revolution, or the knife turned: the exact trace in three dimensions.
+    const analysis::Raster picture =
+        terms.empty() && knifeAngle_ == 0
+            ? analysis::simulate(optics, scene, position_, withdrawn_)
+            : simulateSurface(surface, optics.source(), test.units, terms, scene, position_,
+                              knifeAngle_, withdrawn_);
+    writeImage(picture, output_, 85);
   } catch (const std::exception& error) {
     err << "cuchilla-report: " << error.what() << "\n";
     return 1;

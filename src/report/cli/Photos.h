@@ -6,7 +6,7 @@
 //     each zone's reading found in the pictures of its shadows, then the report of them
 //     (the zones' radii where their windows balance, unless told otherwise)
 //   simulate TEST.toml (--position P | --withdrawn) [--source-width S] [--size WxH]
-//            [--camera KEY=VALUE]... --output FILE.png
+//            [--knife-angle 0|90] [--camera KEY=VALUE]... --output FILE.png
 //     the picture the model predicts for the test's surface with the knife at P
 #include <CLI/CLI.hpp>
 #include <ostream>
@@ -32,7 +32,7 @@ class PhotoCommands {
   CLI::App* simulate_;
   std::string file_, format_ = "text", overlay_, writeTest_;
   std::string testFile_, output_, size_ = "1000x1000";
-  double position_ = 0, sourceWidth_ = 0;
+  double position_ = 0, sourceWidth_ = 0, knifeAngle_ = 0;
   bool withdrawn_ = false;
   ZoneRadius zoneRadius_ = ZoneRadius::Balance;
   std::vector<std::string> camera_;  // KEY=VALUE settings of the simulated camera

@@ -3,6 +3,7 @@
 #include "report/drawing/Drawing.h"
 #include "report/drawing/DrawingPort.h"
 #include "report/drawing/HistoryPlot.h"
+#include "report/drawing/MapPlot.h"
 #include "report/drawing/Mask.h"
 #include "report/drawing/Plot.h"
 
@@ -10,6 +11,7 @@ extern "C" __attribute__((visibility("default"))) const cuchilla::report::Drawin
 cuchillaReportDrawing() {
   using namespace cuchilla::report;
   static const DrawingPort port{kDrawingPortVersion, writePlot,        drawMask,
-                                writeHistoryPlot,    writeComparePlot, releaseDrawingCaches};
+                                writeHistoryPlot,    writeComparePlot, releaseDrawingCaches,
+                                writeMapPlot};
   return &port;
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "report/model/History.h"
+#include "report/model/MapPicture.h"
 #include "report/model/MaskGeometry.h"
 #include "report/model/ReportReduction.h"
 
@@ -48,9 +49,10 @@ struct DrawingPort {
   void (*writeComparePlot)(const History& history, const std::string& path);
   // Frees the caches cairo and fontconfig keep for the life of the process.
   void (*releaseCaches)();
+  void (*writeMapPlot)(const MapPicture& map, const std::string& path);
 };
 
-inline constexpr int kDrawingPortVersion = 1;
+inline constexpr int kDrawingPortVersion = 2;
 inline constexpr const char* kDrawingModuleName = "cuchilla-report-drawing.so";
 inline constexpr const char* kDrawingEntry = "cuchillaReportDrawing";
 using DrawingEntry = const DrawingPort* (*)();

@@ -107,6 +107,14 @@ PicturesFile readPicturesFile(const std::string& path) {
       } else if (key.str() == "position") {
         p.position = number(node, path, name);
         hasPosition = true;
+      } else if (key.str() == "knife") {
+        p.knife = number(node, path, name);
+        if (p.knife != 0 && p.knife != 90)
+          throw InputError(path, lineOf(node), name, "must be 0 or 90 (degrees)");
+      } else if (key.str() == "rotation") {
+        p.rotation = number(node, path, name);
+        if (p.rotation != 0 && p.rotation != 90)
+          throw InputError(path, lineOf(node), name, "must be 0 or 90 (degrees)");
       } else {
         throw InputError(path, lineOf(node), name, "unknown key");
       }
@@ -119,10 +127,15 @@ PicturesFile readPicturesFile(const std::string& path) {
     p.path = (folder / p.file).string();
     out.pictures.push_back(std::move(p));
   }
-  int references = 0;
-  for (const PictureEntry& p : out.pictures) references += p.reference;
-  if (references > 1)
-    throw InputError(path, lineOf(*pictures), "pictures", "more than one reference");
+  for (const double rotation : {0.0, 90.0}) {
+    for (const double knife : {0.0, 90.0}) {
+      int references = 0;
+      for (const PictureEntry& p : out.pictures)
+        references += p.reference && p.knife == knife && p.rotation == rotation;
+      if (references > 1)
+        throw InputError(path, lineOf(*pictures), "pictures", "more than one reference");
+    }
+  }
   return out;
 }
 

@@ -2,7 +2,8 @@
 #pragma once
 // The pictures of a test for `cuchilla-report photos`: the test as in a report file (its
 // reading sets optional), then the disc (optional) and the pictures, each a file with the
-// knife's position or marked as the reference with the knife withdrawn.
+// knife's position or marked as the reference with the knife withdrawn, and the knife's
+// orientation (a reference for each orientation, or one for all).
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@ struct PictureEntry {
   std::string path;  // to open
   bool reference = false;
   double position = 0;
+  double knife = 0;     // the knife edge's orientation: 0 vertical, 90 horizontal (degrees)
+  double rotation = 0;  // the mirror turned on its stand, degrees anticlockwise
 };
 
 struct DiscEntry {
