@@ -29,6 +29,14 @@ using namespace cuchilla;
 EM_JS(void, pageReduced, (), {
   Module.page.reduced();
 });
+
+// Whether the module runs in the page, with its document; in the page's worker (work.js)
+// it answers the page's calls (boundary.js) from now on, and runs no program.
+EM_JS(int, inPage, (), {
+  if (Module.boundary.inPage) return 1;
+  Module.boundary.ready();
+  return 0;
+});
 // clang-format on
 
 // The program's messages go to the browser's console, as standard error (Emscripten's).
@@ -38,9 +46,10 @@ void toConsole(std::string_view text) {
 
 PageStorage storage;
 StorageJournalCatalog catalog(storage);
-const Framebuffer* frameShown = nullptr;  // the screen of the run in progress
-const MirrorTest* testShown = nullptr;    // and its test
-std::string journalOfRun;                 // the journal of the run in progress
+const Framebuffer* frameShown = nullptr;   // the screen of the run in progress
+const MirrorTest* testShown = nullptr;     // and its test
+const ProgramPlace* placeShown = nullptr;  // and where it is
+std::string journalOfRun;                  // the journal of the run in progress
 
 std::optional<std::string> offered;  // the unfinished journal "Resume" replays
 
@@ -85,10 +94,12 @@ bool runOnce(WebDevice& device, bool resume) {
                  });
   frameShown = &run.frame();
   testShown = &run.test();
+  placeShown = &run.place();
   const RunEnd end = run.run();
   if (end == RunEnd::Resume) {
     frameShown = nullptr;
     testShown = nullptr;
+    placeShown = nullptr;
     return true;
   }
   catalog.markEnded(journalOfRun);
@@ -96,6 +107,7 @@ bool runOnce(WebDevice& device, bool resume) {
   device.waitForStartAgain();  // the last screen stays on the canvas until then
   frameShown = nullptr;
   testShown = nullptr;
+  placeShown = nullptr;
   return false;
 }
 
@@ -111,6 +123,10 @@ const FoucaultTest* shownTest() {
   return testShown;
 }
 
+const ProgramPlace* shownPlace() {
+  return placeShown;
+}
+
 const std::string& runJournal() {
   return journalOfRun;
 }
@@ -122,6 +138,7 @@ StorageJournalCatalog& journals() {
 }  // namespace cuchilla::page
 
 int main() {
+  if (!inPage()) return 0;
   WebDevice device;
   // Each pass is one run: from the introduction, or the last journal resumed.
   bool resume = false;

@@ -13,6 +13,7 @@
 // it waits for a key, "ended" after it has ended (until "Start again").
 Module.page = (function () {
   'use strict';
+  if (typeof document === 'undefined') return null;  // in the page's worker: no device
 
   const EXTENDED = 0x110000;  // a key crosses to the program as a code point or this + scan code
   const NO_KEY = -1;
