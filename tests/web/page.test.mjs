@@ -16,7 +16,7 @@ import {after, before, describe, test} from 'node:test';
 
 import {
   cuchilla, launch, parseKeyScript, readScreenPng, reloadWithStorage, root, runHeadless, serve,
-  sha256, waitForWait, webDir, writeRgbaPng,
+  waitForWait, webDir, writeRgbaPng,
 } from './support.mjs';
 
 const TICKS_PER_SECOND = 18.2;

@@ -324,7 +324,9 @@ Module.page = (function () {
       const store = localStore();
       try {
         if (store) store.removeItem(key);
-      } catch (error) {}
+      } catch (error) {
+        // A storage that refuses keeps the key; the program does not ask again.
+      }
     },
     keys(prefix) {
       const store = localStore();
@@ -334,7 +336,9 @@ Module.page = (function () {
           const key = store.key(i);
           if (key.startsWith(prefix)) keys.push(key);
         }
-      } catch (error) {}
+      } catch (error) {
+        // A storage that refuses lists what it gave so far.
+      }
       return keys;
     },
   };
