@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 #include "app/Run.h"
 #include "journal/JournalRun.h"
 #include "journal/StorageJournalCatalog.h"
+#include "page/PageMessages.h"
 #include "page/PageRun.h"
 #include "platform/web/PageStorage.h"
 #include "platform/web/WebDevice.h"
@@ -28,6 +30,11 @@ using namespace cuchilla;
 // clang-format off
 EM_JS(void, pageReduced, (), {
   Module.page.reduced();
+});
+
+// The page's language, as the page chose it (new memory, which the caller frees).
+EM_JS(char*, pageLanguage, (), {
+  return allocateUTF8(Module.boundary.language);
 });
 
 // Whether the module runs in the page, with its document; in the page's worker (work.js)
@@ -138,6 +145,9 @@ StorageJournalCatalog& journals() {
 }  // namespace cuchilla::page
 
 int main() {
+  char* language = pageLanguage();
+  page::setMessagesLanguage(language);
+  std::free(language);
   if (!inPage()) return 0;
   WebDevice device;
   // Each pass is one run: from the introduction, or the last journal resumed.

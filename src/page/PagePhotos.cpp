@@ -22,6 +22,8 @@
 
 #include "analysis/Analysis.h"
 #include "page/Boundary.h"
+#include "report/messages/AnalysisMessage.h"
+#include "report/writers/Format.h"
 #include "report/readers/JsonText.h"
 
 namespace {
@@ -34,10 +36,12 @@ using nlohmann::json;
 struct Picture {
   Raster grey;
   double position = 0;
+  std::string name;  // as the panel names it (its file, or the time it was taken)
 };
 
 std::vector<Picture> pictures;    // with the knife in, in the order taken
 std::optional<Raster> reference;  // the knife withdrawn
+std::string referenceName;
 
 // The live view's map, kept while the frame's size and the disc found in it stay put.
 struct LiveMap {
@@ -160,16 +164,19 @@ Raster pictureOf(const Request& request) {
   return greyOf(request.bytes, width, height);
 }
 
-// "photos.add": keeps the picture taken with the knife at `position`, or as the reference
-// when `reference` (replacing an earlier one). Answers {"pictures": how many are kept with
+// "photos.add": keeps the picture `name` taken with the knife at `position`, or as the
+// reference when `reference` (replacing an earlier one). Answers {"pictures": how many are kept with
 // the knife in, "reference": whether one is kept}.
 json add(const Request& request) {
   Raster grey = pictureOf(request);
+  std::string name = request.arguments.at("name").get<std::string>();
   if (request.arguments.at("reference").get<bool>()) {
     reference = std::move(grey);
+    referenceName = std::move(name);
     live.measurer.reset();  // the live view's map was built on the reference before
   } else {
-    pictures.push_back({std::move(grey), request.arguments.at("position").get<double>()});
+    pictures.push_back(
+        {std::move(grey), request.arguments.at("position").get<double>(), std::move(name)});
   }
   return {{"pictures", pictures.size()}, {"reference", reference.has_value()}};
 }
@@ -191,6 +198,7 @@ json remove(const Request& request) {
 json clear(const Request&) {
   pictures.clear();
   reference.reset();
+  referenceName.clear();
   live = LiveMap{};
   return nullptr;
 }
@@ -217,7 +225,13 @@ json analyseKept(const Request& request) {
     for (const auto& picture : result.balances) balances.push_back(balancesJson(picture));
     return {{"disc", discJson(result.disc)}, {"zones", zones}, {"balances", balances}};
   } catch (const AnalysisError& error) {
-    fail(kindName(error.kind()), error.what(), error.zone(), error.picture(), error.from(),
+    // Said as `cuchilla-report photos` says it, the pictures named as the panel lists them.
+    std::vector<std::string> names;
+    for (const Picture& p : pictures) names.push_back(p.name);
+    const std::string message = cuchilla::report::analysisMessage(
+        error, names, referenceName, cuchilla::report::format("%.4f", error.from()),
+        cuchilla::report::format("%.4f", error.to()), "mm");
+    fail(kindName(error.kind()), message, error.zone(), error.picture(), error.from(),
          error.to());
   }
 }

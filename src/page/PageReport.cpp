@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "page/Boundary.h"
+#include "report/messages/Messages.h"
 #include "report/model/MaskGeometry.h"
 #include "report/model/ReportReduction.h"
 #include "report/readers/JsonText.h"
@@ -104,8 +105,7 @@ json reportOf(const cuchilla::page::Request& request) {
 }
 
 // "report.mask": the Couder mask of that test's zones at true size, as SVG in
-// millimetres, for `paper` (A4, Letter, ...), its `texts` (title, instructions, zones,
-// ruler, page, assembly, page_ruler) in the page's language: {"sheet", the whole sheet as
+// millimetres, for `paper` (A4, Letter, ...), its texts in the page's language: {"sheet", the whole sheet as
 // one SVG, "pages", the SVG of each page it prints on (the sheet itself when it fits the
 // paper, else its tiles, as `cuchilla-report mask` prints them)}.
 json maskOf(const cuchilla::page::Request& request) {
@@ -123,15 +123,12 @@ json maskOf(const cuchilla::page::Request& request) {
     const std::string paper = arguments.at("paper").get<std::string>();
     if (!parsePaper(paper, mask.paper)) throw cuchilla::page::Refusal("bad paper " + paper);
     const MaskLayout layout = maskLayout(mask);
-    const json& words = arguments.at("texts");
+    // Its texts in the page's language, from the catalog the command line's mask reads.
     MaskTexts maskTexts;
-    maskTexts.title = words.value("title", "");
-    maskTexts.instructions = words.value("instructions", "");
-    maskTexts.zones = words.value("zones", "");
-    maskTexts.ruler = words.value("ruler", "");
-    maskTexts.page = words.value("page", maskTexts.page);
-    maskTexts.assembly = words.value("assembly", maskTexts.assembly);
-    maskTexts.pageRuler = words.value("page_ruler", maskTexts.pageRuler);
+    for (std::string* text : {&maskTexts.title, &maskTexts.instructions, &maskTexts.zones,
+                              &maskTexts.ruler, &maskTexts.page, &maskTexts.assembly,
+                              &maskTexts.pageRuler})
+      *text = tr(text->c_str());
     const MaskPages pages = maskPages(layout, mask.paper);
     json document = {{"sheet", maskSvg(mask, layout, maskTexts)}, {"pages", json::array()}};
     for (std::size_t i = 0; i < pages.pages.size(); ++i)

@@ -10,6 +10,7 @@
 
 #include "common/TimeName.h"
 #include "page/Boundary.h"
+#include "page/PageMessages.h"
 #include "platform/ScreenText.h"
 #include "reduction/ZoneTable.h"
 
@@ -102,11 +103,19 @@ json typedTest(const Request&) {
   return {{"diameter", diameter}, {"edges", edges}};
 }
 
+// "page.language": the language of the program's messages from now on (the page's worker
+// is told it so; the page's own module takes it from the page at its start).
+json language(const Request& request) {
+  setMessagesLanguage(request.arguments.at("language").get<std::string>());
+  return nullptr;
+}
+
 }  // namespace
 
 std::vector<Call> runCalls() {
   return {{"run.state", state},         {"run.screen-text", screenText}, {"run.record", record},
-          {"run.journal", journalKeys}, {"run.time-name", timeName},     {"run.test", typedTest}};
+          {"run.journal", journalKeys}, {"run.time-name", timeName},     {"run.test", typedTest},
+          {"page.language", language}};
 }
 
 }  // namespace cuchilla::page

@@ -21,13 +21,14 @@ Module.boundary = (function () {
     'run.journal': {at: 'program', arguments: {}, value: ['object', 'null']},
     'run.time-name': {at: 'program', arguments: {}, value: ['string']},
     'run.test': {at: 'program', arguments: {}, value: ['object', 'null']},
+    'page.language': {at: 'work', arguments: {language: 'string'}, value: ['null']},
     'report.report': {at: 'work', arguments: {record: 'string', origin: 'string', options: 'object'},
                       value: ['object']},
     'report.mask': {at: 'work',
-                    arguments: {record: 'string', origin: 'string', options: 'object', paper: 'string',
-                                texts: 'object'},
+                    arguments: {record: 'string', origin: 'string', options: 'object', paper: 'string'},
                     value: ['object']},
-    'photos.add': {at: 'work', arguments: {width: 'number', height: 'number', position: 'number', reference: 'boolean'},
+    'photos.add': {at: 'work', arguments: {width: 'number', height: 'number', name: 'string', position: 'number',
+                               reference: 'boolean'},
                    bytes: true, value: ['object']},
     'photos.remove': {at: 'work', arguments: {index: 'number'}, value: ['null']},
     'photos.clear': {at: 'work', arguments: {}, value: ['null']},
@@ -112,6 +113,9 @@ Module.boundary = (function () {
       waiting.delete(event.data.id);
       if (resolve) resolve(event.data.answer);
     });
+    // First of all, the page's language, which the worker's messages follow. (Not in the
+    // worker's address: the service worker answers it from its cache whatever the query.)
+    worker.postMessage({id: nextId++, name: 'page.language', args: {language: language}, bytes: null});
     // A worker that cannot start (no script, no memory) refuses what was asked of it.
     worker.addEventListener('error', function (event) {
       event.preventDefault();
@@ -146,9 +150,13 @@ Module.boundary = (function () {
   // In the page's worker, the calls come as messages (work.js); the module's main, which
   // runs no program there, says when they can be answered (PageMain.cpp).
   const inPage = typeof document !== 'undefined';
+  // The page's language (index.html's head chose it), which the program's messages follow;
+  // the worker is told it by its first call.
+  const language = inPage ? document.documentElement.lang : 'en';
   let ready = null;
   const readyNow = new Promise(function (resolve) { ready = resolve; });
 
   return {CALLS: CALLS, check: check, call: call, answerHere: answerHere, inPage: inPage,
+          language: language,
           ready: function () { ready(); }, whenReady: readyNow};
 })();

@@ -32,12 +32,6 @@
       noPosition: 'Escriba la posición de la cuchilla.',
       picture: 'Foto', file: 'Archivo', zone: 'Zona', reading: 'Lectura (mm)', used: 'Fotos usadas',
       referenceRow: 'referencia', remove: 'Quitar',
-      'sizes-differ': 'Las fotos no son todas del mismo tamaño.',
-      'no-disc': 'No se encuentra el disco del espejo en las fotos.',
-      'no-pictures': 'Faltan fotos: hacen falta al menos dos con la cuchilla puesta.',
-      'all-before': 'zona %z: todas las fotos están antes de su nulo; añada fotos entre %a y %b mm.',
-      'all-past': 'zona %z: todas las fotos están pasado su nulo; añada fotos entre %a y %b mm.',
-      'too-few': 'zona %z: pocas fotos útiles cerca de su nulo; añada fotos entre %a y %b mm.',
       typed: 'Lecturas escritas en la pantalla de lecturas.',
       'no-memory': 'No queda memoria para más fotos: quite algunas o use fotos más pequeñas.',
       unreadable: 'No se puede leer la foto %s.',
@@ -57,12 +51,6 @@
       noPosition: 'Type the knife\'s position.',
       picture: 'Picture', file: 'File', zone: 'Zone', reading: 'Reading (mm)', used: 'Pictures used',
       referenceRow: 'reference', remove: 'Remove',
-      'sizes-differ': 'The pictures are not all of one size.',
-      'no-disc': 'The mirror\'s disc is not found in the pictures.',
-      'no-pictures': 'More pictures are needed: at least two with the knife in.',
-      'all-before': 'zone %z: every picture is before its null; add pictures between %a and %b mm.',
-      'all-past': 'zone %z: every picture is past its null; add pictures between %a and %b mm.',
-      'too-few': 'zone %z: too few usable pictures about its null; add pictures between %a and %b mm.',
       typed: 'Readings typed into the readings screen.',
       'no-memory': 'No memory is left for more pictures: remove some or use smaller ones.',
       unreadable: 'The picture %s cannot be read.',
@@ -177,7 +165,7 @@
       return false;
     }
     if (asReference) $('camera-reference').checked = false;
-    const kept = await call('photos.add', {width: pixels.width, height: pixels.height, position,
+    const kept = await call('photos.add', {width: pixels.width, height: pixels.height, name, position,
                                            reference: asReference}, pixels.data);
     if ('refusal' in kept) {
       message.textContent = refusalText(kept.refusal);
@@ -236,15 +224,10 @@
   let found = null;  // the last analysis' readings: [{zone, reading, uncertainty, pictures_used}]
   let analysedTest = null;  // the test it was made for, as JSON
 
-  function fill(template, error) {
-    return template.replace('%z', String(error.zone)).replace('%a', error.from.toFixed(2))
-        .replace('%b', error.to.toFixed(2));
-  }
-
-  // What a refusal of the analysis says, in the panel's language.
+  // What a refusal says: the program's own message (the analysis' in the catalog's
+  // words, in the page's language), but for memory run out, which the panel says itself.
   function refusalText(refusal) {
-    return Object.prototype.hasOwnProperty.call(WORDS, refusal.kind) ? fill(WORDS[refusal.kind], refusal)
-                                                                      : refusal.message;
+    return refusal.kind === 'no-memory' ? WORDS['no-memory'] : refusal.message;
   }
 
   // Analyses every picture kept (once `before`, a call that changes them, is answered) and

@@ -25,23 +25,11 @@
     es: {chord: 'Respecto de la cuerda (1/n de las pantallas)', parabola: 'Respecto de la mejor parábola',
          rms: 'RMS', strehl: 'Strehl', conic: 'Cónica que mejor ajusta', surface: 'superficie',
          wavefront: 'frente de onda', none: 'no se puede saber', zone: 'Zona', set: 'Serie',
-         pv: 'P-V sup. (λ)', rmsSet: 'RMS sup. (λ)', radius: 'radio', height: 'altura',
-         title: 'Máscara de Couder: D = %s %s, F = %s %s (f/%.2f), %zu zonas',
-         instructions: 'Imprimir a tamaño real (100 %, sin ajustar a la página), comprobar la regla y recortar las aberturas grises.',
-         zones: 'Zonas',
-         ruler: '100 mm: mídala; si no mide 100 mm, la máscara no está a tamaño real',
-         page: 'fila %d, columna %d, página %d/%d',
-         assembly: '%d filas de %d páginas: recorte una página por sus marcas de esquina y póngala sobre la siguiente de modo que las cruces coincidan'},
+         pv: 'P-V sup. (λ)', rmsSet: 'RMS sup. (λ)', radius: 'radio', height: 'altura'},
     en: {chord: 'About the chord (the screens\' 1/n)', parabola: 'About the best parabola',
          rms: 'RMS', strehl: 'Strehl', conic: 'Best-fit conic', surface: 'surface',
          wavefront: 'wavefront', none: 'cannot be told', zone: 'Zone', set: 'Set',
-         pv: 'surface P-V (λ)', rmsSet: 'surface RMS (λ)', radius: 'radius', height: 'height',
-         title: 'Couder mask: D = %s %s, F = %s %s (f/%.2f), %zu zones',
-         instructions: 'Print at actual size (100 %, no fitting to the page), check the ruler, then cut out the grey openings.',
-         zones: 'Zones',
-         ruler: '100 mm: measure it; if it is not 100 mm, the mask is not at true size',
-         page: 'row %d, column %d, page %d/%d',
-         assembly: '%d rows of %d pages: trim one page at its corner marks and lay it over the next so that the crosses meet'},
+         pv: 'surface P-V (λ)', rmsSet: 'surface RMS (λ)', radius: 'radius', height: 'height'},
   }[language];
 
   const CHOICE_WORDS = {
@@ -270,11 +258,8 @@
   function maskDocument() {
     if (reportSource === null) return Promise.resolve(null);
     const paper = /-(US|CA)$/i.test(navigator.language || '') ? 'Letter' : 'A4';
-    const W = REPORT_WORDS;
-    const texts = {title: W.title, instructions: W.instructions, zones: W.zones, ruler: W.ruler,
-                   page: W.page, assembly: W.assembly};
     return page.call('report.mask', {record: reportSource.record, origin: reportSource.name,
-                                     options: reportOptions(), paper: paper, texts: texts})
+                                     options: reportOptions(), paper: paper})
         .then(function (answer) {
           if ('refusal' in answer) {
             reportProblem.textContent = answer.refusal.message;

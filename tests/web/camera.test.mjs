@@ -262,8 +262,24 @@ describe('pictures from files', () => {
     // Up to 1.5 mm: zone 3 (null 1.90 mm) has every picture before its null.
     const early = picturesOf(join(examples, 'pictures.toml')).filter((p) => p.reference || p.position <= 1.5);
     await choosePictures(page, examples, early);
-    assert.match(await page.textContent('#camera-message'),
-                 /^zona 3: todas las fotos están antes de su nulo; añada fotos entre 1\.[5-9]\d y [12]\.\d\d mm\.$/);
+    // The program's own message, as `cuchilla-report photos` says it in Spanish of the same
+    // pictures.
+    const toml = readFileSync(join(examples, 'pictures.toml'), 'utf8').split('[[pictures]]');
+    const earlyToml = join(scratch, 'early.toml');
+    writeFileSync(earlyToml, [toml[0], ...toml.slice(1).filter((block) => {
+      const position = /position = (-?[\d.]+)/.exec(block);
+      return position === null || Number(position[1]) <= 1.5;
+    }).map((block) => block.replace(/file = "([^"]+)"/, (all, file) => `file = "${join(examples, file)}"`))]
+        .join('[[pictures]]'));
+    let said = '';
+    try {
+      execFileSync(report, ['photos', earlyToml], {encoding: 'utf8', stdio: 'pipe',
+                                                   env: {...process.env, LANGUAGE: 'es', LANG: 'es_ES.UTF-8'}});
+    } catch (error) {
+      said = error.stderr.trim().replace(`cuchilla-report: ${earlyToml}: `, '');
+    }
+    assert.match(said, /^zona 3: todas las fotos están antes de su anulación; añada fotos entre 1\.[5-9]\d{3} y [12]\.\d{4} mm$/);
+    assert.equal(await page.textContent('#camera-message'), said);
     assert.equal(await page.textContent('#camera-panel h2'), 'Lecturas con la cámara');
     // A file that is no picture is named, and nothing is kept of it.
     const rows = await page.locator('#camera-pictures tr').count();
