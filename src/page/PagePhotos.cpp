@@ -23,8 +23,8 @@
 #include "analysis/Analysis.h"
 #include "page/Boundary.h"
 #include "report/messages/AnalysisMessage.h"
-#include "report/writers/Format.h"
 #include "report/readers/JsonText.h"
+#include "report/writers/Format.h"
 
 namespace {
 
@@ -165,8 +165,8 @@ Raster pictureOf(const Request& request) {
 }
 
 // "photos.add": keeps the picture `name` taken with the knife at `position`, or as the
-// reference when `reference` (replacing an earlier one). Answers {"pictures": how many are kept with
-// the knife in, "reference": whether one is kept}.
+// reference when `reference` (replacing an earlier one). Answers {"pictures": how many are kept
+// with the knife in, "reference": whether one is kept}.
 json add(const Request& request) {
   Raster grey = pictureOf(request);
   std::string name = request.arguments.at("name").get<std::string>();
@@ -231,8 +231,7 @@ json analyseKept(const Request& request) {
     const std::string message = cuchilla::report::analysisMessage(
         error, names, referenceName, cuchilla::report::format("%.4f", error.from()),
         cuchilla::report::format("%.4f", error.to()), "mm");
-    fail(kindName(error.kind()), message, error.zone(), error.picture(), error.from(),
-         error.to());
+    fail(kindName(error.kind()), message, error.zone(), error.picture(), error.from(), error.to());
   }
 }
 

@@ -105,8 +105,8 @@ json reportOf(const cuchilla::page::Request& request) {
 }
 
 // "report.mask": the Couder mask of that test's zones at true size, as SVG in
-// millimetres, for `paper` (A4, Letter, ...), its texts in the page's language: {"sheet", the whole sheet as
-// one SVG, "pages", the SVG of each page it prints on (the sheet itself when it fits the
+// millimetres, for `paper` (A4, Letter, ...), its texts in the page's language: {"sheet", the whole
+// sheet as one SVG, "pages", the SVG of each page it prints on (the sheet itself when it fits the
 // paper, else its tiles, as `cuchilla-report mask` prints them)}.
 json maskOf(const cuchilla::page::Request& request) {
   const json& arguments = request.arguments;
@@ -125,9 +125,9 @@ json maskOf(const cuchilla::page::Request& request) {
     const MaskLayout layout = maskLayout(mask);
     // Its texts in the page's language, from the catalog the command line's mask reads.
     MaskTexts maskTexts;
-    for (std::string* text : {&maskTexts.title, &maskTexts.instructions, &maskTexts.zones,
-                              &maskTexts.ruler, &maskTexts.page, &maskTexts.assembly,
-                              &maskTexts.pageRuler})
+    for (std::string* text :
+         {&maskTexts.title, &maskTexts.instructions, &maskTexts.zones, &maskTexts.ruler,
+          &maskTexts.page, &maskTexts.assembly, &maskTexts.pageRuler})
       *text = tr(text->c_str());
     const MaskPages pages = maskPages(layout, mask.paper);
     json document = {{"sheet", maskSvg(mask, layout, maskTexts)}, {"pages", json::array()}};

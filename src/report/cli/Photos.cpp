@@ -220,9 +220,9 @@ int PhotoCommands::photos(std::ostream& out, std::ostream& err) const {
     out << doc.dump(2) << "\n";
   } else {
     out << fillNamed(tr("Disc: centre ({x}, {y}), radius {r} pixels"),
-                {{"x", format("%.2f", result.disc.x)},
-                 {"y", format("%.2f", result.disc.y)},
-                 {"r", format("%.2f", result.disc.radius)}})
+                     {{"x", format("%.2f", result.disc.x)},
+                      {"y", format("%.2f", result.disc.y)},
+                      {"r", format("%.2f", result.disc.radius)}})
         << "\n\n";
     out << tr("Readings found in the pictures") << " (" << unitName(units) << "):\n";
     for (const analysis::ZoneReading& z : result.zones) {

@@ -15,10 +15,9 @@ std::string fillNamed(std::string text,
   return text;
 }
 
-std::string analysisMessage(const analysis::AnalysisError& e,
-                            const std::vector<std::string>& files, const std::string& referenceFile,
-                            const std::string& from, const std::string& to,
-                            const std::string& unit) {
+std::string analysisMessage(const analysis::AnalysisError& e, const std::vector<std::string>& files,
+                            const std::string& referenceFile, const std::string& from,
+                            const std::string& to, const std::string& unit) {
   using Kind = analysis::AnalysisError::Kind;
   const std::string picture = e.picture() >= 0 && e.picture() < static_cast<int>(files.size())
                                   ? files[e.picture()]
