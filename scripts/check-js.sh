@@ -6,5 +6,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ -d tests/web/node_modules ] || npm ci --prefix tests/web --no-audit --no-fund --loglevel=error
-mapfile -t files < <(git ls-files 'src/page/*.js' 'src/platform/web/*.js' 'tests/web/*.mjs')
+mapfile -t files < <(git ls-files 'src/page/*.js' 'src/platform/web/*.js' 'tests/web/*.mjs' 'tests/web/unit/*.mjs')
 tests/web/node_modules/.bin/eslint --config tests/web/eslint.config.mjs --max-warnings 0 "${files[@]}"

@@ -42,6 +42,12 @@ Module.boundary = (function () {
     return Array.isArray(value) ? 'array' : typeof value;
   }
 
+  // A picture's bytes: 8-bit samples (a canvas's, or copied from one).
+  function isBytes(value) {
+    const kind = Object.prototype.toString.call(value);
+    return kind === '[object Uint8Array]' || kind === '[object Uint8ClampedArray]';
+  }
+
   // The declaration of call `name` once its arguments and bytes are seen to match it.
   function check(name, args, bytes) {
     if (!Object.prototype.hasOwnProperty.call(CALLS, name)) throw new TypeError('no call ' + name);
@@ -55,7 +61,7 @@ Module.boundary = (function () {
     for (const key of Object.keys(args)) {
       if (!(key in declared.arguments)) throw new TypeError(name + ': no argument ' + key);
     }
-    if (Boolean(declared.bytes) !== (bytes instanceof Uint8Array || bytes instanceof Uint8ClampedArray)) {
+    if (Boolean(declared.bytes) !== isBytes(bytes)) {
       throw new TypeError(name + (declared.bytes ? ': the bytes are missing' : ': takes no bytes'));
     }
     return declared;

@@ -13,7 +13,7 @@ const GLUE = {Module: 'writable', HEAPU8: 'readonly', UTF8ToString: 'readonly',
 
 export default [
   {
-    files: ['src/page/*.js', 'src/platform/web/*.js', 'tests/web/*.mjs', 'tests/web/*.js'],
+    files: ['src/page/*.js', 'src/platform/web/*.js', 'tests/web/*.mjs', 'tests/web/unit/*.mjs'],
   },
   js.configs.recommended,
   {
@@ -35,7 +35,7 @@ export default [
     languageOptions: {globals: {...globals.worker, ...GLUE}},
   },
   {
-    files: ['tests/web/*.mjs'],
+    files: ['tests/web/*.mjs', 'tests/web/unit/*.mjs'],
     languageOptions: {ecmaVersion: 2022, sourceType: 'module',
                       globals: {...globals.node, ...globals.browser, ...GLUE}},
   },
