@@ -23,6 +23,7 @@ Module.boundary = (function () {
     'run.time-name': {at: 'program', arguments: {}, value: ['string']},
     'run.test': {at: 'program', arguments: {}, value: ['object', 'null']},
     'page.language': {at: 'work', arguments: {language: 'string'}, value: ['null']},
+    'page.texts': {at: 'program', arguments: {msgids: 'array'}, value: ['object']},
     'report.report': {at: 'work', arguments: {record: 'string', origin: 'string', options: 'object'},
                       value: ['object']},
     'report.mask': {at: 'work',
