@@ -33,6 +33,8 @@ class ProgramRun {
   // The screen and the test as the run leaves them.
   const Framebuffer& frame() const { return frame_; }
   const MirrorTest& test() const { return *test_; }
+  // Where the run is, as its screens publish it.
+  const ProgramPlace& place() const { return session_.place; }
 
  private:
   Framebuffer frame_;

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 #include "app/Run.h"
 #include "journal/JournalRun.h"
 #include "journal/StorageJournalCatalog.h"
+#include "page/PageMessages.h"
 #include "page/PageRun.h"
 #include "platform/web/PageStorage.h"
 #include "platform/web/WebDevice.h"
@@ -29,6 +31,19 @@ using namespace cuchilla;
 EM_JS(void, pageReduced, (), {
   Module.page.reduced();
 });
+
+// The page's language, as the page chose it (new memory, which the caller frees).
+EM_JS(char*, pageLanguage, (), {
+  return allocateUTF8(Module.boundary.language);
+});
+
+// Whether the module runs in the page, with its document; in the page's worker (work.js)
+// it answers the page's calls (boundary.js) from now on, and runs no program.
+EM_JS(int, inPage, (), {
+  if (Module.boundary.inPage) return 1;
+  Module.boundary.ready();
+  return 0;
+});
 // clang-format on
 
 // The program's messages go to the browser's console, as standard error (Emscripten's).
@@ -38,9 +53,10 @@ void toConsole(std::string_view text) {
 
 PageStorage storage;
 StorageJournalCatalog catalog(storage);
-const Framebuffer* frameShown = nullptr;  // the screen of the run in progress
-const MirrorTest* testShown = nullptr;    // and its test
-std::string journalOfRun;                 // the journal of the run in progress
+const Framebuffer* frameShown = nullptr;   // the screen of the run in progress
+const MirrorTest* testShown = nullptr;     // and its test
+const ProgramPlace* placeShown = nullptr;  // and where it is
+std::string journalOfRun;                  // the journal of the run in progress
 
 std::optional<std::string> offered;  // the unfinished journal "Resume" replays
 
@@ -85,10 +101,12 @@ bool runOnce(WebDevice& device, bool resume) {
                  });
   frameShown = &run.frame();
   testShown = &run.test();
+  placeShown = &run.place();
   const RunEnd end = run.run();
   if (end == RunEnd::Resume) {
     frameShown = nullptr;
     testShown = nullptr;
+    placeShown = nullptr;
     return true;
   }
   catalog.markEnded(journalOfRun);
@@ -96,6 +114,7 @@ bool runOnce(WebDevice& device, bool resume) {
   device.waitForStartAgain();  // the last screen stays on the canvas until then
   frameShown = nullptr;
   testShown = nullptr;
+  placeShown = nullptr;
   return false;
 }
 
@@ -111,6 +130,10 @@ const FoucaultTest* shownTest() {
   return testShown;
 }
 
+const ProgramPlace* shownPlace() {
+  return placeShown;
+}
+
 const std::string& runJournal() {
   return journalOfRun;
 }
@@ -122,6 +145,10 @@ StorageJournalCatalog& journals() {
 }  // namespace cuchilla::page
 
 int main() {
+  char* language = pageLanguage();
+  page::setMessagesLanguage(language);
+  std::free(language);
+  if (!inPage()) return 0;
   WebDevice device;
   // Each pass is one run: from the introduction, or the last journal resumed.
   bool resume = false;

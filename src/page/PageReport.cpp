@@ -1,19 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The report in the web page: cuchilla-report's own reading of a test record, reduction and
 // JSON writer, compiled into the page, so that the panel beside the screens shows the same
-// document as `cuchilla-report --format json` for the same test. Called by page.js.
+// document as `cuchilla-report --format json` for the same test. The report panel
+// (report.js) calls it through the page's boundary (Boundary.h).
 //
 // The test reported is the record's last entry with the entries before it that measured the
 // same mirror as further reading sets (the record reader's RecordSets::SameMirror, as
 // `cuchilla-report RECORD.json --sets same-mirror` reads it).
 // The page's options then set what a record cannot say: the source, the inner edge, the
 // wavelength, the zone radius and the average.
-#include <emscripten.h>
-
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
+#include "page/Boundary.h"
+#include "report/messages/Messages.h"
 #include "report/model/MaskGeometry.h"
 #include "report/model/PlotGeometry.h"
 #include "report/model/ReportReduction.h"
@@ -50,109 +51,83 @@ Options reportOptions(const json& options) {
   return report;
 }
 
-// The plot's texts in the page's language: `texts` (JSON, PlotTexts' names: title,
-// figures, details_one, details_many, readings, averaged, each_set, radius, nm_axis,
-// waves_axis), English where a text is missing.
-PlotTexts plotTexts(const json& texts) {
-  PlotTexts plot;
-  for (const auto& [name, text] : {std::pair<const char*, std::string*>{"title", &plot.title},
-                                   {"figures", &plot.figures},
-                                   {"details_one", &plot.detailsOne},
-                                   {"details_many", &plot.detailsMany},
-                                   {"readings", &plot.readings},
-                                   {"averaged", &plot.averaged},
-                                   {"each_set", &plot.eachSet},
-                                   {"radius", &plot.radius},
-                                   {"nm_axis", &plot.nmAxis},
-                                   {"waves_axis", &plot.wavesAxis}}) {
-    *text = texts.value(name, *text);
-  }
-  return plot;
-}
-
-// A result handed to the page: "ok\n" and the text, or "error\n" and what was wrong.
-const char* answer(std::string text, bool ok) {
-  static std::string held;
-  held = (ok ? "ok\n" : "error\n") + std::move(text);
-  return held.c_str();
-}
-
 std::string problem(const InputError& error) {
   return error.field().empty() ? error.problem() : error.field() + ": " + error.problem();
 }
 
-}  // namespace
+// The refusal of a record or options the report cannot take, in the reader's words.
+[[noreturn]] void refuse(const InputError& error) {
+  throw cuchilla::page::Refusal(problem(error));
+}
 
-// The JSON report of the test in `record` (a test record's text, named `origin` as its file
-// would be) with `options` (JSON: source, inner_edge, wavelength_nm, zone_radius, average,
-// drop_sets: the numbers of the sets left out):
-// {"document": the report's JSON text, "radii": r0..rN, "profile": the surface there about
-// the best parabola in waves, "sets": [{"name", "profile"}], "wavelength_nm", "plot_svg": the
-// plot as `cuchilla-report --plot` draws it (writers/PlotSvg), its texts options.plot_texts}.
-extern "C" EMSCRIPTEN_KEEPALIVE const char* cuchilla_report(const char* record, const char* origin,
-                                                            const char* options) {
+// "report.report": the JSON report of the test in `record` (a test record's text, named
+// `origin` as its file would be) with `options` (source, inner_edge, wavelength_nm,
+// zone_radius, average, drop_sets: the numbers of the sets left out): {"document": the
+// report's JSON text, "radii": r0..rN, "profile": the surface there about the best parabola
+// in waves, "sets": [{"name", "profile"}], "wavelength_nm", "plot_svg": the plot as
+// `cuchilla-report --plot` draws it (writers/PlotSvg), in the page's language}.
+json reportOf(const cuchilla::page::Request& request) {
+  const json& arguments = request.arguments;
   try {
-    const json chosen = parsed(options);
-    const Report report = reduceReport(testOf(record, origin, chosen), reportOptions(chosen));
+    const json& chosen = arguments.at("options");
+    const Report report = reduceReport(testOf(arguments.at("record").get<std::string>(),
+                                              arguments.at("origin").get<std::string>(), chosen),
+                                       reportOptions(chosen));
     const std::string document = jsonReport(report);
     // The document as the writer wrote it, and for the plot the profiles it leaves out.
     json sets = json::array();
     for (const SetFigures& set : report.sets)
       sets.push_back({{"name", set.name}, {"profile", set.profile}});
-    const json page = {
+    return {
         {"document", document},
         {"radii", report.radii},
         {"profile", report.profile},
         {"sets", sets},
         {"wavelength_nm", report.input.wavelengthNm},
-        {"plot_svg",
-         plotSvg(plotGeometry(report),
-                 plotLines(report, plotTexts(chosen.value("plot_texts", json::object()))))}};
-    return answer(page.dump(), true);
+        {"plot_svg", plotSvg(plotGeometry(report),
+                             plotLines(report, translatedPlotTexts(report.input.sets.size())))}};
   } catch (const InputError& error) {
-    return answer(problem(error), false);
-  } catch (const std::exception& error) {
-    return answer(error.what(), false);
+    refuse(error);
   }
 }
 
-// The Couder mask of that test's zones at true size, as SVG in millimetres, for `paper`
-// (A4, Letter, ...), its texts (JSON: title, instructions, zones, ruler, page, assembly,
-// page_ruler) in the page's language. The answer is JSON: "sheet", the whole sheet as one
-// SVG, and "pages", the SVG of each page it prints on (the sheet itself when it fits the
-// paper, else its tiles, as `cuchilla-report mask` prints them).
-extern "C" EMSCRIPTEN_KEEPALIVE const char* cuchilla_mask_svg(const char* record,
-                                                              const char* origin,
-                                                              const char* options,
-                                                              const char* paper,
-                                                              const char* texts) {
+// "report.mask": the Couder mask of that test's zones at true size, as SVG in
+// millimetres, for `paper` (A4, Letter, ...), its texts in the page's language: {"sheet", the whole
+// sheet as one SVG, "pages", the SVG of each page it prints on (the sheet itself when it fits the
+// paper, else its tiles, as `cuchilla-report mask` prints them)}.
+json maskOf(const cuchilla::page::Request& request) {
+  const json& arguments = request.arguments;
   try {
-    const TestInput test = testOf(record, origin, parsed(options));
-    MaskRequest request;
-    request.units = test.units;
-    request.diameter = test.diameter;
-    request.focalLength = test.radiusOfCurvature / 2;
-    request.innerEdge = test.innerEdge;
-    request.edges = test.edges;
-    if (!parsePaper(paper, request.paper)) return answer(std::string("bad paper ") + paper, false);
-    const MaskLayout layout = maskLayout(request);
-    const json words = parsed(texts);
+    const TestInput test =
+        testOf(arguments.at("record").get<std::string>(), arguments.at("origin").get<std::string>(),
+               arguments.at("options"));
+    MaskRequest mask;
+    mask.units = test.units;
+    mask.diameter = test.diameter;
+    mask.focalLength = test.radiusOfCurvature / 2;
+    mask.innerEdge = test.innerEdge;
+    mask.edges = test.edges;
+    const std::string paper = arguments.at("paper").get<std::string>();
+    if (!parsePaper(paper, mask.paper)) throw cuchilla::page::Refusal("bad paper " + paper);
+    const MaskLayout layout = maskLayout(mask);
+    // Its texts in the page's language, from the catalog the command line's mask reads.
     MaskTexts maskTexts;
-    maskTexts.title = words.value("title", "");
-    maskTexts.instructions = words.value("instructions", "");
-    maskTexts.zones = words.value("zones", "");
-    maskTexts.ruler = words.value("ruler", "");
-    maskTexts.page = words.value("page", maskTexts.page);
-    maskTexts.assembly = words.value("assembly", maskTexts.assembly);
-    maskTexts.pageRuler = words.value("page_ruler", maskTexts.pageRuler);
-    const MaskPages pages = maskPages(layout, request.paper);
-    json document = {{"sheet", maskSvg(request, layout, maskTexts)}, {"pages", json::array()}};
+    for (std::string* text :
+         {&maskTexts.title, &maskTexts.instructions, &maskTexts.zones, &maskTexts.ruler,
+          &maskTexts.page, &maskTexts.assembly, &maskTexts.pageRuler})
+      *text = tr(text->c_str());
+    const MaskPages pages = maskPages(layout, mask.paper);
+    json document = {{"sheet", maskSvg(mask, layout, maskTexts)}, {"pages", json::array()}};
     for (std::size_t i = 0; i < pages.pages.size(); ++i)
-      document["pages"].push_back(maskSvgPage(request, layout, pages, i, maskTexts));
-    return answer(document.dump(), true);
+      document["pages"].push_back(maskSvgPage(mask, layout, pages, i, maskTexts));
+    return document;
   } catch (const InputError& error) {
-    return answer(problem(error), false);
-  } catch (const std::exception& error) {
-    return answer(error.what(), false);
+    refuse(error);
   }
+}
+
+}  // namespace
+
+std::vector<cuchilla::page::Call> cuchilla::page::reportCalls() {
+  return {{"report.report", reportOf}, {"report.mask", maskOf}};
 }

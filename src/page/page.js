@@ -23,13 +23,16 @@ Module['instantiateWasm'] = function (imports, receiveInstance) {
     });
   }).catch(function (error) {
     console.error('cuchilla: el programa no se pudo cargar: ' + error);
-    document.documentElement.classList.remove('starting');  // the help at least is shown
+    if (typeof document !== 'undefined') {
+      document.documentElement.classList.remove('starting');  // the help at least is shown
+    }
   });
   return {};  // the exports come later, through receiveInstance
 };
 
 (function (page) {
   'use strict';
+  if (page === null) return;  // in the page's worker (work.js), which has no document
 
   const PICTURE_WIDTH = 640, PICTURE_HEIGHT = 480;  // both modes are shown as 4:3
 
@@ -60,6 +63,15 @@ Module['instantiateWasm'] = function (imports, receiveInstance) {
   }[document.documentElement.lang];
 
   const focusScreen = page.focusScreen;
+
+  // The value of one of the run's own calls (which refuse nothing but a fault, said on
+  // the console).
+  function call(name) {
+    return Module.boundary.call(name, {}).then(function (answer) {
+      if ('refusal' in answer) throw new Error(name + ': ' + answer.refusal.message);
+      return answer.value;
+    });
+  }
 
   // The first frame is shown: the text and the buttons around the screen are laid out now
   // (index.html keeps them from it until then), the screen's size is worked out with them
@@ -179,24 +191,22 @@ Module['instantiateWasm'] = function (imports, receiveInstance) {
 
   // The run's test record, as the program stores it (null before its first reduction).
   recordButton.addEventListener('click', function () {
-    const record = Module['_cuchilla_record']();
-    if (record === 0) {
-      copyStatus.textContent = LABELS.noRecord;
-    } else {
-      copyStatus.textContent = '';
-      download(new Blob([UTF8ToString(record)], {type: 'application/json'}),
-               UTF8ToString(Module['_cuchilla_journal_name']()) + '.json');
-    }
+    call('run.record').then(function (record) {
+      if (record === null) {
+        copyStatus.textContent = LABELS.noRecord;
+      } else {
+        copyStatus.textContent = '';
+        download(new Blob([record.text], {type: 'application/json'}), record.name + '.json');
+      }
+    });
     focusScreen();
   });
 
   // The run's journal as the program has it, keys the storage refused included.
   journalButton.addEventListener('click', function () {
-    const keys = Module['_cuchilla_journal_keys']();
-    if (keys !== 0) {
-      download(new Blob([UTF8ToString(keys)], {type: 'text/plain'}),
-               UTF8ToString(Module['_cuchilla_journal_name']()) + '.keys');
-    }
+    call('run.journal').then(function (journal) {
+      if (journal !== null) download(new Blob([journal.keys], {type: 'text/plain'}), journal.name + '.keys');
+    });
     focusScreen();
   });
   document.getElementById('download-kept-record').addEventListener('click', function () {
@@ -206,10 +216,11 @@ Module['instantiateWasm'] = function (imports, receiveInstance) {
   // The canvas holds the screen's pixels exactly (the cursor is an element over it); the
   // file is named by the local time as the program names its files.
   screenButton.addEventListener('click', function () {
-    const name = 'cuchilla-' + UTF8ToString(Module['_cuchilla_time_name']()) + '.png';
-    canvas.toBlob(function (blob) {
-      if (blob !== null) download(blob, name);
-    }, 'image/png');
+    call('run.time-name').then(function (time) {
+      canvas.toBlob(function (blob) {
+        if (blob !== null) download(blob, 'cuchilla-' + time + '.png');
+      }, 'image/png');
+    });
     focusScreen();
   });
 
@@ -220,7 +231,7 @@ Module['instantiateWasm'] = function (imports, receiveInstance) {
 
   // The screen's text grid, exactly as a headless snapshot's .txt holds it.
   page.screenText = function () {
-    return UTF8ToString(Module['_cuchilla_screen_text']());
+    return call('run.screen-text');
   };
 
   // The clipboard API exists only in secure contexts (https, or a page from 127.0.0.1); a
@@ -239,7 +250,7 @@ Module['instantiateWasm'] = function (imports, receiveInstance) {
   }
 
   copyButton.addEventListener('click', function () {
-    copyText(page.screenText()).then(function () {
+    page.screenText().then(copyText).then(function () {
       copyStatus.textContent = LABELS.copied;
     }, function () {
       copyStatus.textContent = LABELS.notCopied;
@@ -249,24 +260,12 @@ Module['instantiateWasm'] = function (imports, receiveInstance) {
 
   // --- what the scripts loaded after the first frame use ----------------------------
 
-  // Calls the program's function `name` with strings; its answer is "ok\n..." or "error\n...".
-  function callProgram(name, strings) {
-    const pointers = strings.map(function (text) { return allocateUTF8(text); });
-    try {
-      const answer = UTF8ToString(Module['_' + name].apply(null, pointers));
-      const end = answer.indexOf('\n');
-      return {ok: answer.slice(0, end) === 'ok', text: answer.slice(end + 1)};
-    } finally {
-      pointers.forEach(function (pointer) { Module['_free'](pointer); });
-    }
-  }
-
-  // The report (report.js) and the camera panel (camera.js) call the program, read its
-  // strings and save files through these, and hear of each reduction (WebDevice calls
-  // page.reduced after every one); page.reductions counts them, so that a script loaded
-  // after one can catch up.
-  page.callProgram = callProgram;
-  page.programText = function (pointer) { return UTF8ToString(pointer); };
+  // The report (report.js) and the camera panel (camera.js) call the program through
+  // page.call (Module.boundary's one caller: a promise of {value} or {refusal}), save files
+  // through page.download, and hear of each reduction (WebDevice calls page.reduced after
+  // every one); page.reductions counts them, so that a script loaded after one can catch
+  // up.
+  page.call = Module.boundary.call;
   page.download = download;
   page.reductions = 0;
   const reductionListeners = [];

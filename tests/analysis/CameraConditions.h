@@ -151,6 +151,10 @@ inline std::string causeOf(const AnalysisError& e) {
       return "all past a null";
     case Kind::TooFewUsable:
       return "too few usable";
+    case Kind::CutByFrame:
+      return "cut by the frame";
+    case Kind::OverExposed:
+      return "reference white";
   }
   return e.what();
 }

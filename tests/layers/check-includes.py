@@ -34,7 +34,7 @@ ALLOWED = {
     "analysis": set(),
     "images": {"analysis"},
     "report/model": {"reduction", "common", "analysis"},
-    "report/messages": set(),
+    "report/messages": {"analysis"},
     "report/readers": {"report/model", "reduction", "common"},
     "report/writers": {"report/model", "report/messages", "reduction", "platform", "common"},
     "report/drawing": {"report/model", "report/messages", "report/writers", "reduction", "platform",

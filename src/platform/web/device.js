@@ -13,8 +13,8 @@
 // it waits for a key, "ended" after it has ended (until "Start again").
 Module.page = (function () {
   'use strict';
+  if (typeof document === 'undefined') return null;  // in the page's worker: no device
 
-  const EXTENDED = 0x110000;  // a key crosses to the program as a code point or this + scan code
   const NO_KEY = -1;
   const RESUME = -2;          // instead of a key: the operator pressed "Resume"
   const CURSOR_ROWS = 2;      // the bottom pixel rows of the cell, as the window draws it
@@ -99,37 +99,12 @@ Module.page = (function () {
   }
   // --- the keyboard ------------------------------------------------------------------
 
-  const NAMED_KEYS = {
-    Enter: 13, Backspace: 8, Escape: 27, Tab: 9,
-    ArrowUp: EXTENDED + 72, ArrowDown: EXTENDED + 80, ArrowLeft: EXTENDED + 75,
-    ArrowRight: EXTENDED + 77, Home: EXTENDED + 71, End: EXTENDED + 79,
-    PageUp: EXTENDED + 73, PageDown: EXTENDED + 81, Insert: EXTENDED + 82, Delete: EXTENDED + 83,
-    F1: EXTENDED + 59, F2: EXTENDED + 60, F3: EXTENDED + 61, F4: EXTENDED + 62, F5: EXTENDED + 63,
-    F6: EXTENDED + 64, F7: EXTENDED + 65, F8: EXTENDED + 66, F9: EXTENDED + 67, F10: EXTENDED + 68,
-    F12: EXTENDED + 134,
-  };
-
   const keyboard = [];   // the keyboard buffer: keys typed, not yet taken
   let waiter = null;     // resolves the wait in progress with a key, or NO_KEY
   let resumeAsked = false;  // "Resume" pressed while the program computed: its next wait gets it
 
-  // The key a KeyboardEvent.key name stands for, or undefined for one that is not the
-  // program's (a modifier alone, a dead key).
-  function keyNamed(name) {
-    if (Object.prototype.hasOwnProperty.call(NAMED_KEYS, name)) return NAMED_KEYS[name];
-    const characters = Array.from(name);
-    if (characters.length !== 1) return undefined;
-    const code = characters[0].codePointAt(0);
-    return code >= 32 ? code : undefined;
-  }
-
-  // The key a key event stands for, or undefined for one that is not the program's (see
-  // keyNamed, and a shortcut with Ctrl, Alt or Meta).
-  function keyOf(event) {
-    const altGr = event.getModifierState && event.getModifierState('AltGraph');
-    const shortcut = (event.ctrlKey || event.altKey || event.metaKey) && !altGr;
-    return shortcut ? undefined : keyNamed(event.key);
-  }
+  const keyNamed = Module.keys.keyNamed;
+  const keyOf = Module.keys.keyOf;
 
   // Every key, from the keyboard or the keypad, reaches the program here.
   function typeKey(key) {
@@ -323,7 +298,9 @@ Module.page = (function () {
       const store = localStore();
       try {
         if (store) store.removeItem(key);
-      } catch (error) {}
+      } catch (error) {
+        // A storage that refuses keeps the key; the program does not ask again.
+      }
     },
     keys(prefix) {
       const store = localStore();
@@ -333,7 +310,9 @@ Module.page = (function () {
           const key = store.key(i);
           if (key.startsWith(prefix)) keys.push(key);
         }
-      } catch (error) {}
+      } catch (error) {
+        // A storage that refuses lists what it gave so far.
+      }
       return keys;
     },
   };

@@ -19,6 +19,7 @@
 #include "report/cli/CliParts.h"
 #include "report/cli/Map.h"
 #include "report/cli/PhotoOverlay.h"
+#include "report/messages/AnalysisMessage.h"
 #include "report/messages/Messages.h"
 #include "report/model/ReportReduction.h"
 #include "report/readers/PicturesFile.h"
@@ -38,48 +39,6 @@ constexpr double kSourceWidthMm = 0.2;
 
 analysis::Zones zonesOf(const TestInput& test) {
   return {test.innerEdge, test.edges};
-}
-
-// What the analysis could not do, in the user's words, naming the pictures by their files.
-std::string analysisMessage(const analysis::AnalysisError& e, const std::vector<std::string>& files,
-                            const std::string& referenceFile, Units units) {
-  using Kind = analysis::AnalysisError::Kind;
-  const std::string picture = e.picture() >= 0 && e.picture() < static_cast<int>(files.size())
-                                  ? files[e.picture()]
-                                  : referenceFile;
-  const std::vector<std::pair<std::string, std::string>> values = {
-      {"zone", std::to_string(e.zone())},         {"picture", picture},
-      {"from", lengthText(e.from(), units)},      {"to", lengthText(e.to(), units)},
-      {"share", format("%.0f", 100 * e.share())}, {"unit", unitName(units)}};
-  switch (e.kind()) {
-    case Kind::SizesDiffer:
-      return fillNames(tr("{picture}: not the size of the other pictures"), values);
-    case Kind::NoDisc:
-      return fillNames(tr("{picture}: no mirror found (give disc = { x, y, radius })"), values);
-    case Kind::NoPictures:
-      return tr("needs at least two pictures with a knife position");
-    case Kind::AllPast:
-      return fillNames(tr("zone {zone}: every picture is past its null; add pictures before "
-                          "{to} {unit}"),
-                       values);
-    case Kind::AllBefore:
-      return fillNames(tr("zone {zone}: every picture is before its null; add pictures past "
-                          "{from} {unit}"),
-                       values);
-    case Kind::CutByFrame:
-      return fillNames(tr("zone {zone}: {share} % of its windows outside the picture; frame the "
-                          "whole mirror"),
-                       values);
-    case Kind::OverExposed:
-      return fillNames(tr("zone {zone}: the reference is white over its windows; lower the "
-                          "exposure or lock it"),
-                       values);
-    case Kind::TooFewUsable:
-      return fillNames(tr("zone {zone}: too few usable pictures about its null; add pictures "
-                          "between {from} and {to} {unit}"),
-                       values);
-  }
-  return e.what();
 }
 
 // A picture written whole (writeOutputFile), PNG or JPEG by its name.
@@ -294,41 +253,47 @@ int PhotoCommands::photos(std::ostream& out, std::ostream& err) const {
   if (input.disc) request.disc = analysis::Disc{input.disc->x, input.disc->y, input.disc->radius};
   request.tone = toneOf(input, hasReference ? referenceFile : files.front());
 
+  // What the analysis could not do, in the user's words, naming the pictures by their files.
+  const auto refusalText = [&](const analysis::AnalysisError& e) {
+    const Units units = input.test.units;
+    return analysisMessage(e, files, referenceFile, lengthText(e.from(), units),
+                           lengthText(e.to(), units), unitName(units));
+  };
   analysis::Analysis result;
   try {
     result = analysis::analyse(request);
   } catch (const analysis::AnalysisError& error) {
-    err << "cuchilla-report: " << file_ << ": "
-        << analysisMessage(error, files, referenceFile, input.test.units) << "\n";
+    err << "cuchilla-report: " << file_ << ": " << refusalText(error) << "\n";
     return 2;
   }
 
   // What the windows found about the pictures, and the zones that could not be read.
   if (result.notes.referenceWhite > 0.01) {
     err << "cuchilla-report: "
-        << fill(tr("reference over-exposed: {share} % of the disc at white; lower the exposure "
-                   "or lock it"),
-                {{"share", format("%.0f", 100 * result.notes.referenceWhite)}})
+        << fillNamed(
+               tr("reference over-exposed: {share} % of the disc at white; lower the exposure "
+                  "or lock it"),
+               {{"share", format("%.0f", 100 * result.notes.referenceWhite)}})
         << "\n";
   }
   for (std::size_t z = 0; z < result.notes.outside.size(); ++z) {
     if (result.notes.outside[z] > 0) {
       err << "cuchilla-report: "
-          << fill(tr("the disc is cut: {share} % of zone {zone}'s windows outside the picture"),
-                  {{"share", format("%.1f", 100 * result.notes.outside[z])},
-                   {"zone", std::to_string(z + 1)}})
+          << fillNamed(
+                 tr("the disc is cut: {share} % of zone {zone}'s windows outside the picture"),
+                 {{"share", format("%.1f", 100 * result.notes.outside[z])},
+                  {"zone", std::to_string(z + 1)}})
           << "\n";
     }
   }
   if (!result.refused.empty()) {
     out << tr("Readings found in the pictures") << " (" << unitName(input.test.units) << "):\n";
     for (const analysis::ZoneReading& z : result.zones) {
-      out << "  " << tr("zone") << " " << z.zone << ": " << number(z.reading, input.test.units)
-          << " ± " << number(z.uncertainty, input.test.units) << "\n";
+      out << "  " << tr("zone") << " " << z.zone << ": " << lengthText(z.reading, input.test.units)
+          << " ± " << lengthText(z.uncertainty, input.test.units) << "\n";
     }
     for (const analysis::AnalysisError& refusal : result.refused) {
-      err << "cuchilla-report: " << file_ << ": "
-          << analysisMessage(refusal, files, referenceFile, input.test.units) << "\n";
+      err << "cuchilla-report: " << file_ << ": " << refusalText(refusal) << "\n";
     }
     return 2;
   }

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "report/drawing/Axes.h"
+#include "report/model/Axes.h"
 #include "report/drawing/Drawing.h"
 #include "report/messages/Messages.h"
 

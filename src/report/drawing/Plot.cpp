@@ -64,32 +64,11 @@ void drawBand(cairo_t* cr, const PlotGeometry& g, const PlotBand& band, const Pl
   drawText(cr, band.radiusName.x, band.radiusName.y, lines.bandRadius, 0.5);
 }
 
-// The plot's texts in the program's language.
-PlotTexts translatedTexts(std::size_t sets) {
-  PlotTexts texts;
-  texts.title = tr("%s: surface about the best parabola");
-  texts.figures = tr("wavefront P-V %.3f waves (1/%.1f), RMS %.3f waves (1/%.1f), Strehl %.3f");
-  texts.detailsOne = trn("chord 1/%.1f   best-fit conic %s   %zu set   %g nm",
-                         "chord 1/%.1f   best-fit conic %s   %zu sets   %g nm", 1);
-  texts.detailsMany = trn("chord 1/%.1f   best-fit conic %s   %zu set   %g nm",
-                          "chord 1/%.1f   best-fit conic %s   %zu sets   %g nm", sets);
-  texts.readings = tr("the readings");
-  texts.averaged = tr("the averaged readings");
-  texts.eachSet = tr("each set on its own");
-  texts.radius = tr("radius (%s)");
-  texts.nmAxis = tr("surface error (nm)");
-  texts.wavesAxis = tr("surface error (waves of %g nm)");
-  texts.bandCaption =
-      tr("readings about the band's focus (%s), the Millies-Lacroix tolerance shaded");
-  texts.bandRadius = tr("zone radius h (%s)");
-  return texts;
-}
-
 }  // namespace
 
 void writePlot(const Report& report, const std::string& path, bool tolerance) {
   const PlotGeometry g = plotGeometry(report, tolerance);
-  const PlotLines lines = plotLines(report, translatedTexts(report.input.sets.size()));
+  const PlotLines lines = plotLines(report, translatedPlotTexts(report.input.sets.size()));
 
   Drawing drawing(path, g.width, g.height);
   cairo_t* cr = drawing.cr();

@@ -3,6 +3,8 @@
 // The texts of cuchilla-report, translated through the gettext catalog "cuchilla-report"
 // (English, the texts in the code, when no catalog matches the locale).
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace cuchilla::report {
 
@@ -22,5 +24,9 @@ const char* trn(const char* singular, const char* plural, unsigned long n);
 
 // A printf format (a translated text) with its values, as a string.
 std::string formatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// `text` with each "{name}" replaced by its value.
+std::string fillNamed(std::string text,
+                      const std::vector<std::pair<std::string, std::string>>& values);
 
 }  // namespace cuchilla::report

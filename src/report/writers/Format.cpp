@@ -26,16 +26,6 @@ std::string lengthText(double value, Units units) {
   return format(units == Units::Inches ? "%.5f" : "%.4f", value);
 }
 
-std::string fillNames(std::string text,
-                      const std::vector<std::pair<std::string, std::string>>& values) {
-  for (const auto& [name, value] : values) {
-    const std::string key = "{" + name + "}";
-    for (std::size_t at; (at = text.find(key)) != std::string::npos;)
-      text.replace(at, key.size(), value);
-  }
-  return text;
-}
-
 std::string xmlEscaped(const std::string& text) {
   std::string out;
   for (const char c : text) {

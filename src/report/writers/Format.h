@@ -16,10 +16,6 @@ std::string format(const char* pattern, double value);
 // A length or reading in `units`: four decimals of a millimetre, five of an inch.
 std::string lengthText(double value, Units units);
 
-// `text` with each "{name}" replaced by its value (the patterns of translated messages).
-std::string fillNames(std::string text,
-                      const std::vector<std::pair<std::string, std::string>>& values);
-
 // `text` with &, <, > and " written as XML's entities, for an SVG's text and attributes.
 std::string xmlEscaped(const std::string& text);
 

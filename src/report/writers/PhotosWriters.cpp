@@ -25,7 +25,7 @@ std::string tomlString(const std::string& text) {
 
 void writePhotosText(const PhotoReadings& found, const Report& report, std::ostream& out) {
   const Units units = report.input.units;
-  out << fillNames(tr("Disc: centre ({x}, {y}), radius {r} pixels"),
+  out << fillNamed(tr("Disc: centre ({x}, {y}), radius {r} pixels"),
                    {{"x", format("%.2f", found.discX)},
                     {"y", format("%.2f", found.discY)},
                     {"r", format("%.2f", found.discRadius)}})

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "report/messages/Messages.h"
 #include "report/model/Axes.h"
 #include "report/writers/Format.h"
 
@@ -185,6 +186,26 @@ std::string plotSvg(const PlotGeometry& g, const PlotLines& lines) {
   if (g.band) band(out, g, *g.band, lines);
   out += "</svg>\n";
   return out;
+}
+
+PlotTexts translatedPlotTexts(std::size_t sets) {
+  PlotTexts texts;
+  texts.title = tr("%s: surface about the best parabola");
+  texts.figures = tr("wavefront P-V %.3f waves (1/%.1f), RMS %.3f waves (1/%.1f), Strehl %.3f");
+  texts.detailsOne = trn("chord 1/%.1f   best-fit conic %s   %zu set   %g nm",
+                         "chord 1/%.1f   best-fit conic %s   %zu sets   %g nm", 1);
+  texts.detailsMany = trn("chord 1/%.1f   best-fit conic %s   %zu set   %g nm",
+                          "chord 1/%.1f   best-fit conic %s   %zu sets   %g nm", sets);
+  texts.readings = tr("the readings");
+  texts.averaged = tr("the averaged readings");
+  texts.eachSet = tr("each set on its own");
+  texts.radius = tr("radius (%s)");
+  texts.nmAxis = tr("surface error (nm)");
+  texts.wavesAxis = tr("surface error (waves of %g nm)");
+  texts.bandCaption =
+      tr("readings about the band's focus (%s), the Millies-Lacroix tolerance shaded");
+  texts.bandRadius = tr("zone radius h (%s)");
+  return texts;
 }
 
 }  // namespace cuchilla::report

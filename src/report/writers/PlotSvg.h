@@ -31,6 +31,9 @@ struct PlotTexts {
   std::string bandRadius = "zone radius h (%s)";
 };
 
+// The plot's texts in the messages' language (the catalog's), for a report of `sets` sets.
+PlotTexts translatedPlotTexts(std::size_t sets);
+
 // The texts of `report`'s plot, filled in.
 struct PlotLines {
   std::string title, figures, details, legend, setsLegend, radius, nmAxis, wavesAxis, bandCaption,

@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "report/messages/AnalysisMessage.h"
+
+#include "report/messages/Messages.h"
+
+namespace cuchilla::report {
+
+std::string analysisMessage(const analysis::AnalysisError& e, const std::vector<std::string>& files,
+                            const std::string& referenceFile, const std::string& from,
+                            const std::string& to, const std::string& unit) {
+  using Kind = analysis::AnalysisError::Kind;
+  const std::string picture = e.picture() >= 0 && e.picture() < static_cast<int>(files.size())
+                                  ? files[e.picture()]
+                                  : referenceFile;
+  const std::vector<std::pair<std::string, std::string>> values = {
+      {"zone", std::to_string(e.zone())},
+      {"picture", picture},
+      {"from", from},
+      {"to", to},
+      {"share", std::to_string(static_cast<int>(100 * e.share() + 0.5))},
+      {"unit", unit}};
+  switch (e.kind()) {
+    case Kind::SizesDiffer:
+      return fillNamed(tr("{picture}: not the size of the other pictures"), values);
+    case Kind::NoDisc:
+      return fillNamed(tr("{picture}: no mirror found (give disc = { x, y, radius })"), values);
+    case Kind::NoPictures:
+      return tr("needs at least two pictures with a knife position");
+    case Kind::AllPast:
+      return fillNamed(tr("zone {zone}: every picture is past its null; add pictures before "
+                          "{to} {unit}"),
+                       values);
+    case Kind::AllBefore:
+      return fillNamed(tr("zone {zone}: every picture is before its null; add pictures past "
+                          "{from} {unit}"),
+                       values);
+    case Kind::CutByFrame:
+      return fillNamed(tr("zone {zone}: {share} % of its windows outside the picture; frame the "
+                          "whole mirror"),
+                       values);
+    case Kind::OverExposed:
+      return fillNamed(tr("zone {zone}: the reference is white over its windows; lower the "
+                          "exposure or lock it"),
+                       values);
+    case Kind::TooFewUsable:
+      return fillNamed(tr("zone {zone}: too few usable pictures about its null; add pictures "
+                          "between {from} and {to} {unit}"),
+                       values);
+  }
+  return e.what();
+}
+
+}  // namespace cuchilla::report
