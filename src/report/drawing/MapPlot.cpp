@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "report/model/Axes.h"
 #include "report/drawing/Drawing.h"
 #include "report/messages/Messages.h"
+#include "report/model/Axes.h"
 
 namespace cuchilla::report {
 
