@@ -11,7 +11,6 @@
 // wavelength, the zone radius and the average.
 #include <nlohmann/json.hpp>
 #include <string>
-#include <string_view>
 
 #include "page/Boundary.h"
 #include "report/messages/Messages.h"
@@ -28,11 +27,6 @@ namespace {
 
 using namespace cuchilla::report;
 using nlohmann::json;
-
-// Every text is parsed as the record reader parses its record (one parser in the page).
-json parsed(std::string_view text) {
-  return parseJson(text);
-}
 
 // The test of record `text` (named `origin`) with its sets, the options applied.
 TestInput testOf(const std::string& text, const std::string& origin, const json& options) {
