@@ -8,9 +8,12 @@
 // journal quietly, as `cuchilla --resume` does, and goes on appending to it.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -30,7 +33,31 @@ using namespace cuchilla;
 EM_JS(void, pageReduced, (), {
   Module.page.reduced();
 });
+// One writer per journal across the page's tabs (page.js holds each journal a tab writes).
+EM_ASYNC_JS(int, pageHoldJournal, (const char* name), {
+  return (await Module.page.holdJournal(UTF8ToString(name))) ? 1 : 0;
+});
+EM_JS(void, pageLetJournalGo, (const char* name), {
+  Module.page.letJournalGo(UTF8ToString(name));
+});
+// Malloc'ed, one name a line.
+EM_ASYNC_JS(char*, pageJournalsHeldElsewhere, (), {
+  return allocateUTF8(await Module.page.journalsHeldElsewhere());
+});
 // clang-format on
+
+// The names of a text of lines (pageJournalsHeldElsewhere's, which it frees).
+std::set<std::string> takeLines(char* text) {
+  std::set<std::string> lines;
+  std::string_view rest(text);
+  while (!rest.empty()) {
+    const std::size_t end = std::min(rest.find('\n'), rest.size());
+    lines.emplace(rest.substr(0, end));
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+  }
+  std::free(text);
+  return lines;
+}
 
 // The program's messages go to the browser's console, as standard error (Emscripten's).
 void toConsole(std::string_view text) {
@@ -54,13 +81,24 @@ std::optional<std::string> offered;  // the unfinished journal "Resume" replays
 // reduction (a new test then stands beside it) or the resume: the keys typed before (the
 // introduction's "any key", the first values) leave it within reach. Resumed, it is
 // replayed and appended to, and so becomes the last journal again.
+//
+// The journal a run writes is held for this tab from the start (page.js): a new one is named
+// after none another tab holds, and the offered one is held by the page when "Resume" is
+// pressed, refused while another tab holds it.
 bool runOnce(WebDevice& device, bool resume) {
+  // The journal of the run before (ended, or given way to the one resumed) is let go.
+  if (!runJournal.empty() && !(resume && offered && *offered == runJournal))
+    pageLetJournalGo(runJournal.c_str());
   if (!resume || !offered) {
     resume = false;
+    catalog.holdElsewhere(takeLines(pageJournalsHeldElsewhere()));
     const std::optional<std::string> last = catalog.last();
     offered = last && !catalog.ended(*last) ? last : std::nullopt;
-    runJournal = catalog.create(std::chrono::system_clock::now());
-    device.offerResume(offered.has_value());
+    const auto now = std::chrono::system_clock::now();
+    runJournal = catalog.create(now);
+    // Another tab may take the name between the look and the lock: the next one, then.
+    while (pageHoldJournal(runJournal.c_str()) == 0) runJournal = catalog.create(now);
+    device.offerResume(offered.has_value(), offered.value_or(""));
   } else {
     runJournal = *offered;
     offered.reset();

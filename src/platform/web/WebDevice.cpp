@@ -45,8 +45,16 @@ EM_JS(void, pageTone, (double hz, double seconds), {
   Module.page.tone(hz, seconds);
 });
 
-EM_JS(void, pageOfferResume, (int offered), {
-  Module.page.offerResume(offered !== 0);
+EM_JS(void, pageOfferResume, (int offered, const char* journal), {
+  Module.page.offerResume(offered !== 0, UTF8ToString(journal));
+});
+
+EM_ASYNC_JS(void, pageReplaying, (double fraction), {
+  await Module.page.replaying(fraction);
+});
+
+EM_JS(void, pageReplayed, (), {
+  Module.page.replayed();
 });
 
 EM_ASYNC_JS(void, pageEnded, (), {
@@ -100,13 +108,26 @@ std::optional<Key> WebDevice::pollKey() {
   return decodeKey(pageTakeKey());
 }
 
-void WebDevice::offerResume(bool offered) {
-  pageOfferResume(offered ? 1 : 0);
+void WebDevice::offerResume(bool offered, const std::string& journal) {
+  pageOfferResume(offered ? 1 : 0, journal.c_str());
 }
 
 void WebDevice::queueTone(double hz, double ticks) {
   if (!(ticks > 0)) return;
   pageTone(hz, ticks / kTicksPerSecond);
+}
+
+void WebDevice::replayProgress(std::size_t done, std::size_t total) {
+  if (done >= total) {
+    if (replayBreathAt_ >= 0) pageReplayed();
+    replayBreathAt_ = -1;
+    return;
+  }
+  const double now = emscripten_get_now();
+  if (replayBreathAt_ < 0) replayBreathAt_ = now;  // the replay's start
+  if (now - replayBreathAt_ < kBreathMs) return;
+  pageReplaying(static_cast<double>(done) / static_cast<double>(total));
+  replayBreathAt_ = emscripten_get_now();
 }
 
 void WebDevice::waitForStartAgain() {

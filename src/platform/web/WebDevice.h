@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "platform/Device.h"
 
@@ -30,9 +31,14 @@ class WebDevice final : public Device {
   std::optional<Key> pollKey() override;
   // Dropped until the operator's first key has started the page's audio.
   void queueTone(double hz, double ticks) override;
+  // Every kBreathMs of a replay the program gives way to the page (its events, its drawing)
+  // for a moment, the page showing how far the replay is; its end takes that away.
+  static constexpr double kBreathMs = 50;
+  void replayProgress(std::size_t done, std::size_t total) override;
 
-  // Shows the page's "Resume" button, or hides it (the page hides it itself once pressed).
-  void offerResume(bool offered);
+  // Shows the page's "Resume" button for journal, or hides it (the page hides it itself once
+  // pressed).
+  void offerResume(bool offered, const std::string& journal = {});
 
   // Marks the program ended (the canvas keeps the last screen) and suspends until the
   // operator asks the page to start again; the page's keys typed meanwhile are dropped.
@@ -43,6 +49,7 @@ class WebDevice final : public Device {
   // presented so far, left uninitialised until a frame is written (every pixel is).
   std::unique_ptr<std::uint32_t[]> rgba_;
   std::size_t rgbaPixels_ = 0;
+  double replayBreathAt_ = -1;  // emscripten_get_now() at the replay's last breath
 };
 
 }  // namespace cuchilla

@@ -71,10 +71,14 @@ Module.page = (function () {
     es: {mute: 'Silenciar', unmute: 'Activar el sonido', copied: 'Texto copiado.',
          notCopied: 'No se pudo copiar el texto.',
          noRecord: 'Aún no hay registro: la reducción no ha corrido.',
+         openElsewhere: 'Esta prueba está abierta en otra pestaña.',
+         resuming: (percent) => 'Reanudando: ' + percent + ' %',
          updated: 'Hay una versión nueva de la página: se usa al abrirla de nuevo.'},
     en: {mute: 'Mute', unmute: 'Unmute', copied: 'Text copied.',
          notCopied: 'The text could not be copied.',
          noRecord: 'No record yet: the reduction has not run.',
+         openElsewhere: 'This test is open in another tab.',
+         resuming: (percent) => 'Resuming: ' + percent + '%',
          updated: 'A new version of the page is installed: it opens at the next visit.'},
   }[language];
 
@@ -477,25 +481,99 @@ Module.page = (function () {
     },
   };
 
-  // The program offers "Resume" while the last journal is of a run that did not end.
-  page.offerResume = function (offered) {
+  // --- one writer per journal across tabs ------------------------------------------
+
+  // Every journal a tab writes, or is about to, is held by a Web Lock of its name, which
+  // the browser lets go when the tab is closed, reloaded or crashes: the program names a new
+  // journal after none another tab holds, keeps those from its storage's clean-up, and the
+  // page resumes none another tab holds. (Where the browser has no Web Locks, outside a
+  // secure context, a tab holds nothing: it writes as if it were alone.)
+  const locks = navigator.locks || null;
+  const LOCK_PREFIX = 'cuchilla/journal/';
+  const heldHere = new Map();  // the journals this tab holds: name -> lets its lock go
+
+  // A promise of whether this tab holds journal name now (taken if no other tab holds it).
+  page.holdJournal = function (name) {
+    if (locks === null || heldHere.has(name)) return Promise.resolve(true);
+    return new Promise(function (resolve) {
+      locks.request(LOCK_PREFIX + name, {ifAvailable: true}, function (lock) {
+        if (lock === null) {
+          resolve(false);
+          return undefined;
+        }
+        resolve(true);
+        return new Promise(function (letGo) { heldHere.set(name, letGo); });
+      }).catch(function () { resolve(true); });  // locks refused: as without them
+    });
+  };
+
+  page.letJournalGo = function (name) {
+    const letGo = heldHere.get(name);
+    if (letGo === undefined) return;
+    heldHere.delete(name);
+    letGo();
+  };
+
+  // A promise of the names of the journals other tabs hold, one a line.
+  page.journalsHeldElsewhere = function () {
+    if (locks === null) return Promise.resolve('');
+    return locks.query().then(function (state) {
+      return state.held.map(function (lock) { return lock.name; })
+          .filter(function (lock) { return lock.startsWith(LOCK_PREFIX); })
+          .map(function (lock) { return lock.slice(LOCK_PREFIX.length); })
+          .filter(function (name) { return !heldHere.has(name); })
+          .join('\n');
+    }, function () { return ''; });
+  };
+
+  // The program offers "Resume" while the last journal is of a run that did not end; name
+  // is that journal's.
+  let offeredJournal = null;
+  page.offerResume = function (offered, name) {
     resumeButton.hidden = !offered;
+    offeredJournal = offered ? name : null;
   };
 
   // "Resume": the run in progress (which has not taken a key) gives way to the last
-  // journal, replayed. The click is a user gesture: the audio starts, for the tones after
-  // the replay.
+  // journal, replayed, once this tab holds it; while another tab holds it, the page says so
+  // and "Resume" stays for later. The click is a user gesture: the audio starts, for the
+  // tones after the replay.
   resumeButton.addEventListener('click', function () {
-    resumeButton.hidden = true;
     startAudio();
-    keyboard.length = 0;
-    if (waiter !== null) {
-      waiter(RESUME);
-    } else {
-      resumeAsked = true;
-    }
     focusScreen();
+    const name = offeredJournal;
+    page.holdJournal(name).then(function (held) {
+      if (name !== offeredJournal) {  // the offer was taken back meanwhile
+        if (held) page.letJournalGo(name);
+        return;
+      }
+      if (!held) {
+        copyStatus.textContent = LABELS.openElsewhere;
+        return;
+      }
+      copyStatus.textContent = '';
+      resumeButton.hidden = true;
+      keyboard.length = 0;
+      if (waiter !== null) {
+        waiter(RESUME);
+      } else {
+        resumeAsked = true;
+      }
+    });
   });
+
+  // A resumed journal is replayed in slices (WebDevice): between two the page takes its
+  // events and shows how far the replay is; the replay goes on once they are handled.
+  let replayShown = false;
+  page.replaying = function (fraction) {
+    copyStatus.textContent = LABELS.resuming(Math.floor(fraction * 100));
+    replayShown = true;
+    return new Promise(function (resolve) { setTimeout(resolve, 0); });
+  };
+  page.replayed = function () {
+    if (replayShown) copyStatus.textContent = '';
+    replayShown = false;
+  };
 
   // --- the other buttons -------------------------------------------------------------
 
