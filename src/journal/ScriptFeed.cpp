@@ -12,7 +12,9 @@ std::optional<Key> ScriptFeed::waitKey(int timeoutMs) {
   if (buffer_.empty() && reader_.next()) {
     buffer_.push_back(reader_.key());
     while (const std::optional<Key> ahead = reader_.nextAhead()) buffer_.push_back(*ahead);
-    if (quiet_) inner_.replayProgress(reader_.position(), script_.packedSize());
+    // (The end is said once, at the hand-over.)
+    if (quiet_ && reader_.position() < script_.packedSize())
+      inner_.replayProgress(reader_.position(), script_.packedSize());
   }
   if (!buffer_.empty()) return pollKey();
   handOver();
