@@ -815,13 +815,14 @@ jsonschema.Draft202012Validator(schema).validate(json.load(open(sys.argv[2], enc
     assert.ok(await third.isVisible('#resume'), 'still offered, for when the other tab closes');
     assert.deepEqual(await journals(), stored);
 
-    // Once the second tab is closed, its test is resumed in the third and goes on there.
+    // Once the second tab is closed, its test is resumed in the third and goes on there (a
+    // double press resumes it once).
     await second.close();
     await third.waitForFunction(async (name) => {
       const {held} = await navigator.locks.query();
       return !held.some((lock) => lock.name.endsWith('/' + name));
     }, secondName, {timeout: WAIT_TIMEOUT_MS, polling: 50});
-    await third.click('#resume');
+    await third.dblclick('#resume');
     await waitForWait(third, 2);
     assert.equal(await third.evaluate(() => document.getElementById('copy-status').textContent), '');
     await type(third, ['2']);

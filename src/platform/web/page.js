@@ -491,20 +491,29 @@ Module.page = (function () {
   const locks = navigator.locks || null;
   const LOCK_PREFIX = 'cuchilla/journal/';
   const heldHere = new Map();  // the journals this tab holds: name -> lets its lock go
+  const asked = new Map();     // name -> the promise of a hold asked for and not yet told
 
   // A promise of whether this tab holds journal name now (taken if no other tab holds it).
+  // Asked again before the browser has answered, it is the same promise.
   page.holdJournal = function (name) {
     if (locks === null || heldHere.has(name)) return Promise.resolve(true);
-    return new Promise(function (resolve) {
+    if (asked.has(name)) return asked.get(name);
+    const held = new Promise(function (resolve) {
       locks.request(LOCK_PREFIX + name, {ifAvailable: true}, function (lock) {
+        asked.delete(name);
         if (lock === null) {
           resolve(false);
           return undefined;
         }
         resolve(true);
         return new Promise(function (letGo) { heldHere.set(name, letGo); });
-      }).catch(function () { resolve(true); });  // locks refused: as without them
+      }).catch(function () {  // locks refused: as without them
+        asked.delete(name);
+        resolve(true);
+      });
     });
+    asked.set(name, held);
+    return held;
   };
 
   page.letJournalGo = function (name) {
@@ -529,9 +538,11 @@ Module.page = (function () {
   // The program offers "Resume" while the last journal is of a run that did not end; name
   // is that journal's.
   let offeredJournal = null;
+  let resumedJournal = null;  // the journal "Resume" gave the program, once held
   page.offerResume = function (offered, name) {
     resumeButton.hidden = !offered;
     offeredJournal = offered ? name : null;
+    if (offered) resumedJournal = null;
   };
 
   // "Resume": the run in progress (which has not taken a key) gives way to the last
@@ -542,8 +553,10 @@ Module.page = (function () {
     startAudio();
     focusScreen();
     const name = offeredJournal;
+    if (name === null) return;
     page.holdJournal(name).then(function (held) {
-      if (name !== offeredJournal) {  // the offer was taken back meanwhile
+      if (name === resumedJournal) return;  // pressed twice: the first press resumes it
+      if (name !== offeredJournal) {        // the offer was taken back meanwhile
         if (held) page.letJournalGo(name);
         return;
       }
@@ -551,6 +564,7 @@ Module.page = (function () {
         copyStatus.textContent = LABELS.openElsewhere;
         return;
       }
+      resumedJournal = name;
       copyStatus.textContent = '';
       resumeButton.hidden = true;
       keyboard.length = 0;
