@@ -34,15 +34,21 @@ EM_JS(void, pageReduced, (), {
   Module.page.reduced();
 });
 // One writer per journal across the page's tabs (page.js holds each journal a tab writes).
-EM_ASYNC_JS(int, pageHoldJournal, (const char* name), {
-  return (await Module.page.holdJournal(UTF8ToString(name))) ? 1 : 0;
+// The run's journal: a new one's name (held from now on), or none for a resumed one (held
+// by the page when "Resume" was pressed).
+EM_JS(void, pageJournalOfRun, (const char* name), {
+  Module.page.journalOfRun(UTF8ToString(name));
 });
 EM_JS(void, pageLetJournalGo, (const char* name), {
   Module.page.letJournalGo(UTF8ToString(name));
 });
+// Whether the run just given way gave way because another tab holds its new journal's name.
+EM_JS(int, pageNameTaken, (), {
+  return Module.page.takeNameTaken() ? 1 : 0;
+});
 // Malloc'ed, one name a line.
-EM_ASYNC_JS(char*, pageJournalsHeldElsewhere, (), {
-  return allocateUTF8(await Module.page.journalsHeldElsewhere());
+EM_JS(char*, pageJournalsHeldElsewhere, (), {
+  return allocateUTF8(Module.page.journalsHeldElsewhere());
 });
 // clang-format on
 
@@ -82,26 +88,27 @@ std::optional<std::string> offered;  // the unfinished journal "Resume" replays
 // introduction's "any key", the first values) leave it within reach. Resumed, it is
 // replayed and appended to, and so becomes the last journal again.
 //
-// The journal a run writes is held for this tab from the start (page.js): a new one is named
-// after none another tab holds, and the offered one is held by the page when "Resume" is
-// pressed, refused while another tab holds it.
+// The journal a run writes is held for this tab (page.js): a new one is named after none
+// another tab holds as far as the page last knew, and held from its start; the page answers
+// the run's first wait only once the hold is taken, and when another tab took the name
+// first, the run gives way as to "Resume" and starts again under the next name (the key
+// stays for it). The offered journal is held by the page when "Resume" is pressed, refused
+// while another tab holds it. Nothing of this waits before the first frame.
 bool runOnce(WebDevice& device, bool resume) {
   // The journal of the run before (ended, or given way to the one resumed) is let go.
   if (!runJournal.empty() && !(resume && offered && *offered == runJournal))
     pageLetJournalGo(runJournal.c_str());
   if (!resume || !offered) {
     resume = false;
-    catalog.holdElsewhere(takeLines(pageJournalsHeldElsewhere()));
     const std::optional<std::string> last = catalog.last();
     offered = last && !catalog.ended(*last) ? last : std::nullopt;
-    const auto now = std::chrono::system_clock::now();
-    runJournal = catalog.create(now);
-    // Another tab may take the name between the look and the lock: the next one, then.
-    while (pageHoldJournal(runJournal.c_str()) == 0) runJournal = catalog.create(now);
+    runJournal = catalog.create(std::chrono::system_clock::now());
+    pageJournalOfRun(runJournal.c_str());
     device.offerResume(offered.has_value(), offered.value_or(""));
   } else {
     runJournal = *offered;
     offered.reset();
+    pageJournalOfRun("");
     device.offerResume(false);
   }
   std::optional<JournalRun> journal;
@@ -128,7 +135,7 @@ bool runOnce(WebDevice& device, bool resume) {
   if (end == RunEnd::Resume) {
     shownFrame = nullptr;
     shownTest = nullptr;
-    return true;
+    return pageNameTaken() == 0;  // else a new run, under another name
   }
   catalog.markEnded(runJournal);
   journal->reportReplayEnded();
@@ -190,6 +197,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* cuchilla_time_name() {
 }
 
 int main() {
+  catalog.holdElsewhere([] { return takeLines(pageJournalsHeldElsewhere()); });
   WebDevice device;
   // Each pass is one run: from the introduction, or the last journal resumed.
   bool resume = false;

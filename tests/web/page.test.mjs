@@ -753,8 +753,9 @@ jsonschema.Draft202012Validator(schema).validate(json.load(open(sys.argv[2], enc
   });
 
   // Two tabs of one browser opened in the same second (a restored session) write a journal
-  // each; a third tab offers the test the second writes, but does not resume it while that
-  // tab holds it ("this test is open in another tab"), and does once it is closed.
+  // each, the second told too late that the first holds its name (as when both ask at once);
+  // a third tab offers the test the second writes, but does not resume it while that tab
+  // holds it ("this test is open in another tab"), and does once it is closed.
   test('two tabs opened in one second: a journal each, no Resume of a test open in another',
        async () => {
     // The clock stands still for the program (its time is Date.now's), at one moment for every
@@ -765,8 +766,13 @@ jsonschema.Draft202012Validator(schema).validate(json.load(open(sys.argv[2], enc
     const {page: first, errors, close} =
         await openPage({viewport: {width: 1280, height: 900}, locale: 'en-US'}, stillClock);
     const context = first.context();
-    const openTab = async () => {
+    const openTab = async ({toldLate = false} = {}) => {
       const tab = await context.newPage();
+      if (toldLate) {
+        await tab.addInitScript(() => {
+          navigator.locks.query = () => Promise.resolve({held: [], pending: []});
+        });
+      }
       tab.on('pageerror', (error) => errors.push(String(error)));
       tab.on('console', (message) => {
         if (message.type() === 'error') errors.push(message.text());
@@ -775,7 +781,7 @@ jsonschema.Draft202012Validator(schema).validate(json.load(open(sys.argv[2], enc
       await waitForWait(tab, 1);
       return tab;
     };
-    const second = await openTab();
+    const second = await openTab({toldLate: true});
     await waitForWait(first, 1);
     const type = async (tab, keys) => {
       for (const key of keys) {
@@ -818,7 +824,7 @@ jsonschema.Draft202012Validator(schema).validate(json.load(open(sys.argv[2], enc
     // Once the second tab is closed, its test is resumed in the third and goes on there (a
     // double press resumes it once).
     await second.close();
-    await third.waitForFunction(async (name) => {
+    await first.waitForFunction(async (name) => {
       const {held} = await navigator.locks.query();
       return !held.some((lock) => lock.name.endsWith('/' + name));
     }, secondName, {timeout: WAIT_TIMEOUT_MS, polling: 50});

@@ -311,11 +311,21 @@ Module.page = (function () {
       resumeAsked = false;
       return RESUME;
     }
+    if (!runHeld()) return NO_KEY;  // (page.waitKey waits for the hold)
     return keyboard.length > 0 ? keyboard.shift() : NO_KEY;
   };
 
   // A promise of the next key; NO_KEY once timeoutMs (when not negative) has passed.
   page.waitKey = function (timeoutMs) {
+    if (!runHeld()) {
+      const hold = runHold;
+      return hold.held.then(function (held) {
+        if (held || runHold !== hold) return page.waitKey(timeoutMs);
+        runHold = null;
+        nameTaken = true;
+        return RESUME;  // the run gives way, to start again under another name
+      });
+    }
     if (resumeAsked || keyboard.length > 0) return Promise.resolve(page.takeKey());
     page.waits += 1;
     setState('waiting');
@@ -523,17 +533,53 @@ Module.page = (function () {
     letGo();
   };
 
-  // A promise of the names of the journals other tabs hold, one a line.
-  page.journalsHeldElsewhere = function () {
-    if (locks === null) return Promise.resolve('');
-    return locks.query().then(function (state) {
-      return state.held.map(function (lock) { return lock.name; })
+  // The journals other tabs hold, as the browser last told: asked at the start, at each
+  // hold taken or refused, and whenever another tab writes to the storage (a journal's first
+  // key among others), so that the program has them at once when it names a journal or
+  // makes room.
+  let heldElsewhere = [];
+  function askHeldElsewhere() {
+    if (locks === null) return;
+    locks.query().then(function (state) {
+      heldElsewhere = state.held.map(function (lock) { return lock.name; })
           .filter(function (lock) { return lock.startsWith(LOCK_PREFIX); })
           .map(function (lock) { return lock.slice(LOCK_PREFIX.length); })
-          .filter(function (name) { return !heldHere.has(name); })
-          .join('\n');
-    }, function () { return ''; });
+          .filter(function (name) { return !heldHere.has(name) && !asked.has(name); });
+    }, function () {});
+  }
+  askHeldElsewhere();
+  window.addEventListener('storage', askHeldElsewhere);
+  page.journalsHeldElsewhere = function () { return heldElsewhere.join('\n'); };
+
+  // The new journal of the run in progress, held from its start: {name, held (a promise),
+  // answer (undefined until told)}; null for a resumed run. The program's waits are
+  // answered once the hold is taken (it is, most often, long before the first key); when
+  // another tab has taken the name first, the run's first wait gives way (nameTaken), and
+  // the program starts the run again under another name, the keys left for it.
+  let runHold = null;
+  let nameTaken = false;
+  page.journalOfRun = function (name) {
+    if (name === '') {
+      runHold = null;
+      return;
+    }
+    const hold = {name: name, answer: undefined};
+    hold.held = page.holdJournal(name).then(function (held) {
+      hold.answer = held;
+      askHeldElsewhere();
+      return held;
+    });
+    runHold = hold;
   };
+  page.takeNameTaken = function () {
+    const taken = nameTaken;
+    nameTaken = false;
+    return taken;
+  };
+  // Whether the run's waits must wait for its hold (true when it is held).
+  function runHeld() {
+    return runHold === null || runHold.answer === true;
+  }
 
   // The program offers "Resume" while the last journal is of a run that did not end; name
   // is that journal's.
