@@ -14,6 +14,9 @@ jobs=$(nproc)
 echo "== formatting (clang-format, the project's .clang-format)"
 ./scripts/check-format.sh
 
+echo "== the page's JavaScript (ESLint, tests/web/eslint.config.mjs)"
+./scripts/check-js.sh
+
 echo "== release build, warnings as errors"
 cmake --preset ci >/dev/null
 cmake --build --preset ci -j "$jobs"

@@ -67,10 +67,14 @@ int mainMenu(Session& session) {
   session.graphics.drawString(kPanelFrame);
   console.setColor(12);
 
+  session.place = {ProgramPlace::Screen::MainMenu, ProgramPlace::Prompt::Choice, 0};
   for (;;) {
     const Key key = console.readKey();
     const int value = key.code >= '0' && key.code <= '9' ? static_cast<int>(key.code - '0') : 0;
-    if (value >= 1 && value <= 5) return value;
+    if (value >= 1 && value <= 5) {
+      session.place = {};
+      return value;
+    }
     printCentered(console, kBaseRow + 14, kWrongKey);
     console.sound(500, 4);
   }

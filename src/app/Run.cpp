@@ -17,6 +17,7 @@ RunEnd ProgramRun::run() {
     runProgram(session_);
     return RunEnd::Finished;
   } catch (const FatalError& error) {
+    session_.place = {};  // the fatal error's report, no screen of the program's
     try {
       console_.reportFatal(error.fault());
     } catch (const RunEnded& ended) {

@@ -3,7 +3,7 @@
 // One run of the program on a device: the frame, the console, the graphics screen, the
 // MirrorTest and the Session built, the program run, a fatal error reported on the screen,
 // and the way it all ended said as a RunEnd. Every entry point runs the program here: the
-// window and the headless run (main.cpp), the page (main_web.cpp), the listing of journals
+// window and the headless run (main.cpp), the page (page/PageMain.cpp), the listing of journals
 // (app/JournalList.cpp) and the fuzz target.
 #include <functional>
 #include <memory>
@@ -33,6 +33,8 @@ class ProgramRun {
   // The screen and the test as the run leaves them.
   const Framebuffer& frame() const { return frame_; }
   const MirrorTest& test() const { return *test_; }
+  // Where the run is, as its screens publish it.
+  const ProgramPlace& place() const { return session_.place; }
 
  private:
   Framebuffer frame_;

@@ -17,8 +17,10 @@ void enterReadings(Session& session) {
     console.printText("      DRO1 zona ");
     console.printNumber(static_cast<float>(i));
     console.printText("= mm. ");
+    session.place = {ProgramPlace::Screen::Readings, ProgramPlace::Prompt::Reading, i};
     test.zones(i, ObservedReading) = console.inputNumber("");
   }
+  session.place = {};
   test.wavesPerMm = kWavesPerMm;
 
   // A real switch to text mode and back clears the screen and restores the colors.

@@ -9,6 +9,17 @@
 
 namespace cuchilla {
 
+// Where the program is, as the screens publish it for those beside the program (the web
+// page's camera panel) that act by where it waits: which screen, which prompt on it, which
+// zone the prompt is for. Nothing in the program reads it.
+struct ProgramPlace {
+  enum class Screen { Other, MainMenu, Readings };
+  enum class Prompt { None, Choice, Reading };
+  Screen screen = Screen::Other;
+  Prompt prompt = Prompt::None;
+  int zone = 0;  // the zone the prompt is for (1 on), 0 for none
+};
+
 struct Session {
   MirrorTest& test;
   TextConsole& console;
@@ -16,6 +27,8 @@ struct Session {
   // Called after every reduction with the test as it now stands (the journal's test record
   // listens here); may be empty.
   std::function<void(const FoucaultTest&)> reduced = {};
+  // Where the program is; each screen that publishes it sets it as it waits.
+  ProgramPlace place = {};
 };
 
 }  // namespace cuchilla

@@ -5,12 +5,12 @@
 A folder may include its own headers and those of the folders listed for it below;
 anything else (a lower layer reaching up, or a device reaching into the core) fails,
 naming the file, the line and the include. Both "..." and <...> includes are read; a <...>
-include is held to the layers when it names a folder of src/. The programs at the top
-(main.cpp and the web page's main_web*.cpp) may include any folder.
+include is held to the layers when it names a folder of src/. The program at the top
+(main.cpp) may include any folder; so may the web page (page/), which no folder includes.
 
 SDL is included under platform/sdl/ alone, and there not by the part linked into the
-program (Window.h, WindowModule.cpp); Emscripten's headers under platform/web/ and by
-the web page's top files (main_web*.cpp) alone.
+program (Window.h, WindowModule.cpp); Emscripten's headers under platform/web/ (the page's
+device) and page/ alone.
 """
 import pathlib
 import re
@@ -34,7 +34,7 @@ ALLOWED = {
     "analysis": set(),
     "images": {"analysis"},
     "report/model": {"reduction", "common"},
-    "report/messages": set(),
+    "report/messages": {"analysis"},
     "report/readers": {"report/model", "reduction", "common"},
     "report/writers": {"report/model", "report/messages", "reduction", "platform", "common"},
     "report/drawing": {"report/model", "report/messages", "report/writers", "reduction", "platform",
@@ -43,6 +43,8 @@ ALLOWED = {
                    "report/messages", "reduction", "common", "analysis", "images"},
     "report": {"report/cli", "report/messages"},  # main.cpp
 }
+# The web page: on top of the program, the report's libraries, the analysis and its device.
+ALLOWED["page"] = set(ALLOWED) - {"platform/sdl", "platform/headless", "report/cli", "report"}
 
 # The libraries only some files may include: a pattern of the include's name, and who may.
 SDL_IN_PROGRAM = {"Window.h", "WindowModule.cpp"}  # platform/sdl/'s part of the program
@@ -50,7 +52,7 @@ ONLY = [
     ("SDL", re.compile(r"^(SDL2?/|SDL[_.])"),
      lambda folder, name: folder == "platform/sdl" and name not in SDL_IN_PROGRAM),
     ("Emscripten", re.compile(r"^emscripten[/.]"),
-     lambda folder, name: folder == "platform/web" or (folder == "" and re.fullmatch(r"main_web\w*\.cpp", name))),
+     lambda folder, name: folder in {"platform/web", "page"}),
 ]
 
 src = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else "src")
@@ -67,7 +69,7 @@ for path in sorted(src.rglob("*")):
     if not top and folder not in ALLOWED:
         faults.append(f"{path}: folder {folder!r} has no place in the layers")
         continue
-    allowed = set(ALLOWED) if top else ALLOWED[folder] | {folder}
+    allowed = set(ALLOWED) - {"page"} if top else ALLOWED[folder] | {folder}
     for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
         match = include.match(line)
         if not match:

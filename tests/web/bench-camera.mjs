@@ -51,15 +51,24 @@ async function bigPicture(browser, url) {
   const bytes = Array.from(readFileSync(file));
   const times = await run.page.evaluate(async ({bytes, runs}) => {
     const blob = new Blob([new Uint8Array(bytes)], {type: 'image/jpeg'});
-    const heapString = (text) => {
-      const encoded = new TextEncoder().encode(text);
-      const at = Module._malloc(encoded.length + 1);
-      Module.HEAPU8.set(encoded, at);
-      Module.HEAPU8[at + encoded.length] = 0;
-      return at;
+    const test = {diameter: 200, inner_edge: 0, edges: [40, 70, 100]};
+    const out = {decode: [], fresh: [], kept: [], paused: []};
+    // The longest the page's main thread went without running a 4 ms timer while `work`
+    // ran (the keys, the screens and the live view wait as long).
+    const longestPause = async (work) => {
+      let last = performance.now(), longest = 0;
+      const timer = setInterval(() => {
+        const now = performance.now();
+        longest = Math.max(longest, now - last);
+        last = now;
+      }, 4);
+      try {
+        return await work();
+      } finally {
+        clearInterval(timer);
+        out.paused.push(Math.max(longest, performance.now() - last));
+      }
     };
-    const testText = heapString(JSON.stringify({diameter: 200, inner_edge: 0, edges: [40, 70, 100]}));
-    const out = {decode: [], fresh: [], kept: []};
     for (let run = 0; run < runs; ++run) {
       let start = performance.now();
       const bitmap = await createImageBitmap(blob);
@@ -68,19 +77,16 @@ async function bigPicture(browser, url) {
       context.drawImage(bitmap, 0, 0);
       const pixels = context.getImageData(0, 0, bitmap.width, bitmap.height);
       out.decode.push(performance.now() - start);
-      const data = Module._malloc(pixels.data.length);
-      Module.HEAPU8.set(pixels.data, data);
-      // A fresh map (the disc found, the windows laid out), then the same picture again.
-      Module._cuchilla_photos_clear();
+      // A fresh map (the disc found, the windows laid out), then the same picture again,
+      // each timed from the call to its answer from the page's worker.
+      await Module.page.call('photos.clear');
       for (const kind of ['fresh', 'kept']) {
         start = performance.now();
-        const answer = Module._cuchilla_photos_live(data, pixels.width, pixels.height, testText);
+        const answer = await longestPause(() => Module.page.call(
+            'photos.live', {width: pixels.width, height: pixels.height, test}, pixels.data));
         out[kind].push(performance.now() - start);
-        if (!new TextDecoder().decode(Module.HEAPU8.subarray(answer, answer + 2)).startsWith('ok')) {
-          throw new Error('the 12-megapixel picture was not analysed');
-        }
+        if (!('value' in answer)) throw new Error('the 12-megapixel picture was not analysed');
       }
-      Module._free(data);
     }
     return out;
   }, {bytes, runs: RUNS});
@@ -89,6 +95,8 @@ async function bigPicture(browser, url) {
   console.log(`  decoded by the browser and read back:       ${median(times.decode).toFixed(1)} ms`);
   console.log(`  analysed (grey, disc, windows, balances):   ${median(times.fresh).toFixed(1)} ms`);
   console.log(`  on the windows' map kept (a live frame):    ${median(times.kept).toFixed(1)} ms`);
+  console.log(`  the page's main thread meanwhile, longest without a 4 ms timer: ` +
+              `${median(times.paused).toFixed(1)} ms (median), ${Math.max(...times.paused).toFixed(1)} ms (most)`);
 }
 
 // The simulated picture as the fake camera's video (luma in the video range).

@@ -16,7 +16,7 @@ import {after, before, describe, test} from 'node:test';
 
 import {PNG} from 'pngjs';
 
-import {launch, root, serve, waitForWait} from './support.mjs';
+import {launch, root, serve, until, waitForWait} from './support.mjs';
 
 const TIMEOUT_MS = 60000;  // generous: a slow machine, a cold browser
 const report = join(dirname(process.env.CUCHILLA || join(root, 'build/ci/src/cuchilla')),
@@ -96,15 +96,14 @@ async function typeKeys(page, keys) {
 }
 
 async function screenText(page) {
-  return page.evaluate(() => UTF8ToString(Module._cuchilla_screen_text()));
+  return page.evaluate(() => Module.page.screenText());
 }
 
 async function waitForScreen(page, pattern) {
   try {
-    await page.waitForFunction(
-        (source) => document.getElementById('screen').dataset.state === 'waiting' &&
-                    new RegExp(source).test(UTF8ToString(Module._cuchilla_screen_text())),
-        pattern.source, {timeout: TIMEOUT_MS, polling: 20});
+    await until(page, async (source) => document.getElementById('screen').dataset.state === 'waiting' &&
+                                        new RegExp(source).test(await Module.page.screenText()),
+                pattern.source, TIMEOUT_MS);
   } catch (error) {
     const text = (await screenText(page)).split('\n').filter((line) => line.trim()).join('\n');
     throw new Error(`${error.message}\nwaiting for ${pattern}, the screen shows:\n${text}`);
@@ -114,6 +113,7 @@ async function waitForScreen(page, pattern) {
 // Chooses each picture as the file input takes it, at its knife position or as the
 // reference, and waits for the list to show it.
 async function choosePictures(page, folder, pictures) {
+  await analysed(page);  // a clearing or a removal before, done
   let rows = await page.locator('#camera-pictures tr').count();
   for (const picture of pictures) {
     if (picture.reference) {
@@ -126,6 +126,12 @@ async function choosePictures(page, folder, pictures) {
     await page.waitForFunction((n) => document.querySelectorAll('#camera-pictures tr').length === n,
                                rows, {timeout: TIMEOUT_MS});
   }
+  await analysed(page);
+}
+
+// The panel's analysis done (it runs off the page's main thread).
+async function analysed(page) {
+  await page.waitForSelector('#camera-panel[data-state="idle"]', {state: 'attached', timeout: TIMEOUT_MS});
 }
 
 async function panelAnalysis(page) {
@@ -136,11 +142,11 @@ async function panelAnalysis(page) {
 
 // The last record entry's typed readings, once the reduction has written it.
 async function recordReadings(page, entries) {
-  await page.waitForFunction(
-      (n) => Module._cuchilla_record() !== 0 &&
-             JSON.parse(UTF8ToString(Module._cuchilla_record())).entries.length >= n,
-      entries, {timeout: TIMEOUT_MS});
-  const record = JSON.parse(await page.evaluate(() => UTF8ToString(Module._cuchilla_record())));
+  const record = JSON.parse(await until(page, async (n) => {
+    const answer = await Module.page.call('run.record');
+    return answer.value !== null && JSON.parse(answer.value.text).entries.length >= n &&
+           answer.value.text;
+  }, entries, TIMEOUT_MS));
   return record.entries[record.entries.length - 1].inputs.readings;
 }
 
@@ -236,6 +242,8 @@ describe('pictures from files', () => {
     await typeKeys(page, ['1']);
     const waits = await page.evaluate(() => Module.page.waits);
     await page.click('#camera-use');
+    await page.waitForFunction(() => document.getElementById('camera-message').textContent !== '', null,
+                               {timeout: TIMEOUT_MS});
     assert.match(await page.textContent('#camera-message'), /readings screen/);
     assert.equal(await page.evaluate(() => Module.page.waits), waits);
 
@@ -254,8 +262,24 @@ describe('pictures from files', () => {
     // Up to 1.5 mm: zone 3 (null 1.90 mm) has every picture before its null.
     const early = picturesOf(join(examples, 'pictures.toml')).filter((p) => p.reference || p.position <= 1.5);
     await choosePictures(page, examples, early);
-    assert.match(await page.textContent('#camera-message'),
-                 /^zona 3: todas las fotos están antes de su nulo; añada fotos entre 1\.[5-9]\d y [12]\.\d\d mm\.$/);
+    // The program's own message, as `cuchilla-report photos` says it in Spanish of the same
+    // pictures.
+    const toml = readFileSync(join(examples, 'pictures.toml'), 'utf8').split('[[pictures]]');
+    const earlyToml = join(scratch, 'early.toml');
+    writeFileSync(earlyToml, [toml[0], ...toml.slice(1).filter((block) => {
+      const position = /position = (-?[\d.]+)/.exec(block);
+      return position === null || Number(position[1]) <= 1.5;
+    }).map((block) => block.replace(/file = "([^"]+)"/, (all, file) => `file = "${join(examples, file)}"`))]
+        .join('[[pictures]]'));
+    let said = '';
+    try {
+      execFileSync(report, ['photos', earlyToml], {encoding: 'utf8', stdio: 'pipe',
+                                                   env: {...process.env, LANGUAGE: 'es', LANG: 'es_ES.UTF-8'}});
+    } catch (error) {
+      said = error.stderr.trim().replace(`cuchilla-report: ${earlyToml}: `, '');
+    }
+    assert.match(said, /^zona 3: todas las fotos están antes de su anulación; añada fotos entre 1\.[5-9]\d{3} y [12]\.\d{4} mm$/);
+    assert.equal(await page.textContent('#camera-message'), said);
     assert.equal(await page.textContent('#camera-panel h2'), 'Lecturas con la cámara');
     // A file that is no picture is named, and nothing is kept of it.
     const rows = await page.locator('#camera-pictures tr').count();
@@ -338,6 +362,7 @@ describe('the live view on a fake camera', () => {
     assert.equal(await page.textContent('#camera-pictures tr:last-child td:nth-child(3)'), '1.800');
     await page.click('#camera-pictures tr:nth-child(3) button');  // live.png, after the reference
     await page.waitForFunction(() => document.querySelectorAll('#camera-pictures tr').length === 5);
+    await analysed(page);
     assert.deepEqual(await page.$$eval('#camera-pictures tr td:nth-child(2)', (cells) => cells.map((c) => c.textContent))
                          .then((names) => names.slice(0, 3)), ['reference.png', 'at-0.png', 'at-2.3.png']);
     const taken = await panelAnalysis(page);

@@ -16,7 +16,7 @@ import {after, before, describe, test} from 'node:test';
 
 import {
   cuchilla, launch, parseKeyScript, readScreenPng, reloadWithStorage, root, runHeadless, serve,
-  sha256, waitForWait, webDir, writeRgbaPng,
+  waitForWait, webDir, writeRgbaPng,
 } from './support.mjs';
 
 const TICKS_PER_SECOND = 18.2;
@@ -469,6 +469,19 @@ describe('the web page', () => {
                                  ['--zone-radius', 'rms', '--average', 'median'], 'the options');
     assert.deepEqual([chosen.input.source, chosen.input.inner_edge, chosen.input.zone_radius,
                       chosen.input.average], ['fixed', 10, 'rms', 'median']);
+    // Every cell of the panel's zone table is the document's, at that wavelength: each
+    // zone's number, h, T, each set's reading, the reading, σ, e, the height in waves and in
+    // nm (the height in waves times the wavelength), and the outlier's mark.
+    const cells = await page.$$eval('#report-zones tr', (rows) => rows.slice(1).map(
+        (row) => Array.from(row.cells, (cell) => cell.textContent)));
+    const wanted = chosen.zones.map((zone, i) => [
+      String(i + 1), zone.h.toFixed(2), zone.theoretical.toFixed(3),
+      ...zone.readings.map((x) => x.toFixed(3)), zone.reading.toFixed(3), zone.spread.toFixed(3),
+      zone.error.toFixed(3), zone.height.toFixed(4), (zone.height * 632.8).toFixed(1),
+      zone.outlier ? '!' : '']);
+    assert.deepEqual(cells, wanted, 'the zone table at 632.8 nm');
+    assert.ok(chosen.zones.some((zone) => (zone.height * 632.8).toFixed(1) !== (zone.height * 560).toFixed(1)),
+              'a height whose nm tell the two wavelengths apart');
     // A value the report refuses (an inner edge past the first zone's edge) is said.
     await page.fill('#option-inner-edge', '50');
     await page.locator('#option-inner-edge').dispatchEvent('change');
@@ -864,9 +877,9 @@ jsonschema.Draft202012Validator(schema).validate(json.load(open(sys.argv[2], enc
       });
       await page.click('#resume');
       await waitForWait(page, 2, 300000);
-      return page.evaluate(() => ({text: Module.page.screenText(), said: window.said,
-                                   waitsAtTimer: window.waitsAtTimer,
-                                   status: document.getElementById('copy-status').textContent}));
+      return page.evaluate(async () => ({text: await Module.page.screenText(), said: window.said,
+                                         waitsAtTimer: window.waitsAtTimer,
+                                         status: document.getElementById('copy-status').textContent}));
     };
     const short = await resumeOf(1);
     const long = await resumeOf(50000);
@@ -1104,6 +1117,27 @@ jsonschema.Draft202012Validator(schema).validate(json.load(open(sys.argv[2], enc
     assert.ok((await page.evaluate(() => Module.page.screenText())).includes(prompt + '777 '));
     await page.click('#keypad-toggle');
     assert.equal(await page.isVisible('#keypad'), false);
+    assert.deepEqual(errors, []);
+    await close();
+  });
+
+  // Every key the keypad shows reaches the program as the key it names, the space
+  // included: tapped in turn, each at its own wait, at the mirror's first prompt, the run's
+  // journal then holds each of them, in order, after the introduction's key.
+  test('the keypad: every key it shows reaches the program as the key it names', async () => {
+    const {page, errors, close} = await openPage({viewport: {width: 390, height: 844},
+                                                  isMobile: true, hasTouch: true});
+    await waitForWait(page, 1);
+    await pressKey(page, 'x');  // the introduction's "any key"
+    await waitForWait(page, 2);
+    const shown = await page.$$eval('#keypad button[data-key]', (buttons) => buttons.map((b) => b.dataset.key));
+    assert.ok(shown.includes(' ') && shown.includes('Enter') && shown.includes('Backspace'), `${shown}`);
+    for (const [n, key] of shown.entries()) {
+      await tapKey(page, key);
+      await waitForWait(page, 3 + n);
+    }
+    const journal = await page.evaluate(async () => (await Module.page.call('run.journal')).value.keys);
+    assert.deepEqual(parseKeyScript(journal).steps.map((step) => step.key), ['x', ...shown], journal);
     assert.deepEqual(errors, []);
     await close();
   });

@@ -11,7 +11,7 @@ import {BROTLI_BUDGET, RAW_BUDGET, pageFiles, pageSizes} from './sizes.mjs';
 
 test('the page counts its module, its glue, its page, its worker and its icons', () => {
   const files = pageFiles();
-  for (const name of ['index.html', 'cuchilla.js', 'cuchilla.wasm', 'report.js', 'camera.js', 'sw.js',
+  for (const name of ['index.html', 'cuchilla.js', 'cuchilla.wasm', 'report.js', 'camera.js', 'work.js', 'sw.js',
                       'manifest.webmanifest', 'icon/cuchilla.svg'])
     assert.ok(files.includes(name), `${name} is not counted`);
   assert.ok(files.some((name) => name.endsWith('.png')), 'no PNG icon is counted');

@@ -148,3 +148,15 @@ export function writeRgbaPng(file, width, height, rgba) {
   Buffer.from(rgba).copy(png.data);
   writeFileSync(file, PNG.sync.write(png));
 }
+
+// The value of `fn` (run in the page with `arg`, and awaited there: the program's calls are
+// promises) once it is truthy, asked every 20 ms; an error after timeoutMs.
+export async function until(page, fn, arg, timeoutMs = 60000) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await page.evaluate(fn, arg);
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out after ${timeoutMs} ms waiting for ${fn}`);
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+}

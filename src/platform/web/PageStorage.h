@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The page's key-value storage: the browser's localStorage, through page.js. It knows
+// The page's key-value storage: the browser's localStorage, through device.js. It knows
 // nothing of what it holds; failures (storage full, storage refused) come back as false or
 // nothing, for the caller to report.
 #include "platform/KeyValueStorage.h"

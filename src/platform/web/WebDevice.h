@@ -5,8 +5,8 @@
 //          events, the speaker as Web Audio square waves
 //   ends:  RunEnded{Resume} from a wait or a poll once the page's "Resume" is pressed
 //   status: none (the page has no exit status); Finished and Fatal wait for "Start again",
-//          Resume replays the last journal (main_web.cpp)
-// The page's side lives in page.js (bundled into the JavaScript glue); this class only
+//          Resume replays the last journal (page/PageMain.cpp)
+// The page's side lives in device.js (bundled into the JavaScript glue); this class only
 // hands it frames and tones and takes its keys.
 //
 // A blocking wait suspends the program (Emscripten's Asyncify) until the page has a key or
@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "platform/Device.h"
@@ -39,6 +40,18 @@ class WebDevice final : public Device {
   // Shows the page's "Resume" button for journal, or hides it (the page hides it itself once
   // pressed).
   void offerResume(bool offered, const std::string& journal = {});
+
+  // One writer per journal across the page's tabs: the page holds each journal a tab writes
+  // (device.js). The run's journal: a new one's name, held from now on (the run's first wait
+  // is answered once the hold is taken), or empty for a resumed one (held by the page when
+  // "Resume" was pressed).
+  void holdJournalOfRun(const std::string& journal);
+  void letJournalGo(const std::string& journal);
+  // Whether the run that just gave way (RunEnded{Resume}) did so because another tab had
+  // taken its new journal's name first, rather than for "Resume"; asking clears it.
+  bool takeNameTaken();
+  // The journals other tabs hold, as the page last knew (at once: nothing waits).
+  std::set<std::string> journalsHeldElsewhere();
 
   // Marks the program ended (the canvas keeps the last screen) and suspends until the
   // operator asks the page to start again; the page's keys typed meanwhile are dropped.

@@ -11,6 +11,7 @@
 #include "images/Images.h"
 #include "report/cli/CliParts.h"
 #include "report/cli/PhotoOverlay.h"
+#include "report/messages/AnalysisMessage.h"
 #include "report/messages/Messages.h"
 #include "report/model/ReportReduction.h"
 #include "report/readers/PicturesFile.h"
@@ -26,58 +27,12 @@ namespace {
 // The slit source's width when none is given: 0.2 mm.
 constexpr double kSourceWidthMm = 0.2;
 
-// `text` with each "{name}" replaced by its value.
-std::string fill(std::string text, const std::vector<std::pair<std::string, std::string>>& values) {
-  for (const auto& [name, value] : values) {
-    const std::string key = "{" + name + "}";
-    for (std::size_t at; (at = text.find(key)) != std::string::npos;)
-      text.replace(at, key.size(), value);
-  }
-  return text;
-}
-
 std::string number(double value, Units units) {
   return format(units == Units::Inches ? "%.5f" : "%.4f", value);
 }
 
 analysis::Zones zonesOf(const TestInput& test) {
   return {test.innerEdge, test.edges};
-}
-
-// What the analysis could not do, in the user's words, naming the pictures by their files.
-std::string analysisMessage(const analysis::AnalysisError& e, const std::vector<std::string>& files,
-                            const std::string& referenceFile, Units units) {
-  using Kind = analysis::AnalysisError::Kind;
-  const std::string picture = e.picture() >= 0 && e.picture() < static_cast<int>(files.size())
-                                  ? files[e.picture()]
-                                  : referenceFile;
-  const std::vector<std::pair<std::string, std::string>> values = {
-      {"zone", std::to_string(e.zone())},
-      {"picture", picture},
-      {"from", number(e.from(), units)},
-      {"to", number(e.to(), units)},
-      {"unit", unitName(units)}};
-  switch (e.kind()) {
-    case Kind::SizesDiffer:
-      return fill(tr("{picture}: not the size of the other pictures"), values);
-    case Kind::NoDisc:
-      return fill(tr("{picture}: no mirror found (give disc = { x, y, radius })"), values);
-    case Kind::NoPictures:
-      return tr("needs at least two pictures with a knife position");
-    case Kind::AllPast:
-      return fill(tr("zone {zone}: every picture is past its null; add pictures between "
-                     "{from} and {to} {unit}"),
-                  values);
-    case Kind::AllBefore:
-      return fill(tr("zone {zone}: every picture is before its null; add pictures between "
-                     "{from} and {to} {unit}"),
-                  values);
-    case Kind::TooFewUsable:
-      return fill(tr("zone {zone}: too few usable pictures about its null; add pictures "
-                     "between {from} and {to} {unit}"),
-                  values);
-  }
-  return e.what();
 }
 
 // A picture written whole (writeOutputFile), PNG or JPEG by its name.
@@ -211,7 +166,9 @@ int PhotoCommands::photos(std::ostream& out, std::ostream& err) const {
     result = analysis::analyse(request);
   } catch (const analysis::AnalysisError& error) {
     err << "cuchilla-report: " << file_ << ": "
-        << analysisMessage(error, files, referenceFile, input.test.units) << "\n";
+        << analysisMessage(error, files, referenceFile, number(error.from(), input.test.units),
+                           number(error.to(), input.test.units), unitName(input.test.units))
+        << "\n";
     return 2;
   }
 
@@ -262,10 +219,10 @@ int PhotoCommands::photos(std::ostream& out, std::ostream& err) const {
     doc["report"] = nlohmann::ordered_json::parse(reportJson.str());
     out << doc.dump(2) << "\n";
   } else {
-    out << fill(tr("Disc: centre ({x}, {y}), radius {r} pixels"),
-                {{"x", format("%.2f", result.disc.x)},
-                 {"y", format("%.2f", result.disc.y)},
-                 {"r", format("%.2f", result.disc.radius)}})
+    out << fillNamed(tr("Disc: centre ({x}, {y}), radius {r} pixels"),
+                     {{"x", format("%.2f", result.disc.x)},
+                      {"y", format("%.2f", result.disc.y)},
+                      {"r", format("%.2f", result.disc.radius)}})
         << "\n\n";
     out << tr("Readings found in the pictures") << " (" << unitName(units) << "):\n";
     for (const analysis::ZoneReading& z : result.zones) {

@@ -3,7 +3,7 @@
 // (page.js): nothing of it is needed before the first reduction.
 //
 // After every reduction the panel shows cuchilla-report's report of the run's record
-// (main_web_report.cpp: the same reading, reduction and JSON writer), with the options
+// (PageReport.cpp: the same reading, reduction and JSON writer), with the options
 // chosen above it; a record opened from a file takes the run's place until the next
 // reduction. #report's data-json holds the document as `cuchilla-report --format json`
 // prints it; the figures, the tables and the plot are drawn from it here.
@@ -19,29 +19,17 @@
   const reportProblem = document.getElementById('report-problem');
   const reportName = document.getElementById('report-name');
   let reportSource = null;  // {record: the record's text, name: its file name}
-  let shownReport = null;   // {page: what cuchilla_report gave, doc: the document parsed}
+  let shownReport = null;   // {page: what report.report gave, doc: the document parsed}
 
   const REPORT_WORDS = {
     es: {chord: 'Respecto de la cuerda (1/n de las pantallas)', parabola: 'Respecto de la mejor parábola',
          rms: 'RMS', strehl: 'Strehl', conic: 'Cónica que mejor ajusta', surface: 'superficie',
          wavefront: 'frente de onda', none: 'no se puede saber', zone: 'Zona', set: 'Serie',
-         pv: 'P-V sup. (λ)', rmsSet: 'RMS sup. (λ)', radius: 'radio', height: 'altura',
-         title: 'Máscara de Couder: D = %s %s, F = %s %s (f/%.2f), %zu zonas',
-         instructions: 'Imprimir a tamaño real (100 %, sin ajustar a la página), comprobar la regla y recortar las aberturas grises.',
-         zones: 'Zonas',
-         ruler: '100 mm: mídala; si no mide 100 mm, la máscara no está a tamaño real',
-         page: 'fila %d, columna %d, página %d/%d',
-         assembly: '%d filas de %d páginas: recorte una página por sus marcas de esquina y póngala sobre la siguiente de modo que las cruces coincidan'},
+         pv: 'P-V sup. (λ)', rmsSet: 'RMS sup. (λ)', radius: 'radio', height: 'altura'},
     en: {chord: 'About the chord (the screens\' 1/n)', parabola: 'About the best parabola',
          rms: 'RMS', strehl: 'Strehl', conic: 'Best-fit conic', surface: 'surface',
          wavefront: 'wavefront', none: 'cannot be told', zone: 'Zone', set: 'Set',
-         pv: 'surface P-V (λ)', rmsSet: 'surface RMS (λ)', radius: 'radius', height: 'height',
-         title: 'Couder mask: D = %s %s, F = %s %s (f/%.2f), %zu zones',
-         instructions: 'Print at actual size (100 %, no fitting to the page), check the ruler, then cut out the grey openings.',
-         zones: 'Zones',
-         ruler: '100 mm: measure it; if it is not 100 mm, the mask is not at true size',
-         page: 'row %d, column %d, page %d/%d',
-         assembly: '%d rows of %d pages: trim one page at its corner marks and lay it over the next so that the crosses meet'},
+         pv: 'surface P-V (λ)', rmsSet: 'surface RMS (λ)', radius: 'radius', height: 'height'},
   }[language];
 
   const CHOICE_WORDS = {
@@ -172,39 +160,45 @@
     return parts.join('\n');
   }
 
+  // The report of the record shown with the options chosen, made off the page's main
+  // thread; only the last one asked for is shown.
+  let asked = 0;
   function showReport() {
-    if (reportSource === null) return;
+    if (reportSource === null) return Promise.resolve();
     reportPanel.hidden = false;
     reportName.textContent = reportSource.name;
-    const answer = page.callProgram('cuchilla_report',
-                               [reportSource.record, reportSource.name, JSON.stringify(reportOptions())]);
-    for (const id of ['report-figures', 'report-zones', 'report-sets', 'report-plot']) {
-      document.getElementById(id).textContent = '';
-    }
-    if (!answer.ok) {
-      shownReport = null;
-      reportElement.dataset.json = '';
-      reportProblem.textContent = answer.text;
-      return;
-    }
-    const data = JSON.parse(answer.text);
-    shownReport = {page: data, doc: JSON.parse(data.document)};
-    reportProblem.textContent = '';
-    reportElement.dataset.json = data.document;
-    showFigures(shownReport.doc);
-    document.getElementById('report-plot').innerHTML = plotSvg(shownReport);
-    showZones(shownReport.doc);
+    const ask = ++asked;
+    return page.call('report.report', {record: reportSource.record, origin: reportSource.name,
+                                       options: reportOptions()}).then(function (answer) {
+      if (ask !== asked) return;
+      for (const id of ['report-figures', 'report-zones', 'report-sets', 'report-plot']) {
+        document.getElementById(id).textContent = '';
+      }
+      if ('refusal' in answer) {
+        shownReport = null;
+        reportElement.dataset.json = '';
+        reportProblem.textContent = answer.refusal.message;
+        return;
+      }
+      const data = answer.value;
+      shownReport = {page: data, doc: JSON.parse(data.document)};
+      reportProblem.textContent = '';
+      reportElement.dataset.json = data.document;
+      showFigures(shownReport.doc);
+      document.getElementById('report-plot').innerHTML = plotSvg(shownReport);
+      showZones(shownReport.doc);
+    });
   }
 
   // The run's record has a new entry (WebDevice: after every reduction, or before this
   // script was loaded). The report is made once the program waits again.
   function reduced() {
     setTimeout(function () {
-      const record = Module['_cuchilla_record']();
-      if (record === 0) return;
-      reportSource = {record: page.programText(record),
-                      name: page.programText(Module['_cuchilla_journal_name']()) + '.json'};
-      showReport();
+      page.call('run.record').then(function (answer) {
+        if ('refusal' in answer || answer.value === null) return;
+        reportSource = {record: answer.value.text, name: answer.value.name + '.json'};
+        showReport();
+      });
     }, 0);
   }
   page.onReduced(reduced);
@@ -262,39 +256,46 @@
   // whole sheet as one SVG, pages: the SVG of each page it prints on, tiles where the sheet
   // is larger than the paper}.
   function maskDocument() {
-    if (reportSource === null) return null;
+    if (reportSource === null) return Promise.resolve(null);
     const paper = /-(US|CA)$/i.test(navigator.language || '') ? 'Letter' : 'A4';
-    const W = REPORT_WORDS;
-    const texts = {title: W.title, instructions: W.instructions, zones: W.zones, ruler: W.ruler,
-                   page: W.page, assembly: W.assembly};
-    const answer = page.callProgram('cuchilla_mask_svg', [reportSource.record, reportSource.name,
-                                                     JSON.stringify(reportOptions()), paper,
-                                                     JSON.stringify(texts)]);
-    if (!answer.ok) {
-      reportProblem.textContent = answer.text;
-      return null;
-    }
-    return JSON.parse(answer.text);
+    return page.call('report.mask', {record: reportSource.record, origin: reportSource.name,
+                                     options: reportOptions(), paper: paper})
+        .then(function (answer) {
+          if ('refusal' in answer) {
+            reportProblem.textContent = answer.refusal.message;
+            return null;
+          }
+          return answer.value;
+        });
   }
   page.maskSvg = function () {
-    const mask = maskDocument();
-    return mask === null ? null : mask.sheet;
+    return maskDocument().then((mask) => (mask === null ? null : mask.sheet));
   };
   page.maskPages = function () {
-    const mask = maskDocument();
-    return mask === null ? null : mask.pages;
+    return maskDocument().then((mask) => (mask === null ? null : mask.pages));
   };
   document.getElementById('download-mask').addEventListener('click', function () {
-    const svg = page.maskSvg();
-    if (svg !== null) page.download(new Blob([svg], {type: 'image/svg+xml'}), baseName() + '.mask.svg');
+    page.maskSvg().then(function (svg) {
+      if (svg !== null) page.download(new Blob([svg], {type: 'image/svg+xml'}), baseName() + '.mask.svg');
+    });
   });
   // Printed from a page of its own, each page of the mask a printed page at its size in
-  // millimetres (the paper's own, turned as the tiles need, when the mask is tiled).
+  // millimetres (the paper's own, turned as the tiles need, when the mask is tiled). The
+  // page is opened at the click (a browser opens one only then) and written when the mask
+  // comes.
   document.getElementById('print-mask').addEventListener('click', function () {
-    const pages = page.maskPages();
-    if (pages === null) return;
+    if (reportSource === null) return;
     const sheet = window.open('', '_blank');
     if (sheet === null) return;
+    page.maskPages().then(function (pages) {
+      if (pages === null) {
+        sheet.close();
+        return;
+      }
+      printMask(sheet, pages);
+    });
+  });
+  function printMask(sheet, pages) {
     const size = pages.length > 1 ? pages[0].match(/ width="([\d.]+mm)" height="([\d.]+mm)"/) : null;
     sheet.document.write('<!DOCTYPE html><title>cuchilla</title><style>@page { margin: 0;' +
                          (size ? ` size: ${size[1]} ${size[2]};` : '') + ' }' +
@@ -304,5 +305,5 @@
     sheet.document.close();
     sheet.focus();
     sheet.print();
-  });
+  }
 })();

@@ -6,10 +6,8 @@
 // analyses the same pictures. The live view measures one frame at a time on a window map
 // kept while the disc stays where it was.
 //
-// Every answer is "ok\n" and a JSON text, or "error\n" and a JSON text naming what went
-// wrong ({"kind", "zone", "picture", "from", "to"}), for the panel to say in its language.
-#include <emscripten.h>
-
+// The camera panel calls these through the page's boundary (Boundary.h); a refusal's
+// details name what went wrong ({"kind", "zone", "picture", "from", "to"}).
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -23,46 +21,42 @@
 #include <vector>
 
 #include "analysis/Analysis.h"
-#include "reduction/FoucaultTest.h"
+#include "page/Boundary.h"
+#include "report/messages/AnalysisMessage.h"
 #include "report/readers/JsonText.h"
-
-namespace cuchilla {
-const FoucaultTest* pageTest();  // main_web.cpp: the test of the run in progress
-}
+#include "report/writers/Format.h"
 
 namespace {
 
 using namespace cuchilla::analysis;
+using cuchilla::page::Refusal;
+using cuchilla::page::Request;
 using nlohmann::json;
 
 struct Picture {
   Raster grey;
   double position = 0;
+  std::string name;  // as the panel names it (its file, or the time it was taken)
 };
 
 std::vector<Picture> pictures;    // with the knife in, in the order taken
 std::optional<Raster> reference;  // the knife withdrawn
+std::string referenceName;
 
 // The live view's map, kept while the frame's size and the disc found in it stay put.
 struct LiveMap {
   Disc disc;
   int width = 0, height = 0;
-  std::string zones;  // the zones' JSON it was built for
+  json zones;  // the test it was built for
   bool withReference = false;
   std::unique_ptr<Measurer> measurer;
 };
 LiveMap live;
 
-const char* answer(const json& value, bool ok) {
-  static std::string held;
-  held = (ok ? "ok\n" : "error\n") + value.dump();
-  return held.c_str();
-}
-
-const char* failure(const std::string& kind, int zone = -1, int picture = -1, double from = 0,
-                    double to = 0) {
-  return answer({{"kind", kind}, {"zone", zone}, {"picture", picture}, {"from", from}, {"to", to}},
-                false);
+[[noreturn]] void fail(const std::string& kind, const std::string& message, int zone = -1,
+                       int picture = -1, double from = 0, double to = 0) {
+  throw Refusal(message,
+                {{"kind", kind}, {"zone", zone}, {"picture", picture}, {"from", from}, {"to", to}});
 }
 
 // The grey picture of `rgba` (width x height pixels of 4 bytes), as toGrey makes it of the
@@ -159,71 +153,67 @@ json balancesJson(const std::vector<Balance>& balances) {
   return out;
 }
 
-}  // namespace
-
-// The mirror and zones of the test typed in the screens so far, {"diameter", "edges"} in
-// millimetres, or null while its zones are not all typed.
-extern "C" EMSCRIPTEN_KEEPALIVE const char* cuchilla_photos_test() {
-  const cuchilla::FoucaultTest* test = cuchilla::pageTest();
-  if (test == nullptr) return answer(nullptr, true);
-  const int count = test->zoneCount();
-  std::vector<double> edges;
-  for (int zone = 1; zone <= count && zone <= cuchilla::ZoneTable::kZones; ++zone) {
-    const double edge = test->zones(zone, cuchilla::OuterRadius);
-    if (!(edge > (edges.empty() ? 0 : edges.back()))) return answer(nullptr, true);
-    edges.push_back(edge);
-  }
-  const double diameter = test->setup.diameter;
-  if (count < 1 || !(diameter > 0) || edges.back() > diameter / 2) return answer(nullptr, true);
-  return answer({{"diameter", diameter}, {"edges", edges}}, true);
+// The picture of a call, `width` x `height` pixels of 4 bytes (RGBA, as a canvas gives
+// them), grey.
+Raster pictureOf(const Request& request) {
+  const int width = request.arguments.at("width").get<int>();
+  const int height = request.arguments.at("height").get<int>();
+  if (width <= 0 || height <= 0 || request.bytes == nullptr ||
+      request.length != std::size_t(width) * std::size_t(height) * 4)
+    throw Refusal("the picture's pixels are not width x height x 4 bytes");
+  return greyOf(request.bytes, width, height);
 }
 
-// Keeps the picture `rgba` (width x height, 4 bytes a pixel) taken with the knife at
-// `position`, or as the reference when `isReference` (replacing an earlier one). Answers
-// {"pictures": how many are kept with the knife in, "reference": whether one is kept}.
-extern "C" EMSCRIPTEN_KEEPALIVE const char* cuchilla_photos_add(const std::uint8_t* rgba, int width,
-                                                                int height, double position,
-                                                                int isReference) {
-  try {
-    if (isReference) {
-      reference = greyOf(rgba, width, height);
-      live.measurer.reset();  // the live view's map was built on the reference before
-    } else {
-      pictures.push_back({greyOf(rgba, width, height), position});
-    }
-  } catch (const std::bad_alloc&) {
-    return failure("no-memory");
+// "photos.add": keeps the picture `name` taken with the knife at `position`, or as the
+// reference when `reference` (replacing an earlier one). Answers {"pictures": how many are kept
+// with the knife in, "reference": whether one is kept}.
+json add(const Request& request) {
+  Raster grey = pictureOf(request);
+  std::string name = request.arguments.at("name").get<std::string>();
+  if (request.arguments.at("reference").get<bool>()) {
+    reference = std::move(grey);
+    referenceName = std::move(name);
+    live.measurer.reset();  // the live view's map was built on the reference before
+  } else {
+    pictures.push_back(
+        {std::move(grey), request.arguments.at("position").get<double>(), std::move(name)});
   }
-  return answer({{"pictures", pictures.size()}, {"reference", reference.has_value()}}, true);
+  return {{"pictures", pictures.size()}, {"reference", reference.has_value()}};
 }
 
-// Forgets picture `index` (from 0, in the order kept), or the reference for -1.
-extern "C" EMSCRIPTEN_KEEPALIVE void cuchilla_photos_remove(int index) {
+// "photos.remove": forgets picture `index` (from 0, in the order kept), or the reference
+// for -1.
+json remove(const Request& request) {
+  const int index = request.arguments.at("index").get<int>();
   if (index < 0) {
     reference.reset();
     live.measurer.reset();
   } else if (static_cast<std::size_t>(index) < pictures.size()) {
     pictures.erase(pictures.begin() + index);
   }
+  return nullptr;
 }
 
-// Forgets every picture and the reference.
-extern "C" EMSCRIPTEN_KEEPALIVE void cuchilla_photos_clear() {
+// "photos.clear": forgets every picture and the reference.
+json clear(const Request&) {
   pictures.clear();
   reference.reset();
+  referenceName.clear();
   live = LiveMap{};
+  return nullptr;
 }
 
-// The readings of the pictures kept, for the test `testJson` ({"diameter", "inner_edge",
-// "edges"}): {"disc", "zones": [{"zone", "reading", "uncertainty", "pictures_used"}],
-// "balances": [picture][zone] {"left", "right", ...}}, as `cuchilla-report photos` finds them.
-extern "C" EMSCRIPTEN_KEEPALIVE const char* cuchilla_photos_analyse(const char* testJson) {
+// "photos.analyse": the readings of the pictures kept, for `test` ({"diameter",
+// "inner_edge", "edges"}): {"disc", "zones": [{"zone", "reading", "uncertainty",
+// "pictures_used"}], "balances": [picture][zone] {"left", "right", ...}}, as
+// `cuchilla-report photos` finds them.
+json analyseKept(const Request& request) {
+  AnalysisRequest analysis;
+  analysis.zones = zonesOf(request.arguments.at("test"), analysis.mirrorRadius);
+  for (const Picture& p : pictures) analysis.pictures.push_back({&p.grey, p.position});
+  if (reference) analysis.reference = &*reference;
   try {
-    AnalysisRequest request;
-    request.zones = zonesOf(cuchilla::report::parseJson(testJson), request.mirrorRadius);
-    for (const Picture& p : pictures) request.pictures.push_back({&p.grey, p.position});
-    if (reference) request.reference = &*reference;
-    const Analysis result = analyse(request);
+    const Analysis result = analyse(analysis);
     json zones = json::array();
     for (const ZoneReading& z : result.zones) {
       zones.push_back({{"zone", z.zone},
@@ -233,51 +223,58 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* cuchilla_photos_analyse(const char* 
     }
     json balances = json::array();
     for (const auto& picture : result.balances) balances.push_back(balancesJson(picture));
-    return answer({{"disc", discJson(result.disc)}, {"zones", zones}, {"balances", balances}},
-                  true);
+    return {{"disc", discJson(result.disc)}, {"zones", zones}, {"balances", balances}};
   } catch (const AnalysisError& error) {
-    return failure(kindName(error.kind()), error.zone(), error.picture(), error.from(), error.to());
-  } catch (const std::exception& error) {
-    return failure(std::string("bad-test: ") + error.what());
+    // Said as `cuchilla-report photos` says it, the pictures named as the panel lists them.
+    std::vector<std::string> names;
+    for (const Picture& p : pictures) names.push_back(p.name);
+    const std::string message = cuchilla::report::analysisMessage(
+        error, names, referenceName, cuchilla::report::format("%.4f", error.from()),
+        cuchilla::report::format("%.4f", error.to()), "mm");
+    fail(kindName(error.kind()), message, error.zone(), error.picture(), error.from(), error.to());
   }
 }
 
-// One live frame `rgba` (width x height) measured for the test `testJson`: {"disc",
-// "balances": [zone] {"left", "right", ...}}. The disc is found in every frame; the window
-// map is built anew only when the disc has moved by more than a pixel, the frame's size or
-// the zones have changed, or a reference has come or gone (a reference of another size is
-// not used).
-extern "C" EMSCRIPTEN_KEEPALIVE const char* cuchilla_photos_live(const std::uint8_t* rgba,
-                                                                 int width, int height,
-                                                                 const char* testJson) {
+// "photos.live": one live frame measured for `test`: {"disc", "balances": [zone] {"left",
+// "right", ...}}. The disc is found in every frame; the window map is built anew only when
+// the disc has moved by more than a pixel, the frame's size or the zones have changed, or
+// a reference has come or gone (a reference of another size is not used).
+json liveFrame(const Request& request) {
+  const Raster grey = pictureOf(request);
+  const int width = grey.width, height = grey.height;
+  const json& test = request.arguments.at("test");
   try {
-    const Raster grey = greyOf(rgba, width, height);
     const Disc disc = findDisc(grey);
     const bool withReference =
         reference && reference->width == width && reference->height == height;
     const bool moved = std::abs(disc.x - live.disc.x) > 1 || std::abs(disc.y - live.disc.y) > 1 ||
                        std::abs(disc.radius - live.disc.radius) > 1;
     if (!live.measurer || moved || live.width != width || live.height != height ||
-        live.zones != testJson || live.withReference != withReference) {
+        live.zones != test || live.withReference != withReference) {
       double mirrorRadius = 0;
-      const Zones zones = zonesOf(cuchilla::report::parseJson(testJson), mirrorRadius);
+      const Zones zones = zonesOf(test, mirrorRadius);
       live.measurer = std::make_unique<Measurer>(
           zones, mirrorRadius, disc, width, height, withReference ? &*reference : nullptr,
           AnalysisRequest{}.windowHalfAngle, withReference ? 1 : fullLightOf(grey, disc));
       live.disc = disc;
       live.width = width;
       live.height = height;
-      live.zones = testJson;
+      live.zones = test;
       live.withReference = withReference;
     }
-    return answer(
-        {{"disc", discJson(live.disc)}, {"balances", balancesJson(live.measurer->measure(grey))}},
-        true);
+    return {{"disc", discJson(live.disc)},
+            {"balances", balancesJson(live.measurer->measure(grey))}};
   } catch (const AnalysisError& error) {
-    return failure(kindName(error.kind()));
-  } catch (const std::bad_alloc&) {
-    return failure("no-memory");
-  } catch (const std::exception& error) {
-    return failure(std::string("bad-test: ") + error.what());
+    fail(kindName(error.kind()), error.what());
   }
+}
+
+}  // namespace
+
+std::vector<cuchilla::page::Call> cuchilla::page::photoCalls() {
+  return {{"photos.add", add},
+          {"photos.remove", remove},
+          {"photos.clear", clear},
+          {"photos.analyse", analyseKept},
+          {"photos.live", liveFrame}};
 }

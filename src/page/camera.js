@@ -3,7 +3,7 @@
 // The rear camera's live picture with the virtual Couder mask over it and each zone's
 // left and right light as a pair of bars; a field for the knife's position and "Take";
 // pictures chosen from files (a phone's camera app) as well. Every picture goes to the
-// analysis compiled into the program (main_web_photos.cpp), which keeps it; once every zone
+// analysis compiled into the program (PagePhotos.cpp), which keeps it; once every zone
 // has pictures on both sides of its null the panel shows the readings with their standard
 // uncertainties, and "Use these readings" types them into the readings screen through the
 // keyboard's own path (so the journal keeps them), and the report takes them as a set.
@@ -32,12 +32,6 @@
       noPosition: 'Escriba la posición de la cuchilla.',
       picture: 'Foto', file: 'Archivo', zone: 'Zona', reading: 'Lectura (mm)', used: 'Fotos usadas',
       referenceRow: 'referencia', remove: 'Quitar',
-      'sizes-differ': 'Las fotos no son todas del mismo tamaño.',
-      'no-disc': 'No se encuentra el disco del espejo en las fotos.',
-      'no-pictures': 'Faltan fotos: hacen falta al menos dos con la cuchilla puesta.',
-      'all-before': 'zona %z: todas las fotos están antes de su nulo; añada fotos entre %a y %b mm.',
-      'all-past': 'zona %z: todas las fotos están pasado su nulo; añada fotos entre %a y %b mm.',
-      'too-few': 'zona %z: pocas fotos útiles cerca de su nulo; añada fotos entre %a y %b mm.',
       typed: 'Lecturas escritas en la pantalla de lecturas.',
       'no-memory': 'No queda memoria para más fotos: quite algunas o use fotos más pequeñas.',
       unreadable: 'No se puede leer la foto %s.',
@@ -57,12 +51,6 @@
       noPosition: 'Type the knife\'s position.',
       picture: 'Picture', file: 'File', zone: 'Zone', reading: 'Reading (mm)', used: 'Pictures used',
       referenceRow: 'reference', remove: 'Remove',
-      'sizes-differ': 'The pictures are not all of one size.',
-      'no-disc': 'The mirror\'s disc is not found in the pictures.',
-      'no-pictures': 'More pictures are needed: at least two with the knife in.',
-      'all-before': 'zone %z: every picture is before its null; add pictures between %a and %b mm.',
-      'all-past': 'zone %z: every picture is past its null; add pictures between %a and %b mm.',
-      'too-few': 'zone %z: too few usable pictures about its null; add pictures between %a and %b mm.',
       typed: 'Readings typed into the readings screen.',
       'no-memory': 'No memory is left for more pictures: remove some or use smaller ones.',
       unreadable: 'The picture %s cannot be read.',
@@ -128,6 +116,7 @@
   $('camera-choose-label').textContent = WORDS.choose;
   $('camera-clear').textContent = WORDS.clear;
   $('camera-use').textContent = WORDS.use;
+  panel.dataset.state = 'idle';
   panel.hidden = false;
 
   const view = $('camera-view');
@@ -139,56 +128,18 @@
 
   // --- calls into the program ----------------------------------------------------------
 
-  const encoder = new TextEncoder();
-
-  function toProgram(text) {
-    const bytes = encoder.encode(text);
-    const pointer = Module._malloc(bytes.length + 1);
-    Module.HEAPU8.set(bytes, pointer);
-    Module.HEAPU8[pointer + bytes.length] = 0;
-    return pointer;
-  }
-
-  // The program's answer "ok\n{json}" or "error\n{json}" at `pointer`, as {ok, value}.
-  function fromProgram(pointer) {
-    const text = Module.page.programText(pointer);
-    const cut = text.indexOf('\n');
-    return {ok: text.slice(0, cut) === 'ok', value: JSON.parse(text.slice(cut + 1))};
-  }
-
-  // Calls `name` with the picture's pixels (copied into the program's memory) and the other
-  // arguments; strings become the program's C strings.
-  function callWithPixels(name, pixels, ...rest) {
-    const pointers = [];
-    try {
-      const data = Module._malloc(pixels.data.length);
-      if (data === 0) return {ok: false, value: {kind: 'no-memory'}};
-      pointers.push(data);
-      Module.HEAPU8.set(pixels.data, data);
-      const args = rest.map((value) => {
-        if (typeof value !== 'string') return value;
-        const pointer = toProgram(value);
-        pointers.push(pointer);
-        return pointer;
-      });
-      return fromProgram(Module['_' + name](data, pixels.width, pixels.height, ...args));
-    } finally {
-      pointers.forEach((pointer) => Module._free(pointer));
-    }
-  }
-
-  function ready() {
-    return typeof Module._cuchilla_photos_test === 'function' && Module.calledRun;
-  }
+  // Every call goes through the page's boundary (page.call): a promise of {value} or
+  // {refusal}; the pictures and their analysis are kept off the page's main thread.
+  const call = Module.page.call;
 
   // The test typed in the screens, {diameter, edges, inner_edge}, or null. The inner edge is
   // the report's option (the screens' zones start at the centre).
   function currentTest() {
-    if (!ready()) return null;
-    const answer = fromProgram(Module._cuchilla_photos_test());
-    if (!answer.ok || answer.value === null) return null;
-    const inner = Number(document.getElementById('option-inner-edge')?.value) || 0;
-    return {...answer.value, inner_edge: inner};
+    return call('run.test').then(function (answer) {
+      if ('refusal' in answer || answer.value === null) return null;
+      const inner = Number(document.getElementById('option-inner-edge')?.value) || 0;
+      return {...answer.value, inner_edge: inner};
+    });
   }
 
   // --- the pictures ------------------------------------------------------------------
@@ -204,22 +155,24 @@
     return Number(text);
   }
 
-  // Keeps one picture (ImageData) at the knife position of the field, or as the reference.
-  function keep(pixels, name) {
+  // Keeps one picture (ImageData) at the knife position of the field, or as the reference:
+  // a promise of whether it was kept.
+  async function keep(pixels, name) {
     const asReference = $('camera-reference').checked;
     const position = asReference ? 0 : knifePosition();
     if (position === null) {
       message.textContent = WORDS.noPosition;
       return false;
     }
-    const kept = callWithPixels('cuchilla_photos_add', pixels, position, asReference ? 1 : 0);
-    if (!kept.ok) {
-      message.textContent = WORDS[kept.value.kind];
+    if (asReference) $('camera-reference').checked = false;
+    const kept = await call('photos.add', {width: pixels.width, height: pixels.height, name, position,
+                                           reference: asReference}, pixels.data);
+    if ('refusal' in kept) {
+      message.textContent = refusalText(kept.refusal);
       return false;
     }
     if (asReference) {
       referenceName = name;
-      $('camera-reference').checked = false;
     } else {
       pictures.push({name, position});
     }
@@ -243,13 +196,12 @@
       button.title = WORDS.remove;
       button.setAttribute('aria-label', WORDS.remove);
       button.addEventListener('click', function () {
-        Module._cuchilla_photos_remove(index);
         if (index < 0) {
           referenceName = null;
         } else {
           pictures.splice(index, 1);
         }
-        analyse();
+        analyse(call('photos.remove', {index}));
       });
       return button;
     };
@@ -272,13 +224,27 @@
   let found = null;  // the last analysis' readings: [{zone, reading, uncertainty, pictures_used}]
   let analysedTest = null;  // the test it was made for, as JSON
 
-  function fill(template, error) {
-    return template.replace('%z', String(error.zone)).replace('%a', error.from.toFixed(2))
-        .replace('%b', error.to.toFixed(2));
+  // What a refusal says: the program's own message (the analysis' in the catalog's
+  // words, in the page's language), but for memory run out, which the panel says itself.
+  function refusalText(refusal) {
+    return refusal.kind === 'no-memory' ? WORDS['no-memory'] : refusal.message;
   }
 
-  // Analyses every picture kept and shows the readings, or what is missing.
-  function analyse() {
+  // Analyses every picture kept (once `before`, a call that changes them, is answered) and
+  // shows the readings, or what is missing. Only the last analysis asked for is shown; the
+  // panel's data-state is "analysing" until it is.
+  let analyses = 0;
+  async function analyse(before) {
+    const ask = ++analyses;
+    panel.dataset.state = 'analysing';
+    try {
+      await before;
+      if (ask === analyses) await analyseNow(ask);
+    } finally {
+      if (ask === analyses) panel.dataset.state = 'idle';
+    }
+  }
+  async function analyseNow(ask) {
     listPictures();
     status.textContent = '';
     const table = $('camera-readings');
@@ -286,7 +252,8 @@
     table.dataset.json = '';
     found = null;
     $('camera-use').disabled = true;
-    const test = currentTest();
+    const test = await currentTest();
+    if (ask !== analyses) return;
     analysedTest = JSON.stringify(test);
     if (test === null) {
       message.textContent = WORDS.noTest;
@@ -296,17 +263,10 @@
       message.textContent = '';
       return;
     }
-    const pointer = toProgram(analysedTest);
-    let answer;
-    try {
-      answer = fromProgram(Module._cuchilla_photos_analyse(pointer));
-    } finally {
-      Module._free(pointer);
-    }
-    if (!answer.ok) {
-      const kind = answer.value.kind;
-      message.textContent = Object.prototype.hasOwnProperty.call(WORDS, kind)
-                                ? fill(WORDS[kind], answer.value) : kind;
+    const answer = await call('photos.analyse', {test});
+    if (ask !== analyses) return;
+    if ('refusal' in answer) {
+      message.textContent = refusalText(answer.refusal);
       return;
     }
     message.textContent = '';
@@ -327,10 +287,9 @@
   }
 
   $('camera-clear').addEventListener('click', function () {
-    if (ready()) Module._cuchilla_photos_clear();
     pictures = [];
     referenceName = null;
-    analyse();
+    analyse(call('photos.clear'));
   });
 
   // Pictures from files, each at the position in the field when it was chosen (one at a
@@ -339,7 +298,6 @@
   $('camera-files').addEventListener('change', async function (event) {
     const files = Array.from(event.target.files);
     event.target.value = '';
-    if (!ready()) return;
     for (const file of files) {
       let bitmap;
       try {
@@ -354,33 +312,37 @@
       const context = canvas.getContext('2d', {willReadFrequently: true});
       context.drawImage(bitmap, 0, 0);
       bitmap.close();
-      if (!keep(context.getImageData(0, 0, canvas.width, canvas.height), file.name)) return;
+      if (!(await keep(context.getImageData(0, 0, canvas.width, canvas.height), file.name))) return;
     }
     analyse();
   });
 
   // --- typing the readings -------------------------------------------------------------
 
-  // The program's screen: at the first zone's reading prompt, or at the main menu.
-  function screenPlace() {
-    const text = Module.page.screenText();
-    const lines = text.split('\n').filter((line) => line.trim() !== '');
-    const last = lines.length > 0 ? lines[lines.length - 1] : '';
-    if (/DRO1 zona +1 = mm\. \?\s*$/.test(last)) return 'readings';
-    if (text.includes('Menú Principal') && text.includes('Digitar número correspondiente')) return 'menu';
-    return null;
+  // Where the program is, as it says: 'readings' at the first zone's reading prompt,
+  // 'menu' at the main menu's choice, else null.
+  function programPlace() {
+    return call('run.state').then(function (answer) {
+      if ('refusal' in answer) return null;
+      const state = answer.value;
+      if (state.screen === 'readings' && state.prompt === 'reading' && state.zone === 1) return 'readings';
+      if (state.screen === 'main-menu' && state.prompt === 'choice') return 'menu';
+      return null;
+    });
   }
 
   let typing = false;  // the readings are being typed: a second click waits for them
-  $('camera-use').addEventListener('click', function () {
+  $('camera-use').addEventListener('click', async function () {
     if (found === null || typing) return;
-    const place = screenPlace();
+    const readings = found;
+    const place = await programPlace();
     if (place === null) {
       message.textContent = WORDS.notAtReadings;
       return;
     }
+    if (typing) return;
     const keys = place === 'menu' ? ['3'] : [];
-    for (const zone of found) keys.push(...zone.reading.toFixed(4), 'Enter');
+    for (const zone of readings) keys.push(...zone.reading.toFixed(4), 'Enter');
     typeAtWaits(keys.map((key) => (key === 'Enter' ? 13 : key.codePointAt(0))));
     message.textContent = '';
     status.textContent = WORDS.typed;
@@ -408,7 +370,9 @@
 
   let stream = null;
   let video = null;
-  const live = {frames: 0, lastMs: 0, disc: null, balances: null};  // read by the tests
+  // The last frame measured: how many so far, the time it took, the disc, the balances and
+  // the test they were measured for (read by the tests).
+  const live = {frames: 0, lastMs: 0, disc: null, balances: null, test: null};
   window.cuchillaCamera = live;
 
   // The mask of `test` over the disc: each zone's two windows (within 30 degrees of the
@@ -475,27 +439,40 @@
     });
   }
 
+  // Each animation frame shows the camera's picture with the last measurement's mask over
+  // it; one frame at a time is measured, off the page's main thread, and the next when it
+  // is done.
+  let measuring = false;
   function frame() {
     if (stream === null) return;
     requestAnimationFrame(frame);
     if (video.readyState < 2 || video.videoWidth === 0) return;
-    const started = performance.now();
     const width = video.videoWidth, height = video.videoHeight;
     if (view.width !== width || view.height !== height) {
       view.width = width;
       view.height = height;
     }
     viewContext.drawImage(video, 0, 0);
-    const test = currentTest();
-    if (test === null) {
-      status.textContent = WORDS.noTest;
-    } else {
-      const answer = callWithPixels('cuchilla_photos_live', viewContext.getImageData(0, 0, width, height),
-                                    JSON.stringify(test));
-      if (answer.ok) {
+    if (!measuring) measure(viewContext.getImageData(0, 0, width, height));
+    if (live.test !== null && live.disc !== null) drawMask(viewContext, live.disc, live.test, live.balances);
+  }
+
+  async function measure(pixels) {
+    measuring = true;
+    const started = performance.now();
+    try {
+      const test = await currentTest();
+      if (test === null) {
+        live.test = null;
+        status.textContent = WORDS.noTest;
+        return;
+      }
+      const answer = await call('photos.live', {width: pixels.width, height: pixels.height, test},
+                                pixels.data);
+      if ('value' in answer) {
+        live.test = test;
         live.disc = answer.value.disc;
         live.balances = answer.value.balances;
-        drawMask(viewContext, live.disc, test, live.balances);
         status.textContent = '';
       } else {
         live.disc = null;
@@ -503,9 +480,11 @@
         status.textContent = WORDS.noDisc;
       }
       drawBars(live.balances);
+      live.frames += 1;
+      live.lastMs = performance.now() - started;
+    } finally {
+      measuring = false;
     }
-    live.frames += 1;
-    live.lastMs = performance.now() - started;
   }
 
   async function startCamera() {
@@ -550,8 +529,8 @@
   });
 
   // The camera's frame as it is now, at its full size.
-  $('camera-take').addEventListener('click', function () {
-    if (video === null || video.videoWidth === 0 || !ready()) return;
+  $('camera-take').addEventListener('click', async function () {
+    if (video === null || video.videoWidth === 0) return;
     const canvas = document.createElement('canvas');
     canvas.width = video.videoWidth;
     canvas.height = video.videoHeight;
@@ -559,14 +538,14 @@
     context.drawImage(video, 0, 0);
     const time = new Date();
     const name = `${WORDS.picture} ${time.toLocaleTimeString()}`;
-    if (keep(context.getImageData(0, 0, canvas.width, canvas.height), name)) analyse();
+    if (await keep(context.getImageData(0, 0, canvas.width, canvas.height), name)) analyse();
   });
 
   // The analysis follows a change of the test (a reduction) or of the report's inner edge.
-  document.getElementById('option-inner-edge')?.addEventListener('change', analyse);
+  document.getElementById('option-inner-edge')?.addEventListener('change', () => analyse());
   Module.page.onReduced(function () {
-    setTimeout(function () {
-      if (JSON.stringify(currentTest()) !== analysedTest) analyse();
+    setTimeout(async function () {
+      if (JSON.stringify(await currentTest()) !== analysedTest) analyse();
     }, 0);
   });
 })();

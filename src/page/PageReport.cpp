@@ -1,0 +1,146 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The report in the web page: cuchilla-report's own reading of a test record, reduction and
+// JSON writer, compiled into the page, so that the panel beside the screens shows the same
+// document as `cuchilla-report --format json` for the same test. The report panel
+// (report.js) calls it through the page's boundary (Boundary.h).
+//
+// The test reported is the record's last entry; the entries just before it that measured
+// the same mirror (the same diameter, radius of curvature, conic and zones: new readings
+// typed with menu choice 3) are its further reading sets, averaged as the report averages.
+// An entry with the readings of the entry after it is the same set reduced again (a new
+// magnification of the graph), not another set.
+// The page's options then set what a record cannot say: the source, the inner edge, the
+// wavelength, the zone radius and the average.
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+#include "page/Boundary.h"
+#include "report/messages/Messages.h"
+#include "report/model/MaskGeometry.h"
+#include "report/model/ReportReduction.h"
+#include "report/readers/JsonText.h"
+#include "report/readers/Readers.h"
+#include "report/writers/MaskSvg.h"
+#include "report/writers/Writers.h"
+
+namespace {
+
+using namespace cuchilla::report;
+using nlohmann::json;
+
+// Every text is parsed as the record reader parses its record (one parser in the page).
+json parsed(std::string_view text) {
+  return parseJson(text);
+}
+
+bool sameMirror(const TestInput& a, const TestInput& b) {
+  return a.diameter == b.diameter && a.radiusOfCurvature == b.radiusOfCurvature &&
+         a.conic == b.conic && a.edges == b.edges;
+}
+
+// The test of record `text` (named `origin`) with its sets, the options applied.
+TestInput testOf(const std::string& text, const std::string& origin, const json& options) {
+  TestInput test = readRecord(text, origin);
+  const auto entries = parsed(text).at("entries").size();
+  std::vector<ReadingSet> sets = test.sets;
+  for (auto entry = static_cast<int>(entries) - 1; entry >= 1; --entry) {
+    const TestInput earlier = readRecord(text, origin, entry);
+    if (!sameMirror(earlier, test)) break;
+    // The same readings reduced again (the graph's new magnification) are the same set.
+    if (earlier.sets.front().values != sets.front().values)
+      sets.insert(sets.begin(), earlier.sets.front());
+  }
+  if (sets.size() > 1) {
+    for (std::size_t i = 0; i < sets.size(); ++i) sets[i].name = "set " + std::to_string(i + 1);
+  }
+  test.sets = std::move(sets);
+  if (options.value("source", "moving") == "fixed") test.source = Source::Fixed;
+  test.innerEdge = options.value("inner_edge", 0.0);
+  test.wavelengthNm = options.value("wavelength_nm", 560.0);
+  return test;
+}
+
+Options reportOptions(const json& options) {
+  Options report;
+  if (options.value("zone_radius", "mid-point") == "rms") report.zoneRadius = ZoneRadius::Rms;
+  if (options.value("average", "mean") == "median") report.average = Average::Median;
+  return report;
+}
+
+std::string problem(const InputError& error) {
+  return error.field().empty() ? error.problem() : error.field() + ": " + error.problem();
+}
+
+// The refusal of a record or options the report cannot take, in the reader's words.
+[[noreturn]] void refuse(const InputError& error) {
+  throw cuchilla::page::Refusal(problem(error));
+}
+
+// "report.report": the JSON report of the test in `record` (a test record's text, named
+// `origin` as its file would be) with `options` (source, inner_edge, wavelength_nm,
+// zone_radius, average): {"document": the report's JSON text, "radii": r0..rN, "profile":
+// the surface there about the best parabola in waves, "sets": [{"name", "profile"}],
+// "wavelength_nm"}.
+json reportOf(const cuchilla::page::Request& request) {
+  const json& arguments = request.arguments;
+  try {
+    const json& chosen = arguments.at("options");
+    const Report report = reduceReport(testOf(arguments.at("record").get<std::string>(),
+                                              arguments.at("origin").get<std::string>(), chosen),
+                                       reportOptions(chosen));
+    const std::string document = jsonReport(report);
+    // The document as the writer wrote it, and for the plot the profiles it leaves out.
+    json sets = json::array();
+    for (const SetFigures& set : report.sets)
+      sets.push_back({{"name", set.name}, {"profile", set.profile}});
+    return {{"document", document},
+            {"radii", report.radii},
+            {"profile", report.profile},
+            {"sets", sets},
+            {"wavelength_nm", report.input.wavelengthNm}};
+  } catch (const InputError& error) {
+    refuse(error);
+  }
+}
+
+// "report.mask": the Couder mask of that test's zones at true size, as SVG in
+// millimetres, for `paper` (A4, Letter, ...), its texts in the page's language: {"sheet", the whole
+// sheet as one SVG, "pages", the SVG of each page it prints on (the sheet itself when it fits the
+// paper, else its tiles, as `cuchilla-report mask` prints them)}.
+json maskOf(const cuchilla::page::Request& request) {
+  const json& arguments = request.arguments;
+  try {
+    const TestInput test =
+        testOf(arguments.at("record").get<std::string>(), arguments.at("origin").get<std::string>(),
+               arguments.at("options"));
+    MaskRequest mask;
+    mask.units = test.units;
+    mask.diameter = test.diameter;
+    mask.focalLength = test.radiusOfCurvature / 2;
+    mask.innerEdge = test.innerEdge;
+    mask.edges = test.edges;
+    const std::string paper = arguments.at("paper").get<std::string>();
+    if (!parsePaper(paper, mask.paper)) throw cuchilla::page::Refusal("bad paper " + paper);
+    const MaskLayout layout = maskLayout(mask);
+    // Its texts in the page's language, from the catalog the command line's mask reads.
+    MaskTexts maskTexts;
+    for (std::string* text :
+         {&maskTexts.title, &maskTexts.instructions, &maskTexts.zones, &maskTexts.ruler,
+          &maskTexts.page, &maskTexts.assembly, &maskTexts.pageRuler})
+      *text = tr(text->c_str());
+    const MaskPages pages = maskPages(layout, mask.paper);
+    json document = {{"sheet", maskSvg(mask, layout, maskTexts)}, {"pages", json::array()}};
+    for (std::size_t i = 0; i < pages.pages.size(); ++i)
+      document["pages"].push_back(maskSvgPage(mask, layout, pages, i, maskTexts));
+    return document;
+  } catch (const InputError& error) {
+    refuse(error);
+  }
+}
+
+}  // namespace
+
+std::vector<cuchilla::page::Call> cuchilla::page::reportCalls() {
+  return {{"report.report", reportOf}, {"report.mask", maskOf}};
+}

@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The run in progress in the page (PageMain.cpp), as the page's other parts read it: the
+// screen it shows, its test, where it is, its journal and the catalogue that keeps the journals.
+#pragma once
+
+#include <string>
+
+#include "journal/StorageJournalCatalog.h"
+#include "platform/Framebuffer.h"
+#include "reduction/FoucaultTest.h"
+#include "session/Session.h"
+
+namespace cuchilla::page {
+
+// The screen of the run in progress; null between runs.
+const Framebuffer* shownFrame();
+// The test of the run in progress as its screens leave it; null between runs.
+const FoucaultTest* shownTest();
+// Where the run in progress is, as its screens publish it; null between runs.
+const ProgramPlace* shownPlace();
+// The name of the run's journal (empty before the first run).
+const std::string& runJournal();
+// The journals and records kept in the browser's storage.
+StorageJournalCatalog& journals();
+
+}  // namespace cuchilla::page

@@ -1,0 +1,168 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The page's one caller of the program (Boundary.h is the program's side), bundled in front
+// of Emscripten's glue before the device's and the shell's scripts, in the page and in its
+// worker (work.js) alike: nothing here touches the document.
+//
+// Every call is declared below: where it is answered, the types of its arguments, whether
+// it hands over a picture's bytes, and the types its value may have. Module.boundary.call
+// checks a call against its declaration (a call that does not match is the page's own
+// fault, and throws), and gives a promise of {value} or {refusal: {message, ...details}}.
+// The run's own calls are answered at once by the module on the page's main thread; the
+// report's and the analysis' (`work`) by the page's worker, another instance of the same
+// module, so that a long analysis never holds up the keys or the live view.
+Module.boundary = (function () {
+  'use strict';
+
+  // (No object spread here: the build's optimizer of the glue does not read it.)
+  const CALLS = {
+    'run.state': {at: 'program', arguments: {}, value: ['object']},
+    'run.screen-text': {at: 'program', arguments: {}, value: ['string']},
+    'run.record': {at: 'program', arguments: {}, value: ['object', 'null']},
+    'run.journal': {at: 'program', arguments: {}, value: ['object', 'null']},
+    'run.time-name': {at: 'program', arguments: {}, value: ['string']},
+    'run.test': {at: 'program', arguments: {}, value: ['object', 'null']},
+    'page.language': {at: 'work', arguments: {language: 'string'}, value: ['null']},
+    'report.report': {at: 'work', arguments: {record: 'string', origin: 'string', options: 'object'},
+                      value: ['object']},
+    'report.mask': {at: 'work',
+                    arguments: {record: 'string', origin: 'string', options: 'object', paper: 'string'},
+                    value: ['object']},
+    'photos.add': {at: 'work', arguments: {width: 'number', height: 'number', name: 'string', position: 'number',
+                               reference: 'boolean'},
+                   bytes: true, value: ['object']},
+    'photos.remove': {at: 'work', arguments: {index: 'number'}, value: ['null']},
+    'photos.clear': {at: 'work', arguments: {}, value: ['null']},
+    'photos.analyse': {at: 'work', arguments: {test: 'object'}, value: ['object']},
+    'photos.live': {at: 'work', arguments: {width: 'number', height: 'number', test: 'object'}, bytes: true,
+                    value: ['object']},
+  };
+
+  function typeOf(value) {
+    if (value === null) return 'null';
+    return Array.isArray(value) ? 'array' : typeof value;
+  }
+
+  // A picture's bytes: 8-bit samples (a canvas's, or copied from one).
+  function isBytes(value) {
+    const kind = Object.prototype.toString.call(value);
+    return kind === '[object Uint8Array]' || kind === '[object Uint8ClampedArray]';
+  }
+
+  // The declaration of call `name` once its arguments and bytes are seen to match it.
+  function check(name, args, bytes) {
+    if (!Object.prototype.hasOwnProperty.call(CALLS, name)) throw new TypeError('no call ' + name);
+    const declared = CALLS[name];
+    if (typeOf(args) !== 'object') throw new TypeError(name + ': the arguments are not an object');
+    for (const key of Object.keys(declared.arguments)) {
+      if (typeOf(args[key]) !== declared.arguments[key]) {
+        throw new TypeError(name + ': ' + key + ' is not a ' + declared.arguments[key]);
+      }
+    }
+    for (const key of Object.keys(args)) {
+      if (!(key in declared.arguments)) throw new TypeError(name + ': no argument ' + key);
+    }
+    if (Boolean(declared.bytes) !== isBytes(bytes)) {
+      throw new TypeError(name + (declared.bytes ? ': the bytes are missing' : ': takes no bytes'));
+    }
+    return declared;
+  }
+
+  // The answer's value checked against its declaration.
+  function checked(name, declared, answer) {
+    if (typeOf(answer) !== 'object' || !('value' in answer || 'refusal' in answer)) {
+      throw new TypeError(name + ': the program gave no answer');
+    }
+    if ('value' in answer && !declared.value.includes(typeOf(answer.value))) {
+      throw new TypeError(name + ': the program answered a ' + typeOf(answer.value));
+    }
+    if ('refusal' in answer && typeof answer.refusal.message !== 'string') {
+      throw new TypeError(name + ': the program refused without a message');
+    }
+    return answer;
+  }
+
+  // Calls `name` in this instance of the module, at once: {value} or {refusal}.
+  function answerHere(name, args, bytes) {
+    const declared = check(name, args, bytes);
+    const held = [];
+    try {
+      const nameAt = allocateUTF8(name);
+      held.push(nameAt);
+      const argsAt = allocateUTF8(JSON.stringify(args));
+      held.push(argsAt);
+      let bytesAt = 0;
+      if (bytes) {
+        bytesAt = Module['_malloc'](bytes.length);
+        if (bytesAt === 0) return {refusal: {message: 'out of memory', kind: 'no-memory'}};
+        held.push(bytesAt);
+        HEAPU8.set(bytes, bytesAt);
+      }
+      const answerAt = Module['_cuchilla_call'](nameAt, argsAt, bytesAt, bytes ? bytes.length : 0);
+      if (answerAt === 0) return {refusal: {message: 'out of memory', kind: 'no-memory'}};
+      held.push(answerAt);
+      return checked(name, declared, JSON.parse(UTF8ToString(answerAt)));
+    } finally {
+      held.forEach(function (at) { Module['_free'](at); });
+    }
+  }
+
+  // --- the worker ----------------------------------------------------------------------
+
+  let worker = null;      // started at the first call of the work
+  let nextId = 1;
+  const waiting = new Map();  // id: the promise's resolve
+
+  function startWorker() {
+    worker = new Worker('work.js');
+    worker.addEventListener('message', function (event) {
+      const resolve = waiting.get(event.data.id);
+      waiting.delete(event.data.id);
+      if (resolve) resolve(event.data.answer);
+    });
+    // First of all, the page's language, which the worker's messages follow. (Not in the
+    // worker's address: the service worker answers it from its cache whatever the query.)
+    worker.postMessage({id: nextId++, name: 'page.language', args: {language: language}, bytes: null});
+    // A worker that cannot start (no script, no memory) refuses what was asked of it.
+    worker.addEventListener('error', function (event) {
+      event.preventDefault();
+      const message = 'the work off the page could not start: ' + (event.message || 'error');
+      for (const resolve of waiting.values()) resolve({refusal: {message: message}});
+      waiting.clear();
+      worker = null;
+    });
+  }
+
+  function answerInWorker(name, args, bytes) {
+    if (worker === null) startWorker();
+    const id = nextId++;
+    return new Promise(function (resolve) {
+      waiting.set(id, resolve);
+      // A picture's bytes are copied, so that the caller may keep its own.
+      worker.postMessage({id: id, name: name, args: args, bytes: bytes});
+    });
+  }
+
+  // The one caller: a promise of {value} or {refusal: {message, ...}}.
+  function call(name, args, bytes) {
+    const declared = check(name, args || {}, bytes || null);
+    if (declared.at === 'work' && inPage && typeof Worker === 'function') {
+      return answerInWorker(name, args || {}, bytes || null).then(function (answer) {
+        return checked(name, declared, answer);
+      });
+    }
+    return new Promise(function (resolve) { resolve(answerHere(name, args || {}, bytes || null)); });
+  }
+
+  // In the page's worker, the calls come as messages (work.js); the module's main, which
+  // runs no program there, says when they can be answered (PageMain.cpp).
+  const inPage = typeof document !== 'undefined';
+  // The page's language (index.html's head chose it), which the program's messages follow;
+  // the worker is told it by its first call.
+  const language = inPage ? document.documentElement.lang : 'en';
+  let ready = null;
+  const readyNow = new Promise(function (resolve) { ready = resolve; });
+
+  return {CALLS: CALLS, check: check, call: call, answerHere: answerHere, inPage: inPage,
+          language: language,
+          ready: function () { ready(); }, whenReady: readyNow};
+})();

@@ -1,3 +1,0 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
-// Compile all of this script as it streams in (src/platform/web/CMakeLists.txt).
-//# allFunctionsCalledOnLoad
