@@ -13,6 +13,7 @@
 #include "page/PageMessages.h"
 #include "platform/ScreenText.h"
 #include "reduction/ZoneTable.h"
+#include "report/messages/Messages.h"
 
 namespace cuchilla::page {
 
@@ -110,12 +111,24 @@ json language(const Request& request) {
   return nullptr;
 }
 
+// "page.texts": the catalog's translation of each of `msgids` in the page's language, as
+// {msgid: its text}, for the words of the page's panels that the program has.
+json texts(const Request& request) {
+  json said = json::object();
+  for (const json& msgid : request.arguments.at("msgids")) {
+    const std::string text = msgid.get<std::string>();
+    said[text] = std::string(report::tr(text.c_str()));
+  }
+  return said;
+}
+
 }  // namespace
 
 std::vector<Call> runCalls() {
-  return {{"run.state", state},         {"run.screen-text", screenText}, {"run.record", record},
-          {"run.journal", journalKeys}, {"run.time-name", timeName},     {"run.test", typedTest},
-          {"page.language", language}};
+  return {{"run.state", state},        {"run.screen-text", screenText},
+          {"run.record", record},      {"run.journal", journalKeys},
+          {"run.time-name", timeName}, {"run.test", typedTest},
+          {"page.language", language}, {"page.texts", texts}};
 }
 
 }  // namespace cuchilla::page

@@ -7,6 +7,7 @@
 // it hands over a picture's bytes, and the types its value may have. Module.boundary.call
 // checks a call against its declaration (a call that does not match is the page's own
 // fault, and throws), and gives a promise of {value} or {refusal: {message, ...details}}.
+// The bytes of a call answered in the worker are the worker's from then on.
 // The run's own calls are answered at once by the module on the page's main thread; the
 // report's and the analysis' (`work`) by the page's worker, another instance of the same
 // module, so that a long analysis never holds up the keys or the live view.
@@ -22,6 +23,7 @@ Module.boundary = (function () {
     'run.time-name': {at: 'program', arguments: {}, value: ['string']},
     'run.test': {at: 'program', arguments: {}, value: ['object', 'null']},
     'page.language': {at: 'work', arguments: {language: 'string'}, value: ['null']},
+    'page.texts': {at: 'program', arguments: {msgids: 'array'}, value: ['object']},
     'report.report': {at: 'work', arguments: {record: 'string', origin: 'string', options: 'object'},
                       value: ['object']},
     'report.mask': {at: 'work',
@@ -137,8 +139,11 @@ Module.boundary = (function () {
     const id = nextId++;
     return new Promise(function (resolve) {
       waiting.set(id, resolve);
-      // A picture's bytes are copied, so that the caller may keep its own.
-      worker.postMessage({id: id, name: name, args: args, bytes: bytes});
+      // A picture's bytes are handed over whole (transferred, not copied: a 12-megapixel
+      // picture's 48 MB would hold up the page's main thread), and so are the caller's no
+      // more; the bytes of a view into a larger buffer are copied.
+      const whole = bytes !== null && bytes.byteOffset === 0 && bytes.byteLength === bytes.buffer.byteLength;
+      worker.postMessage({id: id, name: name, args: args, bytes: bytes}, whole ? [bytes.buffer] : []);
     });
   }
 

@@ -81,9 +81,10 @@ async function bigPicture(browser, url) {
       // each timed from the call to its answer from the page's worker.
       await Module.page.call('photos.clear');
       for (const kind of ['fresh', 'kept']) {
+        const bytes = pixels.data.slice();  // the call hands its bytes over to the worker
         start = performance.now();
         const answer = await longestPause(() => Module.page.call(
-            'photos.live', {width: pixels.width, height: pixels.height, test}, pixels.data));
+            'photos.live', {width: pixels.width, height: pixels.height, test}, bytes));
         out[kind].push(performance.now() - start);
         if (!('value' in answer)) throw new Error('the 12-megapixel picture was not analysed');
       }
