@@ -29,6 +29,9 @@ class JournalingDevice final : public Device {
   std::optional<Key> waitKey(int timeoutMs = -1) override;
   std::optional<Key> pollKey() override;
   void queueTone(double hz, double ticks) override { inner_.queueTone(hz, ticks); }
+  void replayProgress(std::size_t done, std::size_t total) override {
+    inner_.replayProgress(done, total);
+  }
 
  private:
   Device& inner_;

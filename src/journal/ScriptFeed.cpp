@@ -12,6 +12,9 @@ std::optional<Key> ScriptFeed::waitKey(int timeoutMs) {
   if (buffer_.empty() && reader_.next()) {
     buffer_.push_back(reader_.key());
     while (const std::optional<Key> ahead = reader_.nextAhead()) buffer_.push_back(*ahead);
+    // (The end is said once, at the hand-over.)
+    if (quiet_ && reader_.position() < script_.packedSize())
+      inner_.replayProgress(reader_.position(), script_.packedSize());
   }
   if (!buffer_.empty()) return pollKey();
   handOver();
@@ -39,10 +42,16 @@ void ScriptFeed::queueTone(double hz, double ticks) {
   if (!quiet_ || handedOver_) inner_.queueTone(hz, ticks);
 }
 
+void ScriptFeed::replayProgress(std::size_t done, std::size_t total) {
+  if (!quiet_) inner_.replayProgress(done, total);
+}
+
 void ScriptFeed::handOver() {
   if (handedOver_) return;
   handedOver_ = true;
-  if (quiet_ && frame_) inner_.present(*frame_);
+  if (!quiet_) return;
+  inner_.replayProgress(script_.packedSize(), script_.packedSize());
+  if (frame_) inner_.present(*frame_);
 }
 
 }  // namespace cuchilla

@@ -26,6 +26,9 @@ class ScriptFeed final : public Device {
   std::optional<Key> waitKey(int timeoutMs = -1) override;
   std::optional<Key> pollKey() override;
   void queueTone(double hz, double ticks) override;
+  // Quiet, it says its own progress below (at each delivery, and at the hand-over); else it
+  // passes a replay's progress from above.
+  void replayProgress(std::size_t done, std::size_t total) override;
 
   // Whether the program has asked for a key after the last one of the script.
   bool handedOver() const { return handedOver_; }

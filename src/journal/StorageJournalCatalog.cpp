@@ -292,9 +292,10 @@ class StorageJournalCatalog::Store final : public JournalStore {
 std::string StorageJournalCatalog::create(std::chrono::system_clock::time_point start) {
   const std::string base = startTimeName(start);
   std::string name = base;
+  const std::set<std::string> held = heldElsewhere_();
   // (A number of pieces left without its journal would be taken as the new journal's.)
   for (int n = 2; storage_.get(kJournals + name) || storage_.get(kCounts + name) ||
-                  created_.contains(name) || heldElsewhere_.contains(name);
+                  created_.contains(name) || held.contains(name);
        ++n)
     name = numberedName(base, n);
   created_.emplace(name, start);
@@ -358,11 +359,11 @@ void StorageJournalCatalog::written(const std::string& name, bool first) {
   }
   if (names.size() <= kKept) return;
   std::size_t extra = names.size() - kKept;
+  const std::set<std::string> held = heldElsewhere_();
   for (const std::string& old : oldestFirst(storage_, std::move(names))) {
     if (extra == 0) break;
     // The journal being written, and those other tabs write, stay whatever their age.
-    if (old == name || (open_ != nullptr && open_->name() == old) || heldElsewhere_.contains(old))
-      continue;
+    if (old == name || (open_ != nullptr && open_->name() == old) || held.contains(old)) continue;
     --extra;
     for (const std::string& key :
          {kJournals + old, kCounts + old, kRecords + old, kEnded + old, kStarted + old})

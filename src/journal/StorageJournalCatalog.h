@@ -35,6 +35,7 @@
 // once) are older than those with one, and by name among themselves. Never removed: the
 // journal being written, and those that other tabs hold (holdElsewhere), whatever their age.
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -69,9 +70,11 @@ class StorageJournalCatalog final : public JournalCatalog {
   std::optional<std::string> record(const std::string& name);
   std::optional<std::string> keptKeys(const std::string& name);
 
-  // The journals that other tabs of the page hold now (their runs write them, or are about
-  // to): none is handed out as a new journal's name, nor removed to make room.
-  void holdElsewhere(std::set<std::string> names) { heldElsewhere_ = std::move(names); }
+  // The journals that other tabs of the page hold (their runs write them, or are about to),
+  // asked each time a journal is named or room is made: none is handed out as a new
+  // journal's name, nor removed to make room.
+  using HeldElsewhere = std::function<std::set<std::string>()>;
+  void holdElsewhere(HeldElsewhere held) { heldElsewhere_ = std::move(held); }
 
  private:
   class Store;
@@ -84,7 +87,7 @@ class StorageJournalCatalog final : public JournalCatalog {
 
   KeyValueStorage& storage_;
   std::map<std::string, std::chrono::system_clock::time_point> created_;  // by name, its start
-  std::set<std::string> heldElsewhere_;
+  HeldElsewhere heldElsewhere_ = [] { return std::set<std::string>(); };
 };
 
 }  // namespace cuchilla

@@ -69,16 +69,28 @@ std::optional<std::string> offered;  // the unfinished journal "Resume" replays
 // reduction (a new test then stands beside it) or the resume: the keys typed before (the
 // introduction's "any key", the first values) leave it within reach. Resumed, it is
 // replayed and appended to, and so becomes the last journal again.
+//
+// The journal a run writes is held for this tab (WebDevice, device.js): a new one is named
+// after none another tab holds as far as the page last knew, and held from its start; the
+// page answers the run's first wait only once the hold is taken, and when another tab took
+// the name first, the run gives way as to "Resume" and starts again under the next name (the
+// key stays for it). The offered journal is held by the page when "Resume" is pressed, refused
+// while another tab holds it. Nothing of this waits before the first frame.
 bool runOnce(WebDevice& device, bool resume) {
+  // The journal of the run before (ended, or given way to the one resumed) is let go.
+  if (!journalOfRun.empty() && !(resume && offered && *offered == journalOfRun))
+    device.letJournalGo(journalOfRun);
   if (!resume || !offered) {
     resume = false;
     const std::optional<std::string> last = catalog.last();
     offered = last && !catalog.ended(*last) ? last : std::nullopt;
     journalOfRun = catalog.create(std::chrono::system_clock::now());
-    device.offerResume(offered.has_value());
+    device.holdJournalOfRun(journalOfRun);
+    device.offerResume(offered.has_value(), offered.value_or(""));
   } else {
     journalOfRun = *offered;
     offered.reset();
+    device.holdJournalOfRun({});
     device.offerResume(false);
   }
   std::optional<JournalRun> journal;
@@ -107,7 +119,7 @@ bool runOnce(WebDevice& device, bool resume) {
     frameShown = nullptr;
     testShown = nullptr;
     placeShown = nullptr;
-    return true;
+    return !device.takeNameTaken();  // else a new run, under another name
   }
   catalog.markEnded(journalOfRun);
   journal->reportReplayEnded();
@@ -150,6 +162,7 @@ int main() {
   std::free(language);
   if (!inPage()) return 0;
   WebDevice device;
+  catalog.holdElsewhere([&device] { return device.journalsHeldElsewhere(); });
   // Each pass is one run: from the introduction, or the last journal resumed.
   bool resume = false;
   for (;;) resume = runOnce(device, resume);

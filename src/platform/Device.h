@@ -11,6 +11,7 @@
 // The interface is kept narrow on purpose: present a frame, wait for a key (with an optional
 // time-out), poll for a key, queue a tone. A device ends a run in one way only: by throwing
 // RunEnded out of a wait or a poll.
+#include <cstddef>
 #include <optional>
 
 #include "platform/Key.h"
@@ -56,6 +57,14 @@ class Device {
   // Appends a square-wave tone: hz for ticks clock ticks of 1/18.2 s. Tones play one after
   // another, each in full.
   virtual void queueTone(double hz, double ticks) = 0;
+
+  // A quiet replay (a resumed journal, which shows nothing) has gone through done of its
+  // total: called as it goes, and once with done == total at its end. A device whose page
+  // must not stand still meanwhile lets it breathe here and shows how far the replay is.
+  virtual void replayProgress(std::size_t done, std::size_t total) {
+    static_cast<void>(done);
+    static_cast<void>(total);
+  }
 };
 
 }  // namespace cuchilla

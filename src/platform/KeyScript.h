@@ -79,6 +79,9 @@ class KeyScript {
     // The keys typed ahead with the current key, one per call; nothing when all of them
     // were taken, and before the first delivery.
     std::optional<Key> nextAhead();
+    // How far the reader has gone: the packed bytes up to the current key's end, of
+    // packedSize().
+    std::size_t position() const { return afterKey_; }
 
    private:
     std::string_view bytes_;

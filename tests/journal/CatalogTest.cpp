@@ -238,7 +238,7 @@ TEST(StorageJournalCatalog, TheJournalsKeptAreTheNewestByTheirStartNeverOneBeing
       }
     }
     StorageJournalCatalog catalog(storage);
-    catalog.holdElsewhere(c.heldElsewhere);
+    catalog.holdElsewhere([&] { return c.heldElsewhere; });
     std::ostringstream messages;
     const std::string name = catalog.create(now);
     EXPECT_LT(name, nameOf(0));
@@ -285,9 +285,11 @@ TEST(StorageJournalCatalog, AJournalIsNotRemovedByItsOwnFirstKey) {
 TEST(StorageJournalCatalog, ANameAnotherTabHoldsIsNotHandedOut) {
   MemoryStorage storage;
   StorageJournalCatalog catalog(storage);
-  catalog.holdElsewhere({"2026-12-24T21-05-33", "2026-12-24T21-05-33-2"});
+  // Asked each time: the other tabs' journals change.
+  std::set<std::string> held = {"2026-12-24T21-05-33", "2026-12-24T21-05-33-2"};
+  catalog.holdElsewhere([&] { return held; });
   EXPECT_EQ(catalog.create(evening()), "2026-12-24T21-05-33-3");
-  catalog.holdElsewhere({});
+  held.clear();
   EXPECT_EQ(catalog.create(evening()), "2026-12-24T21-05-33");
 }
 

@@ -44,8 +44,12 @@ class RecordingDevice final : public Device {
     return take();
   }
   void queueTone(double hz, double) override { log.push_back("tone " + std::to_string(int(hz))); }
+  void replayProgress(std::size_t done, std::size_t total) override {
+    progress.emplace_back(done, total);
+  }
 
   std::vector<std::string> log;
+  std::vector<std::pair<std::size_t, std::size_t>> progress;  // every replayProgress
   const Framebuffer* presented = nullptr;
 
  private:
@@ -102,6 +106,36 @@ TEST(ScriptFeed, AQuietReplayShowsNothingUntilTheProgramWaitsPastItsLastKey) {
   EXPECT_EQ(below.presented, &second);
   feed.queueTone(800, 2);
   EXPECT_EQ(below.log, (std::vector<std::string>{"present", "wait", "tone 800"}));
+}
+
+// A resume's progress reaches the device through the journal and a typed script below it:
+// rising as the keys are taken, its end said once at the hand-over; a shown script says none
+// of its own.
+TEST(ScriptFeed, AQuietReplaySaysItsProgressDownToTheDeviceAndItsEndOnce) {
+  RecordingDevice below({Key::character('k')});
+  ScriptFeed typed(below, scriptOf("t"), false);
+  RecordingStore store;
+  JournalingDevice journaling(typed, store);
+  const std::string replayed = "ab{ahead}c{/ahead}d";
+  const std::size_t total = scriptOf(replayed).packedSize();
+  ScriptFeed resume(journaling, scriptOf(replayed), true);
+  for (const char key : std::string("ab")) EXPECT_EQ(resume.waitKey(), Key::character(key));
+  EXPECT_EQ(resume.pollKey(), Key::character('c'));
+  EXPECT_EQ(resume.waitKey(), Key::character('d'));
+  const std::size_t duringReplay = below.progress.size();
+  ASSERT_GE(duringReplay, 2u);
+  for (std::size_t i = 0; i < duringReplay; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(below.progress[i].second, total);
+    EXPECT_LT(below.progress[i].first, total);
+    if (i > 0) {
+      EXPECT_GT(below.progress[i].first, below.progress[i - 1].first);
+    }
+  }
+  EXPECT_EQ(resume.waitKey(), Key::character('t'));
+  EXPECT_EQ(resume.waitKey(), Key::character('k'));
+  ASSERT_EQ(below.progress.size(), duringReplay + 1);
+  EXPECT_EQ(below.progress.back(), std::pair(total, total));
 }
 
 TEST(ScriptFeed, AShownScriptPassesEveryScreenAndTone) {

@@ -5,7 +5,10 @@
 // Timed: the resume (from the click to the program's wait after the replay) and the 40
 // keys, for a short journal and for journals of 4.5 MB, stored under one key (as every
 // journal was before journals were kept in pieces, and as a journal stays that was stored
-// so) and in pieces of at most 8 KiB (as the program now stores one that grows).
+// so) and in pieces of at most 8 KiB (as the program now stores one that grows); and the
+// worked example's readings followed by 200 000 trips from the menu to the table and back.
+// With each resume, the longest task the page ran meanwhile (the longest time it stood
+// still: no event handled, nothing drawn), as the browser's long-task entries tell it.
 //
 //   node tests/web/bench-journal.mjs [RUNS]      (default 3; the median is printed)
 import {launch, reloadWithStorage, serve, waitForWait} from './support.mjs';
@@ -19,6 +22,11 @@ const PIECE_BYTES = 8192;  // StorageJournalCatalog's kPieceBytes
 function journal(bytes) {
   const pair = '1{Backspace}';
   return '\n' + pair.repeat(Math.max(0, Math.round((bytes - 1) / pair.length)));
+}
+
+// The worked example up to its menu, then trips to the table and back.
+function menuTrips(trips) {
+  return '\n200\n1000\n3\n-1\n40\n70\n100\n0\n1.2\n2.6\n\n' + '1x'.repeat(trips);
 }
 
 // The storage's entries that hold text as one journal: under its own key alone, or cut in
@@ -37,7 +45,8 @@ function entries(text, inPieces) {
   return result;
 }
 
-// Milliseconds of the resume and of the 40 keys, with the storage holding stored alone.
+// Milliseconds of the resume, of the longest task meanwhile and of the 40 keys, with the
+// storage holding stored alone.
 async function resumeAndType(browser, url, stored) {
   const context = await browser.newContext();
   const page = await context.newPage();
@@ -45,10 +54,20 @@ async function resumeAndType(browser, url, stored) {
   await waitForWait(page, 1);
   await reloadWithStorage(page, stored, NAME);
   await waitForWait(page, 1);
+  await page.evaluate(() => {
+    window.longestTaskMs = 0;
+    new PerformanceObserver((list) => {
+      for (const entry of list.getEntries())
+        window.longestTaskMs = Math.max(window.longestTaskMs, entry.duration);
+    }).observe({type: 'longtask'});
+  });
   const resumeStart = Date.now();
   await page.click('#resume');
   await waitForWait(page, 2, 300000);
   const resumeMs = Date.now() - resumeStart;
+  // (Long tasks are told after they end: the wait's own task has ended by the next turn.)
+  await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 100)));
+  const longestMs = await page.evaluate(() => window.longestTaskMs);
   const start = Date.now();
   for (let n = 0; n < 40; ++n) {
     await page.keyboard.press(n % 2 === 0 ? '1' : 'Backspace');
@@ -56,7 +75,7 @@ async function resumeAndType(browser, url, stored) {
   }
   const keysMs = Date.now() - start;
   await context.close();
-  return [resumeMs, keysMs];
+  return [resumeMs, longestMs, keysMs];
 }
 
 const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
@@ -68,14 +87,18 @@ try {
   const long = journal(4.5e6);
   for (const [what, stored] of [['a short journal', entries(journal(0), false)],
                                 ['a journal of 4.5 MB under one key', entries(long, false)],
-                                ['a journal of 4.5 MB in pieces', entries(long, true)]]) {
-    const resumes = [], keys = [];
+                                ['a journal of 4.5 MB in pieces', entries(long, true)],
+                                ['200 000 trips to the table and back',
+                                 entries(menuTrips(200000), true)]]) {
+    const resumes = [], longest = [], keys = [];
     for (let run = 0; run < runs; ++run) {
-      const [resumeMs, keysMs] = await resumeAndType(browser, server.url, stored);
+      const [resumeMs, longestMs, keysMs] = await resumeAndType(browser, server.url, stored);
       resumes.push(resumeMs);
+      longest.push(longestMs);
       keys.push(keysMs);
     }
-    console.log(`${what}: resumed in ${seconds(median(resumes))}, 40 keys in ` +
+    console.log(`${what}: resumed in ${seconds(median(resumes))}, the page still for at most ` +
+                `${seconds(median(longest))} of it, 40 keys in ` +
                 `${seconds(median(keys))} (medians of ${runs} runs; the keys in each: ${keys.map(seconds).join(', ')})`);
   }
 } finally {

@@ -772,6 +772,133 @@ jsonschema.Draft202012Validator(schema).validate(json.load(open(sys.argv[2], enc
     await close();
   });
 
+  // Two tabs of one browser opened in the same second (a restored session) write a journal
+  // each, the second told too late that the first holds its name (as when both ask at once);
+  // a third tab offers the test the second writes, but does not resume it while that tab
+  // holds it ("this test is open in another tab"), and does once it is closed.
+  test('two tabs opened in one second: a journal each, no Resume of a test open in another',
+       async () => {
+    // The clock stands still for the program (its time is Date.now's), at one moment for every
+    // tab: all start in one second.
+    const stillClock = (context) => context.addInitScript((now) => {
+      Date.now = () => now;
+    }, Date.now());
+    const {page: first, errors, close} =
+        await openPage({viewport: {width: 1280, height: 900}, locale: 'en-US'}, stillClock);
+    const context = first.context();
+    const openTab = async ({toldLate = false} = {}) => {
+      const tab = await context.newPage();
+      if (toldLate) {
+        await tab.addInitScript(() => {
+          navigator.locks.query = () => Promise.resolve({held: [], pending: []});
+        });
+      }
+      tab.on('pageerror', (error) => errors.push(String(error)));
+      tab.on('console', (message) => {
+        if (message.type() === 'error') errors.push(message.text());
+      });
+      await tab.goto(server.url, {waitUntil: 'domcontentloaded'});
+      await waitForWait(tab, 1);
+      return tab;
+    };
+    const second = await openTab({toldLate: true});
+    await waitForWait(first, 1);
+    const type = async (tab, keys) => {
+      for (const key of keys) {
+        const waits = await tab.evaluate(() => Module.page.waits);
+        await waitForWait(tab, waits);
+        await pressKey(tab, key);
+        await waitForWait(tab, waits + 1);
+      }
+    };
+    await type(first, ['Enter']);
+    await type(second, ['Enter']);
+    await type(first, ['2', '0', '0', 'Enter']);
+    await type(second, ['1', '5', '0', 'Enter']);
+    const journals = () => first.evaluate(() => {
+      const found = {};
+      for (let i = 0; i < localStorage.length; ++i) {
+        const key = localStorage.key(i);
+        if (key.startsWith('cuchilla/journal/')) found[key.slice(17)] = localStorage.getItem(key);
+      }
+      return found;
+    });
+    const stored = await journals();
+    const secondName = Object.keys(stored).find((name) => stored[name] === '\n150\n');
+    assert.deepEqual(Object.values(stored).sort(), ['\n150\n', '\n200\n'],
+                     `a journal each: ${JSON.stringify(stored)}`);
+    assert.equal(await first.evaluate(() => localStorage.getItem('cuchilla/last')), secondName);
+
+    // The third tab is offered the second's test, which is open: refused, said, nothing replayed.
+    const third = await openTab();
+    assert.ok(await third.isVisible('#resume'), '"Resume" offered for the unfinished test');
+    await third.click('#resume');
+    await third.waitForFunction(
+        () => document.getElementById('copy-status').textContent ===
+              'This test is open in another tab.',
+        null, {timeout: WAIT_TIMEOUT_MS});
+    assert.equal(await third.evaluate(() => Module.page.waits), 1, 'nothing replayed');
+    assert.ok(await third.isVisible('#resume'), 'still offered, for when the other tab closes');
+    assert.deepEqual(await journals(), stored);
+
+    // Once the second tab is closed, its test is resumed in the third and goes on there (a
+    // double press resumes it once).
+    await second.close();
+    await first.waitForFunction(async (name) => {
+      const {held} = await navigator.locks.query();
+      return !held.some((lock) => lock.name.endsWith('/' + name));
+    }, secondName, {timeout: WAIT_TIMEOUT_MS, polling: 50});
+    await third.dblclick('#resume');
+    await waitForWait(third, 2);
+    assert.equal(await third.evaluate(() => document.getElementById('copy-status').textContent), '');
+    await type(third, ['2']);
+    const after = await journals();
+    assert.equal(after[secondName], '\n150\n2');
+    assert.equal(Object.values(after).filter((keys) => keys === '\n200\n').length, 1);
+    assert.deepEqual(errors, []);
+    await close();
+  });
+
+  // A long journal is replayed in slices: the page says how far it is, goes on taking its
+  // events meanwhile (a timer set when the progress is first said runs before the replay's
+  // end), and the replay ends where a short one to the same screen does.
+  test('"Resume" of a long journal lets the page breathe and shows its progress', async () => {
+    const name = '2000-01-01T00-00-00';
+    const readings = '\n200\n1000\n3\n-1\n40\n70\n100\n0\n1.2\n2.6\n\n';
+    const {page, errors, close} = await openPage({viewport: {width: 1280, height: 900},
+                                                  locale: 'en-US'});
+    await waitForWait(page, 1);
+    const resumeOf = async (trips) => {
+      await reloadWithStorage(page, {['cuchilla/journal/' + name]: readings + '1x'.repeat(trips)},
+                              name);
+      await waitForWait(page, 1);
+      await page.evaluate(() => {
+        window.said = [];
+        const status = document.getElementById('copy-status');
+        new MutationObserver(() => {
+          if (!window.said.some((text) => text.startsWith('Resuming'))) {
+            setTimeout(() => { window.waitsAtTimer = Module.page.waits; }, 0);
+          }
+          window.said.push(status.textContent);
+        }).observe(status, {childList: true, characterData: true, subtree: true});
+      });
+      await page.click('#resume');
+      await waitForWait(page, 2, 300000);
+      return page.evaluate(async () => ({text: await Module.page.screenText(), said: window.said,
+                                         waitsAtTimer: window.waitsAtTimer,
+                                         status: document.getElementById('copy-status').textContent}));
+    };
+    const short = await resumeOf(1);
+    const long = await resumeOf(50000);
+    assert.ok(long.said.some((text) => /^Resuming: \d+%$/.test(text)),
+              `the progress said: ${JSON.stringify(long.said)}`);
+    assert.equal(long.waitsAtTimer, 1, 'the timer ran while the replay went on');
+    assert.equal(long.status, '', 'the progress gone at the end');
+    assert.equal(long.text, short.text, 'the screen a short replay leaves');
+    assert.deepEqual(errors, []);
+    await close();
+  });
+
   // A journal cut in the middle of a key name (as a crash while the storage was written
   // could leave it) resumes up to its last complete key, with one message, the damaged
   // text kept aside; storage that then refuses every write (full, or switched off) is said

@@ -3,9 +3,12 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "platform/Framebuffer.h"
 
@@ -45,14 +48,52 @@ EM_JS(void, pageTone, (double hz, double seconds), {
   Module.page.tone(hz, seconds);
 });
 
-EM_JS(void, pageOfferResume, (int offered), {
-  Module.page.offerResume(offered !== 0);
+EM_JS(void, pageOfferResume, (int offered, const char* journal), {
+  Module.page.offerResume(offered !== 0, UTF8ToString(journal));
+});
+
+EM_ASYNC_JS(void, pageReplaying, (double fraction), {
+  await Module.page.replaying(fraction);
+});
+
+EM_JS(void, pageReplayed, (), {
+  Module.page.replayed();
+});
+
+EM_JS(void, pageJournalOfRun, (const char* name), {
+  Module.page.journalOfRun(UTF8ToString(name));
+});
+
+EM_JS(void, pageLetJournalGo, (const char* name), {
+  Module.page.letJournalGo(UTF8ToString(name));
+});
+
+EM_JS(int, pageNameTaken, (), {
+  return Module.page.takeNameTaken() ? 1 : 0;
+});
+
+// Malloc'ed, one name a line.
+EM_JS(char*, pageJournalsHeldElsewhere, (), {
+  return allocateUTF8(Module.page.journalsHeldElsewhere());
 });
 
 EM_ASYNC_JS(void, pageEnded, (), {
   await Module.page.ended();
 });
 // clang-format on
+
+// The lines of text (pageJournalsHeldElsewhere's, which it frees).
+std::set<std::string> takeLines(char* text) {
+  std::set<std::string> lines;
+  std::string_view rest(text);
+  while (!rest.empty()) {
+    const std::size_t end = std::min(rest.find('\n'), rest.size());
+    lines.emplace(rest.substr(0, end));
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+  }
+  std::free(text);
+  return lines;
+}
 
 }  // namespace
 
@@ -100,13 +141,42 @@ std::optional<Key> WebDevice::pollKey() {
   return decodeKey(pageTakeKey());
 }
 
-void WebDevice::offerResume(bool offered) {
-  pageOfferResume(offered ? 1 : 0);
+void WebDevice::offerResume(bool offered, const std::string& journal) {
+  pageOfferResume(offered ? 1 : 0, journal.c_str());
 }
 
 void WebDevice::queueTone(double hz, double ticks) {
   if (!(ticks > 0)) return;
   pageTone(hz, ticks / kTicksPerSecond);
+}
+
+void WebDevice::replayProgress(std::size_t done, std::size_t total) {
+  if (done >= total) {
+    if (replayBreathAt_ >= 0) pageReplayed();
+    replayBreathAt_ = -1;
+    return;
+  }
+  const double now = emscripten_get_now();
+  if (replayBreathAt_ < 0) replayBreathAt_ = now;  // the replay's start
+  if (now - replayBreathAt_ < kBreathMs) return;
+  pageReplaying(static_cast<double>(done) / static_cast<double>(total));
+  replayBreathAt_ = emscripten_get_now();
+}
+
+void WebDevice::holdJournalOfRun(const std::string& journal) {
+  pageJournalOfRun(journal.c_str());
+}
+
+void WebDevice::letJournalGo(const std::string& journal) {
+  pageLetJournalGo(journal.c_str());
+}
+
+bool WebDevice::takeNameTaken() {
+  return pageNameTaken() != 0;
+}
+
+std::set<std::string> WebDevice::journalsHeldElsewhere() {
+  return takeLines(pageJournalsHeldElsewhere());
 }
 
 void WebDevice::waitForStartAgain() {

@@ -2,8 +2,8 @@
 // The page's side of the web device (WebDevice.cpp calls Module.page), bundled in front of
 // Emscripten's glue, before the page's shell (page/page.js), which adds to Module.page. It
 // owns the canvas, the cursor element over it, the keyboard buffer, the Web Audio tones
-// and their mute button, the browser's storage (for the program's journals), "Resume" and
-// "Start again".
+// and their mute button, the browser's storage (for the program's journals), the journals'
+// holds across tabs, "Resume" and "Start again".
 //
 // Nothing here runs while the program waits: no periodic timer, no animation frame loop.
 // A wait is a promise that a key event (or the wait's time-out) resolves; the blinking
@@ -29,11 +29,16 @@ Module.page = (function () {
   const muteButton = document.getElementById('mute');
   const resumeButton = document.getElementById('resume');
   const storageFull = document.getElementById('storage-full');
+  const status = document.getElementById('copy-status');  // the page's status line
 
   // The page's language, es or en, as index.html's head chose it from the browser's.
   const LABELS = {
-    es: {mute: 'Silenciar', unmute: 'Activar el sonido'},
-    en: {mute: 'Mute', unmute: 'Unmute'},
+    es: {mute: 'Silenciar', unmute: 'Activar el sonido',
+         openElsewhere: 'Esta prueba está abierta en otra pestaña.',
+         resuming: (percent) => 'Reanudando: ' + percent + ' %'},
+    en: {mute: 'Mute', unmute: 'Unmute',
+         openElsewhere: 'This test is open in another tab.',
+         resuming: (percent) => 'Resuming: ' + percent + '%'},
   }[document.documentElement.lang];
 
   const page = {
@@ -142,11 +147,21 @@ Module.page = (function () {
       resumeAsked = false;
       return RESUME;
     }
+    if (!runHeld()) return NO_KEY;  // (page.waitKey waits for the hold)
     return keyboard.length > 0 ? keyboard.shift() : NO_KEY;
   };
 
   // A promise of the next key; NO_KEY once timeoutMs (when not negative) has passed.
   page.waitKey = function (timeoutMs) {
+    if (!runHeld()) {
+      const hold = runHold;
+      return hold.held.then(function (held) {
+        if (held || runHold !== hold) return page.waitKey(timeoutMs);
+        runHold = null;
+        nameTaken = true;
+        return RESUME;  // the run gives way, to start again under another name
+      });
+    }
     if (resumeAsked || keyboard.length > 0) return Promise.resolve(page.takeKey());
     page.waits += 1;
     setState('waiting');
@@ -317,25 +332,151 @@ Module.page = (function () {
     },
   };
 
-  // The program offers "Resume" while the last journal is of a run that did not end.
-  page.offerResume = function (offered) {
+  // --- one writer per journal across tabs ------------------------------------------
+
+  // Every journal a tab writes, or is about to, is held by a Web Lock of its name, which
+  // the browser lets go when the tab is closed, reloaded or crashes: the program names a new
+  // journal after none another tab holds, keeps those from its storage's clean-up, and the
+  // page resumes none another tab holds. (Where the browser has no Web Locks, outside a
+  // secure context, a tab holds nothing: it writes as if it were alone.)
+  const locks = navigator.locks || null;
+  const LOCK_PREFIX = 'cuchilla/journal/';
+  const heldHere = new Map();  // the journals this tab holds: name -> lets its lock go
+  const asked = new Map();     // name -> the promise of a hold asked for and not yet told
+
+  // A promise of whether this tab holds journal name now (taken if no other tab holds it).
+  // Asked again before the browser has answered, it is the same promise.
+  page.holdJournal = function (name) {
+    if (locks === null || heldHere.has(name)) return Promise.resolve(true);
+    if (asked.has(name)) return asked.get(name);
+    const held = new Promise(function (resolve) {
+      locks.request(LOCK_PREFIX + name, {ifAvailable: true}, function (lock) {
+        asked.delete(name);
+        if (lock === null) {
+          resolve(false);
+          return undefined;
+        }
+        resolve(true);
+        return new Promise(function (letGo) { heldHere.set(name, letGo); });
+      }).catch(function () {  // locks refused: as without them
+        asked.delete(name);
+        resolve(true);
+      });
+    });
+    asked.set(name, held);
+    return held;
+  };
+
+  page.letJournalGo = function (name) {
+    const letGo = heldHere.get(name);
+    if (letGo === undefined) return;
+    heldHere.delete(name);
+    letGo();
+  };
+
+  // The journals other tabs hold, as the browser last told: asked at the start, at each
+  // hold taken or refused, and whenever another tab writes to the storage (a journal's first
+  // key among others), so that the program has them at once when it names a journal or
+  // makes room.
+  let heldElsewhere = [];
+  function askHeldElsewhere() {
+    if (locks === null) return;
+    locks.query().then(function (state) {
+      heldElsewhere = state.held.map(function (lock) { return lock.name; })
+          .filter(function (lock) { return lock.startsWith(LOCK_PREFIX); })
+          .map(function (lock) { return lock.slice(LOCK_PREFIX.length); })
+          .filter(function (name) { return !heldHere.has(name) && !asked.has(name); });
+    }, function () {});
+  }
+  askHeldElsewhere();
+  window.addEventListener('storage', askHeldElsewhere);
+  page.journalsHeldElsewhere = function () { return heldElsewhere.join('\n'); };
+
+  // The new journal of the run in progress, held from its start: {name, held (a promise),
+  // answer (undefined until told)}; null for a resumed run. The program's waits are
+  // answered once the hold is taken (it is, most often, long before the first key); when
+  // another tab has taken the name first, the run's first wait gives way (nameTaken), and
+  // the program starts the run again under another name, the keys left for it.
+  let runHold = null;
+  let nameTaken = false;
+  page.journalOfRun = function (name) {
+    if (name === '') {
+      runHold = null;
+      return;
+    }
+    const hold = {name: name, answer: undefined};
+    hold.held = page.holdJournal(name).then(function (held) {
+      hold.answer = held;
+      askHeldElsewhere();
+      return held;
+    });
+    runHold = hold;
+  };
+  page.takeNameTaken = function () {
+    const taken = nameTaken;
+    nameTaken = false;
+    return taken;
+  };
+  // Whether the run's waits need not wait for its hold (true once it is held).
+  function runHeld() {
+    return runHold === null || runHold.answer === true;
+  }
+
+  // --- "Resume" ------------------------------------------------------------------------
+
+  // The program offers "Resume" while the last journal is of a run that did not end; name
+  // is that journal's.
+  let offeredJournal = null;
+  let resumedJournal = null;  // the journal "Resume" gave the program, once held
+  page.offerResume = function (offered, name) {
     resumeButton.hidden = !offered;
+    offeredJournal = offered ? name : null;
+    if (offered) resumedJournal = null;
   };
 
   // "Resume": the run in progress (which has not taken a key) gives way to the last
-  // journal, replayed. The click is a user gesture: the audio starts, for the tones after
-  // the replay.
+  // journal, replayed, once this tab holds it; while another tab holds it, the page says so
+  // and "Resume" stays for later. The click is a user gesture: the audio starts, for the
+  // tones after the replay.
   resumeButton.addEventListener('click', function () {
-    resumeButton.hidden = true;
     startAudio();
-    keyboard.length = 0;
-    if (waiter !== null) {
-      waiter(RESUME);
-    } else {
-      resumeAsked = true;
-    }
     focusScreen();
+    const name = offeredJournal;
+    if (name === null) return;
+    page.holdJournal(name).then(function (held) {
+      if (name === resumedJournal) return;  // pressed twice: the first press resumes it
+      if (name !== offeredJournal) {        // the offer was taken back meanwhile
+        if (held) page.letJournalGo(name);
+        return;
+      }
+      if (!held) {
+        status.textContent = LABELS.openElsewhere;
+        return;
+      }
+      resumedJournal = name;
+      status.textContent = '';
+      resumeButton.hidden = true;
+      keyboard.length = 0;
+      if (waiter !== null) {
+        waiter(RESUME);
+      } else {
+        resumeAsked = true;
+      }
+    });
   });
+
+  // A resumed journal is replayed in slices (WebDevice): between two the page takes its
+  // events and shows how far the replay is; the replay goes on once they are handled.
+  let replayShown = false;
+  page.replaying = function (fraction) {
+    status.textContent = LABELS.resuming(Math.floor(fraction * 100));
+    replayShown = true;
+    return new Promise(function (resolve) { setTimeout(resolve, 0); });
+  };
+  page.replayed = function () {
+    if (replayShown) status.textContent = '';
+    replayShown = false;
+  };
 
   muteButton.textContent = LABELS.mute;
   canvas.addEventListener('mousedown', function () { focusScreen(); });
