@@ -252,7 +252,7 @@ describe('pictures from files', () => {
     await run.close();
   });
 
-  test('a zone without pictures on both sides of its null is named with the positions to add',
+  test('a zone without pictures on both sides of its null is named with the side to add pictures on',
        async () => {
     // A phone in Spanish.
     const run = await openPage(browser, server, {viewport: {width: 390, height: 844}, isMobile: true,
@@ -278,7 +278,7 @@ describe('pictures from files', () => {
     } catch (error) {
       said = error.stderr.trim().replace(`cuchilla-report: ${earlyToml}: `, '');
     }
-    assert.match(said, /^zona 3: todas las fotos están antes de su anulación; añada fotos entre 1\.[5-9]\d{3} y [12]\.\d{4} mm$/);
+    assert.match(said, /^zona 3: todas las fotos están antes de su anulación; añada fotos más allá de 1\.5\d{3} mm$/);
     assert.equal(await page.textContent('#camera-message'), said);
     assert.equal(await page.textContent('#camera-panel h2'), 'Lecturas con la cámara');
     // A file that is no picture is named, and nothing is kept of it.
