@@ -71,28 +71,73 @@ double sampleAt(const Raster& grey, const LightTable& light, double x, double y)
          ty * ((1 - tx) * at(x0, y1) + tx * at(x1, y1));
 }
 
-// The circle through points by least squares (Kasa's algebraic fit).
-bool fitCircle(const std::vector<double>& xs, const std::vector<double>& ys, Disc& disc) {
+// Solves the n x n system m x = v in place (Gaussian elimination with partial pivoting).
+bool solve(std::vector<std::vector<double>>& m, std::vector<double>& v) {
+  const std::size_t n = v.size();
+  for (std::size_t c = 0; c < n; ++c) {
+    std::size_t pivot = c;
+    for (std::size_t r = c + 1; r < n; ++r) {
+      if (std::abs(m[r][c]) > std::abs(m[pivot][c])) pivot = r;
+    }
+    if (std::abs(m[pivot][c]) < 1e-300) return false;
+    std::swap(m[c], m[pivot]);
+    std::swap(v[c], v[pivot]);
+    for (std::size_t r = c + 1; r < n; ++r) {
+      const double f = m[r][c] / m[c][c];
+      for (std::size_t k = c; k < n; ++k) m[r][k] -= f * m[c][k];
+      v[r] -= f * v[c];
+    }
+  }
+  for (std::size_t c = n; c-- > 0;) {
+    for (std::size_t k = c + 1; k < n; ++k) v[c] -= m[c][k] * v[k];
+    v[c] /= m[c][c];
+  }
+  return true;
+}
+
+// The ellipse through points by least squares: the conic A u^2 + B uv + C v^2 + D u + E v = 1
+// about the points' mean (in units of their spread, for the system's conditioning), its
+// centre, semi-axes and the major axis' direction.
+bool fitEllipse(const std::vector<double>& xs, const std::vector<double>& ys, Disc& disc) {
   const std::size_t n = xs.size();
   if (n < 8) return false;
   double mx = 0, my = 0;
   for (std::size_t i = 0; i < n; ++i) mx += xs[i], my += ys[i];
   mx /= n;
   my /= n;
-  double suu = 0, svv = 0, suv = 0, suuu = 0, svvv = 0, suvv = 0, svuu = 0;
+  double spread = 0;
+  for (std::size_t i = 0; i < n; ++i) spread += std::hypot(xs[i] - mx, ys[i] - my);
+  spread /= n;
+  if (!(spread > 0)) return false;
+  std::vector<std::vector<double>> m(5, std::vector<double>(5, 0.0));
+  std::vector<double> v(5, 0.0);
   for (std::size_t i = 0; i < n; ++i) {
-    const double u = xs[i] - mx, v = ys[i] - my;
-    suu += u * u, svv += v * v, suv += u * v;
-    suuu += u * u * u, svvv += v * v * v, suvv += u * v * v, svuu += v * u * u;
+    const double u = (xs[i] - mx) / spread, w = (ys[i] - my) / spread;
+    const double row[5] = {u * u, u * w, w * w, u, w};
+    for (int r = 0; r < 5; ++r) {
+      for (int c = 0; c < 5; ++c) m[r][c] += row[r] * row[c];
+      v[r] += row[r];
+    }
   }
-  const double det = suu * svv - suv * suv;
-  if (std::abs(det) < 1e-12) return false;
-  const double bu = 0.5 * (suuu + suvv), bv = 0.5 * (svvv + svuu);
-  const double uc = (bu * svv - bv * suv) / det, vc = (bv * suu - bu * suv) / det;
-  disc.x = mx + uc;
-  disc.y = my + vc;
-  disc.radius = std::sqrt(uc * uc + vc * vc + (suu + svv) / n);
-  return std::isfinite(disc.radius) && disc.radius > 0;
+  if (!solve(m, v)) return false;
+  const double A = v[0], B = v[1], C = v[2], D = v[3], E = v[4];
+  const double det = 4 * A * C - B * B;
+  if (!(det > 0)) return false;
+  // The centre, where the gradient vanishes; the constant there; the axes from the
+  // quadratic part's eigenvalues.
+  const double uc = (B * E - 2 * C * D) / det, vc = (B * D - 2 * A * E) / det;
+  const double level = 1 - (A * uc * uc + B * uc * vc + C * vc * vc + D * uc + E * vc);
+  const double mean = 0.5 * (A + C), half = std::hypot(0.5 * (A - C), 0.5 * B);
+  const double small = mean - half, large = mean + half;  // eigenvalues
+  if (!(small > 0) || !(level > 0)) return false;
+  disc.x = mx + uc * spread;
+  disc.y = my + vc * spread;
+  disc.radius = std::sqrt(level / small) * spread;
+  disc.minor = std::sqrt(level / large) * spread;
+  // The major axis: the eigenvector of the smaller eigenvalue.
+  disc.axis = 0.5 * std::atan2(B, A - C) + std::numbers::pi / 2;
+  disc.axis = std::remainder(disc.axis, std::numbers::pi);
+  return std::isfinite(disc.radius) && std::isfinite(disc.minor) && disc.radius > 0;
 }
 
 }  // namespace
@@ -139,7 +184,8 @@ Disc findDisc(const Raster& grey, int pictureIndex, const ToneCurve& tone) {
     for (int k = 0; k < rays; ++k) {
       const double angle = 2 * std::numbers::pi * k / rays;
       const double cx = std::cos(angle), cy = std::sin(angle);
-      const double from = std::max(0.0, disc.radius - reach), to = disc.radius + reach;
+      const double edgeAt = disc.edgeAlong(angle);
+      const double from = std::max(0.0, edgeAt - reach), to = edgeAt + reach;
       const double step = std::max(0.25, (to - from) / 256);
       const int n = static_cast<int>((to - from) / step) + 1;
       std::vector<double> profile(n);
@@ -164,23 +210,24 @@ Disc findDisc(const Raster& grey, int pictureIndex, const ToneCurve& tone) {
       ys.push_back(disc.y + d * cy);
     }
     Disc fitted;
-    if (xs.size() < rays / 8 || !fitCircle(xs, ys, fitted)) throw fail();
+    if (xs.size() < rays / 8 || !fitEllipse(xs, ys, fitted)) throw fail();
     disc = fitted;
   }
   return disc;
 }
 
 // A pixel of a zone's right window and the mirror image of it in the left window (across
-// the disc's vertical diameter, on the same row): the right pixel's offset in the picture,
-// the offset of the pixel at or left of the mirror image (which lies `mirrorShare` of the
-// way to the next one), the bin (zone x sectors + sector), the weight (the share of the
-// pixel's radial extent inside the zone) and the reciprocals of the reference's light at
-// both.
+// the mirror's vertical diameter): the right pixel's offset in the picture, the offset of
+// the pixel above and left of the mirror image (which lies a share fx of the way to the
+// next pixel along the row and fy to the next row), the bin (zone x sectors + sector), the
+// weight (the share of the pixel's radial extent inside the zone) and the reciprocals of
+// the reference's light at both.
 struct WindowPair {
   std::uint32_t right, left;
   std::uint32_t bin;
   float weight;
   float scaleRight, scaleLeft;
+  float fx, fy;
 };
 
 class WindowMap {
@@ -188,7 +235,7 @@ class WindowMap {
   std::vector<WindowPair> pairs;
   std::vector<std::uint32_t> ground;  // offsets of the dark ground's samples
   std::size_t zones = 0;
-  float mirrorShare = 0;
+  std::size_t width = 0;
   LightTable light{};
   WindowNotes notes;
 };
@@ -216,6 +263,7 @@ Measurer::Measurer(const Zones& zones, double mirrorRadius, const Disc& disc, in
   std::vector<double> radii{zones.innerEdge * pixelsPerUnit};
   for (double e : zones.edges) radii.push_back(e * pixelsPerUnit);
   map.zones = zones.count();
+  map.width = static_cast<std::size_t>(width);
   map.notes.outside.assign(zones.count(), 0.0);
   std::vector<double> total(zones.count(), 0.0);
 
@@ -248,7 +296,9 @@ Measurer::Measurer(const Zones& zones, double mirrorRadius, const Disc& disc, in
          y < std::min(height, static_cast<int>(disc.y + disc.radius) + 1); y += 2) {
       for (int x = std::max(0, static_cast<int>(disc.x - disc.radius));
            x < std::min(width, static_cast<int>(disc.x + disc.radius) + 1); x += 2) {
-        if (std::hypot(x + 0.5 - disc.x, y + 0.5 - disc.y) >= disc.radius) continue;
+        double mx = 0, my = 0;
+        disc.toMirror(x + 0.5 - disc.x, y + 0.5 - disc.y, mx, my);
+        if (std::hypot(mx, my) >= disc.radius) continue;
         ++inside;
         white += reference->row(y)[x] >= kWhite;
       }
@@ -256,11 +306,6 @@ Measurer::Measurer(const Zones& zones, double mirrorRadius, const Disc& disc, in
     map.notes.referenceWhite = inside ? double(white) / inside : 0;
   }
 
-  // The mirror image of the pixel centred at x + 0.5 is at 2 cx - x - 0.5, the pixel
-  // centres' coordinate 2 cx - x - 1: the same share of the way between two pixels for
-  // every x.
-  const double mirrorBase = std::floor(2 * disc.x);
-  map.mirrorShare = static_cast<float>(2 * disc.x - mirrorBase);
   const double slope = std::tan(halfAngle);
   const double inner = std::max(0.0, radii.front() - 0.5), outer = radii.back() + 0.5;
   // About the right window's area, and a pixel in two zones on each zone's edges.
@@ -271,46 +316,56 @@ Measurer::Measurer(const Zones& zones, double mirrorRadius, const Disc& disc, in
   const std::size_t rings = static_cast<std::size_t>(outer) + 1;
   std::vector<double> ringFull(zones.count() * rings, 0.0), ringKept(zones.count() * rings, 0.0);
   std::vector<std::uint32_t> pairRing;
-  const int y0 = static_cast<int>(std::floor(disc.y - outer * std::sin(halfAngle)));
-  const int y1 = static_cast<int>(std::ceil(disc.y + outer * std::sin(halfAngle)));
+  // The picture's rows and columns that can hold the right window (the disc's whole
+  // bounding box when it is tilted).
+  const double reachY = disc.round() ? outer * std::sin(halfAngle) + 1 : outer + 1;
+  const double reachX = outer + 1;
+  const int y0 = static_cast<int>(std::floor(disc.y - reachY));
+  const int y1 = static_cast<int>(std::ceil(disc.y + reachY));
+  const int x0 = static_cast<int>(std::floor(disc.round() ? disc.x : disc.x - reachX));
+  const int x1 = static_cast<int>(std::ceil(disc.x + reachX));
+  const auto inPicture = [&](long x, long y) { return x >= 0 && x < width && y >= 0 && y < height; };
   for (int y = y0; y <= y1; ++y) {
-    const double dy = y + 0.5 - disc.y;
-    // The row's stretch of the right window: inside the angle and between the radii.
-    const double near =
-        std::max(std::abs(dy) / slope, std::sqrt(std::max(0.0, inner * inner - dy * dy)));
-    const double far = std::sqrt(std::max(0.0, outer * outer - dy * dy));
-    if (far <= near) continue;
-    const int x0 = static_cast<int>(std::floor(disc.x + near));
-    const int x1 = static_cast<int>(std::ceil(disc.x + far));
     for (int x = x0; x <= x1; ++x) {
-      const double dx = x + 0.5 - disc.x;
+      // The pixel on the mirror, in pixels of its radius.
+      double dx = 0, dy = 0;
+      disc.toMirror(x + 0.5 - disc.x, y + 0.5 - disc.y, dx, dy);
       if (dx <= 0 || std::abs(dy) > slope * dx) continue;
       const double d = std::hypot(dx, dy);
       if (d - 0.5 >= radii.back() || d + 0.5 <= radii.front()) continue;
       // The subset: cells about 8 pixels on a side in rings 8 pixels wide about the disc's
       // centre, a multiple of the subsets' number in each ring, dealt out in turn along it
       // (so that every subset has the same share of every radius).
-      const int ring = static_cast<int>(d / kCell);
+      const int cellRing = static_cast<int>(d / kCell);
       const int cells =
           kSectors *
           std::max(1, static_cast<int>(std::lround(d * 2 * halfAngle / kCell / kSectors)));
       const double t = std::clamp((-dy / dx + slope) / (2 * slope), 0.0, 0.999999);
-      const int sector = (static_cast<int>(t * cells) + 5 * ring) % kSectors;
+      const int sector = (static_cast<int>(t * cells) + 5 * cellRing) % kSectors;
+      // The mirror image across the mirror's vertical diameter, back in the picture, and
+      // the four pixels about it (in the pixel centres' coordinates).
+      double mx = 0, my = 0;
+      disc.toPicture(-dx, dy, mx, my);
+      const double sx = disc.x + mx - 0.5, sy = disc.y + my - 0.5;
+      const long lx = static_cast<long>(std::floor(sx)), ly = static_cast<long>(std::floor(sy));
+      const float fx = static_cast<float>(sx - lx), fy = static_cast<float>(sy - ly);
       // Both pixels of the pair in the frame, else neither counts.
-      const long mirror = static_cast<long>(mirrorBase) - x - 1;
-      const bool inFrame =
-          y >= 0 && y < height && x >= 0 && x < width && mirror >= 0 && mirror + 1 < width;
+      const bool inFrame = inPicture(x, y) && inPicture(lx, ly) && inPicture(lx + 1, ly + 1);
       float scaleRight = 1, scaleLeft = 1;
       bool lit = inFrame;
-      const std::size_t rowStart = inFrame ? std::size_t(y) * width : 0;
       if (inFrame && reference) {
         const std::uint8_t* row = reference->row(y);
+        const std::uint8_t* top = reference->row(static_cast<int>(ly));
+        const std::uint8_t* bottom = reference->row(static_cast<int>(ly + 1));
         // A pair where the reference is white on either side is left out.
-        const bool white = row[x] >= kWhite || row[mirror] >= kWhite ||
-                           (map.mirrorShare > 0 && row[mirror + 1] >= kWhite);
+        const auto clipped = [](std::uint8_t v, float share) { return share > 0 && v >= kWhite; };
+        const bool white = row[x] >= kWhite || clipped(top[lx], (1 - fx) * (1 - fy)) ||
+                           clipped(top[lx + 1], fx * (1 - fy)) ||
+                           clipped(bottom[lx], (1 - fx) * fy) || clipped(bottom[lx + 1], fx * fy);
         const double right = light[row[x]] - referenceGround;
-        const double left = (1 - map.mirrorShare) * light[row[mirror]] +
-                            map.mirrorShare * light[row[mirror + 1]] - referenceGround;
+        const double left = (1 - fy) * ((1 - fx) * light[top[lx]] + fx * light[top[lx + 1]]) +
+                            fy * ((1 - fx) * light[bottom[lx]] + fx * light[bottom[lx + 1]]) -
+                            referenceGround;
         lit = !white && right >= 8 && left >= 8;
         scaleRight = static_cast<float>(1 / right);
         scaleLeft = static_cast<float>(1 / left);
@@ -329,10 +384,10 @@ Measurer::Measurer(const Zones& zones, double mirrorRadius, const Disc& disc, in
         if (!inFrame) map.notes.outside[z] += overlap;
         if (!inFrame || !lit) continue;
         ringKept[ring] += part;
-        map.pairs.push_back({static_cast<std::uint32_t>(rowStart + x),
-                             static_cast<std::uint32_t>(rowStart + mirror),
+        map.pairs.push_back({static_cast<std::uint32_t>(std::size_t(y) * width + x),
+                             static_cast<std::uint32_t>(std::size_t(ly) * width + lx),
                              static_cast<std::uint32_t>(z * kSectors + sector),
-                             static_cast<float>(overlap), scaleRight, scaleLeft});
+                             static_cast<float>(overlap), scaleRight, scaleLeft, fx, fy});
         pairRing.push_back(static_cast<std::uint32_t>(ring));
       }
     }
@@ -376,13 +431,13 @@ std::vector<Balance> Measurer::measure(const Raster& grey) const {
   const std::size_t bins = map.zones * kSectors;
   std::vector<double> weight(bins, 0.0), sumLeft(bins, 0.0), sumRight(bins, 0.0);
   const std::uint8_t* px = grey.samples.data();
-  const float share = map.mirrorShare;
+  const std::size_t stride = map.width;
   for (const WindowPair& p : map.pairs) {
-    // (Pairs are left out where the reference clips, not where a picture does: the
-    // picture's clipped pixels are its brightest, and leaving them out would choose.)
-    const std::uint8_t r = px[p.right], l0 = px[p.left], l1 = px[p.left + 1];
-    const float right = (light[r] - ground) * p.scaleRight;
-    const float left = ((1 - share) * light[l0] + share * light[l1] - ground) * p.scaleLeft;
+    const std::uint8_t* top = px + p.left;
+    const float right = (light[px[p.right]] - ground) * p.scaleRight;
+    const float upper = (1 - p.fx) * light[top[0]] + p.fx * light[top[1]];
+    const float lower = (1 - p.fx) * light[top[stride]] + p.fx * light[top[stride + 1]];
+    const float left = ((1 - p.fy) * upper + p.fy * lower - ground) * p.scaleLeft;
     weight[p.bin] += p.weight;
     sumRight[p.bin] += p.weight * right;
     sumLeft[p.bin] += p.weight * left;
@@ -530,8 +585,9 @@ double fullLightOf(const std::vector<const Raster*>& greyPictures, const Disc& d
       const double dy = y + 0.5 - d.y;
       const std::uint8_t* row = grey.row(y);
       for (int x = x0; x <= x1; x += 2) {
-        const double dx = x + 0.5 - d.x;
-        const double r2 = dx * dx + dy * dy;
+        double mx = 0, my = 0;
+        d.toMirror(x + 0.5 - d.x, dy, mx, my);
+        const double r2 = mx * mx + my * my;
         if (r2 < in2) ++inside[row[x]];
         if (r2 > ring0 && r2 < ring1) ++outside[row[x]];
       }

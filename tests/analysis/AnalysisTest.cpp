@@ -2,6 +2,8 @@
 // The analysis' refusals, the disc, colour pictures and the pictures from files.
 #include <gtest/gtest.h>
 
+#include <numbers>
+
 #include "SimulatedMirrors.h"
 
 namespace cuchilla::analysis {
@@ -278,6 +280,31 @@ TEST(Camera, ToneCurvesGainClippingAndACutFrameLeaveTheReadings) {
     EXPECT_EQ(a.notes.outside[2] > 0, c.outsideShare > 0) << c.what;
     EXPECT_EQ(a.notes.referenceWhite > 0.01, c.referenceWhite)
         << c.what << ": " << a.notes.referenceWhite;
+  }
+}
+
+TEST(Camera, ATiltedCameraSeesAnEllipseAndTheWindowsFollowIt) {
+  struct Case {
+    double tilt, axis;  // radians
+  } cases[] = {{0.175, 0.4}, {0.175, 1.9}, {0.1, 0}};
+  for (const Case& c : cases) {
+    Small small;
+    small.scene.camera.tilt = c.tilt;
+    small.scene.camera.tiltAxis = c.axis;
+    std::vector<Raster> pictures;
+    Raster reference;
+    AnalysisRequest request = small.request(pictures, steps(-0.2, 2.3), &reference);
+    const Analysis a = analyse(request);
+    EXPECT_NEAR(a.disc.x, small.scene.disc.x, 0.1) << c.axis;
+    EXPECT_NEAR(a.disc.y, small.scene.disc.y, 0.1) << c.axis;
+    EXPECT_NEAR(a.disc.radius, 120, 0.15) << c.axis;
+    EXPECT_NEAR(a.disc.minor, 120 * std::cos(c.tilt), 0.15) << c.axis;
+    EXPECT_NEAR(std::remainder(a.disc.axis - c.axis, std::numbers::pi), 0, 0.02) << c.axis;
+    ASSERT_EQ(a.zones.size(), 3u);
+    for (const ZoneReading& z : a.zones) {
+      EXPECT_NEAR(z.reading, small.mirror.readings[z.zone - 1], 0.005)
+          << "axis " << c.axis << ", zone " << z.zone;
+    }
   }
 }
 
