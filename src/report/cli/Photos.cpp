@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "report/cli/Photos.h"
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <numbers>
 #include <sstream>
 
 #include "analysis/Analysis.h"
@@ -124,6 +126,15 @@ void writeTestFile(const TestInput& test, const std::vector<double>& readings,
   for (std::size_t i = 0; i < readings.size(); ++i) out << (i ? ", " : "") << value(readings[i]);
   out << "]\n";
   writeOutputFile(path, out.str());
+}
+
+// A tilt below this is not said: a round disc's edge, fitted as an ellipse, comes out a
+// fraction of a pixel from round.
+constexpr double kSaidTiltDegrees = 2;
+
+// The camera's tilt that foreshortens the disc to its ellipse.
+double tiltDegrees(const analysis::Disc& disc) {
+  return std::acos(std::min(1.0, disc.across() / disc.radius)) * 180 / std::numbers::pi;
 }
 
 // The pictures' tone curve: the pictures file's `tone`, else sRGB for a JPEG (a camera's
@@ -310,7 +321,12 @@ int PhotoCommands::photos(std::ostream& out, std::ostream& err) const {
     nlohmann::ordered_json doc;
     doc["format"] = "cuchilla-photos";
     doc["version"] = 1;
-    doc["disc"] = {{"x", result.disc.x}, {"y", result.disc.y}, {"radius", result.disc.radius}};
+    doc["disc"] = {{"x", result.disc.x},
+                   {"y", result.disc.y},
+                   {"radius", result.disc.radius},
+                   {"minor_radius", result.disc.across()},
+                   {"tilt_degrees", tiltDegrees(result.disc)},
+                   {"tilt_axis_degrees", result.disc.axis * 180 / std::numbers::pi}};
     doc["zones"] = nlohmann::ordered_json::array();
     for (const analysis::ZoneReading& z : result.zones) {
       nlohmann::ordered_json used = nlohmann::ordered_json::array();
@@ -327,7 +343,16 @@ int PhotoCommands::photos(std::ostream& out, std::ostream& err) const {
                 {{"x", format("%.2f", result.disc.x)},
                  {"y", format("%.2f", result.disc.y)},
                  {"r", format("%.2f", result.disc.radius)}})
-        << "\n\n";
+        << "\n";
+    if (tiltDegrees(result.disc) >= kSaidTiltDegrees) {
+      out << fill(tr("The camera is tilted {tilt}° about an axis at {axis}° (the disc's radius "
+                     "across it {minor} pixels): the mask follows the ellipse"),
+                  {{"tilt", format("%.1f", tiltDegrees(result.disc))},
+                   {"axis", format("%.0f", result.disc.axis * 180 / std::numbers::pi)},
+                   {"minor", format("%.2f", result.disc.across())}})
+          << "\n";
+    }
+    out << "\n";
     out << tr("Readings found in the pictures") << " (" << unitName(units) << "):\n";
     for (const analysis::ZoneReading& z : result.zones) {
       out << "  " << tr("zone") << " " << z.zone << ": " << number(z.reading, units) << " ± "
