@@ -324,7 +324,9 @@ Measurer::Measurer(const Zones& zones, double mirrorRadius, const Disc& disc, in
   const int y1 = static_cast<int>(std::ceil(disc.y + reachY));
   const int x0 = static_cast<int>(std::floor(disc.round() ? disc.x : disc.x - reachX));
   const int x1 = static_cast<int>(std::ceil(disc.x + reachX));
-  const auto inPicture = [&](long x, long y) { return x >= 0 && x < width && y >= 0 && y < height; };
+  const auto inPicture = [&](long x, long y) {
+    return x >= 0 && x < width && y >= 0 && y < height;
+  };
   for (int y = y0; y <= y1; ++y) {
     for (int x = x0; x <= x1; ++x) {
       // The pixel on the mirror, in pixels of its radius.
