@@ -256,6 +256,34 @@ TEST(Simulate, DrawsTheDiscAndItsShadowsAtTheKnifesPosition) {
   EXPECT_NE(bad.err.find("--size"), std::string::npos);
 }
 
+TEST(Simulate, TheCameraSettingsChangeThePicture) {
+  const fs::path dir = scratch();
+  const std::string simulate =
+      "simulate " + kExample + "test.toml --withdrawn --size 200x150 --output ";
+  ASSERT_EQ(run(simulate + (dir / "plain.png").string(), dir).status, 0);
+  const Outcome r = run(simulate + (dir / "camera.png").string() +
+                            " --camera disc_x=150 --camera tilt=30 --camera tint_b=0.5",
+                        dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const analysis::Raster plain = images::readImage((dir / "plain.png").string());
+  const analysis::Raster camera = images::readImage((dir / "camera.png").string());
+  ASSERT_EQ(plain.channels, 1);
+  ASSERT_EQ(camera.channels, 3);
+  // The disc moved right, squeezed vertically (the default disc's radius is 60), bluer.
+  const auto lit = [](const analysis::Raster& p, int x, int y) {
+    return p.row(y)[x * p.channels] > 100;
+  };
+  EXPECT_TRUE(lit(plain, 80, 75) && !lit(plain, 170, 75));
+  EXPECT_TRUE(lit(camera, 170, 75) && !lit(camera, 80, 75));
+  EXPECT_TRUE(lit(camera, 150, 75 - 48) && !lit(camera, 150, 75 - 56));
+  EXPECT_LT(camera.row(75)[150 * 3 + 2] * 1.9, camera.row(75)[150 * 3]);
+  const Outcome bad = run(simulate + (dir / "x.png").string() + " --camera blur=lots", dir);
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.err.find("--camera blur: must be a number from 0 to 100"), std::string::npos)
+      << bad.err;
+  EXPECT_FALSE(fs::exists(dir / "x.png"));
+}
+
 // The picture is written whole: a pipe in its place is neither written to nor replaced, a
 // link is replaced by the file, and an earlier file is left whole where nothing can be
 // written.
