@@ -125,6 +125,10 @@ inline std::string causeOf(const AnalysisError& e) {
       return "all past a null";
     case Kind::TooFewUsable:
       return "too few usable";
+    case Kind::CutByFrame:
+      return "cut by the frame";
+    case Kind::OverExposed:
+      return "reference white";
   }
   return e.what();
 }
@@ -143,7 +147,13 @@ inline ConditionResult runCondition(const Condition& condition, int mirrors, std
     const SimulatedSeries s = cameraSeries(m, c, rng);
     r.mirrors = 1;
     try {
-      const Analysis a = analyse(requestFor(m, s));
+      // The tone curve as a user names it (a JPEG is read as sRGB): a phone's own
+      // contrast curve is not known to them.
+      AnalysisRequest request = requestFor(m, s);
+      const Camera& camera = c.scene.camera;
+      request.tone = ToneCurve{camera.tone == Tone::SCurve ? Tone::Srgb : camera.tone,
+                               camera.gamma, camera.contrast};
+      const Analysis a = analyse(request);
       std::vector<bool> read(m.readings.size());
       for (const ZoneReading& z : a.zones) {
         const std::size_t i = static_cast<std::size_t>(z.zone - 1);
@@ -156,7 +166,9 @@ inline ConditionResult runCondition(const Condition& condition, int mirrors, std
       }
       const int missing = static_cast<int>(std::count(read.begin(), read.end(), false));
       r.refusedZones += missing;
-      if (missing) r.causes["zone not given"] += missing;
+      for (const AnalysisError& e : a.refused) r.causes[causeOf(e)] += 1;
+      const int unsaid = missing - static_cast<int>(a.refused.size());
+      if (unsaid > 0) r.causes["zone not given"] += unsaid;
     } catch (const AnalysisError& e) {
       r.refusedMirrors = 1;
       r.refusedZones = static_cast<int>(m.readings.size());
