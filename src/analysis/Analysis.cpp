@@ -434,8 +434,15 @@ std::vector<Balance> Measurer::measure(const Raster& grey) const {
   std::vector<double> weight(bins, 0.0), sumLeft(bins, 0.0), sumRight(bins, 0.0);
   const std::uint8_t* px = grey.samples.data();
   const std::size_t stride = map.width;
+  std::vector<std::uint8_t> clipped(map.zones, 0);
   for (const WindowPair& p : map.pairs) {
     const std::uint8_t* top = px + p.left;
+    // A pixel at white: the window's light is not known there, its balance is no point of
+    // the line. (Pairs are left out where the reference is white, not where a picture is:
+    // a picture's white pixels are its brightest, and leaving them out would choose.)
+    if (std::max({px[p.right], top[0], top[1], top[stride], top[stride + 1]}) >= kWhite) {
+      clipped[p.bin / kSectors] = 1;
+    }
     const float right = (light[px[p.right]] - ground) * p.scaleRight;
     const float upper = (1 - p.fx) * light[top[0]] + p.fx * light[top[1]];
     const float lower = (1 - p.fx) * light[top[stride]] + p.fx * light[top[stride + 1]];
@@ -481,7 +488,7 @@ std::vector<Balance> Measurer::measure(const Raster& grey) const {
     const auto dark = [](double f) { return f < kSaturated; };
     const auto lit = [](double f) { return f > 1 - kSaturated; };
     b.counts = !((dark(b.left) && dark(b.right)) || (lit(b.left) && lit(b.right)));
-    b.linear = !dark(b.left) && !dark(b.right) && !lit(b.left) && !lit(b.right);
+    b.linear = !dark(b.left) && !dark(b.right) && !lit(b.left) && !lit(b.right) && !clipped[z];
   }
   return out;
 }
