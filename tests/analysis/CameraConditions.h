@@ -151,8 +151,8 @@ inline ConditionResult runCondition(const Condition& condition, int mirrors, std
       // contrast curve is not known to them.
       AnalysisRequest request = requestFor(m, s);
       const Camera& camera = c.scene.camera;
-      request.tone = ToneCurve{camera.tone == Tone::SCurve ? Tone::Srgb : camera.tone,
-                               camera.gamma, camera.contrast};
+      request.tone = ToneCurve{camera.tone == Tone::SCurve ? Tone::Srgb : camera.tone, camera.gamma,
+                               camera.contrast};
       const Analysis a = analyse(request);
       std::vector<bool> read(m.readings.size());
       for (const ZoneReading& z : a.zones) {
