@@ -53,6 +53,8 @@ constexpr double kBend = 0.005;
 // A zone whose windows have no pixel at more than this share of its radii (by weight) is
 // not read: its balance would be another zone's.
 constexpr double kLostShare = 0.01;
+// With the target known, up to this share of a zone's weight may be made up for.
+constexpr double kCorrectedShare = 0.3;
 // Pictures fitted on each side of a zone's null, at most.
 constexpr int kFittedPerSide = 3;
 // A grey level at or above this is taken as clipped: the light there is not known.
@@ -413,6 +415,13 @@ Measurer::Measurer(const Zones& zones, double mirrorRadius, const Disc& disc, in
     if (total[z] > 0) map.notes.outside[z] /= total[z];
     if (zoneFull[z] > 0) map.notes.lost[z] = lost[z] / zoneFull[z];
   }
+  // Each zone's rings: their radii on the mirror, their whole weight and the weight seen.
+  map.notes.rings.resize(zones.count());
+  for (std::size_t ring = 0; ring < ringFull.size(); ++ring) {
+    if (ringFull[ring] <= 0) continue;
+    map.notes.rings[ring / rings].push_back({((ring % rings) + 0.5) / pixelsPerUnit, ringFull[ring],
+                                             ringKept[ring] > 0 ? ringFull[ring] : 0});
+  }
   if (!reference) {
     for (WindowPair& p : map.pairs) {
       p.scaleRight = p.scaleLeft = static_cast<float>(1 / fullLight);
@@ -715,6 +724,31 @@ ZoneReading nullOf(std::size_t z, const std::vector<std::vector<Balance>>& balan
   return reading;
 }
 
+namespace {
+
+// The knife position at which the rings' light balances on the target surface: where the
+// sum of their weights times rho is zero, over every ring or over those seen.
+double ringReading(const Optics& target, const std::vector<RingWeight>& rings, bool seen) {
+  const auto balance = [&](double position) {
+    double sum = 0;
+    for (const RingWeight& r : rings)
+      sum += (seen ? r.seen : r.full) * target.rho(r.radius, position);
+    return sum;
+  };
+  // The secant method from the zone's whole reading, rho being nearly linear in P.
+  double a = target.reading(rings.front().radius, rings.back().radius), b = a + 1e-3;
+  double fa = balance(a), fb = balance(b);
+  for (int i = 0; i < 30 && fb != fa; ++i) {
+    const double c = b - fb * (b - a) / (fb - fa);
+    a = b, fa = fb;
+    b = c, fb = balance(b);
+    if (std::abs(b - a) < 1e-12) break;
+  }
+  return b;
+}
+
+}  // namespace
+
 Analysis analyse(const AnalysisRequest& request) {
   using Kind = AnalysisError::Kind;
   if (request.pictures.size() < 2) {
@@ -759,7 +793,9 @@ Analysis analyse(const AnalysisRequest& request) {
   for (std::size_t z = 0; z < request.zones.count(); ++z) {
     const int zone = static_cast<int>(z + 1);
     const double lost = result.notes.lost[z];
-    if (lost > kLostShare) {
+    // With the target known, the radii not seen are made up for by the target's reading
+    // over them, up to a share of the zone.
+    if (lost > (request.target ? kCorrectedShare : kLostShare)) {
       // Radii of the zone with no pair left: cut by the frame, or white in the reference.
       if (result.notes.outside[z] > 0) {
         result.refused.emplace_back(Kind::CutByFrame, "the zone's windows leave the picture", -1,
@@ -771,7 +807,17 @@ Analysis analyse(const AnalysisRequest& request) {
       continue;
     }
     try {
-      result.zones.push_back(nullOf(z, result.balances, positions));
+      ZoneReading reading = nullOf(z, result.balances, positions);
+      if (request.target && lost > 0) {
+        // The target's reading over the whole zone less its reading over the radii seen;
+        // 3 % of it added to the uncertainty for the surface's own departure there.
+        const auto& rings = result.notes.rings[z];
+        const double correction =
+            ringReading(*request.target, rings, false) - ringReading(*request.target, rings, true);
+        reading.reading += correction;
+        reading.uncertainty = std::hypot(reading.uncertainty, 0.03 * correction);
+      }
+      result.zones.push_back(std::move(reading));
     } catch (const AnalysisError& e) {
       result.refused.push_back(e);
     }

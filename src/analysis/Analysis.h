@@ -78,6 +78,11 @@ struct AnalysisRequest {
   std::optional<Disc> disc;            // optional: else found in the pictures
   double windowHalfAngle = kWindowHalfAngle;
   ToneCurve tone;  // the pictures' tone curve
+  // Optional: the target surface (the test's conic and source). With it a zone whose
+  // windows miss some of its radii (where the frame cuts them) is read over those it has,
+  // made up for by how the target's reading over the whole zone differs from its reading
+  // over those.
+  const Optics* target = nullptr;
 };
 
 // One zone's two windows in one picture.
@@ -97,11 +102,19 @@ struct ZoneReading {
   std::vector<int> picturesUsed;  // indices into the request's pictures
 };
 
+// A ring of a zone's windows, a pixel wide: its radius on the mirror (the zones' unit), its
+// whole weight (each pixel's share of the ring times cos phi) and the weight seen (the
+// whole where any of its pairs is kept, else 0).
+struct RingWeight {
+  double radius = 0, full = 0, seen = 0;
+};
+
 // What the windows' map found about the pictures, for the messages.
 struct WindowNotes {
   double referenceWhite = 0;    // the share of the disc at white in the reference
   std::vector<double> outside;  // per zone: the share of its windows outside the picture
   std::vector<double> lost;     // per zone: the share of its weight at radii with no pair
+  std::vector<std::vector<RingWeight>> rings;  // per zone
 };
 
 struct Analysis {

@@ -291,6 +291,29 @@ TEST(Camera, ToneCurvesGainClippingAndACutFrameLeaveTheReadings) {
   }
 }
 
+TEST(Camera, WithTheTargetKnownACutZoneIsReadOverTheRadiiItHas) {
+  // The frame cuts a fifth of the disc's radius: zone 3 keeps its radii to about 111 of its
+  // 120 pixels, and the target's reading over the rest makes up for them.
+  Small small;
+  small.scene.disc.x = 320 - 96;
+  small.scene.noise = 1.5;
+  std::vector<Raster> pictures;
+  Raster reference;
+  AnalysisRequest request = small.request(pictures, steps(-0.2, 2.3), &reference);
+  request.disc = small.scene.disc;
+  const Analysis without = analyse(request);
+  ASSERT_EQ(without.refused.size(), 1u);
+  EXPECT_EQ(without.refused[0].kind(), AnalysisError::Kind::CutByFrame);
+  request.target = &small.optics;
+  const Analysis a = analyse(request);
+  EXPECT_TRUE(a.refused.empty());
+  ASSERT_EQ(a.zones.size(), 3u);
+  EXPECT_GT(a.notes.lost[2], 0.01);
+  for (const ZoneReading& z : a.zones) {
+    EXPECT_NEAR(z.reading, small.mirror.readings[z.zone - 1], 0.005) << "zone " << z.zone;
+  }
+}
+
 TEST(Camera, ATiltedCameraSeesAnEllipseAndTheWindowsFollowIt) {
   struct Case {
     double tilt, axis;  // radians

@@ -153,6 +153,8 @@ inline ConditionResult runCondition(const Condition& condition, int mirrors, std
       const Camera& camera = c.scene.camera;
       request.tone = ToneCurve{camera.tone == Tone::SCurve ? Tone::Srgb : camera.tone, camera.gamma,
                                camera.contrast};
+      const Optics target(Surface{m.R, -1, {}, {}}, m.source);  // the test's paraboloid
+      request.target = &target;
       const Analysis a = analyse(request);
       std::vector<bool> read(m.readings.size());
       for (const ZoneReading& z : a.zones) {

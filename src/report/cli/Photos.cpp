@@ -247,6 +247,10 @@ int PhotoCommands::photos(std::ostream& out, std::ostream& err) const {
   if (hasReference) request.reference = &reference;
   if (input.disc) request.disc = analysis::Disc{input.disc->x, input.disc->y, input.disc->radius};
   request.tone = toneOf(input, hasReference ? referenceFile : files.front());
+  // The target surface: the test's conic and source.
+  const analysis::Optics target(
+      analysis::Surface{input.test.radiusOfCurvature, input.test.conic, {}, {}}, input.test.source);
+  request.target = &target;
 
   analysis::Analysis result;
   try {
