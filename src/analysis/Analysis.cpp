@@ -55,6 +55,9 @@ constexpr double kBend = 0.005;
 constexpr double kLostShare = 0.01;
 // With the target known, up to this share of a zone's weight may be made up for.
 constexpr double kCorrectedShare = 0.3;
+// The standard uncertainty of the disc's radius, as a share of its edge's width (from 3/4
+// to 1/4 of the light).
+constexpr double kRadiusUncertainty = 0.1;
 // Pictures fitted on each side of a zone's null, at most.
 constexpr int kFittedPerSide = 3;
 // A grey level at or above this is taken as clipped: the light there is not known.
@@ -178,8 +181,10 @@ Disc findDisc(const Raster& grey, int pictureIndex, const ToneCurve& tone) {
   Disc disc{sx / area, sy / area, std::sqrt(area / std::numbers::pi)};
   // The edge along rays: where the profile crosses halfway between the light just inside
   // and just outside; rays without that contrast (a shadow at the edge) are left out.
+  std::vector<double> widths;  // the edge's, along the last pass' rays
   for (int pass = 0; pass < 3; ++pass) {
     std::vector<double> xs, ys;
+    widths.clear();
     const int rays = 720;
     // The first pass searches 30 % of the radius either side, the others 8 pixels.
     const double reach = pass == 0 ? 0.3 * disc.radius : 8;
@@ -210,10 +215,28 @@ Disc findDisc(const Raster& grey, int pictureIndex, const ToneCurve& tone) {
       const double d = from + (cross - 1 + t) * step;
       xs.push_back(disc.x + d * cx);
       ys.push_back(disc.y + d * cy);
+      // The edge's width: from the last fall through 3/4 of the way from the dark to the
+      // light to the last through 1/4.
+      const auto lastFall = [&](double level) {
+        double at = -1;
+        for (int i = 1; i < n; ++i) {
+          if (profile[i - 1] >= level && profile[i] < level) {
+            at = i - 1 + (profile[i - 1] - level) / (profile[i - 1] - profile[i]);
+          }
+        }
+        return at;
+      };
+      const double high = lastFall(outside + 0.75 * (inside - outside));
+      const double low = lastFall(outside + 0.25 * (inside - outside));
+      if (high >= 0 && low >= high) widths.push_back((low - high) * step);
     }
     Disc fitted;
     if (xs.size() < rays / 8 || !fitEllipse(xs, ys, fitted)) throw fail();
     disc = fitted;
+  }
+  if (!widths.empty()) {
+    std::nth_element(widths.begin(), widths.begin() + widths.size() / 2, widths.end());
+    disc.edge = widths[widths.size() / 2];
   }
   return disc;
 }
@@ -546,6 +569,30 @@ bool lineThrough(const std::vector<FitPoint>& points, double& a, double& b) {
   return true;
 }
 
+// Where the parabola through the points by least squares crosses zero nearest `near`.
+bool quadraticNull(const std::vector<FitPoint>& points, double near, double& crossing) {
+  // In x - near, for the system's conditioning.
+  std::vector<std::vector<double>> m(3, std::vector<double>(3, 0.0));
+  std::vector<double> v(3, 0.0);
+  for (const FitPoint& p : points) {
+    const double x = p.position - near, row[3] = {1, x, x * x};
+    for (int i = 0; i < 3; ++i) {
+      for (int j = 0; j < 3; ++j) m[i][j] += row[i] * row[j];
+      v[i] += row[i] * p.difference;
+    }
+  }
+  if (!solve(m, v)) return false;
+  const double a = v[0], b = v[1], c = v[2];
+  if (b == 0) return false;
+  // The root nearer 0 of a + b x + c x^2, written to stay exact as c goes to 0.
+  const double disc = b * b - 4 * a * c;
+  if (disc < 0) return false;
+  const double q = -0.5 * (b + std::copysign(std::sqrt(disc), b));
+  const double root = a / q;
+  crossing = near + root;
+  return std::isfinite(crossing);
+}
+
 }  // namespace
 
 bool fitNull(const std::vector<FitPoint>& points, double& null, double& uncertainty) {
@@ -718,6 +765,14 @@ ZoneReading nullOf(std::size_t z, const std::vector<std::vector<Balance>>& balan
     const double spread = std::sqrt(square / dof / nulls.size()) * std::sqrt(dof / (dof - 2));
     uncertainty = std::max(uncertainty, spread);
   }
+  // The line's own bend: where a parabola through the same points crosses zero, against
+  // where the line does, a systematic term of the reading (the contrast is a straight line
+  // only as long as nothing in the windows clips, blurs across the knife's edge or adds
+  // light that does not follow it).
+  double bent = 0;
+  if (fitted.size() >= 4 && quadraticNull(fitPoints(fitted), null, bent)) {
+    uncertainty = std::hypot(uncertainty, bent - null);
+  }
   ZoneReading reading{zone, null, uncertainty, {}};
   for (const Point& p : fitted) reading.picturesUsed.push_back(p.picture);
   std::sort(reading.picturesUsed.begin(), reading.picturesUsed.end());
@@ -808,6 +863,14 @@ Analysis analyse(const AnalysisRequest& request) {
     }
     try {
       ZoneReading reading = nullOf(z, result.balances, positions);
+      if (request.target) {
+        // The disc's radius, uncertain by a share of its edge's width (blur, the rim's
+        // fringes and glow move the edge): the windows' radii scale with it, and a zone's
+        // reading from the paraxial centre of curvature with their square.
+        const double scale = kRadiusUncertainty * result.disc.edge / result.disc.radius;
+        const double t = request.target->reading(request.zones.inner(z), request.zones.outer(z));
+        reading.uncertainty = std::hypot(reading.uncertainty, 2 * scale * t);
+      }
       if (request.target && lost > 0) {
         // The target's reading over the whole zone less its reading over the radii seen;
         // 3 % of it added to the uncertainty for the surface's own departure there.

@@ -11,6 +11,7 @@ struct Disc {
   double radius = 0;    // pixels: the semi-axis along the tilt axis (the mirror's radius)
   double minor = 0;     // the semi-axis across it; 0 (or radius) for a round disc
   double axis = 0;      // the tilt axis' direction, radians from +x towards +y (down)
+  double edge = 0;      // found: the edge's width, pixels (from 3/4 to 1/4 of the light)
 
   double across() const { return minor > 0 ? minor : radius; }
   bool round() const { return across() == radius; }

@@ -314,6 +314,38 @@ TEST(Camera, WithTheTargetKnownACutZoneIsReadOverTheRadiiItHas) {
   }
 }
 
+TEST(Uncertainty, WidenedByTheDiscsEdgeWhereTheTargetTellsHowTheReadingFollowsTheRadius) {
+  for (const double blur : {0.0, 3.0}) {
+    Small small;
+    small.scene.camera.blur = blur;
+    small.scene.noise = 1.5;
+    std::vector<Raster> pictures;
+    Raster reference;
+    AnalysisRequest request = small.request(pictures, steps(-0.2, 2.3), &reference);
+    const Analysis without = analyse(request);
+    // The edge's width from 3/4 to 1/4 of the light: about a pixel as drawn, 1.35 sigma
+    // more blurred.
+    EXPECT_NEAR(without.disc.edge, blur > 0 ? 1.35 * blur : 0.7, 0.6) << blur;
+    request.target = &small.optics;
+    const Analysis with = analyse(request);
+    ASSERT_EQ(with.zones.size(), 3u);
+    ASSERT_EQ(without.zones.size(), 3u);
+    for (std::size_t z = 0; z < 3; ++z) {
+      // 2 x 0.1 x edge / radius of the zone's reading from the paraxial centre, added in
+      // quadrature.
+      const double t =
+          small.optics.reading(small.mirror.zones.inner(z), small.mirror.zones.outer(z));
+      const double term = 2 * 0.1 * with.disc.edge / with.disc.radius * t;
+      EXPECT_NEAR(with.zones[z].uncertainty, std::hypot(without.zones[z].uncertainty, term), 1e-9)
+          << "blur " << blur << ", zone " << z + 1;
+      // The blur moves the readings of so small a disc by a few micrometres: within the
+      // widened uncertainty.
+      EXPECT_NEAR(with.zones[z].reading, small.mirror.readings[z], 2 * with.zones[z].uncertainty)
+          << "blur " << blur << ", zone " << z + 1;
+    }
+  }
+}
+
 TEST(Camera, ATiltedCameraSeesAnEllipseAndTheWindowsFollowIt) {
   struct Case {
     double tilt, axis;  // radians
