@@ -634,37 +634,44 @@ Disc discOf(const std::vector<const Raster*>& greyPictures, const Raster* refere
   return findDisc(*greyPictures[best], static_cast<int>(best), tone);
 }
 
-double fullLightOf(const std::vector<const Raster*>& greyPictures, const Disc& d,
-                   const ToneCurve& tone) {
-  std::array<std::size_t, 256> inside{}, outside{};
+void FullLight::add(const Raster& grey) {
+  const Disc& d = disc_;
   const double reach = 1.3 * d.radius;
   const double in2 = 0.95 * 0.95 * d.radius * d.radius;
   const double ring0 = 1.08 * 1.08 * d.radius * d.radius, ring1 = reach * reach;
-  for (const Raster* picture : greyPictures) {
-    const Raster& grey = *picture;
-    const int y0 = std::max(0, static_cast<int>(std::floor(d.y - reach)) & ~1);
-    const int y1 = std::min(grey.height - 1, static_cast<int>(std::ceil(d.y + reach)));
-    const int x0 = std::max(0, static_cast<int>(std::floor(d.x - reach)) & ~1);
-    const int x1 = std::min(grey.width - 1, static_cast<int>(std::ceil(d.x + reach)));
-    for (int y = y0; y <= y1; y += 2) {
-      const double dy = y + 0.5 - d.y;
-      const std::uint8_t* row = grey.row(y);
-      for (int x = x0; x <= x1; x += 2) {
-        double mx = 0, my = 0;
-        d.toMirror(x + 0.5 - d.x, dy, mx, my);
-        const double r2 = mx * mx + my * my;
-        if (r2 < in2) ++inside[row[x]];
-        if (r2 > ring0 && r2 < ring1) ++outside[row[x]];
-      }
+  const int y0 = std::max(0, static_cast<int>(std::floor(d.y - reach)) & ~1);
+  const int y1 = std::min(grey.height - 1, static_cast<int>(std::ceil(d.y + reach)));
+  const int x0 = std::max(0, static_cast<int>(std::floor(d.x - reach)) & ~1);
+  const int x1 = std::min(grey.width - 1, static_cast<int>(std::ceil(d.x + reach)));
+  for (int y = y0; y <= y1; y += 2) {
+    const double dy = y + 0.5 - d.y;
+    const std::uint8_t* row = grey.row(y);
+    for (int x = x0; x <= x1; x += 2) {
+      double mx = 0, my = 0;
+      d.toMirror(x + 0.5 - d.x, dy, mx, my);
+      const double r2 = mx * mx + my * my;
+      if (r2 < in2) ++inside_[row[x]];
+      if (r2 > ring0 && r2 < ring1) ++outside_[row[x]];
     }
   }
-  const std::size_t insideCount = std::accumulate(inside.begin(), inside.end(), std::size_t(0));
-  const std::size_t outsideCount = std::accumulate(outside.begin(), outside.end(), std::size_t(0));
+}
+
+double FullLight::level(const ToneCurve& tone) const {
+  const std::size_t insideCount = std::accumulate(inside_.begin(), inside_.end(), std::size_t(0));
+  const std::size_t outsideCount =
+      std::accumulate(outside_.begin(), outside_.end(), std::size_t(0));
   if (insideCount == 0) throw AnalysisError(AnalysisError::Kind::NoDisc, "no disc found", 0);
   const LightTable table = lightTable(tone);
-  const double ground = outsideCount > 0 ? table[levelOf(outside, outsideCount / 2)] : 0;
-  const double light = table[levelOf(inside, static_cast<std::size_t>(insideCount * 0.99))];
+  const double ground = outsideCount > 0 ? table[levelOf(outside_, outsideCount / 2)] : 0;
+  const double light = table[levelOf(inside_, static_cast<std::size_t>(insideCount * 0.99))];
   return std::max(8.0, light - ground);
+}
+
+double fullLightOf(const std::vector<const Raster*>& greyPictures, const Disc& d,
+                   const ToneCurve& tone) {
+  FullLight full(d);
+  for (const Raster* picture : greyPictures) full.add(*picture);
+  return full.level(tone);
 }
 
 ZoneReading nullOf(std::size_t z, const std::vector<std::vector<Balance>>& balances,
@@ -809,39 +816,76 @@ Analysis analyse(const AnalysisRequest& request) {
   if (request.pictures.size() < 2) {
     throw AnalysisError(Kind::NoPictures, "fewer than two pictures");
   }
-  const Raster& first = *request.pictures.front().raster;
-  auto sameSize = [&](const Raster& r) {
-    return r.width == first.width && r.height == first.height;
+  // Every picture the size of the first (of the reference's, when the pictures are read
+  // as they are needed).
+  int width = -1, height = -1;
+  const auto checkSize = [&](const Raster& r, int index) {
+    if (width < 0) {
+      width = r.width, height = r.height;
+    } else if (r.width != width || r.height != height) {
+      throw AnalysisError(Kind::SizesDiffer, "pictures of different sizes", index);
+    }
   };
   for (std::size_t i = 0; i < request.pictures.size(); ++i) {
-    if (!sameSize(*request.pictures[i].raster)) {
-      throw AnalysisError(Kind::SizesDiffer, "pictures of different sizes", static_cast<int>(i));
-    }
+    if (request.pictures[i].raster) checkSize(*request.pictures[i].raster, static_cast<int>(i));
   }
-  if (request.reference && !sameSize(*request.reference)) {
-    throw AnalysisError(Kind::SizesDiffer, "pictures of different sizes", -1);
-  }
+  if (request.reference) checkSize(*request.reference, -1);
 
-  // Grey pictures as they are; colour ones converted once (kept in `converted`).
-  std::vector<Raster> converted;
-  converted.reserve(request.pictures.size() + 1);
-  const auto grey = [&](const Raster* r) {
-    if (r->channels == 1) return r;
-    converted.push_back(toGrey(*r));
-    return static_cast<const Raster*>(&converted.back());
+  // Picture i as a grey picture: as it is, converted, or read (into `holder`).
+  const auto greyAt = [&](std::size_t i, Raster& holder) -> const Raster& {
+    const PictureInput& p = request.pictures[i];
+    const Raster* r = p.raster;
+    if (!r) {
+      holder = p.load();
+      r = &holder;
+    }
+    if (r->channels != 1) holder = toGrey(*r), r = &holder;
+    checkSize(*r, static_cast<int>(i));
+    return *r;
   };
-  std::vector<const Raster*> greyPictures;
-  for (const PictureInput& p : request.pictures) greyPictures.push_back(grey(p.raster));
-  const Raster* referenceGrey = request.reference ? grey(request.reference) : nullptr;
+  Raster referenceHolder;
+  const Raster* referenceGrey = request.reference;
+  if (referenceGrey && referenceGrey->channels != 1) {
+    referenceHolder = toGrey(*referenceGrey);
+    referenceGrey = &referenceHolder;
+  }
 
   Analysis result;
-  result.disc = discOf(greyPictures, referenceGrey, request.disc, request.tone);
-  const double fullLight = referenceGrey ? 1 : fullLightOf(greyPictures, result.disc, request.tone);
-  const Measurer measurer(request.zones, request.mirrorRadius, result.disc, first.width,
-                          first.height, referenceGrey, request.windowHalfAngle, fullLight,
-                          request.tone);
+  if (request.disc || referenceGrey) {
+    result.disc = discOf({}, referenceGrey, request.disc, request.tone);
+  } else {
+    // The brightest picture shows the most of the disc's edge.
+    Raster brightest, holder;
+    int best = -1;
+    double bestSum = -1;
+    for (std::size_t i = 0; i < request.pictures.size(); ++i) {
+      const Raster& g = greyAt(i, holder);
+      const double sum = std::accumulate(g.samples.begin(), g.samples.end(), 0.0);
+      if (sum > bestSum) bestSum = sum, best = static_cast<int>(i), brightest = g;
+    }
+    result.disc = findDisc(brightest, best, request.tone);
+  }
+  double fullLight = 1;
+  if (!referenceGrey) {
+    FullLight full(result.disc);
+    Raster holder;
+    for (std::size_t i = 0; i < request.pictures.size(); ++i) full.add(greyAt(i, holder));
+    fullLight = full.level(request.tone);
+  }
+  if (width < 0) {
+    Raster holder;
+    greyAt(0, holder);
+  }
+  const Measurer measurer(request.zones, request.mirrorRadius, result.disc, width, height,
+                          referenceGrey, request.windowHalfAngle, fullLight, request.tone);
   result.notes = measurer.notes();
-  for (const Raster* g : greyPictures) result.balances.push_back(measurer.measure(*g));
+  // Each picture reduced to its windows' sums as it is read.
+  {
+    Raster holder;
+    for (std::size_t i = 0; i < request.pictures.size(); ++i) {
+      result.balances.push_back(measurer.measure(greyAt(i, holder)));
+    }
+  }
 
   std::vector<double> positions;
   for (const PictureInput& p : request.pictures) positions.push_back(p.position);

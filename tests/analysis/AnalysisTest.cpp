@@ -392,6 +392,37 @@ TEST(Camera, TheDiscIsFoundInTheLightOfItsToneCurve) {
   EXPECT_GT(std::abs(misread.radius - linear.radius), 0.2);
 }
 
+TEST(Pictures, ReadWhenNeededTheyGiveTheAnalysisOfPicturesHeld) {
+  for (const bool withReference : {true, false}) {
+    Small small;
+    std::vector<Raster> pictures;
+    Raster reference;
+    AnalysisRequest held =
+        small.request(pictures, steps(-0.2, 2.3), withReference ? &reference : nullptr);
+    AnalysisRequest read = held;
+    std::vector<int> reads(pictures.size(), 0);
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+      read.pictures[i] = PictureInput(
+          [&, i] {
+            ++reads[i];
+            return pictures[i];
+          },
+          held.pictures[i].position);
+    }
+    const Analysis a = analyse(held), b = analyse(read);
+    EXPECT_EQ(b.disc.x, a.disc.x);
+    EXPECT_EQ(b.disc.radius, a.disc.radius);
+    ASSERT_EQ(b.zones.size(), a.zones.size());
+    for (std::size_t z = 0; z < a.zones.size(); ++z) {
+      EXPECT_EQ(b.zones[z].reading, a.zones[z].reading) << withReference;
+      EXPECT_EQ(b.zones[z].uncertainty, a.zones[z].uncertainty) << withReference;
+      EXPECT_EQ(b.zones[z].picturesUsed, a.zones[z].picturesUsed) << withReference;
+    }
+    // Once each with a reference; without, for the brightest, the full light and the sums.
+    for (int n : reads) EXPECT_EQ(n, withReference ? 1 : 3) << withReference;
+  }
+}
+
 TEST(Balances, AllDarkOrAllLightOnBothSidesCountForNothing) {
   Small small;
   std::vector<Raster> pictures;

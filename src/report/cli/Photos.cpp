@@ -217,10 +217,11 @@ int PhotoCommands::photos(std::ostream& out, std::ostream& err) const {
   } catch (const InputError& error) {
     return reportInputError(error, err);
   }
-  std::vector<analysis::Raster> rasters;
+  // The reference is read and kept; each picture is read when the analysis needs it and
+  // reduced to its windows' sums (the overlays read it again).
   analysis::Raster reference;
   bool hasReference = false;
-  std::vector<std::string> files;
+  std::vector<std::string> files, paths;
   std::vector<double> positions;
   std::string referenceFile;
   try {
@@ -230,8 +231,8 @@ int PhotoCommands::photos(std::ostream& out, std::ostream& err) const {
         hasReference = true;
         referenceFile = p.file;
       } else {
-        rasters.push_back(images::readImage(p.path, true));
         files.push_back(p.file);
+        paths.push_back(p.path);
         positions.push_back(p.position);
       }
     }
@@ -242,11 +243,15 @@ int PhotoCommands::photos(std::ostream& out, std::ostream& err) const {
   analysis::AnalysisRequest request;
   request.zones = zonesOf(input.test);
   request.mirrorRadius = input.test.diameter / 2;
-  for (std::size_t i = 0; i < rasters.size(); ++i)
-    request.pictures.push_back({&rasters[i], positions[i]});
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    request.pictures.emplace_back([path = paths[i]] { return images::readImage(path, true); },
+                                  positions[i]);
+  }
   if (hasReference) request.reference = &reference;
   if (input.disc) request.disc = analysis::Disc{input.disc->x, input.disc->y, input.disc->radius};
-  request.tone = toneOf(input, hasReference ? referenceFile : files.front());
+  request.tone = toneOf(input, hasReference    ? referenceFile
+                               : files.empty() ? std::string()
+                                               : files.front());
   // The target surface: the test's conic and source.
   const analysis::Optics target(
       analysis::Surface{input.test.radiusOfCurvature, input.test.conic, {}, {}}, input.test.source);
@@ -258,6 +263,9 @@ int PhotoCommands::photos(std::ostream& out, std::ostream& err) const {
   } catch (const analysis::AnalysisError& error) {
     err << "cuchilla-report: " << file_ << ": "
         << analysisMessage(error, files, referenceFile, input.test.units) << "\n";
+    return 2;
+  } catch (const images::ImageError& error) {
+    err << "cuchilla-report: " << error.what() << "\n";
     return 2;
   }
 
@@ -305,10 +313,10 @@ int PhotoCommands::photos(std::ostream& out, std::ostream& err) const {
   try {
     if (!overlay_.empty()) {
       std::filesystem::create_directories(overlay_);
-      for (std::size_t i = 0; i < rasters.size(); ++i) {
+      for (std::size_t i = 0; i < paths.size(); ++i) {
         const std::string name = std::filesystem::path(files[i]).stem().string() + ".png";
-        writeImage(drawOverlay(rasters[i], result.disc, request.zones, request.mirrorRadius,
-                               result.balances[i], request.windowHalfAngle),
+        writeImage(drawOverlay(images::readImage(paths[i], true), result.disc, request.zones,
+                               request.mirrorRadius, result.balances[i], request.windowHalfAngle),
                    (std::filesystem::path(overlay_) / name).string());
       }
     }
