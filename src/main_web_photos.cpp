@@ -177,9 +177,24 @@ extern "C" EMSCRIPTEN_KEEPALIVE void cuchilla_photos_clear() {
 extern "C" EMSCRIPTEN_KEEPALIVE const char* cuchilla_photos_analyse(const char* testJson) {
   try {
     AnalysisRequest request;
-    request.zones = zonesOf(cuchilla::report::parseJson(testJson), request.mirrorRadius);
+    const json test = cuchilla::report::parseJson(testJson);
+    request.zones = zonesOf(test, request.mirrorRadius);
     for (const Picture& p : pictures) request.pictures.push_back({&p.grey, p.position});
     if (reference) request.reference = &*reference;
+    // The target surface, as the photos command takes it: the test's conic (its radius of
+    // curvature twice the focal length until a reduction has worked it out) and its source
+    // (the report's option, moving unless "source" says "fixed").
+    std::optional<Optics> target;
+    const cuchilla::FoucaultTest* typed = cuchilla::pageTest();
+    const double radiusOfCurvature = typed == nullptr ? 0
+                                     : typed->setup.radiusOfCurvature > 0
+                                         ? typed->setup.radiusOfCurvature
+                                         : 2.0 * typed->setup.focalLength;
+    if (radiusOfCurvature > 0) {
+      target.emplace(Surface{radiusOfCurvature, typed->setup.conicConstant, {}, {}},
+                     test.value("source", "moving") == "fixed" ? Source::Fixed : Source::Moving);
+      request.target = &*target;
+    }
     const Analysis result = analyse(request);
     if (!result.refused.empty()) throw result.refused.front();
     json zones = json::array();
