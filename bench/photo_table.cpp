@@ -26,7 +26,7 @@ void writePictures(const cuchilla::analysis::Condition& condition, std::uint32_t
   SeriesConditions c;
   condition.set(c);
   std::mt19937 rng(seed);
-  const SimulatedMirror m = randomMirror(rng);
+  const SimulatedMirror m = conditionMirror(c, rng);
   const SimulatedSeries s = cameraSeries(m, c, rng);
   std::string name;
   for (char ch : condition.name) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '-';

@@ -29,31 +29,73 @@ double passed(SourceShape shape, double offset, double width) {
   return 0;
 }
 
-// From the picture to the mirror: the tilt foreshortens the direction across its axis by
-// cos(tilt); the mirror's coordinates are that direction stretched back. Symmetric, so it
-// also turns a gradient of the mirror's radius into the picture's.
-struct Foreshortening {
-  double ca = 1, sa = 0, stretch = 1;
-  explicit Foreshortening(const Camera& camera)
-      : ca(std::cos(camera.tiltAxis)),
-        sa(std::sin(camera.tiltAxis)),
-        stretch(1 / std::cos(camera.tilt)) {}
+// From the picture to the mirror and back, for a mirror seen tilted by `tilt` about an axis
+// through its centre. From afar (distance 0) the direction across the axis is foreshortened
+// by cos(tilt): the disc an ellipse about the centre's image. From `distance` disc radii
+// the picture is the mirror's central projection: the near side larger, the ellipse off
+// the centre's image. Pixels from the centre's image in, pixels on the mirror (at the
+// disc's scale) out.
+class View {
+ public:
+  View(const Camera& camera, double discRadius)
+      : tilted_(camera.tilt != 0),
+        ca_(std::cos(camera.tiltAxis)),
+        sa_(std::sin(camera.tiltAxis)),
+        cos_(std::cos(camera.tilt)),
+        sin_(std::sin(camera.tilt)),
+        depth_(camera.distance * discRadius) {}
+
+  bool tilted() const { return tilted_; }
+
   void toMirror(double dx, double dy, double& mx, double& my) const {
-    if (stretch == 1) {
+    if (!tilted_) {
       mx = dx, my = dy;
       return;
     }
-    const double along = dx * ca + dy * sa;
-    const double across = (-dx * sa + dy * ca) * stretch;
-    mx = along * ca - across * sa;
-    my = along * sa + across * ca;
+    const double along0 = dx * ca_ + dy * sa_, across0 = -dx * sa_ + dy * ca_;
+    double along = along0, across = across0 / cos_;
+    if (depth_ > 0) {
+      // The ray (dx, dy, depth) meets the mirror's plane, its normal (sin sa, -sin ca, cos)
+      // through (0, 0, depth), at t; the point's coordinates along the axis (ca, sa, 0) and
+      // across it (-cos sa, cos ca, sin).
+      const double t = depth_ * cos_ / (depth_ * cos_ - across0 * sin_);
+      along = t * along0;
+      across = t * across0 * cos_ + (t - 1) * depth_ * sin_;
+    }
+    mx = along * ca_ - across * sa_;
+    my = along * sa_ + across * ca_;
   }
+
   void toPicture(double mx, double my, double& dx, double& dy) const {
-    const double along = mx * ca + my * sa;
-    const double across = (-mx * sa + my * ca) / stretch;
-    dx = along * ca - across * sa;
-    dy = along * sa + across * ca;
+    if (!tilted_) {
+      dx = mx, dy = my;
+      return;
+    }
+    const double along = mx * ca_ + my * sa_, across = -mx * sa_ + my * ca_;
+    double along0 = along, across0 = across * cos_;
+    if (depth_ > 0) {
+      const double scale = depth_ / (depth_ + across * sin_);
+      along0 *= scale;
+      across0 *= scale;
+    }
+    dx = along0 * ca_ - across0 * sa_;
+    dy = along0 * sa_ + across0 * ca_;
   }
+
+  // How fast the distance from the mirror's centre grows per pixel at (dx, dy): the edge's
+  // distance in pixels is the radii's difference over it.
+  double radialRate(double dx, double dy, double mx, double my, double d) const {
+    if (!tilted_ || d == 0) return 1;
+    double x1, y1, x2, y2;
+    toMirror(dx + 0.5, dy, x1, y1);
+    toMirror(dx, dy + 0.5, x2, y2);
+    return 2 *
+           std::hypot(((x1 - mx) * mx + (y1 - my) * my) / d, ((x2 - mx) * mx + (y2 - my) * my) / d);
+  }
+
+ private:
+  bool tilted_;
+  double ca_, sa_, cos_, sin_, depth_;
 };
 
 // A separable Gaussian blur of standard deviation sigma, the frame's edge extended.
@@ -138,11 +180,11 @@ Raster simulate(const Optics& optics, const Scene& scene, double position, bool 
   for (int i = 0; i < samples + 2; ++i) {
     table[i] = optics.rho(std::min(i * step, scene.mirrorRadius), position);
   }
-  const Foreshortening view(camera);
+  const View view(camera, disc.radius);
   const double gx = std::cos(scene.gradientAngle), gy = std::sin(scene.gradientAngle);
   const double kx = std::cos(scene.knifeAngle), ky = std::sin(scene.knifeAngle);
   const double cornerSquared = (scene.width * scene.width + scene.height * scene.height) / 4.0;
-  // Fringes reach three periods past the rim's both sides, glow three widths.
+  // The fringes fade over three periods; they are drawn out to nine, either side of the rim.
   const double fringeReach = camera.rimFringes > 0 ? 9 * camera.rimFringePeriod : 0;
 
   // The mirror's light (above the dark ground) in every pixel.
@@ -155,12 +197,7 @@ Raster simulate(const Optics& optics, const Scene& scene, double position, bool 
       view.toMirror(dx, dy, mx, my);
       const double d = std::hypot(mx, my);
       // The signed distance to the rim in the picture's pixels (positive inside).
-      double scale = 1;
-      if (view.stretch != 1 && d > 0) {
-        double px, py;  // the gradient of d: the matrix is symmetric
-        view.toMirror(mx / d, my / d, px, py);
-        scale = std::hypot(px, py);
-      }
+      const double scale = view.radialRate(dx, dy, mx, my, d);
       const double inside = (disc.radius - d) / scale;
       const double cover = std::clamp(inside + 0.5, 0.0, 1.0);
       double value = 0;

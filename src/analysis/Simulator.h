@@ -50,6 +50,7 @@ struct Camera {
   double rimFringePeriod = 3;  // their period in pixels (they fade over three periods)
   double tilt = 0;             // the camera's tilt, radians: the disc an ellipse
   double tiltAxis = 0;         // the axis it is tilted about, radians from +x towards +y
+  double distance = 0;         // the camera's distance from the mirror in disc radii (0: afar)
   double tint[3] = {1, 1, 1};  // the channels' gains; other than 1 1 1, an RGB picture
 
   bool colour() const { return tint[0] != 1 || tint[1] != 1 || tint[2] != 1; }

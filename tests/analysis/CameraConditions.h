@@ -31,6 +31,11 @@ struct SeriesConditions {
   double typedStep = 0;       // > 0: the positions typed rounded to this (mm)
   bool unevenSteps = false;   // steps of 0.04 to 0.16 mm in place of 0.1
   int jpegQuality = 85;       // 0: the raster as drawn
+  // The mirror (0: the random mirror's own): its focal ratio, its zones (of equal area) and
+  // its central hole's share of the radius.
+  double focalRatio = 0;
+  int zoneCount = 0;
+  double hole = -1;
   SeriesConditions() {
     scene.sourceWidth = 0.15;
     scene.noise = 4;
@@ -45,6 +50,25 @@ struct Condition {
   std::string name;
   std::function<void(SeriesConditions&)> set;
 };
+
+// A random mirror, reshaped as the conditions say, its readings those of its new shape.
+inline SimulatedMirror conditionMirror(const SeriesConditions& c, std::mt19937& rng) {
+  SimulatedMirror m = randomMirror(rng);
+  if (c.focalRatio <= 0 && c.zoneCount <= 0 && c.hole < 0) return m;
+  if (c.focalRatio > 0) m.R = m.surface.radiusOfCurvature = 2 * c.focalRatio * m.diameter;
+  if (c.zoneCount > 0 || c.hole >= 0) {
+    const double rim = m.diameter / 2;
+    const int zones = c.zoneCount > 0 ? c.zoneCount : static_cast<int>(m.zones.count());
+    m.zones.innerEdge = c.hole >= 0 ? c.hole * rim : m.zones.innerEdge;
+    m.zones.edges.clear();
+    const double a2 = m.zones.innerEdge * m.zones.innerEdge;
+    for (int i = 1; i <= zones; ++i) {
+      m.zones.edges.push_back(std::sqrt(a2 + double(i) / zones * (rim * rim - a2)));
+    }
+  }
+  m.readings = Optics(m.surface, m.source).readings(m.zones);
+  return m;
+}
 
 // The series of one mirror under the conditions: pictures every 0.1 mm (or unevenly) from
 // 0.3 mm before the first zone's null to 0.3 mm past the last, a reference, and the
@@ -64,6 +88,8 @@ inline SimulatedSeries cameraSeries(const SimulatedMirror& m, const SeriesCondit
   scene.knifeLateral = 0.02 * (2 * u(rng) - 1);
   scene.gradientAngle = 2 * M_PI * u(rng);
   scene.camera.tiltAxis = M_PI * u(rng);
+  // The camera behind the knife, at the centre of curvature: R over the mirror's radius.
+  scene.camera.distance = m.R / (m.diameter / 2);
   if (c.overExposure > 0) {
     scene.camera.white =
         (scene.background + scene.brightness * (1 + scene.gradient / 2)) / c.overExposure;
@@ -143,7 +169,7 @@ inline ConditionResult runCondition(const Condition& condition, int mirrors, std
   const auto one = [&](int k) {
     ConditionResult& r = parts[k];
     std::mt19937 rng(seed + static_cast<std::uint32_t>(k));
-    const SimulatedMirror m = randomMirror(rng);
+    const SimulatedMirror m = conditionMirror(c, rng);
     const SimulatedSeries s = cameraSeries(m, c, rng);
     r.mirrors = 1;
     try {
@@ -246,6 +272,11 @@ inline std::vector<Condition> cameraConditions() {
        }},
       {"auto-exposure +-10 %", [](SeriesConditions& c) { c.exposureSpread = 0.10; }},
       {"auto-exposure +-25 %", [](SeriesConditions& c) { c.exposureSpread = 0.25; }},
+      {"auto-exposure +-25 %, clipping",
+       [](SeriesConditions& c) {
+         c.exposureSpread = 0.25;
+         c.scene.brightness = 220;  // the brightest light up to 1.26 times white
+       }},
       {"blur 1.5 px", [](SeriesConditions& c) { c.scene.camera.blur = 1.5; }},
       {"blur 3 px", [](SeriesConditions& c) { c.scene.camera.blur = 3; }},
       {"blur 5 px", [](SeriesConditions& c) { c.scene.camera.blur = 5; }},
@@ -272,6 +303,10 @@ inline std::vector<Condition> cameraConditions() {
       {"JPEG q60", [](SeriesConditions& c) { c.jpegQuality = 60; }},
       {"LED source", [](SeriesConditions& c) { c.scene.sourceShape = SourceShape::Led; }},
       {"pinhole source", [](SeriesConditions& c) { c.scene.sourceShape = SourceShape::Pinhole; }},
+      {"f/3.5", [](SeriesConditions& c) { c.focalRatio = 3.5; }},
+      {"f/10", [](SeriesConditions& c) { c.focalRatio = 10; }},
+      {"10 zones", [](SeriesConditions& c) { c.zoneCount = 10; }},
+      {"a hole of 25 % of the radius", [](SeriesConditions& c) { c.hole = 0.25; }},
       {"mild phone combined", mild},
       {"strong phone combined", strong},
   };

@@ -53,6 +53,31 @@ TEST(CameraTable, TheSameMirrorsUnderEveryCondition) {
   EXPECT_NE(a.errors, quiet.errors);
 }
 
+TEST(CameraTable, MirrorsReshapedAsTheConditionSays) {
+  SeriesConditions c;
+  c.focalRatio = 10;
+  c.zoneCount = 10;
+  c.hole = 0.25;
+  std::mt19937 plain(5), reshaped(5);
+  const SimulatedMirror before = randomMirror(plain);
+  const SimulatedMirror m = conditionMirror(c, reshaped);
+  EXPECT_EQ(m.diameter, before.diameter);
+  EXPECT_DOUBLE_EQ(m.R, 20 * m.diameter);
+  EXPECT_DOUBLE_EQ(m.surface.radiusOfCurvature, m.R);
+  ASSERT_EQ(m.zones.count(), 10u);
+  ASSERT_EQ(m.readings.size(), 10u);
+  const double rim = m.diameter / 2;
+  EXPECT_DOUBLE_EQ(m.zones.innerEdge, 0.25 * rim);
+  EXPECT_DOUBLE_EQ(m.zones.edges.back(), rim);
+  for (std::size_t i = 0; i < 10; ++i) {
+    const double area = m.zones.outer(i) * m.zones.outer(i) - m.zones.inner(i) * m.zones.inner(i);
+    EXPECT_NEAR(area, 0.9375 * rim * rim / 10, 1e-9 * rim * rim);
+  }
+  EXPECT_EQ(m.readings, Optics(m.surface, m.source).readings(m.zones));
+  // Its series is drawn from the same draws as the mirror it reshapes.
+  EXPECT_EQ(plain(), reshaped());
+}
+
 TEST(CameraTable, QuantilesOfTheErrors) {
   ConditionResult r;
   r.errors = {4, 1, 3, 2, 5};

@@ -203,6 +203,21 @@ TEST(Camera, EachEffectDoesWhatItSays) {
          EXPECT_EQ(extent(with, false), extent(without, false));
          EXPECT_NEAR(extent(with, true), 80 * std::cos(40 * kDegree), 1.0);
        }},
+      {"tilt seen from 4 disc radii: the far side smaller, the ellipse off the centre",
+       [](Scene& s) {
+         s.camera.tilt = 40 * kDegree;
+         s.camera.distance = 4;
+       },
+       true,
+       [](const Raster& with, const Raster& without) {
+         EXPECT_EQ(extent(with, true), extent(without, true));
+         int above = 0, below = 0;
+         for (int y = 0; y < 120; ++y) (y < 60 ? above : below) += at(with, 80, y) > 100;
+         // The rim across the axis at R cos / (1 -+ sin / 4) from the centre's image.
+         const double c = std::cos(40 * kDegree), s = std::sin(40 * kDegree);
+         EXPECT_NEAR(above, 40 * c / (1 - s / 4), 1.0);
+         EXPECT_NEAR(below, 40 * c / (1 + s / 4), 1.0);
+       }},
       {"a pinhole passes the area of its disc beyond the knife",
        [](Scene& s) { s.sourceShape = SourceShape::Pinhole; }, false,
        [](const Raster& with, const Raster& without) {

@@ -30,6 +30,7 @@ TEST(CameraOptions, EachKeySetsItsSetting) {
       {"dust=40", [](const Scene& s) { return double(s.camera.dust); }, 40},
       {"ghost=0.05", [](const Scene& s) { return s.camera.ghost; }, 0.05},
       {"tilt=10", [](const Scene& s) { return s.camera.tilt; }, 10 * degree},
+      {"distance=16", [](const Scene& s) { return s.camera.distance; }, 16},
       {"knife_angle=-3", [](const Scene& s) { return s.knifeAngle; }, -3 * degree},
       {"tint_b=0.7", [](const Scene& s) { return s.camera.tint[2]; }, 0.7},
       {"source=led",

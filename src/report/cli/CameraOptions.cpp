@@ -87,6 +87,7 @@ std::string setCameraOption(analysis::Scene& scene, const std::string& assignmen
       {"rim_fringe_period", within(c.rimFringePeriod, 0.5, 1000)},
       {"tilt", within(c.tilt, 0, 80, kDegree)},
       {"tilt_axis", within(c.tiltAxis, -360, 360, kDegree)},
+      {"distance", within(c.distance, 0, big)},
       {"tint_r", within(c.tint[0], 0.01, 10)},
       {"tint_g", within(c.tint[1], 0.01, 10)},
       {"tint_b", within(c.tint[2], 0.01, 10)},
