@@ -53,6 +53,11 @@ constexpr double kBend = 0.005;
 // A zone whose windows have no pixel at more than this share of its radii (by weight) is
 // not read: its balance would be another zone's.
 constexpr double kLostShare = 0.01;
+// With the target known, up to this share of a zone's weight may be made up for.
+constexpr double kCorrectedShare = 0.3;
+// The standard uncertainty of the disc's radius, as a share of its edge's width (from 3/4
+// to 1/4 of the light).
+constexpr double kRadiusUncertainty = 0.1;
 // Pictures fitted on each side of a zone's null, at most.
 constexpr int kFittedPerSide = 3;
 // A grey level at or above this is taken as clipped: the light there is not known.
@@ -71,28 +76,73 @@ double sampleAt(const Raster& grey, const LightTable& light, double x, double y)
          ty * ((1 - tx) * at(x0, y1) + tx * at(x1, y1));
 }
 
-// The circle through points by least squares (Kasa's algebraic fit).
-bool fitCircle(const std::vector<double>& xs, const std::vector<double>& ys, Disc& disc) {
+// Solves the n x n system m x = v in place (Gaussian elimination with partial pivoting).
+bool solve(std::vector<std::vector<double>>& m, std::vector<double>& v) {
+  const std::size_t n = v.size();
+  for (std::size_t c = 0; c < n; ++c) {
+    std::size_t pivot = c;
+    for (std::size_t r = c + 1; r < n; ++r) {
+      if (std::abs(m[r][c]) > std::abs(m[pivot][c])) pivot = r;
+    }
+    if (std::abs(m[pivot][c]) < 1e-300) return false;
+    std::swap(m[c], m[pivot]);
+    std::swap(v[c], v[pivot]);
+    for (std::size_t r = c + 1; r < n; ++r) {
+      const double f = m[r][c] / m[c][c];
+      for (std::size_t k = c; k < n; ++k) m[r][k] -= f * m[c][k];
+      v[r] -= f * v[c];
+    }
+  }
+  for (std::size_t c = n; c-- > 0;) {
+    for (std::size_t k = c + 1; k < n; ++k) v[c] -= m[c][k] * v[k];
+    v[c] /= m[c][c];
+  }
+  return true;
+}
+
+// The ellipse through points by least squares: the conic A u^2 + B uv + C v^2 + D u + E v = 1
+// about the points' mean (in units of their spread, for the system's conditioning), its
+// centre, semi-axes and the major axis' direction.
+bool fitEllipse(const std::vector<double>& xs, const std::vector<double>& ys, Disc& disc) {
   const std::size_t n = xs.size();
   if (n < 8) return false;
   double mx = 0, my = 0;
   for (std::size_t i = 0; i < n; ++i) mx += xs[i], my += ys[i];
   mx /= n;
   my /= n;
-  double suu = 0, svv = 0, suv = 0, suuu = 0, svvv = 0, suvv = 0, svuu = 0;
+  double spread = 0;
+  for (std::size_t i = 0; i < n; ++i) spread += std::hypot(xs[i] - mx, ys[i] - my);
+  spread /= n;
+  if (!(spread > 0)) return false;
+  std::vector<std::vector<double>> m(5, std::vector<double>(5, 0.0));
+  std::vector<double> v(5, 0.0);
   for (std::size_t i = 0; i < n; ++i) {
-    const double u = xs[i] - mx, v = ys[i] - my;
-    suu += u * u, svv += v * v, suv += u * v;
-    suuu += u * u * u, svvv += v * v * v, suvv += u * v * v, svuu += v * u * u;
+    const double u = (xs[i] - mx) / spread, w = (ys[i] - my) / spread;
+    const double row[5] = {u * u, u * w, w * w, u, w};
+    for (int r = 0; r < 5; ++r) {
+      for (int c = 0; c < 5; ++c) m[r][c] += row[r] * row[c];
+      v[r] += row[r];
+    }
   }
-  const double det = suu * svv - suv * suv;
-  if (std::abs(det) < 1e-12) return false;
-  const double bu = 0.5 * (suuu + suvv), bv = 0.5 * (svvv + svuu);
-  const double uc = (bu * svv - bv * suv) / det, vc = (bv * suu - bu * suv) / det;
-  disc.x = mx + uc;
-  disc.y = my + vc;
-  disc.radius = std::sqrt(uc * uc + vc * vc + (suu + svv) / n);
-  return std::isfinite(disc.radius) && disc.radius > 0;
+  if (!solve(m, v)) return false;
+  const double A = v[0], B = v[1], C = v[2], D = v[3], E = v[4];
+  const double det = 4 * A * C - B * B;
+  if (!(det > 0)) return false;
+  // The centre, where the gradient vanishes; the constant there; the axes from the
+  // quadratic part's eigenvalues.
+  const double uc = (B * E - 2 * C * D) / det, vc = (B * D - 2 * A * E) / det;
+  const double level = 1 - (A * uc * uc + B * uc * vc + C * vc * vc + D * uc + E * vc);
+  const double mean = 0.5 * (A + C), half = std::hypot(0.5 * (A - C), 0.5 * B);
+  const double small = mean - half, large = mean + half;  // eigenvalues
+  if (!(small > 0) || !(level > 0)) return false;
+  disc.x = mx + uc * spread;
+  disc.y = my + vc * spread;
+  disc.radius = std::sqrt(level / small) * spread;
+  disc.minor = std::sqrt(level / large) * spread;
+  // The major axis: the eigenvector of the smaller eigenvalue.
+  disc.axis = 0.5 * std::atan2(B, A - C) + std::numbers::pi / 2;
+  disc.axis = std::remainder(disc.axis, std::numbers::pi);
+  return std::isfinite(disc.radius) && std::isfinite(disc.minor) && disc.radius > 0;
 }
 
 }  // namespace
@@ -131,15 +181,18 @@ Disc findDisc(const Raster& grey, int pictureIndex, const ToneCurve& tone) {
   Disc disc{sx / area, sy / area, std::sqrt(area / std::numbers::pi)};
   // The edge along rays: where the profile crosses halfway between the light just inside
   // and just outside; rays without that contrast (a shadow at the edge) are left out.
+  std::vector<double> widths;  // the edge's, along the last pass' rays
   for (int pass = 0; pass < 3; ++pass) {
     std::vector<double> xs, ys;
+    widths.clear();
     const int rays = 720;
     // The first pass searches 30 % of the radius either side, the others 8 pixels.
     const double reach = pass == 0 ? 0.3 * disc.radius : 8;
     for (int k = 0; k < rays; ++k) {
       const double angle = 2 * std::numbers::pi * k / rays;
       const double cx = std::cos(angle), cy = std::sin(angle);
-      const double from = std::max(0.0, disc.radius - reach), to = disc.radius + reach;
+      const double edgeAt = disc.edgeAlong(angle);
+      const double from = std::max(0.0, edgeAt - reach), to = edgeAt + reach;
       const double step = std::max(0.25, (to - from) / 256);
       const int n = static_cast<int>((to - from) / step) + 1;
       std::vector<double> profile(n);
@@ -162,25 +215,44 @@ Disc findDisc(const Raster& grey, int pictureIndex, const ToneCurve& tone) {
       const double d = from + (cross - 1 + t) * step;
       xs.push_back(disc.x + d * cx);
       ys.push_back(disc.y + d * cy);
+      // The edge's width: from the last fall through 3/4 of the way from the dark to the
+      // light to the last through 1/4.
+      const auto lastFall = [&](double level) {
+        double at = -1;
+        for (int i = 1; i < n; ++i) {
+          if (profile[i - 1] >= level && profile[i] < level) {
+            at = i - 1 + (profile[i - 1] - level) / (profile[i - 1] - profile[i]);
+          }
+        }
+        return at;
+      };
+      const double high = lastFall(outside + 0.75 * (inside - outside));
+      const double low = lastFall(outside + 0.25 * (inside - outside));
+      if (high >= 0 && low >= high) widths.push_back((low - high) * step);
     }
     Disc fitted;
-    if (xs.size() < rays / 8 || !fitCircle(xs, ys, fitted)) throw fail();
+    if (xs.size() < rays / 8 || !fitEllipse(xs, ys, fitted)) throw fail();
     disc = fitted;
+  }
+  if (!widths.empty()) {
+    std::nth_element(widths.begin(), widths.begin() + widths.size() / 2, widths.end());
+    disc.edge = widths[widths.size() / 2];
   }
   return disc;
 }
 
 // A pixel of a zone's right window and the mirror image of it in the left window (across
-// the disc's vertical diameter, on the same row): the right pixel's offset in the picture,
-// the offset of the pixel at or left of the mirror image (which lies `mirrorShare` of the
-// way to the next one), the bin (zone x sectors + sector), the weight (the share of the
-// pixel's radial extent inside the zone) and the reciprocals of the reference's light at
-// both.
+// the mirror's vertical diameter): the right pixel's offset in the picture, the offset of
+// the pixel above and left of the mirror image (which lies a share fx of the way to the
+// next pixel along the row and fy to the next row), the bin (zone x sectors + sector), the
+// weight (the share of the pixel's radial extent inside the zone) and the reciprocals of
+// the reference's light at both.
 struct WindowPair {
   std::uint32_t right, left;
   std::uint32_t bin;
   float weight;
   float scaleRight, scaleLeft;
+  float fx, fy;
 };
 
 class WindowMap {
@@ -188,7 +260,7 @@ class WindowMap {
   std::vector<WindowPair> pairs;
   std::vector<std::uint32_t> ground;  // offsets of the dark ground's samples
   std::size_t zones = 0;
-  float mirrorShare = 0;
+  std::size_t width = 0;
   LightTable light{};
   WindowNotes notes;
 };
@@ -216,6 +288,7 @@ Measurer::Measurer(const Zones& zones, double mirrorRadius, const Disc& disc, in
   std::vector<double> radii{zones.innerEdge * pixelsPerUnit};
   for (double e : zones.edges) radii.push_back(e * pixelsPerUnit);
   map.zones = zones.count();
+  map.width = static_cast<std::size_t>(width);
   map.notes.outside.assign(zones.count(), 0.0);
   std::vector<double> total(zones.count(), 0.0);
 
@@ -248,7 +321,9 @@ Measurer::Measurer(const Zones& zones, double mirrorRadius, const Disc& disc, in
          y < std::min(height, static_cast<int>(disc.y + disc.radius) + 1); y += 2) {
       for (int x = std::max(0, static_cast<int>(disc.x - disc.radius));
            x < std::min(width, static_cast<int>(disc.x + disc.radius) + 1); x += 2) {
-        if (std::hypot(x + 0.5 - disc.x, y + 0.5 - disc.y) >= disc.radius) continue;
+        double mx = 0, my = 0;
+        disc.toMirror(x + 0.5 - disc.x, y + 0.5 - disc.y, mx, my);
+        if (std::hypot(mx, my) >= disc.radius) continue;
         ++inside;
         white += reference->row(y)[x] >= kWhite;
       }
@@ -256,11 +331,6 @@ Measurer::Measurer(const Zones& zones, double mirrorRadius, const Disc& disc, in
     map.notes.referenceWhite = inside ? double(white) / inside : 0;
   }
 
-  // The mirror image of the pixel centred at x + 0.5 is at 2 cx - x - 0.5, the pixel
-  // centres' coordinate 2 cx - x - 1: the same share of the way between two pixels for
-  // every x.
-  const double mirrorBase = std::floor(2 * disc.x);
-  map.mirrorShare = static_cast<float>(2 * disc.x - mirrorBase);
   const double slope = std::tan(halfAngle);
   const double inner = std::max(0.0, radii.front() - 0.5), outer = radii.back() + 0.5;
   // About the right window's area, and a pixel in two zones on each zone's edges.
@@ -271,46 +341,58 @@ Measurer::Measurer(const Zones& zones, double mirrorRadius, const Disc& disc, in
   const std::size_t rings = static_cast<std::size_t>(outer) + 1;
   std::vector<double> ringFull(zones.count() * rings, 0.0), ringKept(zones.count() * rings, 0.0);
   std::vector<std::uint32_t> pairRing;
-  const int y0 = static_cast<int>(std::floor(disc.y - outer * std::sin(halfAngle)));
-  const int y1 = static_cast<int>(std::ceil(disc.y + outer * std::sin(halfAngle)));
+  // The picture's rows and columns that can hold the right window (the disc's whole
+  // bounding box when it is tilted).
+  const double reachY = disc.round() ? outer * std::sin(halfAngle) + 1 : outer + 1;
+  const double reachX = outer + 1;
+  const int y0 = static_cast<int>(std::floor(disc.y - reachY));
+  const int y1 = static_cast<int>(std::ceil(disc.y + reachY));
+  const int x0 = static_cast<int>(std::floor(disc.round() ? disc.x : disc.x - reachX));
+  const int x1 = static_cast<int>(std::ceil(disc.x + reachX));
+  const auto inPicture = [&](long x, long y) {
+    return x >= 0 && x < width && y >= 0 && y < height;
+  };
   for (int y = y0; y <= y1; ++y) {
-    const double dy = y + 0.5 - disc.y;
-    // The row's stretch of the right window: inside the angle and between the radii.
-    const double near =
-        std::max(std::abs(dy) / slope, std::sqrt(std::max(0.0, inner * inner - dy * dy)));
-    const double far = std::sqrt(std::max(0.0, outer * outer - dy * dy));
-    if (far <= near) continue;
-    const int x0 = static_cast<int>(std::floor(disc.x + near));
-    const int x1 = static_cast<int>(std::ceil(disc.x + far));
     for (int x = x0; x <= x1; ++x) {
-      const double dx = x + 0.5 - disc.x;
+      // The pixel on the mirror, in pixels of its radius.
+      double dx = 0, dy = 0;
+      disc.toMirror(x + 0.5 - disc.x, y + 0.5 - disc.y, dx, dy);
       if (dx <= 0 || std::abs(dy) > slope * dx) continue;
       const double d = std::hypot(dx, dy);
       if (d - 0.5 >= radii.back() || d + 0.5 <= radii.front()) continue;
       // The subset: cells about 8 pixels on a side in rings 8 pixels wide about the disc's
       // centre, a multiple of the subsets' number in each ring, dealt out in turn along it
       // (so that every subset has the same share of every radius).
-      const int ring = static_cast<int>(d / kCell);
+      const int cellRing = static_cast<int>(d / kCell);
       const int cells =
           kSectors *
           std::max(1, static_cast<int>(std::lround(d * 2 * halfAngle / kCell / kSectors)));
       const double t = std::clamp((-dy / dx + slope) / (2 * slope), 0.0, 0.999999);
-      const int sector = (static_cast<int>(t * cells) + 5 * ring) % kSectors;
+      const int sector = (static_cast<int>(t * cells) + 5 * cellRing) % kSectors;
+      // The mirror image across the mirror's vertical diameter, back in the picture, and
+      // the four pixels about it (in the pixel centres' coordinates).
+      double mx = 0, my = 0;
+      disc.toPicture(-dx, dy, mx, my);
+      const double sx = disc.x + mx - 0.5, sy = disc.y + my - 0.5;
+      const long lx = static_cast<long>(std::floor(sx)), ly = static_cast<long>(std::floor(sy));
+      const float fx = static_cast<float>(sx - lx), fy = static_cast<float>(sy - ly);
       // Both pixels of the pair in the frame, else neither counts.
-      const long mirror = static_cast<long>(mirrorBase) - x - 1;
-      const bool inFrame =
-          y >= 0 && y < height && x >= 0 && x < width && mirror >= 0 && mirror + 1 < width;
+      const bool inFrame = inPicture(x, y) && inPicture(lx, ly) && inPicture(lx + 1, ly + 1);
       float scaleRight = 1, scaleLeft = 1;
       bool lit = inFrame;
-      const std::size_t rowStart = inFrame ? std::size_t(y) * width : 0;
       if (inFrame && reference) {
         const std::uint8_t* row = reference->row(y);
+        const std::uint8_t* top = reference->row(static_cast<int>(ly));
+        const std::uint8_t* bottom = reference->row(static_cast<int>(ly + 1));
         // A pair where the reference is white on either side is left out.
-        const bool white = row[x] >= kWhite || row[mirror] >= kWhite ||
-                           (map.mirrorShare > 0 && row[mirror + 1] >= kWhite);
+        const auto clipped = [](std::uint8_t v, float share) { return share > 0 && v >= kWhite; };
+        const bool white = row[x] >= kWhite || clipped(top[lx], (1 - fx) * (1 - fy)) ||
+                           clipped(top[lx + 1], fx * (1 - fy)) ||
+                           clipped(bottom[lx], (1 - fx) * fy) || clipped(bottom[lx + 1], fx * fy);
         const double right = light[row[x]] - referenceGround;
-        const double left = (1 - map.mirrorShare) * light[row[mirror]] +
-                            map.mirrorShare * light[row[mirror + 1]] - referenceGround;
+        const double left = (1 - fy) * ((1 - fx) * light[top[lx]] + fx * light[top[lx + 1]]) +
+                            fy * ((1 - fx) * light[bottom[lx]] + fx * light[bottom[lx + 1]]) -
+                            referenceGround;
         lit = !white && right >= 8 && left >= 8;
         scaleRight = static_cast<float>(1 / right);
         scaleLeft = static_cast<float>(1 / left);
@@ -329,10 +411,10 @@ Measurer::Measurer(const Zones& zones, double mirrorRadius, const Disc& disc, in
         if (!inFrame) map.notes.outside[z] += overlap;
         if (!inFrame || !lit) continue;
         ringKept[ring] += part;
-        map.pairs.push_back({static_cast<std::uint32_t>(rowStart + x),
-                             static_cast<std::uint32_t>(rowStart + mirror),
+        map.pairs.push_back({static_cast<std::uint32_t>(std::size_t(y) * width + x),
+                             static_cast<std::uint32_t>(std::size_t(ly) * width + lx),
                              static_cast<std::uint32_t>(z * kSectors + sector),
-                             static_cast<float>(overlap), scaleRight, scaleLeft});
+                             static_cast<float>(overlap), scaleRight, scaleLeft, fx, fy});
         pairRing.push_back(static_cast<std::uint32_t>(ring));
       }
     }
@@ -356,6 +438,13 @@ Measurer::Measurer(const Zones& zones, double mirrorRadius, const Disc& disc, in
     if (total[z] > 0) map.notes.outside[z] /= total[z];
     if (zoneFull[z] > 0) map.notes.lost[z] = lost[z] / zoneFull[z];
   }
+  // Each zone's rings: their radii on the mirror, their whole weight and the weight seen.
+  map.notes.rings.resize(zones.count());
+  for (std::size_t ring = 0; ring < ringFull.size(); ++ring) {
+    if (ringFull[ring] <= 0) continue;
+    map.notes.rings[ring / rings].push_back({((ring % rings) + 0.5) / pixelsPerUnit, ringFull[ring],
+                                             ringKept[ring] > 0 ? ringFull[ring] : 0});
+  }
   if (!reference) {
     for (WindowPair& p : map.pairs) {
       p.scaleRight = p.scaleLeft = static_cast<float>(1 / fullLight);
@@ -376,13 +465,20 @@ std::vector<Balance> Measurer::measure(const Raster& grey) const {
   const std::size_t bins = map.zones * kSectors;
   std::vector<double> weight(bins, 0.0), sumLeft(bins, 0.0), sumRight(bins, 0.0);
   const std::uint8_t* px = grey.samples.data();
-  const float share = map.mirrorShare;
+  const std::size_t stride = map.width;
+  std::vector<std::uint8_t> clipped(map.zones, 0);
   for (const WindowPair& p : map.pairs) {
-    // (Pairs are left out where the reference clips, not where a picture does: the
-    // picture's clipped pixels are its brightest, and leaving them out would choose.)
-    const std::uint8_t r = px[p.right], l0 = px[p.left], l1 = px[p.left + 1];
-    const float right = (light[r] - ground) * p.scaleRight;
-    const float left = ((1 - share) * light[l0] + share * light[l1] - ground) * p.scaleLeft;
+    const std::uint8_t* top = px + p.left;
+    // A pixel at white: the window's light is not known there, its balance is no point of
+    // the line. (Pairs are left out where the reference is white, not where a picture is:
+    // a picture's white pixels are its brightest, and leaving them out would choose.)
+    if (std::max({px[p.right], top[0], top[1], top[stride], top[stride + 1]}) >= kWhite) {
+      clipped[p.bin / kSectors] = 1;
+    }
+    const float right = (light[px[p.right]] - ground) * p.scaleRight;
+    const float upper = (1 - p.fx) * light[top[0]] + p.fx * light[top[1]];
+    const float lower = (1 - p.fx) * light[top[stride]] + p.fx * light[top[stride + 1]];
+    const float left = ((1 - p.fy) * upper + p.fy * lower - ground) * p.scaleLeft;
     weight[p.bin] += p.weight;
     sumRight[p.bin] += p.weight * right;
     sumLeft[p.bin] += p.weight * left;
@@ -424,7 +520,7 @@ std::vector<Balance> Measurer::measure(const Raster& grey) const {
     const auto dark = [](double f) { return f < kSaturated; };
     const auto lit = [](double f) { return f > 1 - kSaturated; };
     b.counts = !((dark(b.left) && dark(b.right)) || (lit(b.left) && lit(b.right)));
-    b.linear = !dark(b.left) && !dark(b.right) && !lit(b.left) && !lit(b.right);
+    b.linear = !dark(b.left) && !dark(b.right) && !lit(b.left) && !lit(b.right) && !clipped[z];
   }
   return out;
 }
@@ -473,6 +569,30 @@ bool lineThrough(const std::vector<FitPoint>& points, double& a, double& b) {
   return true;
 }
 
+// Where the parabola through the points by least squares crosses zero nearest `near`.
+bool quadraticNull(const std::vector<FitPoint>& points, double near, double& crossing) {
+  // In x - near, for the system's conditioning.
+  std::vector<std::vector<double>> m(3, std::vector<double>(3, 0.0));
+  std::vector<double> v(3, 0.0);
+  for (const FitPoint& p : points) {
+    const double x = p.position - near, row[3] = {1, x, x * x};
+    for (int i = 0; i < 3; ++i) {
+      for (int j = 0; j < 3; ++j) m[i][j] += row[i] * row[j];
+      v[i] += row[i] * p.difference;
+    }
+  }
+  if (!solve(m, v)) return false;
+  const double a = v[0], b = v[1], c = v[2];
+  if (b == 0) return false;
+  // The root nearer 0 of a + b x + c x^2, written to stay exact as c goes to 0.
+  const double disc = b * b - 4 * a * c;
+  if (disc < 0) return false;
+  const double q = -0.5 * (b + std::copysign(std::sqrt(disc), b));
+  const double root = a / q;
+  crossing = near + root;
+  return std::isfinite(crossing);
+}
+
 }  // namespace
 
 bool fitNull(const std::vector<FitPoint>& points, double& null, double& uncertainty) {
@@ -514,36 +634,44 @@ Disc discOf(const std::vector<const Raster*>& greyPictures, const Raster* refere
   return findDisc(*greyPictures[best], static_cast<int>(best), tone);
 }
 
-double fullLightOf(const std::vector<const Raster*>& greyPictures, const Disc& d,
-                   const ToneCurve& tone) {
-  std::array<std::size_t, 256> inside{}, outside{};
+void FullLight::add(const Raster& grey) {
+  const Disc& d = disc_;
   const double reach = 1.3 * d.radius;
   const double in2 = 0.95 * 0.95 * d.radius * d.radius;
   const double ring0 = 1.08 * 1.08 * d.radius * d.radius, ring1 = reach * reach;
-  for (const Raster* picture : greyPictures) {
-    const Raster& grey = *picture;
-    const int y0 = std::max(0, static_cast<int>(std::floor(d.y - reach)) & ~1);
-    const int y1 = std::min(grey.height - 1, static_cast<int>(std::ceil(d.y + reach)));
-    const int x0 = std::max(0, static_cast<int>(std::floor(d.x - reach)) & ~1);
-    const int x1 = std::min(grey.width - 1, static_cast<int>(std::ceil(d.x + reach)));
-    for (int y = y0; y <= y1; y += 2) {
-      const double dy = y + 0.5 - d.y;
-      const std::uint8_t* row = grey.row(y);
-      for (int x = x0; x <= x1; x += 2) {
-        const double dx = x + 0.5 - d.x;
-        const double r2 = dx * dx + dy * dy;
-        if (r2 < in2) ++inside[row[x]];
-        if (r2 > ring0 && r2 < ring1) ++outside[row[x]];
-      }
+  const int y0 = std::max(0, static_cast<int>(std::floor(d.y - reach)) & ~1);
+  const int y1 = std::min(grey.height - 1, static_cast<int>(std::ceil(d.y + reach)));
+  const int x0 = std::max(0, static_cast<int>(std::floor(d.x - reach)) & ~1);
+  const int x1 = std::min(grey.width - 1, static_cast<int>(std::ceil(d.x + reach)));
+  for (int y = y0; y <= y1; y += 2) {
+    const double dy = y + 0.5 - d.y;
+    const std::uint8_t* row = grey.row(y);
+    for (int x = x0; x <= x1; x += 2) {
+      double mx = 0, my = 0;
+      d.toMirror(x + 0.5 - d.x, dy, mx, my);
+      const double r2 = mx * mx + my * my;
+      if (r2 < in2) ++inside_[row[x]];
+      if (r2 > ring0 && r2 < ring1) ++outside_[row[x]];
     }
   }
-  const std::size_t insideCount = std::accumulate(inside.begin(), inside.end(), std::size_t(0));
-  const std::size_t outsideCount = std::accumulate(outside.begin(), outside.end(), std::size_t(0));
+}
+
+double FullLight::level(const ToneCurve& tone) const {
+  const std::size_t insideCount = std::accumulate(inside_.begin(), inside_.end(), std::size_t(0));
+  const std::size_t outsideCount =
+      std::accumulate(outside_.begin(), outside_.end(), std::size_t(0));
   if (insideCount == 0) throw AnalysisError(AnalysisError::Kind::NoDisc, "no disc found", 0);
   const LightTable table = lightTable(tone);
-  const double ground = outsideCount > 0 ? table[levelOf(outside, outsideCount / 2)] : 0;
-  const double light = table[levelOf(inside, static_cast<std::size_t>(insideCount * 0.99))];
+  const double ground = outsideCount > 0 ? table[levelOf(outside_, outsideCount / 2)] : 0;
+  const double light = table[levelOf(inside_, static_cast<std::size_t>(insideCount * 0.99))];
   return std::max(8.0, light - ground);
+}
+
+double fullLightOf(const std::vector<const Raster*>& greyPictures, const Disc& d,
+                   const ToneCurve& tone) {
+  FullLight full(d);
+  for (const Raster* picture : greyPictures) full.add(*picture);
+  return full.level(tone);
 }
 
 ZoneReading nullOf(std::size_t z, const std::vector<std::vector<Balance>>& balances,
@@ -644,57 +772,129 @@ ZoneReading nullOf(std::size_t z, const std::vector<std::vector<Balance>>& balan
     const double spread = std::sqrt(square / dof / nulls.size()) * std::sqrt(dof / (dof - 2));
     uncertainty = std::max(uncertainty, spread);
   }
+  // The line's own bend: where a parabola through the same points crosses zero, against
+  // where the line does, a systematic term of the reading (the contrast is a straight line
+  // only as long as nothing in the windows clips, blurs across the knife's edge or adds
+  // light that does not follow it).
+  double bent = 0;
+  if (fitted.size() >= 4 && quadraticNull(fitPoints(fitted), null, bent)) {
+    uncertainty = std::hypot(uncertainty, bent - null);
+  }
   ZoneReading reading{zone, null, uncertainty, {}};
   for (const Point& p : fitted) reading.picturesUsed.push_back(p.picture);
   std::sort(reading.picturesUsed.begin(), reading.picturesUsed.end());
   return reading;
 }
 
+namespace {
+
+// The knife position at which the rings' light balances on the target surface: where the
+// sum of their weights times rho is zero, over every ring or over those seen.
+double ringReading(const Optics& target, const std::vector<RingWeight>& rings, bool seen) {
+  const auto balance = [&](double position) {
+    double sum = 0;
+    for (const RingWeight& r : rings)
+      sum += (seen ? r.seen : r.full) * target.rho(r.radius, position);
+    return sum;
+  };
+  // The secant method from the zone's whole reading, rho being nearly linear in P.
+  double a = target.reading(rings.front().radius, rings.back().radius), b = a + 1e-3;
+  double fa = balance(a), fb = balance(b);
+  for (int i = 0; i < 30 && fb != fa; ++i) {
+    const double c = b - fb * (b - a) / (fb - fa);
+    a = b, fa = fb;
+    b = c, fb = balance(b);
+    if (std::abs(b - a) < 1e-12) break;
+  }
+  return b;
+}
+
+}  // namespace
+
 Analysis analyse(const AnalysisRequest& request) {
   using Kind = AnalysisError::Kind;
   if (request.pictures.size() < 2) {
     throw AnalysisError(Kind::NoPictures, "fewer than two pictures");
   }
-  const Raster& first = *request.pictures.front().raster;
-  auto sameSize = [&](const Raster& r) {
-    return r.width == first.width && r.height == first.height;
+  // Every picture the size of the first (of the reference's, when the pictures are read
+  // as they are needed).
+  int width = -1, height = -1;
+  const auto checkSize = [&](const Raster& r, int index) {
+    if (width < 0) {
+      width = r.width, height = r.height;
+    } else if (r.width != width || r.height != height) {
+      throw AnalysisError(Kind::SizesDiffer, "pictures of different sizes", index);
+    }
   };
   for (std::size_t i = 0; i < request.pictures.size(); ++i) {
-    if (!sameSize(*request.pictures[i].raster)) {
-      throw AnalysisError(Kind::SizesDiffer, "pictures of different sizes", static_cast<int>(i));
-    }
+    if (request.pictures[i].raster) checkSize(*request.pictures[i].raster, static_cast<int>(i));
   }
-  if (request.reference && !sameSize(*request.reference)) {
-    throw AnalysisError(Kind::SizesDiffer, "pictures of different sizes", -1);
-  }
+  if (request.reference) checkSize(*request.reference, -1);
 
-  // Grey pictures as they are; colour ones converted once (kept in `converted`).
-  std::vector<Raster> converted;
-  converted.reserve(request.pictures.size() + 1);
-  const auto grey = [&](const Raster* r) {
-    if (r->channels == 1) return r;
-    converted.push_back(toGrey(*r));
-    return static_cast<const Raster*>(&converted.back());
+  // Picture i as a grey picture: as it is, converted, or read (into `holder`).
+  const auto greyAt = [&](std::size_t i, Raster& holder) -> const Raster& {
+    const PictureInput& p = request.pictures[i];
+    const Raster* r = p.raster;
+    if (!r) {
+      holder = p.load();
+      r = &holder;
+    }
+    if (r->channels != 1) holder = toGrey(*r), r = &holder;
+    checkSize(*r, static_cast<int>(i));
+    return *r;
   };
-  std::vector<const Raster*> greyPictures;
-  for (const PictureInput& p : request.pictures) greyPictures.push_back(grey(p.raster));
-  const Raster* referenceGrey = request.reference ? grey(request.reference) : nullptr;
+  Raster referenceHolder;
+  const Raster* referenceGrey = request.reference;
+  if (referenceGrey && referenceGrey->channels != 1) {
+    referenceHolder = toGrey(*referenceGrey);
+    referenceGrey = &referenceHolder;
+  }
 
   Analysis result;
-  result.disc = discOf(greyPictures, referenceGrey, request.disc, request.tone);
-  const double fullLight = referenceGrey ? 1 : fullLightOf(greyPictures, result.disc, request.tone);
-  const Measurer measurer(request.zones, request.mirrorRadius, result.disc, first.width,
-                          first.height, referenceGrey, request.windowHalfAngle, fullLight,
-                          request.tone);
+  if (request.disc || referenceGrey) {
+    result.disc = discOf({}, referenceGrey, request.disc, request.tone);
+  } else {
+    // The brightest picture shows the most of the disc's edge.
+    Raster brightest, holder;
+    int best = -1;
+    double bestSum = -1;
+    for (std::size_t i = 0; i < request.pictures.size(); ++i) {
+      const Raster& g = greyAt(i, holder);
+      const double sum = std::accumulate(g.samples.begin(), g.samples.end(), 0.0);
+      if (sum > bestSum) bestSum = sum, best = static_cast<int>(i), brightest = g;
+    }
+    result.disc = findDisc(brightest, best, request.tone);
+  }
+  double fullLight = 1;
+  if (!referenceGrey) {
+    FullLight full(result.disc);
+    Raster holder;
+    for (std::size_t i = 0; i < request.pictures.size(); ++i) full.add(greyAt(i, holder));
+    fullLight = full.level(request.tone);
+  }
+  if (width < 0) {
+    Raster holder;
+    greyAt(0, holder);
+  }
+  const Measurer measurer(request.zones, request.mirrorRadius, result.disc, width, height,
+                          referenceGrey, request.windowHalfAngle, fullLight, request.tone);
   result.notes = measurer.notes();
-  for (const Raster* g : greyPictures) result.balances.push_back(measurer.measure(*g));
+  // Each picture reduced to its windows' sums as it is read.
+  {
+    Raster holder;
+    for (std::size_t i = 0; i < request.pictures.size(); ++i) {
+      result.balances.push_back(measurer.measure(greyAt(i, holder)));
+    }
+  }
 
   std::vector<double> positions;
   for (const PictureInput& p : request.pictures) positions.push_back(p.position);
   for (std::size_t z = 0; z < request.zones.count(); ++z) {
     const int zone = static_cast<int>(z + 1);
     const double lost = result.notes.lost[z];
-    if (lost > kLostShare) {
+    // With the target known, the radii not seen are made up for by the target's reading
+    // over them, up to a share of the zone.
+    if (lost > (request.target ? kCorrectedShare : kLostShare)) {
       // Radii of the zone with no pair left: cut by the frame, or white in the reference.
       if (result.notes.outside[z] > 0) {
         result.refused.emplace_back(Kind::CutByFrame, "the zone's windows leave the picture", -1,
@@ -706,7 +906,25 @@ Analysis analyse(const AnalysisRequest& request) {
       continue;
     }
     try {
-      result.zones.push_back(nullOf(z, result.balances, positions));
+      ZoneReading reading = nullOf(z, result.balances, positions);
+      if (request.target) {
+        // The disc's radius, uncertain by a share of its edge's width (blur, the rim's
+        // fringes and glow move the edge): the windows' radii scale with it, and a zone's
+        // reading from the paraxial centre of curvature with their square.
+        const double scale = kRadiusUncertainty * result.disc.edge / result.disc.radius;
+        const double t = request.target->reading(request.zones.inner(z), request.zones.outer(z));
+        reading.uncertainty = std::hypot(reading.uncertainty, 2 * scale * t);
+      }
+      if (request.target && lost > 0) {
+        // The target's reading over the whole zone less its reading over the radii seen;
+        // 3 % of it added to the uncertainty for the surface's own departure there.
+        const auto& rings = result.notes.rings[z];
+        const double correction =
+            ringReading(*request.target, rings, false) - ringReading(*request.target, rings, true);
+        reading.reading += correction;
+        reading.uncertainty = std::hypot(reading.uncertainty, 0.03 * correction);
+      }
+      result.zones.push_back(std::move(reading));
     } catch (const AnalysisError& e) {
       result.refused.push_back(e);
     }

@@ -6,6 +6,7 @@
 // knife position at which its two windows balance, with its standard uncertainty. The
 // definitions are in docs/photos.md.
 #include <array>
+#include <functional>
 #include <memory>
 #include <numbers>
 #include <optional>
@@ -68,6 +69,11 @@ inline constexpr double kWindowHalfAngle = std::numbers::pi / 6;
 struct PictureInput {
   const Raster* raster = nullptr;  // grey or colour
   double position = 0;             // the knife's position
+  std::function<Raster()> load;    // without a raster: reads the picture when it is needed
+
+  PictureInput() = default;
+  PictureInput(const Raster* picture, double at) : raster(picture), position(at) {}
+  PictureInput(std::function<Raster()> reader, double at) : position(at), load(std::move(reader)) {}
 };
 
 struct AnalysisRequest {
@@ -78,6 +84,11 @@ struct AnalysisRequest {
   std::optional<Disc> disc;            // optional: else found in the pictures
   double windowHalfAngle = kWindowHalfAngle;
   ToneCurve tone;  // the pictures' tone curve
+  // Optional: the target surface (the test's conic and source). With it a zone whose
+  // windows miss some of its radii (where the frame cuts them) is read over those it has,
+  // made up for by how the target's reading over the whole zone differs from its reading
+  // over those.
+  const Optics* target = nullptr;
 };
 
 // One zone's two windows in one picture.
@@ -97,11 +108,19 @@ struct ZoneReading {
   std::vector<int> picturesUsed;  // indices into the request's pictures
 };
 
+// A ring of a zone's windows, a pixel wide: its radius on the mirror (the zones' unit), its
+// whole weight (each pixel's share of the ring times cos phi) and the weight seen (the
+// whole where any of its pairs is kept, else 0).
+struct RingWeight {
+  double radius = 0, full = 0, seen = 0;
+};
+
 // What the windows' map found about the pictures, for the messages.
 struct WindowNotes {
   double referenceWhite = 0;    // the share of the disc at white in the reference
   std::vector<double> outside;  // per zone: the share of its windows outside the picture
   std::vector<double> lost;     // per zone: the share of its weight at radii with no pair
+  std::vector<std::vector<RingWeight>> rings;  // per zone
 };
 
 struct Analysis {
@@ -133,6 +152,17 @@ Disc discOf(const std::vector<const Raster*>& greyPictures, const Raster* refere
 // AnalysisError(NoDisc) when no pixel is inside the disc.
 double fullLightOf(const std::vector<const Raster*>& greyPictures, const Disc& disc,
                    const ToneCurve& tone = {});
+// The same, gathered one picture at a time.
+class FullLight {
+ public:
+  explicit FullLight(const Disc& disc) : disc_(disc) {}
+  void add(const Raster& grey);
+  double level(const ToneCurve& tone = {}) const;
+
+ private:
+  Disc disc_;
+  std::array<std::size_t, 256> inside_{}, outside_{};
+};
 
 // A point of a zone's straight line: the knife's position, the windows' difference there
 // and that difference's standard uncertainty.
@@ -153,7 +183,9 @@ ZoneReading nullOf(std::size_t zone, const std::vector<std::vector<Balance>>& ba
                    const std::vector<double>& positions);
 
 // The whole analysis (AnalysisError when it cannot be done at all; a zone that cannot be
-// read is among `refused`, the others are read).
+// read is among `refused`, the others are read). Pictures given by `load` are read when
+// needed and reduced to their windows' sums (without a reference, up to three times: for
+// the brightest, the full light and the sums), so that no more than two are held at once.
 Analysis analyse(const AnalysisRequest& request);
 
 // One picture's balances on a map built for its disc (what the live view needs). Without a

@@ -169,6 +169,17 @@ json analyseKept(const Request& request) {
   analysis.zones = zonesOf(request.arguments.at("test"), analysis.mirrorRadius);
   for (const Picture& p : pictures) analysis.pictures.push_back({&p.grey, p.position});
   if (reference) analysis.reference = &*reference;
+  // The target surface, as the photos command takes it: the test's conic and radius of
+  // curvature (run.test's) and its source (the report's option, moving unless "source" says
+  // "fixed").
+  const json& test = request.arguments.at("test");
+  std::optional<Optics> target;
+  const double radiusOfCurvature = test.value("radius_of_curvature", 0.0);
+  if (radiusOfCurvature > 0) {
+    target.emplace(Surface{radiusOfCurvature, test.value("conic", 0.0), {}, {}},
+                   test.value("source", "moving") == "fixed" ? Source::Fixed : Source::Moving);
+    analysis.target = &*target;
+  }
   try {
     const Analysis result = analyse(analysis);
     if (!result.refused.empty()) throw result.refused.front();

@@ -87,8 +87,8 @@ json timeName(const Request&) {
   return startTimeName(std::chrono::system_clock::now());
 }
 
-// The mirror and zones of the test typed in the screens so far, {"diameter", "edges"} in
-// millimetres, or null while its zones are not all typed.
+// The mirror and zones of the test typed in the screens so far, {"diameter", "edges",
+// "radius_of_curvature", "conic"} in millimetres, or null while its zones are not all typed.
 json typedTest(const Request&) {
   const FoucaultTest* test = shownTest();
   if (test == nullptr) return nullptr;
@@ -101,7 +101,14 @@ json typedTest(const Request&) {
   }
   const double diameter = test->setup.diameter;
   if (count < 1 || !(diameter > 0) || edges.back() > diameter / 2) return nullptr;
-  return {{"diameter", diameter}, {"edges", edges}};
+  // The radius of curvature twice the focal length until a reduction has worked it out.
+  const double radiusOfCurvature = test->setup.radiusOfCurvature > 0
+                                       ? test->setup.radiusOfCurvature
+                                       : 2.0 * test->setup.focalLength;
+  return {{"diameter", diameter},
+          {"edges", edges},
+          {"radius_of_curvature", radiusOfCurvature},
+          {"conic", test->setup.conicConstant}};
 }
 
 // "page.language": the language of the program's messages from now on (the page's worker

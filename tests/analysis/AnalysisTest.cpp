@@ -2,6 +2,8 @@
 // The analysis' refusals, the disc, colour pictures and the pictures from files.
 #include <gtest/gtest.h>
 
+#include <numbers>
+
 #include "SimulatedMirrors.h"
 
 namespace cuchilla::analysis {
@@ -217,6 +219,14 @@ TEST(Camera, ToneCurvesGainClippingAndACutFrameLeaveTheReadings) {
       {"a power law of 2.2", gamma22, {Tone::Gamma, 2.2}, 0, 200, 161.3, 0, false},
       {"a gain of 0.75 to 1.25", asDrawn, {}, 0.25, 160, 161.3, 0, false},
       {"highlights clipped", asDrawn, {}, 0, 225, 161.3, 0, true},
+      {"a gain up to 1.25 over an unclipped reference: the pictures' light at white",
+       asDrawn,
+       {},
+       0.25,
+       190,
+       161.3,
+       0,
+       false},
       {"sRGB and a reference white over part of zone 3's radii",
        srgbEncoded,
        {Tone::Srgb},
@@ -281,6 +291,86 @@ TEST(Camera, ToneCurvesGainClippingAndACutFrameLeaveTheReadings) {
   }
 }
 
+TEST(Camera, WithTheTargetKnownACutZoneIsReadOverTheRadiiItHas) {
+  // The frame cuts a fifth of the disc's radius: zone 3 keeps its radii to about 111 of its
+  // 120 pixels, and the target's reading over the rest makes up for them.
+  Small small;
+  small.scene.disc.x = 320 - 96;
+  small.scene.noise = 1.5;
+  std::vector<Raster> pictures;
+  Raster reference;
+  AnalysisRequest request = small.request(pictures, steps(-0.2, 2.3), &reference);
+  request.disc = small.scene.disc;
+  const Analysis without = analyse(request);
+  ASSERT_EQ(without.refused.size(), 1u);
+  EXPECT_EQ(without.refused[0].kind(), AnalysisError::Kind::CutByFrame);
+  request.target = &small.optics;
+  const Analysis a = analyse(request);
+  EXPECT_TRUE(a.refused.empty());
+  ASSERT_EQ(a.zones.size(), 3u);
+  EXPECT_GT(a.notes.lost[2], 0.01);
+  for (const ZoneReading& z : a.zones) {
+    EXPECT_NEAR(z.reading, small.mirror.readings[z.zone - 1], 0.005) << "zone " << z.zone;
+  }
+}
+
+TEST(Uncertainty, WidenedByTheDiscsEdgeWhereTheTargetTellsHowTheReadingFollowsTheRadius) {
+  for (const double blur : {0.0, 3.0}) {
+    Small small;
+    small.scene.camera.blur = blur;
+    small.scene.noise = 1.5;
+    std::vector<Raster> pictures;
+    Raster reference;
+    AnalysisRequest request = small.request(pictures, steps(-0.2, 2.3), &reference);
+    const Analysis without = analyse(request);
+    // The edge's width from 3/4 to 1/4 of the light: about a pixel as drawn, 1.35 sigma
+    // more blurred.
+    EXPECT_NEAR(without.disc.edge, blur > 0 ? 1.35 * blur : 0.7, 0.6) << blur;
+    request.target = &small.optics;
+    const Analysis with = analyse(request);
+    ASSERT_EQ(with.zones.size(), 3u);
+    ASSERT_EQ(without.zones.size(), 3u);
+    for (std::size_t z = 0; z < 3; ++z) {
+      // 2 x 0.1 x edge / radius of the zone's reading from the paraxial centre, added in
+      // quadrature.
+      const double t =
+          small.optics.reading(small.mirror.zones.inner(z), small.mirror.zones.outer(z));
+      const double term = 2 * 0.1 * with.disc.edge / with.disc.radius * t;
+      EXPECT_NEAR(with.zones[z].uncertainty, std::hypot(without.zones[z].uncertainty, term), 1e-9)
+          << "blur " << blur << ", zone " << z + 1;
+      // The blur moves the readings of so small a disc by a few micrometres: within the
+      // widened uncertainty.
+      EXPECT_NEAR(with.zones[z].reading, small.mirror.readings[z], 2 * with.zones[z].uncertainty)
+          << "blur " << blur << ", zone " << z + 1;
+    }
+  }
+}
+
+TEST(Camera, ATiltedCameraSeesAnEllipseAndTheWindowsFollowIt) {
+  struct Case {
+    double tilt, axis;  // radians
+  } cases[] = {{0.175, 0.4}, {0.175, 1.9}, {0.1, 0}};
+  for (const Case& c : cases) {
+    Small small;
+    small.scene.camera.tilt = c.tilt;
+    small.scene.camera.tiltAxis = c.axis;
+    std::vector<Raster> pictures;
+    Raster reference;
+    AnalysisRequest request = small.request(pictures, steps(-0.2, 2.3), &reference);
+    const Analysis a = analyse(request);
+    EXPECT_NEAR(a.disc.x, small.scene.disc.x, 0.1) << c.axis;
+    EXPECT_NEAR(a.disc.y, small.scene.disc.y, 0.1) << c.axis;
+    EXPECT_NEAR(a.disc.radius, 120, 0.15) << c.axis;
+    EXPECT_NEAR(a.disc.minor, 120 * std::cos(c.tilt), 0.15) << c.axis;
+    EXPECT_NEAR(std::remainder(a.disc.axis - c.axis, std::numbers::pi), 0, 0.02) << c.axis;
+    ASSERT_EQ(a.zones.size(), 3u);
+    for (const ZoneReading& z : a.zones) {
+      EXPECT_NEAR(z.reading, small.mirror.readings[z.zone - 1], 0.005)
+          << "axis " << c.axis << ", zone " << z.zone;
+    }
+  }
+}
+
 TEST(Camera, TheDiscIsFoundInTheLightOfItsToneCurve) {
   // A blurred edge in sRGB: halfway in grey levels is not halfway in light.
   Small small;
@@ -300,6 +390,37 @@ TEST(Camera, TheDiscIsFoundInTheLightOfItsToneCurve) {
   EXPECT_NEAR(srgb.x, linear.x, 0.1);
   const Disc misread = findDisc(encoded);
   EXPECT_GT(std::abs(misread.radius - linear.radius), 0.2);
+}
+
+TEST(Pictures, ReadWhenNeededTheyGiveTheAnalysisOfPicturesHeld) {
+  for (const bool withReference : {true, false}) {
+    Small small;
+    std::vector<Raster> pictures;
+    Raster reference;
+    AnalysisRequest held =
+        small.request(pictures, steps(-0.2, 2.3), withReference ? &reference : nullptr);
+    AnalysisRequest read = held;
+    std::vector<int> reads(pictures.size(), 0);
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+      read.pictures[i] = PictureInput(
+          [&, i] {
+            ++reads[i];
+            return pictures[i];
+          },
+          held.pictures[i].position);
+    }
+    const Analysis a = analyse(held), b = analyse(read);
+    EXPECT_EQ(b.disc.x, a.disc.x);
+    EXPECT_EQ(b.disc.radius, a.disc.radius);
+    ASSERT_EQ(b.zones.size(), a.zones.size());
+    for (std::size_t z = 0; z < a.zones.size(); ++z) {
+      EXPECT_EQ(b.zones[z].reading, a.zones[z].reading) << withReference;
+      EXPECT_EQ(b.zones[z].uncertainty, a.zones[z].uncertainty) << withReference;
+      EXPECT_EQ(b.zones[z].picturesUsed, a.zones[z].picturesUsed) << withReference;
+    }
+    // Once each with a reference; without, for the brightest, the full light and the sums.
+    for (int n : reads) EXPECT_EQ(n, withReference ? 1 : 3) << withReference;
+  }
 }
 
 TEST(Balances, AllDarkOrAllLightOnBothSidesCountForNothing) {

@@ -173,7 +173,15 @@ inline ConditionResult runCondition(const Condition& condition, int mirrors, std
     const SimulatedSeries s = cameraSeries(m, c, rng);
     r.mirrors = 1;
     try {
-      const Analysis a = analyse(requestFor(m, s));
+      // The tone curve as a user names it (a JPEG is read as sRGB): a phone's own
+      // contrast curve is not known to them.
+      AnalysisRequest request = requestFor(m, s);
+      const Camera& camera = c.scene.camera;
+      request.tone = ToneCurve{camera.tone == Tone::SCurve ? Tone::Srgb : camera.tone, camera.gamma,
+                               camera.contrast};
+      const Optics target(Surface{m.R, -1, {}, {}}, m.source);  // the test's paraboloid
+      request.target = &target;
+      const Analysis a = analyse(request);
       std::vector<bool> read(m.readings.size());
       for (const ZoneReading& z : a.zones) {
         const std::size_t i = static_cast<std::size_t>(z.zone - 1);
@@ -186,7 +194,9 @@ inline ConditionResult runCondition(const Condition& condition, int mirrors, std
       }
       const int missing = static_cast<int>(std::count(read.begin(), read.end(), false));
       r.refusedZones += missing;
-      if (missing) r.causes["zone not given"] += missing;
+      for (const AnalysisError& e : a.refused) r.causes[causeOf(e)] += 1;
+      const int unsaid = missing - static_cast<int>(a.refused.size());
+      if (unsaid > 0) r.causes["zone not given"] += unsaid;
     } catch (const AnalysisError& e) {
       r.refusedMirrors = 1;
       r.refusedZones = static_cast<int>(m.readings.size());

@@ -286,6 +286,56 @@ TEST(Photos, TheToneKeyNamesThePicturesCurve) {
   }
 }
 
+TEST(Photos, APhonesPicturesAreReadAndWhatTheCameraDidIsSaid) {
+  // The worked example's mirror drawn small through a simulated phone, every 0.1 mm, JPEGs
+  // in sRGB (what a JPEG is read as), and read back.
+  struct Case {
+    std::string camera;
+    int status;
+    std::vector<std::string> said;  // in the output or the messages (the model's readings
+                                    // are 0.2400, 0.8485 and 1.8995 mm)
+  } cases[] = {
+      {"--camera tone=srgb --camera tilt=10 --camera tilt_axis=30",
+       0,
+       {"The camera is tilted 10.", "about an axis at 30°", "zone 1: 0.2", "zone 2: 0.84",
+        "zone 3: 1.89"}},
+      // A hot spot at white over the inner zones: they are refused, the outer one is read.
+      {"--camera tone=srgb --camera hot_spot=0.4 --camera white=235",
+       2,
+       {"reference over-exposed: 32 % of the disc at white; lower the exposure or lock it",
+        "zone 1: the reference is white over its windows", "zone 3: 1.90"}},
+  };
+  const fs::path dir = scratch();
+  for (const Case& c : cases) {
+    std::ofstream file(dir / "pictures.toml");
+    std::ifstream test(kExample + "test.toml");
+    file << test.rdbuf() << "\n[[pictures]]\nfile = \"ref.jpg\"\nreference = true\n";
+    ASSERT_EQ(run("simulate " + kExample + "test.toml --withdrawn --size 400x300 " + c.camera +
+                      " --output " + (dir / "ref.jpg").string(),
+                  dir)
+                  .status,
+              0)
+        << c.camera;
+    for (int i = 0; i < 26; ++i) {
+      const std::string position = std::to_string(-0.2 + 0.1 * i);
+      const std::string name = "p" + std::to_string(i) + ".jpg";
+      ASSERT_EQ(run("simulate " + kExample + "test.toml --position " + position +
+                        " --size 400x300 " + c.camera + " --output " + (dir / name).string(),
+                    dir)
+                    .status,
+                0);
+      file << "\n[[pictures]]\nfile = \"" << name << "\"\nposition = " << position << "\n";
+    }
+    file.close();
+    const Outcome r = run("photos " + (dir / "pictures.toml").string(), dir);
+    EXPECT_EQ(r.status, c.status) << c.camera << ": " << r.err;
+    for (const std::string& text : c.said) {
+      EXPECT_NE((r.out + r.err).find(text), std::string::npos) << c.camera << ": " << text << "\n"
+                                                               << r.out << r.err;
+    }
+  }
+}
+
 TEST(Simulate, DrawsTheDiscAndItsShadowsAtTheKnifesPosition) {
   const fs::path dir = scratch();
   const fs::path png = dir / "at-zone-3.png";

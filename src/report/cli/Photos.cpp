@@ -3,11 +3,13 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <numbers>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -114,6 +116,15 @@ std::vector<std::string> overlayNames(const std::vector<std::string>& files,
     names.push_back(name + ".png");
   }
   return names;
+}
+
+// A tilt below this is not said: a round disc's edge, fitted as an ellipse, comes out a
+// fraction of a pixel from round.
+constexpr double kSaidTiltDegrees = 2;
+
+// The camera's tilt that foreshortens the disc to its ellipse.
+double tiltDegrees(const analysis::Disc& disc) {
+  return std::acos(std::min(1.0, disc.across() / disc.radius)) * 180 / std::numbers::pi;
 }
 
 // The pictures' tone curve: the pictures file's `tone`, else sRGB for a JPEG (a camera's
@@ -223,9 +234,11 @@ int PhotoCommands::photos(std::ostream& out, std::ostream& err) const {
       return refuseOverwrite(writeTest_, *input, err);
   }
 
-  std::vector<analysis::Raster> rasters;
+  // The reference is read and kept; each picture is read when the analysis needs it and
+  // reduced to its windows' sums (the overlays read it again).
   analysis::Raster reference;
   bool hasReference = false;
+  std::vector<std::string> paths;
   std::vector<double> positions;
   std::string referenceFile;
   try {
@@ -236,7 +249,7 @@ int PhotoCommands::photos(std::ostream& out, std::ostream& err) const {
         hasReference = true;
         referenceFile = p.file;
       } else {
-        rasters.push_back(images::readImage(p.path, true));
+        paths.push_back(p.path);
         positions.push_back(p.position);
       }
     }
@@ -247,11 +260,19 @@ int PhotoCommands::photos(std::ostream& out, std::ostream& err) const {
   analysis::AnalysisRequest request;
   request.zones = zonesOf(input.test);
   request.mirrorRadius = input.test.diameter / 2;
-  for (std::size_t i = 0; i < rasters.size(); ++i)
-    request.pictures.push_back({&rasters[i], positions[i]});
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    request.pictures.emplace_back([path = paths[i]] { return images::readImage(path, true); },
+                                  positions[i]);
+  }
   if (hasReference) request.reference = &reference;
   if (input.disc) request.disc = analysis::Disc{input.disc->x, input.disc->y, input.disc->radius};
-  request.tone = toneOf(input, hasReference ? referenceFile : files.front());
+  request.tone = toneOf(input, hasReference    ? referenceFile
+                               : files.empty() ? std::string()
+                                               : files.front());
+  // The target surface: the test's conic and source.
+  const analysis::Optics target(
+      analysis::Surface{input.test.radiusOfCurvature, input.test.conic, {}, {}}, input.test.source);
+  request.target = &target;
 
   // What the analysis could not do, in the user's words, naming the pictures by their files.
   const auto refusalText = [&](const analysis::AnalysisError& e) {
@@ -264,6 +285,9 @@ int PhotoCommands::photos(std::ostream& out, std::ostream& err) const {
     result = analysis::analyse(request);
   } catch (const analysis::AnalysisError& error) {
     err << "cuchilla-report: " << file_ << ": " << refusalText(error) << "\n";
+    return 2;
+  } catch (const images::ImageError& error) {
+    err << "cuchilla-report: " << error.what() << "\n";
     return 2;
   }
 
@@ -312,9 +336,9 @@ int PhotoCommands::photos(std::ostream& out, std::ostream& err) const {
   try {
     if (!overlay_.empty()) {
       std::filesystem::create_directories(overlay_);
-      for (std::size_t i = 0; i < rasters.size(); ++i) {
-        writeImage(drawOverlay(rasters[i], result.disc, request.zones, request.mirrorRadius,
-                               result.balances[i], request.windowHalfAngle),
+      for (std::size_t i = 0; i < paths.size(); ++i) {
+        writeImage(drawOverlay(images::readImage(paths[i], true), result.disc, request.zones,
+                               request.mirrorRadius, result.balances[i], request.windowHalfAngle),
                    overlays[i]);
       }
     }
@@ -328,6 +352,10 @@ int PhotoCommands::photos(std::ostream& out, std::ostream& err) const {
   found.discX = result.disc.x;
   found.discY = result.disc.y;
   found.discRadius = result.disc.radius;
+  found.minorRadius = result.disc.across();
+  found.tiltDegrees = tiltDegrees(result.disc);
+  found.tiltAxisDegrees = result.disc.axis * 180 / std::numbers::pi;
+  found.tiltSaid = found.tiltDegrees >= kSaidTiltDegrees;
   for (const analysis::ZoneReading& z : result.zones) {
     PhotoReadings::Zone zone{z.zone, z.reading, z.uncertainty, {}};
     for (int i : z.picturesUsed) zone.picturesUsed.push_back(files[i]);

@@ -29,7 +29,16 @@ void writePhotosText(const PhotoReadings& found, const Report& report, std::ostr
                    {{"x", format("%.2f", found.discX)},
                     {"y", format("%.2f", found.discY)},
                     {"r", format("%.2f", found.discRadius)}})
-      << "\n\n";
+      << "\n";
+  if (found.tiltSaid) {
+    out << fillNamed(tr("The camera is tilted {tilt}° about an axis at {axis}° (the disc's radius "
+                        "across it {minor} pixels): the mask follows the ellipse"),
+                     {{"tilt", format("%.1f", found.tiltDegrees)},
+                      {"axis", format("%.0f", found.tiltAxisDegrees)},
+                      {"minor", format("%.2f", found.minorRadius)}})
+        << "\n";
+  }
+  out << "\n";
   out << tr("Readings found in the pictures") << " (" << unitName(units) << "):\n";
   for (const PhotoReadings::Zone& z : found.zones) {
     out << "  " << tr("zone") << " " << z.zone << ": " << lengthText(z.reading, units) << " ± "
@@ -46,7 +55,12 @@ void writePhotosJson(const PhotoReadings& found, const Report& report, std::ostr
   nlohmann::ordered_json doc;
   doc["format"] = "cuchilla-photos";
   doc["version"] = 1;
-  doc["disc"] = {{"x", found.discX}, {"y", found.discY}, {"radius", found.discRadius}};
+  doc["disc"] = {{"x", found.discX},
+                 {"y", found.discY},
+                 {"radius", found.discRadius},
+                 {"minor_radius", found.minorRadius},
+                 {"tilt_degrees", found.tiltDegrees},
+                 {"tilt_axis_degrees", found.tiltAxisDegrees}};
   doc["zones"] = nlohmann::ordered_json::array();
   for (const PhotoReadings::Zone& z : found.zones) {
     doc["zones"].push_back({{"zone", z.zone},

@@ -20,6 +20,10 @@ struct PhotoReadings {
     std::vector<std::string> picturesUsed;
   };
   double discX = 0, discY = 0, discRadius = 0;
+  // The disc's radius across the tilt's axis, and the camera's tilt that foreshortens it
+  // (degrees, about an axis at tiltAxisDegrees), said in the text when tiltSaid.
+  double minorRadius = 0, tiltDegrees = 0, tiltAxisDegrees = 0;
+  bool tiltSaid = false;
   std::vector<Zone> zones;
 };
 
