@@ -294,6 +294,31 @@ async function downloadedRecord(page, folder) {
   return file;
 }
 
+// The page, opened on the test record `file` (written by the native program): resolves
+// once its report is shown.
+async function openRecord(file) {
+  const run = await openPage();
+  await waitForWait(run.page, 1);
+  await run.page.setInputFiles('#open-record-file', file);
+  await run.page.waitForFunction((name) => document.getElementById('report').dataset.json &&
+                                           JSON.parse(document.getElementById('report').dataset.json)
+                                               .input.file === name,
+                                 basename(file), {timeout: WAIT_TIMEOUT_MS});
+  return run;
+}
+
+// The pages ([width, height] in points) and the words ({text, xMin, yMin, xMax, yMax} in
+// points from the page's top left) of a PDF, as poppler's pdftotext reads them.
+function pdfWords(pdf) {
+  const html = execFileSync('pdftotext', ['-bbox', pdf, '-'], {encoding: 'utf8'});
+  const pages = Array.from(html.matchAll(/<page width="([\d.]+)" height="([\d.]+)">/g),
+                           (m) => [Number(m[1]), Number(m[2])]);
+  const words = Array.from(
+      html.matchAll(/<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)<\/word>/g),
+      (m) => ({text: m[5], xMin: Number(m[1]), yMin: Number(m[2]), xMax: Number(m[3]), yMax: Number(m[4])}));
+  return {pages, words};
+}
+
 describe('the web page', () => {
   test('the worked example: every screen, the copied text at each snap, the graph tones',
        async () => {
@@ -397,6 +422,49 @@ describe('the web page', () => {
       assert.match(place, new RegExp(`, page ${i + 1}/${pages.length}$`));
     });
     assert.deepEqual(run.errors, []);
+  });
+
+  // A mask that fits one sheet of the paper prints on one sheet at true size, turned as it
+  // needs: printed from the print page with the browser's own paper (no size asked of the
+  // print), the ruler's 0 and 50 stand 50 mm apart in the PDF.
+  test('the mask of a 200 mm mirror printed on one sheet at true size', async () => {
+    const outDir = mkdtempSync(join(scratch, 'sheet-'));
+    execFileSync(cuchilla, ['--headless', '--keys', join(root, 'examples/worked-example.keys'),
+                            '--out', join(outDir, 'out'), '--journal', join(outDir, 'sheet.journal')],
+                 {stdio: 'pipe'});
+    const run = await openRecord(join(outDir, 'sheet.journal.json'));
+    const {page} = run;
+    // The print page's own print() is noted (its dialog would hold the page); the PDF is
+    // what it prints.
+    await page.evaluate(() => {
+      const open = window.open;
+      window.open = function (...args) {
+        const opened = open.apply(window, args);
+        if (opened !== null) opened.print = () => { window.maskPrinted = true; };
+        return opened;
+      };
+    });
+    const [sheet] = await Promise.all([page.context().waitForEvent('page'), page.click('#print-mask')]);
+    await page.waitForFunction(() => window.maskPrinted === true, null, {timeout: WAIT_TIMEOUT_MS});
+    const pdf = join(outDir, 'mask.pdf');
+    await sheet.pdf({path: pdf, preferCSSPageSize: true});
+    const {pages, words} = pdfWords(pdf);
+    const mm = 25.4 / 72;  // millimetres per PDF point
+    // The ruler's numbers: the row that holds 0, 50 and 100.
+    const row = words.filter((w) => ['0', '50', '100'].includes(w.text))
+        .filter((w, _, all) => all.filter((o) => Math.abs(o.yMax - w.yMax) < 0.5).length >= 3);
+    const centre = (text) => {
+      const word = row.find((w) => w.text === text);
+      assert.ok(word, `the ruler's ${text} in ${JSON.stringify(row)}`);
+      return (word.xMin + word.xMax) / 2 * mm;
+    };
+    const ruler = centre('50') - centre('0');
+    assert.ok(Math.abs(ruler - 50) <= 0.2, `the ruler's 50 mm measure ${ruler.toFixed(2)} mm`);
+    assert.equal(pages.length, 1, 'one sheet');
+    const [width, height] = pages[0].map((v) => v * mm);
+    assert.ok(width > height, `landscape: ${width} x ${height} mm`);
+    assert.deepEqual(run.errors, []);
+    await run.close();
   });
 
   // New readings of the same mirror (menu choice 3) become the report's second set; the
