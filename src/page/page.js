@@ -55,11 +55,15 @@ Module['instantiateWasm'] = function (imports, receiveInstance) {
     es: {copied: 'Texto copiado.',
          notCopied: 'No se pudo copiar el texto.',
          noRecord: 'Aún no hay registro: la reducción no ha corrido.',
-         updated: 'Hay una versión nueva de la página: se usa al abrirla de nuevo.'},
+         updated: 'Hay una versión nueva de la página: se usa al abrirla de nuevo.',
+         toProgram: 'El teclado escribe en el programa.',
+         toField: 'El teclado escribe en el campo:'},
     en: {copied: 'Text copied.',
          notCopied: 'The text could not be copied.',
          noRecord: 'No record yet: the reduction has not run.',
-         updated: 'A new version of the page is installed: it opens at the next visit.'},
+         updated: 'A new version of the page is installed: it opens at the next visit.',
+         toProgram: 'The keypad types into the program.',
+         toField: 'The keypad types into the field:'},
   }[document.documentElement.lang];
 
   const focusScreen = page.focusScreen;
@@ -96,7 +100,7 @@ Module['instantiateWasm'] = function (imports, receiveInstance) {
   // multiple of 640 x 480 that fits, or the largest 4:3 size when not even that fits (a
   // phone: the full width in portrait). The keypad, when shown, goes below the screen or
   // beside it, whichever leaves the larger screen (beside in a phone's landscape).
-  const KEYPAD_BELOW = 4 * 56 + 3 * 6 + 8;  // CSS px the keypad takes below the screen
+  const KEYPAD_BELOW = 4 * 56 + 3 * 6 + 8 + 24;  // CSS px the keypad and its caption take below the screen
   const KEYPAD_BESIDE = 4 * 64 + 3 * 6 + 8; // and beside it
   const CONTROLS_ROOM = 64;                 // for the buttons below the screen
 
@@ -152,14 +156,79 @@ Module['instantiateWasm'] = function (imports, receiveInstance) {
 
   // The keypad: each button types the key its data-key names, as the keyboard's key of
   // that name does. It shows by itself where the main pointer is coarse (a touch screen,
-  // most often without a keyboard); the keypad button shows or hides it anywhere.
+  // most often without a keyboard); the keypad button shows or hides it anywhere. It types
+  // into the page's text field that has the focus (the camera panel's knife position, a
+  // report option) when one has it, into the program otherwise, and its caption says which.
+  // A press on it leaves the focus where it is; a button of it reached by Tab types into
+  // the field focused last.
+  const keypadTarget = document.getElementById('keypad-target');
+  let targetField = null;
+  function isTextField(element) {
+    return element instanceof HTMLTextAreaElement ||
+           (element instanceof HTMLInputElement && /^(text|number|search|tel)$/.test(element.type));
+  }
+  function fieldName(field) {
+    const label = field.labels && field.labels[0];
+    const text = label ? Array.from(label.childNodes).filter((n) => n !== field)
+                             .map((n) => n.textContent).join(' ') : field.name || field.id;
+    return text.replace(/\s+/g, ' ').trim();
+  }
+  function showTarget() {
+    keypadTarget.textContent = targetField === null ? LABELS.toProgram
+                                                    : LABELS.toField + ' ' + fieldName(targetField);
+    keypadTarget.dataset.target = targetField === null ? 'program' : targetField.id;
+  }
+  document.addEventListener('focusin', function (event) {
+    if (keypad.contains(event.target)) return;
+    targetField = isTextField(event.target) ? event.target : null;
+    showTarget();
+  });
+  document.addEventListener('focusout', function (event) {
+    if (event.target !== targetField) return;
+    if (event.relatedTarget !== null && keypad.contains(event.relatedTarget)) return;
+    targetField = null;
+    showTarget();
+  });
+  keypad.addEventListener('pointerdown', function (event) {
+    if (event.target.closest('button[data-key]') !== null) event.preventDefault();
+  });
+  // The key typed into a field as its own keyboard would: a character at the caret (or
+  // at the end of a number field, which has none), Backspace the one before it, Enter the
+  // field's change.
+  function typeIntoField(field, key) {
+    const caret = field.selectionStart;
+    const hasCaret = typeof caret === 'number';
+    if (key === 'Enter') {
+      field.dispatchEvent(new Event('change', {bubbles: true}));
+      return;
+    }
+    if (key === 'Backspace') {
+      if (!hasCaret) {
+        field.value = field.value.slice(0, -1);
+      } else if (field.selectionEnd > caret) {
+        field.setRangeText('', caret, field.selectionEnd, 'end');
+      } else if (caret > 0) {
+        field.setRangeText('', caret - 1, caret, 'end');
+      }
+    } else if (hasCaret) {
+      field.setRangeText(key, caret, field.selectionEnd, 'end');
+    } else {
+      field.value += key;
+    }
+    field.dispatchEvent(new Event('input', {bubbles: true}));
+  }
   keypad.addEventListener('click', function (event) {
     const button = event.target.closest('button[data-key]');
     if (button === null) return;
+    if (targetField !== null && targetField.isConnected && !targetField.disabled) {
+      typeIntoField(targetField, button.dataset.key);
+      return;
+    }
     page.startAudio();
     page.typeKey(page.keyNamed(button.dataset.key));
     focusScreen();
   });
+  showTarget();
 
   function showKeypad(shown) {
     keypad.hidden = !shown;

@@ -297,6 +297,63 @@ describe('pictures from files', () => {
   });
 });
 
+describe('the keypad beside the panel', () => {
+  let browser;
+  before(async () => {
+    browser = await launch();
+  });
+  after(async () => {
+    await browser?.close();
+  });
+
+  // On a phone the keypad types into the knife position's field while it has the focus
+  // (the program's prompt untouched), and into the program again once the screen is
+  // tapped; its caption says where each key goes.
+  test('the keypad types into the focused field, else into the program, and says which',
+       async () => {
+    const run = await openPage(browser, server, {viewport: {width: 390, height: 844}, isMobile: true,
+                                                 hasTouch: true});
+    const {page} = run;
+    await typeKeys(page, TEST_KEYS);
+    await waitForScreen(page, /DRO1 zona +1 = mm\. \?/);
+    assert.ok(await page.isVisible('#keypad'), 'the keypad shows on a touch screen');
+    const prompt = await screenText(page);
+    const target = () => page.getAttribute('#keypad-target', 'data-target');
+    assert.equal(await target(), 'program');
+
+    await page.tap('#camera-position');
+    await page.fill('#camera-position', '');
+    assert.equal(await target(), 'camera-position');
+    assert.match(await page.textContent('#keypad-target'), /Knife position \(mm\)/);
+    const cases = [
+      {keys: ['1', '.', '8'], value: '1.8'},
+      {keys: ['Backspace'], value: '1.'},
+      {keys: ['-', '2'], value: '1.-2'},  // typed as typed: the field's reading refuses it
+      {keys: ['Backspace', 'Backspace', 'Backspace', 'Backspace', 'Backspace', '0'], value: '0'},
+    ];
+    for (const {keys, value} of cases) {
+      for (const key of keys) await page.tap(`#keypad button[data-key="${key}"]`);
+      assert.equal(await page.inputValue('#camera-position'), value, keys.join(' '));
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'camera-position',
+                   'the field keeps the focus');
+    }
+    assert.equal(await screenText(page), prompt, 'nothing typed into the program');
+
+    // The screen tapped: the keys go to the program again.
+    await page.tap('#screen');
+    assert.equal(await target(), 'program');
+    assert.match(await page.textContent('#keypad-target'), /program/);
+    const waits = await page.evaluate(() => Module.page.waits);
+    await page.tap('#keypad button[data-key="1"]');
+    await waitForWait(page, waits + 1);
+    await waitForScreen(page, /DRO1 zona +1 = mm\. \? 1/);
+    assert.equal(await page.inputValue('#camera-position'), '0');
+    await page.screenshot({path: join(scratch, 'keypad-phone.png'), fullPage: false});
+    assert.deepEqual(run.errors, []);
+    await run.close();
+  });
+});
+
 describe('the live view on a fake camera', () => {
   const position = 1.8;
   let browser;
