@@ -32,6 +32,7 @@
       noPosition: 'Escriba la posición de la cuchilla.',
       picture: 'Foto', file: 'Archivo', zone: 'Zona', reading: 'Lectura (mm)', used: 'Fotos usadas',
       referenceRow: 'referencia', remove: 'Quitar',
+      withdrawnView: 'Cuchilla retirada: la referencia (la luz pareja no dice nada del equilibrio).',
       typed: 'Lecturas escritas en la pantalla de lecturas.',
       'no-memory': 'No queda memoria para más fotos: quite algunas o use fotos más pequeñas.',
       unreadable: 'No se puede leer la foto %s.',
@@ -51,6 +52,7 @@
       noPosition: 'Type the knife\'s position.',
       picture: 'Picture', file: 'File', zone: 'Zone', reading: 'Reading (mm)', used: 'Pictures used',
       referenceRow: 'reference', remove: 'Remove',
+      withdrawnView: 'Knife withdrawn: the reference (even light says nothing of a balance).',
       typed: 'Readings typed into the readings screen.',
       'no-memory': 'No memory is left for more pictures: remove some or use smaller ones.',
       unreadable: 'The picture %s cannot be read.',
@@ -371,13 +373,15 @@
   let stream = null;
   let video = null;
   // The last frame measured: how many so far, the time it took, the disc, the balances and
-  // the test they were measured for (read by the tests).
-  const live = {frames: 0, lastMs: 0, disc: null, balances: null, test: null};
+  // the test they were measured for, and whether they were shown as the reference (read by
+  // the tests).
+  const live = {frames: 0, lastMs: 0, disc: null, balances: null, test: null, shownAs: null};
   window.cuchillaCamera = live;
 
   // The mask of `test` over the disc: each zone's two windows (within 30 degrees of the
   // horizontal diameter), green where they balance within twice their noise, else the
-  // brighter yellow and the darker blue; the disc's edge red.
+  // brighter yellow and the darker blue, or all in the reference's white while the knife is
+  // withdrawn (no balance to show); the disc's edge red.
   function drawMask(context, disc, test, balances) {
     const scale = disc.radius / (test.diameter / 2);
     const radii = [test.inner_edge, ...test.edges].map((r) => r * scale);
@@ -401,9 +405,15 @@
     });
   }
 
-  // A window's colour: green where the zone's two balance within twice their noise, else
-  // yellow for the lighter, blue for the darker.
+  // A window's colour: the reference's while the knife is withdrawn (the reference box
+  // ticked: the light is even, which says nothing of a balance); else green where the
+  // zone's two balance within twice their noise, yellow for the lighter, blue for the darker.
+  const REFERENCE_COLOUR = [235, 235, 235];
+  function withdrawn() {
+    return $('camera-reference').checked;
+  }
   function windowColour(balance, light, alpha) {
+    if (withdrawn()) return `rgba(${REFERENCE_COLOUR.join(', ')}, ${alpha})`;
     if (Math.abs(balance.right - balance.left) <= 2 * balance.uncertainty) return `rgba(40, 220, 60, ${alpha})`;
     const other = light === balance.right ? balance.left : balance.right;
     return light > other ? `rgba(255, 220, 0, ${alpha})` : `rgba(60, 110, 255, ${alpha})`;
@@ -473,7 +483,8 @@
         live.test = test;
         live.disc = answer.value.disc;
         live.balances = answer.value.balances;
-        status.textContent = '';
+        live.shownAs = withdrawn() ? 'reference' : 'balances';
+        status.textContent = withdrawn() ? WORDS.withdrawnView : '';
       } else {
         live.disc = null;
         live.balances = null;

@@ -434,3 +434,58 @@ describe('the live view on a fake camera', () => {
     await run.close();
   });
 });
+
+// With the knife withdrawn every window passes the full light: the view shows them as the
+// reference, in its own colour, and none as balanced (green) or off balance (yellow, blue).
+describe('the live view with the knife withdrawn', () => {
+  let browser;
+  before(async () => {
+    const png = join(scratch, 'withdrawn.png');
+    execFileSync(report, ['simulate', join(examples, 'test.toml'), '--withdrawn', '--size', '1280x720',
+                          '--output', png]);
+    const video = join(scratch, 'withdrawn.y4m');
+    y4mOf(png, video, 4);
+    browser = await launch(['--use-fake-device-for-media-stream', `--use-file-for-fake-video-capture=${video}`,
+                            '--use-fake-ui-for-media-stream']);
+  });
+  after(async () => {
+    await browser?.close();
+  });
+
+  // How many of the bars' pixels are each colour a window can show.
+  async function barColours(page) {
+    return page.evaluate(() => {
+      const bars = document.getElementById('camera-bars');
+      const data = bars.getContext('2d').getImageData(0, 0, bars.width, bars.height).data;
+      const named = {reference: [235, 235, 235], balanced: [40, 220, 60], lighter: [255, 220, 0],
+                     darker: [60, 110, 255]};
+      const counts = Object.fromEntries(Object.keys(named).map((name) => [name, 0]));
+      for (let i = 0; i < data.length; i += 4) {
+        for (const [name, [r, g, b]] of Object.entries(named)) {
+          if (data[i] === r && data[i + 1] === g && data[i + 2] === b) counts[name] += 1;
+        }
+      }
+      return counts;
+    });
+  }
+
+  test('the windows show as the reference, not as balanced', async () => {
+    const run = await openPage(browser, server);
+    const {page} = run;
+    await typeKeys(page, TEST_KEYS);
+    await page.check('#camera-reference');
+    await page.click('#camera-start');
+    await page.waitForFunction(() => window.cuchillaCamera.frames >= 5 && window.cuchillaCamera.disc !== null,
+                               null, {timeout: TIMEOUT_MS});
+    const frames = await page.evaluate(() => window.cuchillaCamera.frames);
+    await page.waitForFunction((n) => window.cuchillaCamera.frames >= n + 2, frames, {timeout: TIMEOUT_MS});
+    const colours = await barColours(page);
+    assert.ok(colours.reference > 0, JSON.stringify(colours));
+    assert.deepEqual([colours.balanced, colours.lighter, colours.darker], [0, 0, 0], JSON.stringify(colours));
+    assert.equal(await page.evaluate(() => window.cuchillaCamera.shownAs), 'reference');
+    assert.match(await page.textContent('#camera-status'), /Knife withdrawn: the reference/);
+    await page.locator('#camera-panel').screenshot({path: join(scratch, 'withdrawn.shot.png')});
+    assert.deepEqual(run.errors, []);
+    await run.close();
+  });
+});
