@@ -35,12 +35,17 @@ std::optional<JournalSummary> summarizeJournal(const std::filesystem::path& jour
   } catch (const JournalUnreadable&) {
     return std::nullopt;  // not a regular file, or not one a journal can be
   }
+  return summarizeJournalKeys(journal.stem().string(), text);
+}
+
+std::optional<JournalSummary> summarizeJournalKeys(const std::string& name,
+                                                   const std::string& text) {
   KeyScriptPrefix prefix = parseKeyScriptPrefix(text);
   // Text that is no key script from its first byte was never a journal.
   if (prefix.damage && prefix.validText.empty()) return std::nullopt;
 
   JournalSummary summary;
-  summary.name = journal.stem().string();
+  summary.name = name;
   summary.damaged = prefix.damage.has_value();
 
   EndOfJournal end;

@@ -344,6 +344,83 @@ Module['instantiateWasm'] = function (imports, receiveInstance) {
   };
   page.onReduced = function (listener) { reductionListeners.push(listener); };
 
+  // The tests kept in the browser, as `cuchilla --journals` lists them (the last written
+  // first: its start, the mirror, the zones, the last 1/n), each with "Resume" where its
+  // run did not end (and is not the run in progress) and "Download" for its keys. Listed
+  // anew when opened and after every reduction.
+  const journalList = document.getElementById('journal-list');
+  const journalsBox = document.getElementById('journals');
+  const JOURNAL_WORDS = {
+    es: {started: 'empezada', mirror: 'diámetro', focal: 'focal', zones: 'zonas', state: 'estado',
+         running: 'en curso', ended: 'terminada', unfinished: 'sin terminar', damaged: 'dañado',
+         resume: 'Reanudar', download: 'Descargar', none: 'No hay pruebas guardadas.'},
+    en: {started: 'started', mirror: 'diameter', focal: 'focal', zones: 'zones', state: 'state',
+         running: 'in progress', ended: 'ended', unfinished: 'unfinished', damaged: 'damaged',
+         resume: 'Resume', download: 'Download', none: 'No tests kept.'},
+  }[document.documentElement.lang];
+  function journalDate(name) {
+    const time = /^(\d{4}-\d\d-\d\d)T(\d\d)-(\d\d)-(\d\d)(-\d+)?$/.exec(name);
+    return time ? `${time[1]} ${time[2]}:${time[3]}:${time[4]}${time[5] || ''}` : name;
+  }
+  function compact(value) {
+    return value ? String(+value.toFixed(2)) : '-';
+  }
+  function listButton(label, action) {
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.textContent = label;
+    button.addEventListener('click', action);
+    return button;
+  }
+  function listJournals() {
+    return call('run.journals').then(function (journals) {
+      journalList.textContent = '';
+      if (journals.length === 0) {
+        journalList.insertRow().insertCell().textContent = JOURNAL_WORDS.none;
+        return;
+      }
+      const head = journalList.createTHead().insertRow();
+      const W = JOURNAL_WORDS;
+      for (const heading of [W.started, W.mirror, W.focal, W.zones, '1/n', W.state, '']) {
+        const cell = document.createElement('th');
+        cell.textContent = heading;
+        head.appendChild(cell);
+      }
+      const body = journalList.createTBody();
+      for (const journal of journals) {
+        const row = body.insertRow();
+        row.dataset.journal = journal.name;
+        row.insertCell().textContent = journalDate(journal.name);
+        row.insertCell().textContent = compact(journal.diameter);
+        row.insertCell().textContent = compact(journal.focal_length);
+        row.insertCell().textContent = journal.zones ? String(journal.zones) : '-';
+        row.insertCell().textContent = journal.lambda_fraction === null ? '-' : compact(journal.lambda_fraction);
+        const state = journal.running ? 'running' : journal.ended ? 'ended' : 'unfinished';
+        row.insertCell().textContent = JOURNAL_WORDS[state] + (journal.damaged ? ` (${JOURNAL_WORDS.damaged})` : '');
+        const actions = row.insertCell();
+        if (state === 'unfinished') {
+          actions.appendChild(listButton(JOURNAL_WORDS.resume, function () {
+            Module.boundary.call('run.offer-journal', {name: journal.name}).then(function (answer) {
+              if (answer.value === true) page.resume();
+            });
+          }));
+        }
+        actions.appendChild(listButton(JOURNAL_WORDS.download, function () {
+          Module.boundary.call('run.journal-keys', {name: journal.name}).then(function (answer) {
+            if (answer.value) download(new Blob([answer.value.keys], {type: 'text/plain'}), answer.value.name + '.keys');
+          });
+        }));
+      }
+    });
+  }
+  journalsBox.addEventListener('toggle', function () {
+    if (journalsBox.open) listJournals();
+  });
+  page.onReduced(function () {
+    if (journalsBox.open) listJournals();
+  });
+  page.listJournals = listJournals;
+
   // --- offline ---------------------------------------------------------------------
 
   // The service worker (sw.js) keeps the page's files for visits with no network. The page

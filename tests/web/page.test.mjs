@@ -833,6 +833,66 @@ jsonschema.Draft202012Validator(schema).validate(json.load(open(sys.argv[2], enc
     await close();
   });
 
+  // Every unfinished test stays within reach: after a reload, a stray key and a reload
+  // again (the last journal then a new run's single key), the test typed to its menu is
+  // listed as `cuchilla --journals` lists its journal (the same figures), with "Download"
+  // giving its keys and "Resume" bringing it back where it stopped.
+  test('the tests kept in the browser: listed as cuchilla --journals lists them, each resumed',
+       async () => {
+    const {steps} = parseKeyScript(readFileSync(join(root, 'examples/worked-example.keys'), 'utf8'));
+    const outDir = mkdtempSync(join(scratch, 'journals-'));
+    assert.equal(runHeadless(steps, outDir), 0);
+    const menu = steps.findIndex((step) => step.snaps.includes('menu'));
+    const {page, errors, close} = await openPage();
+    for (let n = 0; n < menu; ++n) {
+      await waitForWait(page, n + 1);
+      await pressKey(page, steps[n].key);
+    }
+    await waitForWait(page, menu + 1);
+    const tested = await page.evaluate(() => localStorage.getItem('cuchilla/last'));
+    await page.reload();
+    await waitForWait(page, 1);
+    await pressKey(page, steps[0].key);  // a stray key: the new run's journal is the last
+    await waitForWait(page, 2);
+    await page.reload();
+    await waitForWait(page, 1);
+    assert.notEqual(await page.evaluate(() => localStorage.getItem('cuchilla/last')), tested);
+
+    await page.click('#journals summary');
+    const row = page.locator(`#journal-list tr[data-journal="${tested}"]`);
+    await row.waitFor({timeout: WAIT_TIMEOUT_MS});
+    const cells = await row.locator('td').allTextContents();
+    // Its keys, downloaded, listed by the native program from a data folder of its own.
+    const [download] = await Promise.all([page.waitForEvent('download'),
+                                          row.locator('button', {hasText: 'Download'}).click()]);
+    assert.equal(download.suggestedFilename(), `${tested}.keys`);
+    const data = join(outDir, 'data');
+    mkdirSync(join(data, 'cuchilla/journal'), {recursive: true});
+    await download.saveAs(join(data, 'cuchilla/journal', `${tested}.keys`));
+    const keys = readFileSync(join(data, 'cuchilla/journal', `${tested}.keys`), 'utf8');
+    assert.equal(keys, await page.evaluate((name) => Module.page.call('run.journal-keys', {name})
+                                                     .then((answer) => answer.value.keys), tested));
+    const listed = execFileSync(cuchilla, ['--journals'], {encoding: 'utf8',
+                                                            env: {...process.env, XDG_DATA_HOME: data}})
+        .split('\n').find((line) => line.startsWith(tested));
+    assert.ok(listed, `cuchilla --journals lists ${tested}`);
+    const [, diameter, focal, zones, fraction] = listed.trim().split(/\s+/);
+    assert.deepEqual(cells.slice(1, 5), [diameter, focal, zones, fraction], `the page lists ${cells}`);
+    assert.match(cells[0], /^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d/);
+    assert.match(cells[5], /unfinished/);
+    // The stray key's run is listed too; the run in progress (no key yet) is not.
+    assert.equal(await page.locator('#journal-list tbody tr').count(), 2);
+
+    await row.locator('button', {hasText: 'Resume'}).click();
+    await waitForWait(page, 2);
+    await expectCanvas(page, join(outDir, `wait-${menu}.png`), 'the listed test resumed at its menu');
+    assert.equal(await page.evaluate(() => Module.page.call('run.journal').then((answer) => answer.value.name)),
+                 tested);
+    await page.screenshot({path: join(scratch, 'journals-desktop.png')});
+    assert.deepEqual(errors, []);
+    await close();
+  });
+
   // A journal cut in the middle of a key name (as a crash while the storage was written
   // could leave it) resumes up to its last complete key, with one message, the damaged
   // text kept aside; storage that then refuses every write (full, or switched off) is said

@@ -325,7 +325,8 @@ Module.page = (function () {
   // "Resume": the run in progress (which has not taken a key) gives way to the last
   // journal, replayed. The click is a user gesture: the audio starts, for the tones after
   // the replay.
-  resumeButton.addEventListener('click', function () {
+  // (page.resume: the same for the journal the program was just told to offer.)
+  page.resume = function () {
     resumeButton.hidden = true;
     startAudio();
     keyboard.length = 0;
@@ -335,7 +336,8 @@ Module.page = (function () {
       resumeAsked = true;
     }
     focusScreen();
-  });
+  };
+  resumeButton.addEventListener('click', page.resume);
 
   muteButton.textContent = LABELS.mute;
   canvas.addEventListener('mousedown', function () { focusScreen(); });
