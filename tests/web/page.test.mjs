@@ -1125,6 +1125,50 @@ jsonschema.Draft202012Validator(schema).validate(json.load(open(sys.argv[2], enc
   // Every key the keypad shows reaches the program as the key it names, the space
   // included: tapped in turn, each at its own wait, at the mirror's first prompt, the run's
   // journal then holds each of them, in order, after the introduction's key.
+  // The keyboard reaches the page's controls: Tab leaves the screen for the next control
+  // and Shift+Tab comes back to it, Enter and Space press the focused button, a ring shows
+  // when the screen has the keys, and Tab, F5 and F12 stay the browser's; the program takes
+  // none of these keys.
+  test('the keyboard: Tab leaves the screen and comes back, Enter and Space press a button',
+       async () => {
+    const {page, errors, close} = await openPage();
+    await waitForWait(page, 1);
+    const waits = await page.evaluate(() => Module.page.waits);
+    const screen = await page.evaluate(() => Module.page.screenText());
+    const taken = await page.evaluate(() => ['Tab', 'F5', 'F12', 'Enter'].map((key) => {
+      const event = new KeyboardEvent('keydown', {key, bubbles: true, cancelable: true});
+      const target = key === 'Enter' ? document.getElementById('mute') : document.getElementById('screen');
+      return [key, !target.dispatchEvent(event)];
+    }));
+    assert.deepEqual(taken, [['Tab', false], ['F5', false], ['F12', false], ['Enter', false]],
+                     'kept from the browser');
+    const focused = () => page.evaluate(() => document.activeElement.id);
+    const ring = () => page.evaluate(() => getComputedStyle(document.getElementById('stage'), '::after')
+                                               .boxShadow);
+    // Tab until `id` has the focus (forwards, or backwards with Shift), at most 40 times.
+    const tabTo = async (id, key = 'Tab') => {
+      for (let n = 0; n < 40 && await focused() !== id; ++n) await page.keyboard.press(key);
+      assert.equal(await focused(), id, `${key} reaches #${id}`);
+    };
+    await page.focus('#screen');
+    await page.keyboard.press('Tab');
+    assert.notEqual(await focused(), 'screen', 'Tab leaves the screen');
+    await tabTo('keypad-toggle');
+    await page.keyboard.press('Enter');
+    assert.equal(await page.getAttribute('#keypad-toggle', 'aria-pressed'), 'true', 'Enter presses');
+    await tabTo('mute');
+    await page.keyboard.press('Space');
+    assert.equal(await page.getAttribute('#mute', 'aria-pressed'), 'true', 'Space presses');
+    await page.focus('#copy-text');
+    await tabTo('screen', 'Shift+Tab');
+    assert.match(await ring(), /rgb\(102, 170, 255\)/, 'the screen shows that it has the keys');
+    await page.locator('#page').screenshot({path: join(scratch, 'keyboard-focus.png')});
+    assert.equal(await page.evaluate(() => Module.page.waits), waits, 'the program took no key');
+    assert.equal(await page.evaluate(() => Module.page.screenText()), screen);
+    assert.deepEqual(errors, []);
+    await close();
+  });
+
   test('the keypad: every key it shows reaches the program as the key it names', async () => {
     const {page, errors, close} = await openPage({viewport: {width: 390, height: 844},
                                                   isMobile: true, hasTouch: true});

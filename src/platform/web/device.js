@@ -119,10 +119,20 @@ Module.page = (function () {
   page.typeKey = typeKey;
   page.keyNamed = keyNamed;
 
+  // Keys the browser keeps: Tab and Shift+Tab move the focus between the screen and the
+  // page's controls (the program never asks for Tab: it is one more "any key" to it), F5
+  // reloads and F12 opens the browser's tools. Shortcuts with Ctrl, Alt or Meta are the
+  // browser's already (keys.js).
+  const BROWSER_KEYS = new Set(['Tab', 'F5', 'F12']);
+
   function onKeyDown(event) {
-    if (event.isComposing) return;
-    // Keys typed into the report's options are theirs, not the program's.
-    if (event.target instanceof Element && event.target.closest('input, select, textarea')) return;
+    if (event.isComposing || BROWSER_KEYS.has(event.key)) return;
+    // Keys typed with the focus on one of the page's controls (a button, a link, a field,
+    // the report's options) are that control's: Enter and Space press a button. The
+    // program has the keys of the screen, and of the page when nothing has the focus.
+    const target = event.target;
+    if (target instanceof Element && target !== canvas && target !== document.body &&
+        target !== document.documentElement) return;
     startAudio();
     // F11 and Alt+Enter toggle full screen, as in the window.
     if (event.key === 'F11' || (event.altKey && event.key === 'Enter')) {
