@@ -56,14 +56,14 @@ Module['instantiateWasm'] = function (imports, receiveInstance) {
          notCopied: 'No se pudo copiar el texto.',
          noRecord: 'Aún no hay registro: la reducción no ha corrido.',
          updated: 'Hay una versión nueva de la página: se usa al abrirla de nuevo.',
-         toProgram: 'El teclado escribe en el programa.',
-         toField: 'El teclado escribe en el campo:'},
+         toProgram: 'Teclado → el programa',
+         toField: 'Teclado → el campo'},
     en: {copied: 'Text copied.',
          notCopied: 'The text could not be copied.',
          noRecord: 'No record yet: the reduction has not run.',
          updated: 'A new version of the page is installed: it opens at the next visit.',
-         toProgram: 'The keypad types into the program.',
-         toField: 'The keypad types into the field:'},
+         toProgram: 'Keypad → the program',
+         toField: 'Keypad → the field'},
   }[document.documentElement.lang];
 
   const focusScreen = page.focusScreen;
