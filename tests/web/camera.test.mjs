@@ -252,6 +252,79 @@ describe('pictures from files', () => {
     await run.close();
   });
 
+  // Several pictures chosen together ask for a knife position each: from a number with
+  // decimals in the file's name, else from the first position step by step (the field's
+  // position to begin with); kept only once every position is a number and none repeats;
+  // the reference is one picture alone. Kept at their positions, the readings are
+  // cuchilla-report's for the same pictures.
+  test('several pictures chosen together: a position each, then the readings of cuchilla-report',
+       async () => {
+    const expected = native(join(examples, 'pictures.toml'));
+    const run = await openPage(browser, server);
+    const {page} = run;
+    await typeKeys(page, TEST_KEYS);
+    await waitForScreen(page, /DRO1 zona +1 = mm\. \?/);
+    const pictures = picturesOf(join(examples, 'pictures.toml'));
+    const knifeIn = pictures.filter((p) => !p.reference);
+    const rows = () => page.$$eval('#camera-batch-table input', (inputs) => inputs.map((i) => i.value));
+    const kept = () => page.locator('#camera-pictures tr').count();
+
+    // The reference is one picture: two chosen as the reference are refused, nothing kept.
+    await page.check('#camera-reference');
+    await page.setInputFiles('#camera-files', [join(examples, 'ref.jpg'), join(examples, 'p01.jpg')]);
+    await page.waitForFunction(() => document.getElementById('camera-message').textContent !== '');
+    assert.match(await page.textContent('#camera-message'), /reference is one picture/);
+    assert.ok(await page.isHidden('#camera-batch'));
+    assert.equal(await kept(), 0);
+    await page.setInputFiles('#camera-files', join(examples, 'ref.jpg'));
+    await page.waitForFunction(() => document.querySelectorAll('#camera-pictures tr').length === 2);
+
+    // Names with a position in them give it (a comma for the point, a sign); the others
+    // step from the first.
+    const named = join(scratch, 'named');
+    mkdirSync(named, {recursive: true});
+    const copies = [['knife -0.20 mm.jpg', 'p01.jpg'], ['knife 1,85.jpg', 'p02.jpg'], ['p03.jpg', 'p03.jpg']];
+    for (const [name, from] of copies) writeFileSync(join(named, name), readFileSync(join(examples, from)));
+    await page.fill('#camera-position', '0.5');
+    await page.setInputFiles('#camera-files', copies.map(([name]) => join(named, name)));
+    await page.waitForSelector('#camera-batch:not([hidden])');
+    assert.deepEqual(await rows(), ['-0.2', '1.85', ''], 'a named row each, the third stepped with no step');
+    await page.fill('#camera-batch-step', '0.1');
+    await page.locator('#camera-batch-step').dispatchEvent('input');
+    assert.deepEqual(await rows(), ['-0.2', '1.85', '0.7'], 'the third from the first, two steps on');
+    await page.click('#camera-batch-cancel');
+    assert.ok(await page.isHidden('#camera-batch'));
+    assert.equal(await kept(), 2, 'nothing kept on Cancel');
+
+    // Every picture of the worked example at once, the field at the first one's position:
+    // a repeated position is refused, then the step fills them all.
+    await page.fill('#camera-position', String(knifeIn[0].position));
+    await page.setInputFiles('#camera-files', knifeIn.map((p) => join(examples, p.file)));
+    await page.waitForSelector('#camera-batch:not([hidden])');
+    const inputs = page.locator('#camera-batch-table input');
+    assert.equal(await inputs.count(), knifeIn.length);
+    await page.fill('#camera-batch-step', '0');
+    await page.locator('#camera-batch-step').dispatchEvent('input');
+    await page.click('#camera-batch-keep');
+    assert.match(await page.textContent('#camera-message'), /position of each picture/);
+    assert.equal(await kept(), 2);
+    await page.fill('#camera-batch-step', '0.1');
+    await page.locator('#camera-batch-step').dispatchEvent('input');
+    assert.deepEqual((await rows()).map(Number), knifeIn.map((p) => p.position));
+    await page.click('#camera-batch-keep');
+    await page.waitForFunction((n) => document.querySelectorAll('#camera-pictures tr').length === n,
+                               2 + knifeIn.length, {timeout: TIMEOUT_MS});
+    await analysed(page);
+    const found = await panelAnalysis(page);
+    assert.equal(found.zones.length, expected.zones.length);
+    for (const [i, zone] of found.zones.entries()) {
+      assert.ok(Math.abs(zone.reading - expected.zones[i].reading) <= READING_TOLERANCE,
+                `zone ${i + 1}: reading ${zone.reading}, cuchilla-report ${expected.zones[i].reading}`);
+    }
+    assert.deepEqual(run.errors, []);
+    await run.close();
+  });
+
   test('a zone without pictures on both sides of its null is named with the positions to add',
        async () => {
     // A phone in Spanish.
