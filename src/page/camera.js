@@ -42,6 +42,7 @@
       first: 'Primera (mm)', step: 'Paso (mm)', keepBatch: 'Guardar con estas posiciones', cancel: 'Cancelar',
       batchPositions: 'Escriba la posición de cada foto (números distintos).',
       oneReference: 'La referencia es una sola foto: elíjala sola.',
+      replace: 'Ya hay una foto en %s mm (%s): ¿reemplazarla?',
     },
     en: {
       title: 'Readings from the camera',
@@ -67,6 +68,7 @@
       first: 'First (mm)', step: 'Step (mm)', keepBatch: 'Keep at these positions', cancel: 'Cancel',
       batchPositions: 'Type the position of each picture (distinct numbers).',
       oneReference: 'The reference is one picture: choose it alone.',
+      replace: 'A picture at %s mm is kept already (%s): replace it?',
     },
   }[language];
 
@@ -202,6 +204,14 @@
     if (position === null) {
       message.textContent = WORDS.noPosition;
       return false;
+    }
+    // A picture at a position kept already replaces that one, once the user agrees.
+    const same = asReference ? -1 : pictures.findIndex((picture) => Math.abs(picture.position - position) < 1e-9);
+    if (same >= 0) {
+      const question = WORDS.replace.replace('%s', position.toFixed(3)).replace('%s', pictures[same].name);
+      if (!window.confirm(question)) return false;
+      pictures.splice(same, 1);
+      await call('photos.remove', {index: same});
     }
     if (asReference) $('camera-reference').checked = false;
     const kept = await call('photos.add', {width: pixels.width, height: pixels.height, name, position,
@@ -480,6 +490,10 @@
     typeAtWaits(keys.map((key) => (key === 'Enter' ? 13 : key.codePointAt(0))));
     message.textContent = '';
     status.textContent = WORDS.typed;
+    // The program shows them: the page goes to it, with the confirmation beside it.
+    document.getElementById('copy-status').textContent = WORDS.typed;
+    document.getElementById('screen-box').scrollIntoView({block: 'start'});
+    Module.page.focusScreen();
   });
 
   // Types the keys one at each wait of the program, as an operator does (a screen may
@@ -681,7 +695,15 @@
     context.drawImage(video, 0, 0);
     const time = new Date();
     const name = `${WORDS.picture} ${time.toLocaleTimeString()}`;
-    if (await keep(context.getImageData(0, 0, canvas.width, canvas.height), name)) analyse();
+    const asReference = $('camera-reference').checked;
+    if (!(await keep(context.getImageData(0, 0, canvas.width, canvas.height), name))) return;
+    // The field steps on by the last step, ready for the next picture.
+    const n = pictures.length;
+    if (!asReference && n >= 2) {
+      const step = pictures[n - 1].position - pictures[n - 2].position;
+      $('camera-position').value = String(+(pictures[n - 1].position + step).toFixed(4));
+    }
+    analyse();
   });
 
   // The analysis follows a change of the test (a reduction) or of the report's inner edge.

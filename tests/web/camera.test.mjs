@@ -207,8 +207,16 @@ describe('pictures from files', () => {
     const typed = found.zones.map((zone) => Number(zone.reading.toFixed(4)));
 
     // At the first zone's prompt: the readings typed, then the Y magnification's default.
+    // The page goes to the program, which has the keys, and says so beside it.
     await page.click('#camera-use');
     await waitForScreen(page, /Aumento escala Y/);
+    const shown = await page.evaluate(() => {
+      const box = document.getElementById('screen-box').getBoundingClientRect();
+      return {top: box.top, bottom: box.bottom, height: innerHeight, focused: document.activeElement.id};
+    });
+    assert.ok(shown.top >= -1 && shown.bottom <= shown.height + 1, `the screen in view: ${JSON.stringify(shown)}`);
+    assert.equal(shown.focused, 'screen');
+    assert.equal(await page.textContent('#copy-status'), 'Readings typed into the readings screen.');
     await press(page, 'Enter');
     assert.deepEqual((await recordReadings(page, 1)).map(Math.fround), typed.map(Math.fround));
     await waitForScreen(page, /Menú Principal/);
@@ -484,14 +492,28 @@ describe('the live view on a fake camera', () => {
       assert.equal(Math.sign(balance.right - balance.left), Math.sign(file[z].right - file[z].left),
                    `zone ${z + 1}: the lighter side`);
     }
-    // "Take" keeps the frame at its position; with the file of the same picture removed,
-    // the frame stands in for it.
+    // "Take" keeps the frame at its position; at the position of the file of the same
+    // picture it asks first, and once agreed the frame stands in for that file. Declined,
+    // nothing changes.
     await page.fill('#camera-position', '1.8');
+    const asked = [];
+    const answer = (accept) => page.once('dialog', (dialog) => {
+      asked.push(dialog.message());
+      return accept ? dialog.accept() : dialog.dismiss();
+    });
+    answer(false);
     await page.click('#camera-take');
-    await page.waitForFunction(() => document.querySelectorAll('#camera-pictures tr').length === 6);
+    await page.waitForFunction(() => document.getElementById('camera-panel').dataset.state === 'idle');
+    assert.equal(await page.locator('#camera-pictures tr').count(), 5, 'declined: nothing replaced');
+    answer(true);
+    await page.click('#camera-take');
+    await page.waitForFunction(() => !document.querySelector('#camera-pictures tr:last-child td:nth-child(2)')
+                                         .textContent.endsWith('.png'));
+    assert.equal(await page.locator('#camera-pictures tr').count(), 5, 'the frame in place of live.png');
+    assert.deepEqual(asked, Array(2).fill('A picture at 1.800 mm is kept already (live.png): replace it?'));
     assert.equal(await page.textContent('#camera-pictures tr:last-child td:nth-child(3)'), '1.800');
-    await page.click('#camera-pictures tr:nth-child(3) button');  // live.png, after the reference
-    await page.waitForFunction(() => document.querySelectorAll('#camera-pictures tr').length === 5);
+    // The field has stepped on by the last step (2.3 mm, then the frame at 1.8 mm).
+    assert.equal(await page.inputValue('#camera-position'), '1.3');
     await analysed(page);
     assert.deepEqual(await page.$$eval('#camera-pictures tr td:nth-child(2)', (cells) => cells.map((c) => c.textContent))
                          .then((names) => names.slice(0, 3)), ['reference.png', 'at-0.png', 'at-2.3.png']);
