@@ -57,13 +57,15 @@ Module['instantiateWasm'] = function (imports, receiveInstance) {
          noRecord: 'Aún no hay registro: la reducción no ha corrido.',
          updated: 'Hay una versión nueva de la página: se usa al abrirla de nuevo.',
          toProgram: 'Teclado → el programa',
-         toField: 'Teclado → el campo'},
+         toField: 'Teclado → el campo',
+         leaveFullScreen: 'Salir de pantalla completa'},
     en: {copied: 'Text copied.',
          notCopied: 'The text could not be copied.',
          noRecord: 'No record yet: the reduction has not run.',
          updated: 'A new version of the page is installed: it opens at the next visit.',
          toProgram: 'Keypad → the program',
-         toField: 'Keypad → the field'},
+         toField: 'Keypad → the field',
+         leaveFullScreen: 'Leave full screen'},
   }[document.documentElement.lang];
 
   const focusScreen = page.focusScreen;
@@ -119,6 +121,15 @@ Module['instantiateWasm'] = function (imports, receiveInstance) {
     let beside = false;
     if (full) {
       size = pictureSize(window.innerWidth, window.innerHeight);
+    } else if (document.fullscreenElement === work) {
+      // The screen and the keypad take the whole screen, the keypad below or beside.
+      const width = window.innerWidth, height = window.innerHeight;
+      size = pictureSize(width, Math.max(height - KEYPAD_BELOW, PICTURE_HEIGHT / 4));
+      const besideSize = pictureSize(Math.max(width - KEYPAD_BESIDE, 0), height);
+      if (besideSize[0] > size[0]) {
+        size = besideSize;
+        beside = true;
+      }
     } else {
       const width = main.clientWidth;
       const top = Math.max(box.getBoundingClientRect().top + window.scrollY, 0);
@@ -145,14 +156,27 @@ Module['instantiateWasm'] = function (imports, receiveInstance) {
   window.addEventListener('resize', layout);
   document.addEventListener('fullscreenchange', layout);
 
+  // Full screen is the screen alone, or the screen and the keypad when the keypad shows
+  // (a phone's); a control over the screen's corner leaves it, as Esc and F11 do.
   function toggleFullScreen() {
+    const target = keypad.hidden ? box : work;
     if (document.fullscreenElement) {
       document.exitFullscreen();
-    } else if (box.requestFullscreen) {
-      box.requestFullscreen().catch(function () {});
+    } else if (target.requestFullscreen) {
+      target.requestFullscreen().catch(function () {});
     }
   }
   page.toggleFullScreen = toggleFullScreen;
+  const leaveFullScreen = document.getElementById('leave-full-screen');
+  leaveFullScreen.title = LABELS.leaveFullScreen;
+  leaveFullScreen.setAttribute('aria-label', LABELS.leaveFullScreen);
+  leaveFullScreen.addEventListener('click', function () {
+    if (document.fullscreenElement) document.exitFullscreen();
+    focusScreen();
+  });
+  document.addEventListener('fullscreenchange', function () {
+    leaveFullScreen.hidden = document.fullscreenElement === null;
+  });
 
   // The keypad: each button types the key its data-key names, as the keyboard's key of
   // that name does. It shows by itself where the main pointer is coarse (a touch screen,

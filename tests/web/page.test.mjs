@@ -610,6 +610,42 @@ describe('the web page', () => {
 
   // After one visit the service worker holds the page: with no network the page loads
   // again and a whole test runs, and no request left the page's origin meanwhile.
+  // On a phone (the keypad shown) full screen takes the screen and the keypad, every key
+  // within the screen and reaching the program, and a control over the screen's corner
+  // leaves it; upright and sideways.
+  for (const viewport of [{width: 390, height: 844}, {width: 844, height: 390}]) {
+    test(`a phone ${viewport.width} x ${viewport.height}: full screen with the keypad, and a way out`, async () => {
+      const {page, errors, close} = await openPage({viewport, isMobile: true, hasTouch: true});
+      await waitForWait(page, 1);
+      await page.tap('#full-screen');
+      await page.waitForFunction(() => document.fullscreenElement !== null, null, {timeout: WAIT_TIMEOUT_MS});
+      await page.waitForFunction(() => !document.getElementById('leave-full-screen').hidden);
+      const laidOut = await page.evaluate(() => {
+        const inView = (element) => {
+          const box = element.getBoundingClientRect();
+          return box.width > 0 && box.left >= -0.5 && box.top >= -0.5 && box.right <= innerWidth + 0.5 &&
+                 box.bottom <= innerHeight + 0.5;
+        };
+        const keys = Array.from(document.querySelectorAll('#keypad button'));
+        return {keypadInside: document.fullscreenElement.contains(document.getElementById('keypad')),
+                keysInView: keys.filter(inView).length, keys: keys.length,
+                screenInView: inView(document.getElementById('screen')),
+                leaveInView: inView(document.getElementById('leave-full-screen'))};
+      });
+      assert.deepEqual(laidOut, {keypadInside: true, keysInView: laidOut.keys, keys: 15, screenInView: true,
+                                 leaveInView: true});
+      await page.screenshot({path: join(scratch, `full-screen-${viewport.width}.png`)});
+      const waits = await page.evaluate(() => Module.page.waits);
+      await page.tap('#keypad button[data-key=" "]');
+      await waitForWait(page, waits + 1);
+      await page.tap('#leave-full-screen');
+      await page.waitForFunction(() => document.fullscreenElement === null, null, {timeout: WAIT_TIMEOUT_MS});
+      await page.waitForSelector('#leave-full-screen', {state: 'hidden', timeout: WAIT_TIMEOUT_MS});
+      assert.deepEqual(errors, []);
+      await close();
+    });
+  }
+
   test('offline: loaded once, the network gone, reloaded, the worked example runs', async () => {
     const run = await replay('examples/worked-example.keys', {
       prepare: async ({page}) => {
