@@ -14,6 +14,7 @@
 #include "page/PageMessages.h"
 #include "platform/ScreenText.h"
 #include "reduction/ZoneTable.h"
+#include "report/messages/Messages.h"
 
 namespace cuchilla::page {
 
@@ -150,6 +151,17 @@ json language(const Request& request) {
   return nullptr;
 }
 
+// "page.texts": the catalog's translation of each of `msgids` in the page's language, as
+// {msgid: its text}, for the words of the page's panels that the program has.
+json texts(const Request& request) {
+  json said = json::object();
+  for (const json& msgid : request.arguments.at("msgids")) {
+    const std::string text = msgid.get<std::string>();
+    said[text] = std::string(report::tr(text.c_str()));
+  }
+  return said;
+}
+
 }  // namespace
 
 std::vector<Call> runCalls() {
@@ -162,7 +174,8 @@ std::vector<Call> runCalls() {
           {"run.journals", journalList},
           {"run.journal-keys", keptJournalKeys},
           {"run.offer-journal", offerKeptJournal},
-          {"page.language", language}};
+          {"page.language", language},
+          {"page.texts", texts}};
 }
 
 }  // namespace cuchilla::page

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The page's one caller of the program (Boundary.h is the program's side), bundled in front
 // of Emscripten's glue before the device's and the shell's scripts, in the page and in its
-// worker (work.js) alike: nothing here touches the document.
+// worker (work.js) alike: of the document it reads only the page's language, where there is one.
 //
 // Every call is declared below: where it is answered, the types of its arguments, whether
 // it hands over a picture's bytes, and the types its value may have. Module.boundary.call
@@ -26,6 +26,7 @@ Module.boundary = (function () {
     'run.journal-keys': {at: 'program', arguments: {name: 'string'}, value: ['object', 'null']},
     'run.offer-journal': {at: 'program', arguments: {name: 'string'}, value: ['boolean']},
     'page.language': {at: 'work', arguments: {language: 'string'}, value: ['null']},
+    'page.texts': {at: 'program', arguments: {msgids: 'array'}, value: ['object']},
     'report.report': {at: 'work', arguments: {record: 'string', origin: 'string', options: 'object'},
                       value: ['object']},
     'report.mask': {at: 'work',

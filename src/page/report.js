@@ -23,14 +23,20 @@
 
   const REPORT_WORDS = {
     es: {chord: 'Respecto de la cuerda (1/n de las pantallas)', parabola: 'Respecto de la mejor parábola',
-         rms: 'RMS', strehl: 'Strehl', conic: 'Cónica que mejor ajusta', surface: 'superficie',
-         wavefront: 'frente de onda', none: 'no se puede saber', zone: 'Zona', set: 'Serie',
+         conic: 'Cónica que mejor ajusta', none: 'no se puede saber', zone: 'Zona', set: 'Serie',
          pv: 'P-V sup. (λ)', rmsSet: 'RMS sup. (λ)', radius: 'radio', height: 'altura'},
     en: {chord: 'About the chord (the screens\' 1/n)', parabola: 'About the best parabola',
-         rms: 'RMS', strehl: 'Strehl', conic: 'Best-fit conic', surface: 'surface',
-         wavefront: 'wavefront', none: 'cannot be told', zone: 'Zone', set: 'Set',
+         conic: 'Best-fit conic', none: 'cannot be told', zone: 'Zone', set: 'Set',
          pv: 'surface P-V (λ)', rmsSet: 'surface RMS (λ)', radius: 'radius', height: 'height'},
   }[language];
+  // The words the program's catalog has, in the page's language, from the program itself:
+  // added to REPORT_WORDS before the first report is shown.
+  const CATALOG_WORDS = {surface: 'surface', wavefront: 'wavefront', rms: 'RMS', strehl: 'Strehl'};
+  const fromCatalog = page.call('page.texts', {msgids: Object.values(CATALOG_WORDS)}).then(function (answer) {
+    for (const [key, msgid] of Object.entries(CATALOG_WORDS)) {
+      REPORT_WORDS[key] = 'value' in answer ? answer.value[msgid] : msgid;
+    }
+  });
 
   const CHOICE_WORDS = {
     es: {moving: 'móvil', fixed: 'fija', mean: 'media', median: 'mediana'},
@@ -168,8 +174,10 @@
     reportPanel.hidden = false;
     reportName.textContent = reportSource.name;
     const ask = ++asked;
-    return page.call('report.report', {record: reportSource.record, origin: reportSource.name,
-                                       options: reportOptions()}).then(function (answer) {
+    return fromCatalog.then(function () {
+      return page.call('report.report', {record: reportSource.record, origin: reportSource.name,
+                                         options: reportOptions()});
+    }).then(function (answer) {
       if (ask !== asked) return;
       for (const id of ['report-figures', 'report-zones', 'report-sets', 'report-plot']) {
         document.getElementById(id).textContent = '';
