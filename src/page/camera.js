@@ -662,6 +662,7 @@
     await video.play();
     view.hidden = false;
     bars.hidden = false;
+    Module.page.keepAwake('camera', true);
     $('camera-take').disabled = false;
     $('camera-start').textContent = WORDS.stop;
     requestAnimationFrame(frame);
@@ -673,6 +674,7 @@
     video = null;
     view.hidden = true;
     bars.hidden = true;
+    Module.page.keepAwake('camera', false);
     $('camera-take').disabled = true;
     $('camera-start').textContent = WORDS.start;
   }

@@ -368,6 +368,66 @@ Module['instantiateWasm'] = function (imports, receiveInstance) {
   };
   page.onReduced = function (listener) { reductionListeners.push(listener); };
 
+  // The screen is kept awake (Screen Wake Lock, where the browser has it) while a test is
+  // typed (from the program's first key to its end) and while the camera runs. The browser
+  // lets the lock go when the page is hidden: it is asked for again when the page shows.
+  const awakeFor = new Set();
+  let wakeLock = null;
+  let wakeAsked = false;
+  function holdWakeLock() {
+    if (awakeFor.size === 0) {
+      if (wakeLock !== null) wakeLock.release().catch(function () {});
+      wakeLock = null;
+      return;
+    }
+    if (wakeLock !== null || wakeAsked || !('wakeLock' in navigator) ||
+        document.visibilityState !== 'visible') return;
+    wakeAsked = true;
+    navigator.wakeLock.request('screen').then(function (lock) {
+      wakeAsked = false;
+      wakeLock = lock;
+      lock.addEventListener('release', function () {
+        if (wakeLock === lock) wakeLock = null;
+      });
+      if (awakeFor.size === 0) holdWakeLock();
+    }, function () {
+      wakeAsked = false;
+    });
+  }
+  page.keepAwake = function (reason, awake) {
+    if (awake) awakeFor.add(reason); else awakeFor.delete(reason);
+    holdWakeLock();
+  };
+  document.addEventListener('visibilitychange', holdWakeLock);
+  new MutationObserver(function () {
+    const state = canvas.dataset.state;
+    page.keepAwake('test', state !== 'ended' && page.waits >= 2);
+  }).observe(canvas, {attributes: true, attributeFilter: ['data-state']});
+
+  // The night's red: the whole page seen through a red filter (#night-red, the light's
+  // brightness in red alone), kept for the next visit.
+  const RED_KEY = 'cuchilla-page/red';
+  const redButton = document.getElementById('night-red-toggle');
+  function showRed(red) {
+    document.documentElement.classList.toggle('red', red);
+    redButton.setAttribute('aria-pressed', String(red));
+  }
+  redButton.addEventListener('click', function () {
+    const red = !document.documentElement.classList.contains('red');
+    showRed(red);
+    try {
+      localStorage.setItem(RED_KEY, red ? '1' : '0');
+    } catch (error) {
+      // A storage that refuses: red for this visit only.
+    }
+    focusScreen();
+  });
+  try {
+    showRed(localStorage.getItem(RED_KEY) === '1');
+  } catch (error) {
+    showRed(false);
+  }
+
   // The tests kept in the browser, as `cuchilla --journals` lists them (the last written
   // first: its start, the mirror, the zones, the last 1/n), each with "Resume" where its
   // run did not end (and is not the run in progress) and "Download" for its keys. Listed

@@ -646,6 +646,76 @@ describe('the web page', () => {
     });
   }
 
+  // The screen is kept awake from the program's first key to its end (a lock recorded in
+  // place of the browser's Screen Wake Lock): asked for once, held through the test, let go
+  // when the program ends.
+  test('the screen kept awake during a test, and let sleep at its end', async () => {
+    const recordWakeLock = () => {
+      window.wakeLocks = [];
+      Object.defineProperty(navigator, 'wakeLock', {value: {request(type) {
+        const lock = new EventTarget();
+        lock.type = type;
+        lock.released = false;
+        lock.release = () => {
+          lock.released = true;
+          lock.dispatchEvent(new Event('release'));
+          return Promise.resolve();
+        };
+        window.wakeLocks.push(lock);
+        return Promise.resolve(lock);
+      }}});
+    };
+    const {steps} = parseKeyScript(readFileSync(join(root, 'examples/worked-example.keys'), 'utf8'));
+    const menu = steps.findIndex((step) => step.snaps.includes('menu'));
+    const {page, errors, close} = await openPage(undefined, (context) => context.addInitScript(recordWakeLock));
+    const locks = () => page.evaluate(() => window.wakeLocks.map((lock) => [lock.type, lock.released]));
+    await waitForWait(page, 1);
+    assert.deepEqual(await locks(), [], 'nothing asked before the first key');
+    for (let n = 0; n < menu; ++n) {
+      await pressKey(page, steps[n].key);
+      await waitForWait(page, n + 2);
+      assert.deepEqual(await locks(), [['screen', false]], `held after key ${n + 1}`);
+    }
+    await pressKey(page, '5');  // Exit
+    await page.waitForFunction(() => document.getElementById('screen').dataset.state === 'ended', null,
+                               {timeout: WAIT_TIMEOUT_MS});
+    await page.waitForFunction(() => window.wakeLocks[0].released, null, {timeout: WAIT_TIMEOUT_MS});
+    assert.deepEqual(await locks(), [['screen', true]]);
+    assert.deepEqual(errors, []);
+    await close();
+  });
+
+  // At night the whole page shows in red alone (the light's brightness), kept for the next
+  // visit, and in its colours again when switched off.
+  test('night red: the whole page in red alone, kept across a reload', async () => {
+    const {page, errors, close} = await openPage();
+    await waitForWait(page, 1);
+    const shot = join(scratch, 'night-red.png');
+    const colours = async () => {
+      await page.screenshot({path: shot});
+      const {rgba} = readScreenPng(shot);
+      let coloured = 0, red = 0;
+      for (let i = 0; i < rgba.length; i += 4) {
+        if (rgba[i + 1] > 6 || rgba[i + 2] > 6) coloured += 1;
+        if (rgba[i] > 100) red += 1;
+      }
+      return {coloured, red};
+    };
+    assert.ok((await colours()).coloured > 0, 'in colour at first');
+    await page.click('#night-red-toggle');
+    const night = await colours();
+    assert.equal(night.coloured, 0, 'nothing but red');
+    assert.ok(night.red > 1000, `the page still readable in red: ${night.red} bright pixels`);
+    await page.reload();
+    await waitForWait(page, 1);
+    assert.equal(await page.getAttribute('#night-red-toggle', 'aria-pressed'), 'true');
+    assert.equal((await colours()).coloured, 0, 'red after a reload');
+    await page.click('#night-red-toggle');
+    assert.ok((await colours()).coloured > 0, 'in colour again');
+    assert.deepEqual(errors, []);
+    await close();
+  });
+
   test('offline: loaded once, the network gone, reloaded, the worked example runs', async () => {
     const run = await replay('examples/worked-example.keys', {
       prepare: async ({page}) => {
