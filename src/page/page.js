@@ -58,14 +58,16 @@ Module['instantiateWasm'] = function (imports, receiveInstance) {
          updated: 'Hay una versión nueva de la página: se usa al abrirla de nuevo.',
          toProgram: 'Teclado → el programa',
          toField: 'Teclado → el campo',
-         leaveFullScreen: 'Salir de pantalla completa'},
+         leaveFullScreen: 'Salir de pantalla completa',
+         switchLanguage: 'La página en inglés (se abre de nuevo; «Reanudar» trae la prueba de vuelta)'},
     en: {copied: 'Text copied.',
          notCopied: 'The text could not be copied.',
          noRecord: 'No record yet: the reduction has not run.',
          updated: 'A new version of the page is installed: it opens at the next visit.',
          toProgram: 'Keypad → the program',
          toField: 'Keypad → the field',
-         leaveFullScreen: 'Leave full screen'},
+         leaveFullScreen: 'Leave full screen',
+         switchLanguage: 'The page in Spanish (it opens anew; "Resume" brings the test back)'},
   }[document.documentElement.lang];
 
   const focusScreen = page.focusScreen;
@@ -403,6 +405,19 @@ Module['instantiateWasm'] = function (imports, receiveInstance) {
     const state = canvas.dataset.state;
     page.keepAwake('test', state !== 'ended' && page.waits >= 2);
   }).observe(canvas, {attributes: true, attributeFilter: ['data-state']});
+
+  // The page's other language, kept for the next visits: the page is opened anew in it
+  // (a test in progress is kept, and "Resume" brings it back).
+  document.getElementById('language-switch').addEventListener('click', function () {
+    const other = document.documentElement.lang === 'es' ? 'en' : 'es';
+    try {
+      localStorage.setItem('cuchilla-page/language', other);
+    } catch (error) {
+      // A storage that refuses: the browser's language stays.
+    }
+    location.reload();
+  });
+  document.getElementById('language-switch').title = LABELS.switchLanguage;
 
   // The night's red: the whole page seen through a red filter (#night-red, the light's
   // brightness in red alone), kept for the next visit.

@@ -1319,6 +1319,27 @@ jsonschema.Draft202012Validator(schema).validate(json.load(open(sys.argv[2], enc
 
   // The help links the guide in its language, a page served with the page (and kept for
   // visits without a network), whose pictures are there too.
+  // The page's own language button: the page opens anew in the other language, which
+  // it keeps at the next visit, whatever the browser's.
+  test('the language button: the page in the other language, kept for the next visit', async () => {
+    const context = await browser.newContext({locale: 'es-AR'});
+    const page = await context.newPage();
+    await page.goto(server.url);
+    await waitForWait(page, 1);
+    const shown = () => page.evaluate(() => [document.documentElement.lang,
+                                             document.querySelector('#help summary').innerText.trim()]);
+    assert.deepEqual(await shown(), ['es', 'Ayuda']);
+    for (const [lang, help] of [['en', 'Help'], ['es', 'Ayuda']]) {
+      await Promise.all([page.waitForEvent('load'), page.click('#language-switch')]);
+      await waitForWait(page, 1);
+      assert.deepEqual(await shown(), [lang, help], 'switched');
+      await page.reload();
+      await waitForWait(page, 1);
+      assert.deepEqual(await shown(), [lang, help], 'kept');
+    }
+    await context.close();
+  });
+
   test('the help speaks the browser\'s language and links the guide', async () => {
     for (const [locale, lang, guide, title] of [
       ['es-AR', 'es', 'guide.html', 'guía para el constructor de espejos'],
