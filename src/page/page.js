@@ -370,6 +370,21 @@ Module['instantiateWasm'] = function (imports, receiveInstance) {
   };
   page.onReduced = function (listener) { reductionListeners.push(listener); };
 
+  // The large view of the prompt (a phone held upright): at every wait, the last three
+  // lines of the screen's text that hold something, up to the cursor's row where the
+  // cursor shows (the prompt last), each trimmed.
+  const screenLines = document.getElementById('screen-lines');
+  function showScreenLines() {
+    if (canvas.dataset.state !== 'waiting') return;
+    page.screenText().then(function (text) {
+      let lines = text.split('\n');
+      if (page.cursorRow > 0) lines = lines.slice(0, page.cursorRow);
+      screenLines.textContent = lines.map((line) => line.trim()).filter((line) => line !== '')
+          .slice(-3).join('\n');
+    });
+  }
+  new MutationObserver(showScreenLines).observe(canvas, {attributes: true, attributeFilter: ['data-state']});
+
   // The screen is kept awake (Screen Wake Lock, where the browser has it) while a test is
   // typed (from the program's first key to its end) and while the camera runs. The browser
   // lets the lock go when the page is hidden: it is asked for again when the page shows.

@@ -610,6 +610,36 @@ describe('the web page', () => {
 
   // After one visit the service worker holds the page: with no network the page loads
   // again and a whole test runs, and no request left the page's origin meanwhile.
+  // A phone held upright shows the prompt and the lines above it in a large font at every
+  // wait (the screen's text, trimmed); a desktop does not.
+  test('a phone upright: the prompt in a large font above the keypad', async () => {
+    const {page, errors, close} = await openPage({viewport: {width: 390, height: 844}, isMobile: true,
+                                                  hasTouch: true});
+    await waitForWait(page, 1);
+    await tapKey(page, ' ');
+    await waitForWait(page, 2);
+    await tapKey(page, '2');
+    await waitForWait(page, 3);
+    const [lines, screen, row] = await Promise.all([
+      page.waitForFunction(() => document.getElementById('screen-lines').textContent.includes('? 2'),
+                           null, {timeout: WAIT_TIMEOUT_MS}).then(() => page.textContent('#screen-lines')),
+      page.evaluate(() => Module.page.screenText()),
+      page.evaluate(() => Module.page.cursorRow)]);
+    const prompt = screen.split('\n')[row - 1].trim();
+    assert.match(prompt, /\? 2$/);
+    assert.equal(lines.split('\n').pop(), prompt, 'the prompt last');
+    assert.ok(lines.split('\n').length <= 3);
+    const box = await page.locator('#screen-lines').boundingBox();
+    assert.ok(box !== null && box.width <= 390, `shown within the phone: ${JSON.stringify(box)}`);
+    const size = await page.evaluate(() => parseFloat(getComputedStyle(document.getElementById('screen-lines')).fontSize));
+    assert.ok(size >= 14, `${size} px`);
+    await page.screenshot({path: join(scratch, 'phone-prompt.png')});
+    await page.setViewportSize({width: 1280, height: 900});
+    assert.ok(await page.isHidden('#screen-lines'), 'not on a wide screen');
+    assert.deepEqual(errors, []);
+    await close();
+  });
+
   // On a phone (the keypad shown) full screen takes the screen and the keypad, every key
   // within the screen and reaching the program, and a control over the screen's corner
   // leaves it; upright and sideways.

@@ -79,8 +79,10 @@ Module.page = (function () {
     const rows = height / CELL_HEIGHT;
     if (!visible || row < 1 || row > rows || column < 1 || column > COLUMNS) {
       cursor.hidden = true;
+      page.cursorRow = 0;
       return;
     }
+    page.cursorRow = row;  // read by the shell's large view of the prompt
     const style = cursor.style;
     style.left = ((column - 1) * CELL_WIDTH / canvas.width * 100) + '%';
     style.top = ((row * CELL_HEIGHT - CURSOR_ROWS) / height * 100) + '%';
