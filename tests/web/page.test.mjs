@@ -1388,6 +1388,15 @@ jsonschema.Draft202012Validator(schema).validate(json.load(open(sys.argv[2], enc
           [image.getAttribute('src'), image.complete && image.naturalWidth > 0]));
       assert.ok(pictures.length >= 10, `${guide}: its pictures`);
       assert.deepEqual(pictures.filter(([, shown]) => !shown), [], `${guide}: every picture shows`);
+      // Its table of contents leads to its sections, and a link leads back to the program.
+      const contents = await page.$$eval('#TOC a', (links) => links.map((a) => a.getAttribute('href')));
+      assert.ok(contents.length >= 10, `${guide}: ${contents.length} entries in its contents`);
+      const missing = await page.evaluate((hrefs) => hrefs.filter((href) => !document.getElementById(href.slice(1))),
+                                          contents);
+      assert.deepEqual(missing, [], `${guide}: every entry leads to its section`);
+      await page.click('#back-to-program');
+      await page.waitForURL(server.url);
+      await waitForWait(page, 1);
       await context.close();
     }
   });
