@@ -37,20 +37,27 @@ std::optional<JournalSummary> summarizeJournal(const std::filesystem::path& jour
   } catch (const JournalUnreadable&) {
     return std::nullopt;  // not a regular file, or not one a journal can be
   }
+  std::optional<JournalSummary> summary = summarizeJournalKeys(journal.stem().string(), text);
+  // A journal that reads as damaged may be one a live run is writing, caught mid-key.
+  if (summary && summary->damaged) {
+    try {
+      summary->beingWritten = FileHold::heldAt(journal.string());
+    } catch (const std::system_error&) {
+      // Gone since it was read: damaged as read.
+    }
+  }
+  return summary;
+}
+
+std::optional<JournalSummary> summarizeJournalKeys(const std::string& name,
+                                                   const std::string& text) {
   KeyScriptPrefix prefix = parseKeyScriptPrefix(text);
   // Text that is no key script from its first byte was never a journal.
   if (prefix.damage && prefix.validText.empty()) return std::nullopt;
 
   JournalSummary summary;
-  summary.name = journal.stem().string();
+  summary.name = name;
   summary.damaged = prefix.damage.has_value();
-  if (summary.damaged) {
-    try {
-      summary.beingWritten = FileHold::heldAt(journal.string());
-    } catch (const std::system_error&) {
-      // Gone since it was read: damaged as read.
-    }
-  }
 
   EndOfJournal end;
   ScriptFeed feed(end, std::move(prefix.script), true);

@@ -27,6 +27,10 @@ struct JournalSummary {
 // Replays the journal's keys through the program, showing nothing, and takes the test as the
 // keys leave it. Nothing when the file cannot be read.
 std::optional<JournalSummary> summarizeJournal(const std::filesystem::path& journal);
+// The same of a journal's keys (`text`, a key script) named `name`: the page's journals,
+// kept in the browser's storage. Nothing when the text is no key script from its first byte.
+std::optional<JournalSummary> summarizeJournalKeys(const std::string& name,
+                                                   const std::string& text);
 
 // Writes one line per journal of the catalogue, the last written first, under a line of
 // headings; a line saying there are none when it holds none.

@@ -8,12 +8,14 @@
 // journal quietly, as `cuchilla --resume` does, and goes on appending to it.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/Run.h"
 #include "journal/JournalRun.h"
@@ -152,6 +154,14 @@ const std::string& runJournal() {
 
 StorageJournalCatalog& journals() {
   return catalog;
+}
+
+bool offerJournal(const std::string& name) {
+  if (name == journalOfRun || catalog.ended(name)) return false;
+  const std::vector<std::string> kept = catalog.list();
+  if (std::find(kept.begin(), kept.end(), name) == kept.end()) return false;
+  offered = name;
+  return true;
 }
 
 }  // namespace cuchilla::page

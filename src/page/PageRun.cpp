@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/JournalList.h"
 #include "common/TimeName.h"
 #include "page/Boundary.h"
 #include "page/PageMessages.h"
@@ -82,6 +83,45 @@ json journalKeys(const Request&) {
   return {{"name", journal}, {"keys", *keys}};
 }
 
+// "run.journals": the journals kept in the browser, the last written first, each as
+// `cuchilla --journals` lists it: [{"name" (its start time, 2026-12-24T21-05-33), "diameter",
+// "focal_length", "zones" (0 where not typed yet), "lambda_fraction" (the last 1/n; null
+// before the first reduction), "damaged", "ended", "running" (the run's own journal)}].
+json journalList(const Request&) {
+  json list = json::array();
+  for (const std::string& name : journals().list()) {
+    const std::optional<std::string> keys = journals().keptKeys(name);
+    if (!keys) continue;
+    const std::optional<JournalSummary> summary = summarizeJournalKeys(name, *keys);
+    if (!summary) continue;
+    list.push_back({{"name", name},
+                    {"diameter", summary->diameter},
+                    {"focal_length", summary->focalLength},
+                    {"zones", summary->zoneCount},
+                    {"lambda_fraction",
+                     summary->lambdaFraction ? json(*summary->lambdaFraction) : json(nullptr)},
+                    {"damaged", summary->damaged},
+                    {"ended", summary->ended || journals().ended(name)},
+                    {"running", name == runJournal()}});
+  }
+  return list;
+}
+
+// "run.journal-keys": the keys of the kept journal `name`, {"name", "keys"}; null when none
+// is kept by that name.
+json keptJournalKeys(const Request& request) {
+  const std::string name = request.arguments.at("name").get<std::string>();
+  const std::optional<std::string> keys = journals().keptKeys(name);
+  if (!keys) return nullptr;
+  return {{"name", name}, {"keys", *keys}};
+}
+
+// "run.offer-journal": the kept journal `name` offered to "Resume" (which the page then
+// presses): whether it was (not when it has ended, is the run's own or is not kept).
+json offerKeptJournal(const Request& request) {
+  return offerJournal(request.arguments.at("name").get<std::string>());
+}
+
 // The local time now as the program names its files (2026-12-24T21-05-33).
 json timeName(const Request&) {
   return startTimeName(std::chrono::system_clock::now());
@@ -132,10 +172,17 @@ json texts(const Request& request) {
 }  // namespace
 
 std::vector<Call> runCalls() {
-  return {{"run.state", state},        {"run.screen-text", screenText},
-          {"run.record", record},      {"run.journal", journalKeys},
-          {"run.time-name", timeName}, {"run.test", typedTest},
-          {"page.language", language}, {"page.texts", texts}};
+  return {{"run.state", state},
+          {"run.screen-text", screenText},
+          {"run.record", record},
+          {"run.journal", journalKeys},
+          {"run.time-name", timeName},
+          {"run.test", typedTest},
+          {"run.journals", journalList},
+          {"run.journal-keys", keptJournalKeys},
+          {"run.offer-journal", offerKeptJournal},
+          {"page.language", language},
+          {"page.texts", texts}};
 }
 
 }  // namespace cuchilla::page

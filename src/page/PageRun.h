@@ -22,5 +22,8 @@ const ProgramPlace* shownPlace();
 const std::string& runJournal();
 // The journals and records kept in the browser's storage.
 StorageJournalCatalog& journals();
+// Offers journal `name` to "Resume" in place of the one offered (the run's next "Resume"
+// replays it): false, and nothing offered, when it is not kept, has ended, or is the run's own.
+bool offerJournal(const std::string& name);
 
 }  // namespace cuchilla::page

@@ -32,10 +32,17 @@
       noPosition: 'Escriba la posición de la cuchilla.',
       picture: 'Foto', file: 'Archivo', zone: 'Zona', reading: 'Lectura (mm)', used: 'Fotos usadas',
       referenceRow: 'referencia', remove: 'Quitar',
+      withdrawnView: 'Cuchilla retirada: la referencia (la luz pareja no dice nada del equilibrio).',
       typed: 'Lecturas escritas en la pantalla de lecturas.',
       'no-memory': 'No queda memoria para más fotos: quite algunas o use fotos más pequeñas.',
       unreadable: 'No se puede leer la foto %s.',
       notAtReadings: 'Lleve el programa a la pantalla de lecturas (menú principal, 3) o al menú principal.',
+      batch: 'Varias fotos a la vez: la posición de la cuchilla de cada una (de un número con decimales de su ' +
+             'nombre, o desde la primera de paso en paso).',
+      first: 'Primera (mm)', step: 'Paso (mm)', keepBatch: 'Guardar con estas posiciones', cancel: 'Cancelar',
+      batchPositions: 'Escriba la posición de cada foto (números distintos).',
+      oneReference: 'La referencia es una sola foto: elíjala sola.',
+      replace: 'Ya hay una foto en %s mm (%s): ¿reemplazarla?',
     },
     en: {
       title: 'Readings from the camera',
@@ -51,10 +58,17 @@
       noPosition: 'Type the knife\'s position.',
       picture: 'Picture', file: 'File', zone: 'Zone', reading: 'Reading (mm)', used: 'Pictures used',
       referenceRow: 'reference', remove: 'Remove',
+      withdrawnView: 'Knife withdrawn: the reference (even light says nothing of a balance).',
       typed: 'Readings typed into the readings screen.',
       'no-memory': 'No memory is left for more pictures: remove some or use smaller ones.',
       unreadable: 'The picture %s cannot be read.',
       notAtReadings: 'Bring the program to the readings screen (main menu, 3) or to the main menu.',
+      batch: 'Several pictures at once: the knife position of each (from a number with decimals in its name, ' +
+             'or from the first, step by step).',
+      first: 'First (mm)', step: 'Step (mm)', keepBatch: 'Keep at these positions', cancel: 'Cancel',
+      batchPositions: 'Type the position of each picture (distinct numbers).',
+      oneReference: 'The reference is one picture: choose it alone.',
+      replace: 'A picture at %s mm is kept already (%s): replace it?',
     },
   }[language];
 
@@ -82,6 +96,14 @@
     #camera-pictures-box { max-height: 14em; overflow-y: auto; }
     #camera-pictures button { padding: 0 10px; min-height: 28px; }
     #camera-message:empty, #camera-status:empty { display: none; }
+    #camera-batch[hidden] { display: none; }
+    #camera-batch { border: 1px solid #48a; padding: 4px 8px; margin: 8px 0; }
+    #camera-batch input { font: inherit; width: 6em; min-height: 32px; background: #111; color: #eee;
+                          border: 1px solid #666; }
+    #camera-batch label { display: flex; flex-direction: column; font-size: 13px; }
+    #camera-batch-table-box { max-height: 16em; overflow-y: auto; }
+    #camera-batch .actions { display: flex; flex-wrap: wrap; gap: 8px; align-items: flex-end; }
+    #camera-batch button { min-height: 40px; }
     #camera-message { color: #f99; }
   `;
   document.head.appendChild(style);
@@ -102,6 +124,16 @@
         <input id="camera-files" type="file" accept="image/*" multiple hidden></label>
       <button id="camera-clear" type="button"></button>
     </div>
+    <form id="camera-batch" hidden>
+      <p id="camera-batch-intro"></p>
+      <div class="actions"><label><span id="camera-batch-first-label"></span>
+          <input id="camera-batch-first" type="text" inputmode="decimal" autocomplete="off"></label>
+        <label><span id="camera-batch-step-label"></span>
+          <input id="camera-batch-step" type="text" inputmode="decimal" autocomplete="off"></label></div>
+      <div id="camera-batch-table-box"><table id="camera-batch-table"></table></div>
+      <div class="actions"><button id="camera-batch-keep" type="submit"></button>
+        <button id="camera-batch-cancel" type="button"></button></div>
+    </form>
     <div id="camera-pictures-box"><table id="camera-pictures"></table></div>
     <p id="camera-message" role="status"></p>
     <table id="camera-readings" data-json=""></table>
@@ -116,6 +148,11 @@
   $('camera-choose-label').textContent = WORDS.choose;
   $('camera-clear').textContent = WORDS.clear;
   $('camera-use').textContent = WORDS.use;
+  $('camera-batch-intro').textContent = WORDS.batch;
+  $('camera-batch-first-label').textContent = WORDS.first;
+  $('camera-batch-step-label').textContent = WORDS.step;
+  $('camera-batch-keep').textContent = WORDS.keepBatch;
+  $('camera-batch-cancel').textContent = WORDS.cancel;
   panel.dataset.state = 'idle';
   panel.hidden = false;
 
@@ -149,20 +186,32 @@
   let pictures = [];
   let referenceName = null;
 
-  function knifePosition() {
-    const text = $('camera-position').value.trim().replace(',', '.');
+  // The number typed in a field (a comma taken for the point), or null.
+  function numberIn(field) {
+    const text = field.value.trim().replace(',', '.');
     if (text === '' || !Number.isFinite(Number(text))) return null;
     return Number(text);
   }
+  function knifePosition() {
+    return numberIn($('camera-position'));
+  }
 
-  // Keeps one picture (ImageData) at the knife position of the field, or as the reference:
-  // a promise of whether it was kept.
-  async function keep(pixels, name) {
-    const asReference = $('camera-reference').checked;
-    const position = asReference ? 0 : knifePosition();
+  // Keeps one picture (ImageData) at the knife position of the field (or `at`), or as the
+  // reference: a promise of whether it was kept.
+  async function keep(pixels, name, at) {
+    const asReference = at === undefined && $('camera-reference').checked;
+    const position = asReference ? 0 : at !== undefined ? at : knifePosition();
     if (position === null) {
       message.textContent = WORDS.noPosition;
       return false;
+    }
+    // A picture at a position kept already replaces that one, once the user agrees.
+    const same = asReference ? -1 : pictures.findIndex((picture) => Math.abs(picture.position - position) < 1e-9);
+    if (same >= 0) {
+      const question = WORDS.replace.replace('%s', position.toFixed(3)).replace('%s', pictures[same].name);
+      if (!window.confirm(question)) return false;
+      pictures.splice(same, 1);
+      await call('photos.remove', {index: same});
     }
     if (asReference) $('camera-reference').checked = false;
     const kept = await call('photos.add', {width: pixels.width, height: pixels.height, name, position,
@@ -292,27 +341,122 @@
     analyse(call('photos.clear'));
   });
 
-  // Pictures from files, each at the position in the field when it was chosen (one at a
-  // time, as a phone's camera app gives them), or as the reference. JPEG and PNG are
-  // decoded by the browser, turned upright by their EXIF orientation.
+  // A picture file's pixels (JPEG and PNG decoded by the browser, turned upright by their
+  // EXIF orientation), or null, said, when it cannot be read.
+  async function pixelsOf(file) {
+    let bitmap;
+    try {
+      bitmap = await createImageBitmap(file, {imageOrientation: 'from-image'});
+    } catch (error) {
+      message.textContent = WORDS.unreadable.replace('%s', file.name);
+      return null;
+    }
+    const canvas = document.createElement('canvas');
+    canvas.width = bitmap.width;
+    canvas.height = bitmap.height;
+    const context = canvas.getContext('2d', {willReadFrequently: true});
+    context.drawImage(bitmap, 0, 0);
+    bitmap.close();
+    return context.getImageData(0, 0, canvas.width, canvas.height);
+  }
+
+  // A picture from a file is kept at the position in the field (one at a time, as a
+  // phone's camera app gives them), or as the reference. Several chosen together ask for
+  // their positions first (askPositions), the reference being one picture alone.
   $('camera-files').addEventListener('change', async function (event) {
     const files = Array.from(event.target.files);
     event.target.value = '';
-    for (const file of files) {
-      let bitmap;
-      try {
-        bitmap = await createImageBitmap(file, {imageOrientation: 'from-image'});
-      } catch (error) {
-        message.textContent = WORDS.unreadable.replace('%s', file.name);
-        return;
+    if (files.length === 0) return;
+    if (files.length > 1) {
+      if ($('camera-reference').checked) {
+        message.textContent = WORDS.oneReference;
+      } else {
+        askPositions(files);
       }
-      const canvas = document.createElement('canvas');
-      canvas.width = bitmap.width;
-      canvas.height = bitmap.height;
-      const context = canvas.getContext('2d', {willReadFrequently: true});
-      context.drawImage(bitmap, 0, 0);
-      bitmap.close();
-      if (!(await keep(context.getImageData(0, 0, canvas.width, canvas.height), file.name))) return;
+      return;
+    }
+    const pixels = await pixelsOf(files[0]);
+    if (pixels !== null && await keep(pixels, files[0].name)) analyse();
+  });
+
+  // The knife position a file's name gives: its last number written with decimals
+  // (p-0.20.jpg, knife 1,85 mm.png); a number without decimals (p07.jpg) counts the
+  // pictures and says no position. Null when there is none.
+  function positionInName(name) {
+    const numbers = name.replace(/\.[a-z0-9]+$/i, '').match(/-?\d+[.,]\d+/g);
+    return numbers === null ? null : Number(numbers[numbers.length - 1].replace(',', '.'));
+  }
+
+  // Several files chosen together: a row each, its position from its name, else from the
+  // first position and the step (to begin with the field's position, and the step between
+  // the last two pictures kept); kept at the positions the rows hold once each is a number
+  // and all are distinct.
+  let batchFiles = [];
+  function askPositions(files) {
+    batchFiles = files;
+    const kept = pictures.map((picture) => picture.position);
+    const field = knifePosition();
+    $('camera-batch-first').value = field === null ? '' : String(field);
+    $('camera-batch-step').value = kept.length >= 2
+        ? String(+(kept[kept.length - 1] - kept[kept.length - 2]).toFixed(4)) : '';
+    const table = $('camera-batch-table');
+    table.textContent = '';
+    const head = table.insertRow();
+    for (const text of [WORDS.file, WORDS.position]) head.appendChild(document.createElement('th')).textContent = text;
+    for (const file of files) {
+      const row = table.insertRow();
+      row.insertCell().textContent = file.name;
+      const input = document.createElement('input');
+      input.type = 'text';
+      input.inputMode = 'decimal';
+      input.autocomplete = 'off';
+      input.setAttribute('aria-label', `${WORDS.position}: ${file.name}`);
+      const named = positionInName(file.name);
+      if (named !== null) {
+        input.value = String(named);
+        input.dataset.from = 'name';
+      }
+      input.addEventListener('input', function () { input.dataset.from = 'typed'; });
+      row.insertCell().appendChild(input);
+    }
+    stepPositions();
+    message.textContent = '';
+    $('camera-batch').hidden = false;
+    $('camera-batch').scrollIntoView({block: 'nearest'});
+  }
+  // The rows neither named nor typed, from the first position step by step.
+  function stepPositions() {
+    const first = numberIn($('camera-batch-first'));
+    const step = numberIn($('camera-batch-step'));
+    let n = 0;
+    for (const input of $('camera-batch-table').querySelectorAll('input')) {
+      if (!input.dataset.from) {
+        const known = first !== null && (n === 0 || step !== null);
+        input.value = known ? String(+(first + n * (step || 0)).toFixed(4)) : '';
+      }
+      n += 1;
+    }
+  }
+  $('camera-batch-first').addEventListener('input', stepPositions);
+  $('camera-batch-step').addEventListener('input', stepPositions);
+  $('camera-batch-cancel').addEventListener('click', function () {
+    batchFiles = [];
+    $('camera-batch').hidden = true;
+  });
+  $('camera-batch').addEventListener('submit', async function (event) {
+    event.preventDefault();
+    const positions = Array.from($('camera-batch-table').querySelectorAll('input'), numberIn);
+    if (positions.includes(null) || new Set(positions).size !== positions.length) {
+      message.textContent = WORDS.batchPositions;
+      return;
+    }
+    const files = batchFiles;
+    batchFiles = [];
+    $('camera-batch').hidden = true;
+    message.textContent = '';
+    for (const [i, file] of files.entries()) {
+      const pixels = await pixelsOf(file);
+      if (pixels === null || !(await keep(pixels, file.name, positions[i]))) break;
     }
     analyse();
   });
@@ -346,6 +490,10 @@
     typeAtWaits(keys.map((key) => (key === 'Enter' ? 13 : key.codePointAt(0))));
     message.textContent = '';
     status.textContent = WORDS.typed;
+    // The program shows them: the page goes to it, with the confirmation beside it.
+    document.getElementById('copy-status').textContent = WORDS.typed;
+    document.getElementById('screen-box').scrollIntoView({block: 'start'});
+    Module.page.focusScreen();
   });
 
   // Types the keys one at each wait of the program, as an operator does (a screen may
@@ -371,13 +519,15 @@
   let stream = null;
   let video = null;
   // The last frame measured: how many so far, the time it took, the disc, the balances and
-  // the test they were measured for (read by the tests).
-  const live = {frames: 0, lastMs: 0, disc: null, balances: null, test: null};
+  // the test they were measured for, and whether they were shown as the reference (read by
+  // the tests).
+  const live = {frames: 0, lastMs: 0, disc: null, balances: null, test: null, shownAs: null};
   window.cuchillaCamera = live;
 
   // The mask of `test` over the disc: each zone's two windows (within 30 degrees of the
   // horizontal diameter), green where they balance within twice their noise, else the
-  // brighter yellow and the darker blue; the disc's edge red.
+  // brighter yellow and the darker blue, or all in the reference's white while the knife is
+  // withdrawn (no balance to show); the disc's edge red.
   function drawMask(context, disc, test, balances) {
     const scale = disc.radius / (test.diameter / 2);
     const radii = [test.inner_edge, ...test.edges].map((r) => r * scale);
@@ -401,9 +551,15 @@
     });
   }
 
-  // A window's colour: green where the zone's two balance within twice their noise, else
-  // yellow for the lighter, blue for the darker.
+  // A window's colour: the reference's while the knife is withdrawn (the reference box
+  // ticked: the light is even, which says nothing of a balance); else green where the
+  // zone's two balance within twice their noise, yellow for the lighter, blue for the darker.
+  const REFERENCE_COLOUR = [235, 235, 235];
+  function withdrawn() {
+    return $('camera-reference').checked;
+  }
   function windowColour(balance, light, alpha) {
+    if (withdrawn()) return `rgba(${REFERENCE_COLOUR.join(', ')}, ${alpha})`;
     if (Math.abs(balance.right - balance.left) <= 2 * balance.uncertainty) return `rgba(40, 220, 60, ${alpha})`;
     const other = light === balance.right ? balance.left : balance.right;
     return light > other ? `rgba(255, 220, 0, ${alpha})` : `rgba(60, 110, 255, ${alpha})`;
@@ -473,7 +629,8 @@
         live.test = test;
         live.disc = answer.value.disc;
         live.balances = answer.value.balances;
-        status.textContent = '';
+        live.shownAs = withdrawn() ? 'reference' : 'balances';
+        status.textContent = withdrawn() ? WORDS.withdrawnView : '';
       } else {
         live.disc = null;
         live.balances = null;
@@ -505,6 +662,7 @@
     await video.play();
     view.hidden = false;
     bars.hidden = false;
+    Module.page.keepAwake('camera', true);
     $('camera-take').disabled = false;
     $('camera-start').textContent = WORDS.stop;
     requestAnimationFrame(frame);
@@ -516,6 +674,7 @@
     video = null;
     view.hidden = true;
     bars.hidden = true;
+    Module.page.keepAwake('camera', false);
     $('camera-take').disabled = true;
     $('camera-start').textContent = WORDS.start;
   }
@@ -538,7 +697,15 @@
     context.drawImage(video, 0, 0);
     const time = new Date();
     const name = `${WORDS.picture} ${time.toLocaleTimeString()}`;
-    if (await keep(context.getImageData(0, 0, canvas.width, canvas.height), name)) analyse();
+    const asReference = $('camera-reference').checked;
+    if (!(await keep(context.getImageData(0, 0, canvas.width, canvas.height), name))) return;
+    // The field steps on by the last step, ready for the next picture.
+    const n = pictures.length;
+    if (!asReference && n >= 2) {
+      const step = pictures[n - 1].position - pictures[n - 2].position;
+      $('camera-position').value = String(+(pictures[n - 1].position + step).toFixed(4));
+    }
+    analyse();
   });
 
   // The analysis follows a change of the test (a reduction) or of the report's inner edge.

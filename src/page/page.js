@@ -55,11 +55,19 @@ Module['instantiateWasm'] = function (imports, receiveInstance) {
     es: {copied: 'Texto copiado.',
          notCopied: 'No se pudo copiar el texto.',
          noRecord: 'Aún no hay registro: la reducción no ha corrido.',
-         updated: 'Hay una versión nueva de la página: se usa al abrirla de nuevo.'},
+         updated: 'Hay una versión nueva de la página: se usa al abrirla de nuevo.',
+         toProgram: 'Teclado → el programa',
+         toField: 'Teclado → el campo',
+         leaveFullScreen: 'Salir de pantalla completa',
+         switchLanguage: 'La página en inglés (se abre de nuevo; «Reanudar» trae la prueba de vuelta)'},
     en: {copied: 'Text copied.',
          notCopied: 'The text could not be copied.',
          noRecord: 'No record yet: the reduction has not run.',
-         updated: 'A new version of the page is installed: it opens at the next visit.'},
+         updated: 'A new version of the page is installed: it opens at the next visit.',
+         toProgram: 'Keypad → the program',
+         toField: 'Keypad → the field',
+         leaveFullScreen: 'Leave full screen',
+         switchLanguage: 'The page in Spanish (it opens anew; "Resume" brings the test back)'},
   }[document.documentElement.lang];
 
   const focusScreen = page.focusScreen;
@@ -96,7 +104,7 @@ Module['instantiateWasm'] = function (imports, receiveInstance) {
   // multiple of 640 x 480 that fits, or the largest 4:3 size when not even that fits (a
   // phone: the full width in portrait). The keypad, when shown, goes below the screen or
   // beside it, whichever leaves the larger screen (beside in a phone's landscape).
-  const KEYPAD_BELOW = 4 * 56 + 3 * 6 + 8;  // CSS px the keypad takes below the screen
+  const KEYPAD_BELOW = 4 * 56 + 3 * 6 + 8 + 24;  // CSS px the keypad and its caption take below the screen
   const KEYPAD_BESIDE = 4 * 64 + 3 * 6 + 8; // and beside it
   const CONTROLS_ROOM = 64;                 // for the buttons below the screen
 
@@ -115,6 +123,15 @@ Module['instantiateWasm'] = function (imports, receiveInstance) {
     let beside = false;
     if (full) {
       size = pictureSize(window.innerWidth, window.innerHeight);
+    } else if (document.fullscreenElement === work) {
+      // The screen and the keypad take the whole screen, the keypad below or beside.
+      const width = window.innerWidth, height = window.innerHeight;
+      size = pictureSize(width, Math.max(height - KEYPAD_BELOW, PICTURE_HEIGHT / 4));
+      const besideSize = pictureSize(Math.max(width - KEYPAD_BESIDE, 0), height);
+      if (besideSize[0] > size[0]) {
+        size = besideSize;
+        beside = true;
+      }
     } else {
       const width = main.clientWidth;
       const top = Math.max(box.getBoundingClientRect().top + window.scrollY, 0);
@@ -141,25 +158,103 @@ Module['instantiateWasm'] = function (imports, receiveInstance) {
   window.addEventListener('resize', layout);
   document.addEventListener('fullscreenchange', layout);
 
+  // Full screen is the screen alone, or the screen and the keypad when the keypad shows
+  // (a phone's); a control over the screen's corner leaves it, as Esc and F11 do.
   function toggleFullScreen() {
+    const target = keypad.hidden ? box : work;
     if (document.fullscreenElement) {
       document.exitFullscreen();
-    } else if (box.requestFullscreen) {
-      box.requestFullscreen().catch(function () {});
+    } else if (target.requestFullscreen) {
+      target.requestFullscreen().catch(function () {});
     }
   }
   page.toggleFullScreen = toggleFullScreen;
+  const leaveFullScreen = document.getElementById('leave-full-screen');
+  leaveFullScreen.title = LABELS.leaveFullScreen;
+  leaveFullScreen.setAttribute('aria-label', LABELS.leaveFullScreen);
+  leaveFullScreen.addEventListener('click', function () {
+    if (document.fullscreenElement) document.exitFullscreen();
+    focusScreen();
+  });
+  document.addEventListener('fullscreenchange', function () {
+    leaveFullScreen.hidden = document.fullscreenElement === null;
+  });
 
   // The keypad: each button types the key its data-key names, as the keyboard's key of
   // that name does. It shows by itself where the main pointer is coarse (a touch screen,
-  // most often without a keyboard); the keypad button shows or hides it anywhere.
+  // most often without a keyboard); the keypad button shows or hides it anywhere. It types
+  // into the page's text field that has the focus (the camera panel's knife position, a
+  // report option) when one has it, into the program otherwise, and its caption says which.
+  // A press on it leaves the focus where it is; a button of it reached by Tab types into
+  // the field focused last.
+  const keypadTarget = document.getElementById('keypad-target');
+  let targetField = null;
+  function isTextField(element) {
+    return element instanceof HTMLTextAreaElement ||
+           (element instanceof HTMLInputElement && /^(text|number|search|tel)$/.test(element.type));
+  }
+  function fieldName(field) {
+    const label = field.labels && field.labels[0];
+    const text = label ? Array.from(label.childNodes).filter((n) => n !== field)
+                             .map((n) => n.textContent).join(' ') : field.name || field.id;
+    return text.replace(/\s+/g, ' ').trim();
+  }
+  function showTarget() {
+    keypadTarget.textContent = targetField === null ? LABELS.toProgram
+                                                    : LABELS.toField + ' ' + fieldName(targetField);
+    keypadTarget.dataset.target = targetField === null ? 'program' : targetField.id;
+  }
+  document.addEventListener('focusin', function (event) {
+    if (keypad.contains(event.target)) return;
+    targetField = isTextField(event.target) ? event.target : null;
+    showTarget();
+  });
+  document.addEventListener('focusout', function (event) {
+    if (event.target !== targetField) return;
+    if (event.relatedTarget !== null && keypad.contains(event.relatedTarget)) return;
+    targetField = null;
+    showTarget();
+  });
+  keypad.addEventListener('pointerdown', function (event) {
+    if (event.target.closest('button[data-key]') !== null) event.preventDefault();
+  });
+  // The key typed into a field as its own keyboard would: a character at the caret (or
+  // at the end of a number field, which has none), Backspace the one before it, Enter the
+  // field's change.
+  function typeIntoField(field, key) {
+    const caret = field.selectionStart;
+    const hasCaret = typeof caret === 'number';
+    if (key === 'Enter') {
+      field.dispatchEvent(new Event('change', {bubbles: true}));
+      return;
+    }
+    if (key === 'Backspace') {
+      if (!hasCaret) {
+        field.value = field.value.slice(0, -1);
+      } else if (field.selectionEnd > caret) {
+        field.setRangeText('', caret, field.selectionEnd, 'end');
+      } else if (caret > 0) {
+        field.setRangeText('', caret - 1, caret, 'end');
+      }
+    } else if (hasCaret) {
+      field.setRangeText(key, caret, field.selectionEnd, 'end');
+    } else {
+      field.value += key;
+    }
+    field.dispatchEvent(new Event('input', {bubbles: true}));
+  }
   keypad.addEventListener('click', function (event) {
     const button = event.target.closest('button[data-key]');
     if (button === null) return;
+    if (targetField !== null && targetField.isConnected && !targetField.disabled) {
+      typeIntoField(targetField, button.dataset.key);
+      return;
+    }
     page.startAudio();
     page.typeKey(page.keyNamed(button.dataset.key));
     focusScreen();
   });
+  showTarget();
 
   function showKeypad(shown) {
     keypad.hidden = !shown;
@@ -274,6 +369,171 @@ Module['instantiateWasm'] = function (imports, receiveInstance) {
     for (const listener of reductionListeners) listener();
   };
   page.onReduced = function (listener) { reductionListeners.push(listener); };
+
+  // The large view of the prompt (a phone held upright): at every wait, the last three
+  // lines of the screen's text that hold something, up to the cursor's row where the
+  // cursor shows (the prompt last), each trimmed.
+  const screenLines = document.getElementById('screen-lines');
+  function showScreenLines() {
+    if (canvas.dataset.state !== 'waiting') return;
+    page.screenText().then(function (text) {
+      let lines = text.split('\n');
+      if (page.cursorRow > 0) lines = lines.slice(0, page.cursorRow);
+      screenLines.textContent = lines.map((line) => line.trim()).filter((line) => line !== '')
+          .slice(-3).join('\n');
+    });
+  }
+  new MutationObserver(showScreenLines).observe(canvas, {attributes: true, attributeFilter: ['data-state']});
+
+  // The screen is kept awake (Screen Wake Lock, where the browser has it) while a test is
+  // typed (from the program's first key to its end) and while the camera runs. The browser
+  // lets the lock go when the page is hidden: it is asked for again when the page shows.
+  const awakeFor = new Set();
+  let wakeLock = null;
+  let wakeAsked = false;
+  function holdWakeLock() {
+    if (awakeFor.size === 0) {
+      if (wakeLock !== null) wakeLock.release().catch(function () {});
+      wakeLock = null;
+      return;
+    }
+    if (wakeLock !== null || wakeAsked || !('wakeLock' in navigator) ||
+        document.visibilityState !== 'visible') return;
+    wakeAsked = true;
+    navigator.wakeLock.request('screen').then(function (lock) {
+      wakeAsked = false;
+      wakeLock = lock;
+      lock.addEventListener('release', function () {
+        if (wakeLock === lock) wakeLock = null;
+      });
+      if (awakeFor.size === 0) holdWakeLock();
+    }, function () {
+      wakeAsked = false;
+    });
+  }
+  page.keepAwake = function (reason, awake) {
+    if (awake) awakeFor.add(reason); else awakeFor.delete(reason);
+    holdWakeLock();
+  };
+  document.addEventListener('visibilitychange', holdWakeLock);
+  new MutationObserver(function () {
+    const state = canvas.dataset.state;
+    page.keepAwake('test', state !== 'ended' && page.waits >= 2);
+  }).observe(canvas, {attributes: true, attributeFilter: ['data-state']});
+
+  // The page's other language, kept for the next visits: the page is opened anew in it
+  // (a test in progress is kept, and "Resume" brings it back).
+  document.getElementById('language-switch').addEventListener('click', function () {
+    const other = document.documentElement.lang === 'es' ? 'en' : 'es';
+    try {
+      localStorage.setItem('cuchilla-page/language', other);
+    } catch (error) {
+      // A storage that refuses: the browser's language stays.
+    }
+    location.reload();
+  });
+  document.getElementById('language-switch').title = LABELS.switchLanguage;
+
+  // The night's red: the whole page seen through a red filter (#night-red, the light's
+  // brightness in red alone), kept for the next visit.
+  const RED_KEY = 'cuchilla-page/red';
+  const redButton = document.getElementById('night-red-toggle');
+  function showRed(red) {
+    document.documentElement.classList.toggle('red', red);
+    redButton.setAttribute('aria-pressed', String(red));
+  }
+  redButton.addEventListener('click', function () {
+    const red = !document.documentElement.classList.contains('red');
+    showRed(red);
+    try {
+      localStorage.setItem(RED_KEY, red ? '1' : '0');
+    } catch (error) {
+      // A storage that refuses: red for this visit only.
+    }
+    focusScreen();
+  });
+  try {
+    showRed(localStorage.getItem(RED_KEY) === '1');
+  } catch (error) {
+    showRed(false);
+  }
+
+  // The tests kept in the browser, as `cuchilla --journals` lists them (the last written
+  // first: its start, the mirror, the zones, the last 1/n), each with "Resume" where its
+  // run did not end (and is not the run in progress) and "Download" for its keys. Listed
+  // anew when opened and after every reduction.
+  const journalList = document.getElementById('journal-list');
+  const journalsBox = document.getElementById('journals');
+  const JOURNAL_WORDS = {
+    es: {started: 'empezada', mirror: 'diámetro', focal: 'focal', zones: 'zonas', state: 'estado',
+         running: 'en curso', ended: 'terminada', unfinished: 'sin terminar', damaged: 'dañado',
+         resume: 'Reanudar', download: 'Descargar', none: 'No hay pruebas guardadas.'},
+    en: {started: 'started', mirror: 'diameter', focal: 'focal', zones: 'zones', state: 'state',
+         running: 'in progress', ended: 'ended', unfinished: 'unfinished', damaged: 'damaged',
+         resume: 'Resume', download: 'Download', none: 'No tests kept.'},
+  }[document.documentElement.lang];
+  function journalDate(name) {
+    const time = /^(\d{4}-\d\d-\d\d)T(\d\d)-(\d\d)-(\d\d)(-\d+)?$/.exec(name);
+    return time ? `${time[1]} ${time[2]}:${time[3]}:${time[4]}${time[5] || ''}` : name;
+  }
+  function compact(value) {
+    return value ? String(+value.toFixed(2)) : '-';
+  }
+  function listButton(label, action) {
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.textContent = label;
+    button.addEventListener('click', action);
+    return button;
+  }
+  function listJournals() {
+    return call('run.journals').then(function (journals) {
+      journalList.textContent = '';
+      if (journals.length === 0) {
+        journalList.insertRow().insertCell().textContent = JOURNAL_WORDS.none;
+        return;
+      }
+      const head = journalList.createTHead().insertRow();
+      const W = JOURNAL_WORDS;
+      for (const heading of [W.started, W.mirror, W.focal, W.zones, '1/n', W.state, '']) {
+        const cell = document.createElement('th');
+        cell.textContent = heading;
+        head.appendChild(cell);
+      }
+      const body = journalList.createTBody();
+      for (const journal of journals) {
+        const row = body.insertRow();
+        row.dataset.journal = journal.name;
+        row.insertCell().textContent = journalDate(journal.name);
+        row.insertCell().textContent = compact(journal.diameter);
+        row.insertCell().textContent = compact(journal.focal_length);
+        row.insertCell().textContent = journal.zones ? String(journal.zones) : '-';
+        row.insertCell().textContent = journal.lambda_fraction === null ? '-' : compact(journal.lambda_fraction);
+        const state = journal.running ? 'running' : journal.ended ? 'ended' : 'unfinished';
+        row.insertCell().textContent = JOURNAL_WORDS[state] + (journal.damaged ? ` (${JOURNAL_WORDS.damaged})` : '');
+        const actions = row.insertCell();
+        if (state === 'unfinished') {
+          actions.appendChild(listButton(JOURNAL_WORDS.resume, function () {
+            Module.boundary.call('run.offer-journal', {name: journal.name}).then(function (answer) {
+              if (answer.value === true) page.resume();
+            });
+          }));
+        }
+        actions.appendChild(listButton(JOURNAL_WORDS.download, function () {
+          Module.boundary.call('run.journal-keys', {name: journal.name}).then(function (answer) {
+            if (answer.value) download(new Blob([answer.value.keys], {type: 'text/plain'}), answer.value.name + '.keys');
+          });
+        }));
+      }
+    });
+  }
+  journalsBox.addEventListener('toggle', function () {
+    if (journalsBox.open) listJournals();
+  });
+  page.onReduced(function () {
+    if (journalsBox.open) listJournals();
+  });
+  page.listJournals = listJournals;
 
   // --- offline ---------------------------------------------------------------------
 

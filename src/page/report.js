@@ -217,11 +217,14 @@
   // browser's country (Letter in the United States and Canada, A4 elsewhere): {sheet: the
   // whole sheet as one SVG, pages: the SVG of each page it prints on, tiles where the sheet
   // is larger than the paper}.
+  const PAPERS = {A4: [210, 297], Letter: [215.9, 279.4]};  // short side, long side in mm
+  function browserPaper() {
+    return /-(US|CA)$/i.test(navigator.language || '') ? 'Letter' : 'A4';
+  }
   function maskDocument() {
     if (reportSource === null) return Promise.resolve(null);
-    const paper = /-(US|CA)$/i.test(navigator.language || '') ? 'Letter' : 'A4';
     return page.call('report.mask', {record: reportSource.record, origin: reportSource.name,
-                                     options: reportOptions(), paper: paper})
+                                     options: reportOptions(), paper: browserPaper()})
         .then(function (answer) {
           if ('refusal' in answer) {
             reportProblem.textContent = answer.refusal.message;
@@ -241,8 +244,10 @@
       if (svg !== null) page.download(new Blob([svg], {type: 'image/svg+xml'}), baseName() + '.mask.svg');
     });
   });
-  // Printed from a page of its own, each page of the mask a printed page at its size in
-  // millimetres (the paper's own, turned as the tiles need, when the mask is tiled). The
+  // Printed from a page of its own, each page of the mask a printed page of the paper, turned
+  // as the mask needs (a tile is the paper's size already; a sheet that fits goes on one
+  // paper, landscape when it is wider than the paper's short side), so that the browser
+  // prints it at true size rather than scaled to its default paper. The
   // page is opened at the click (a browser opens one only then) and written when the mask
   // comes.
   document.getElementById('print-mask').addEventListener('click', function () {
@@ -257,10 +262,16 @@
       printMask(sheet, pages);
     });
   });
+  function printedPaper(pages) {
+    const size = pages[0].match(/ width="([\d.]+)mm" height="([\d.]+)mm"/);
+    if (pages.length > 1) return [size[1], size[2]];
+    const [shortSide, longSide] = PAPERS[browserPaper()];
+    return Number(size[1]) > shortSide ? [longSide, shortSide] : [shortSide, longSide];
+  }
   function printMask(sheet, pages) {
-    const size = pages.length > 1 ? pages[0].match(/ width="([\d.]+mm)" height="([\d.]+mm)"/) : null;
+    const [width, height] = printedPaper(pages);
     sheet.document.write('<!DOCTYPE html><title>cuchilla</title><style>@page { margin: 0;' +
-                         (size ? ` size: ${size[1]} ${size[2]};` : '') + ' }' +
+                         ` size: ${width}mm ${height}mm; }` +
                          'html, body { margin: 0; } svg { display: block; }' +
                          'svg + svg { break-before: page; }</style>' +
                          pages.map((svg) => svg.replace(/^<\?xml[^>]*>\s*/, '')).join(''));

@@ -207,8 +207,16 @@ describe('pictures from files', () => {
     const typed = found.zones.map((zone) => Number(zone.reading.toFixed(4)));
 
     // At the first zone's prompt: the readings typed, then the Y magnification's default.
+    // The page goes to the program, which has the keys, and says so beside it.
     await page.click('#camera-use');
     await waitForScreen(page, /Aumento escala Y/);
+    const shown = await page.evaluate(() => {
+      const box = document.getElementById('screen-box').getBoundingClientRect();
+      return {top: box.top, bottom: box.bottom, height: innerHeight, focused: document.activeElement.id};
+    });
+    assert.ok(shown.top >= -1 && shown.bottom <= shown.height + 1, `the screen in view: ${JSON.stringify(shown)}`);
+    assert.equal(shown.focused, 'screen');
+    assert.equal(await page.textContent('#copy-status'), 'Readings typed into the readings screen.');
     await press(page, 'Enter');
     assert.deepEqual((await recordReadings(page, 1)).map(Math.fround), typed.map(Math.fround));
     await waitForScreen(page, /Menú Principal/);
@@ -252,7 +260,80 @@ describe('pictures from files', () => {
     await run.close();
   });
 
-  test('a zone without pictures on both sides of its null is named with the side to add pictures on',
+  // Several pictures chosen together ask for a knife position each: from a number with
+  // decimals in the file's name, else from the first position step by step (the field's
+  // position to begin with); kept only once every position is a number and none repeats;
+  // the reference is one picture alone. Kept at their positions, the readings are
+  // cuchilla-report's for the same pictures.
+  test('several pictures chosen together: a position each, then the readings of cuchilla-report',
+       async () => {
+    const expected = native(join(examples, 'pictures.toml'));
+    const run = await openPage(browser, server);
+    const {page} = run;
+    await typeKeys(page, TEST_KEYS);
+    await waitForScreen(page, /DRO1 zona +1 = mm\. \?/);
+    const pictures = picturesOf(join(examples, 'pictures.toml'));
+    const knifeIn = pictures.filter((p) => !p.reference);
+    const rows = () => page.$$eval('#camera-batch-table input', (inputs) => inputs.map((i) => i.value));
+    const kept = () => page.locator('#camera-pictures tr').count();
+
+    // The reference is one picture: two chosen as the reference are refused, nothing kept.
+    await page.check('#camera-reference');
+    await page.setInputFiles('#camera-files', [join(examples, 'ref.jpg'), join(examples, 'p01.jpg')]);
+    await page.waitForFunction(() => document.getElementById('camera-message').textContent !== '');
+    assert.match(await page.textContent('#camera-message'), /reference is one picture/);
+    assert.ok(await page.isHidden('#camera-batch'));
+    assert.equal(await kept(), 0);
+    await page.setInputFiles('#camera-files', join(examples, 'ref.jpg'));
+    await page.waitForFunction(() => document.querySelectorAll('#camera-pictures tr').length === 2);
+
+    // Names with a position in them give it (a comma for the point, a sign); the others
+    // step from the first.
+    const named = join(scratch, 'named');
+    mkdirSync(named, {recursive: true});
+    const copies = [['knife -0.20 mm.jpg', 'p01.jpg'], ['knife 1,85.jpg', 'p02.jpg'], ['p03.jpg', 'p03.jpg']];
+    for (const [name, from] of copies) writeFileSync(join(named, name), readFileSync(join(examples, from)));
+    await page.fill('#camera-position', '0.5');
+    await page.setInputFiles('#camera-files', copies.map(([name]) => join(named, name)));
+    await page.waitForSelector('#camera-batch:not([hidden])');
+    assert.deepEqual(await rows(), ['-0.2', '1.85', ''], 'a named row each, the third stepped with no step');
+    await page.fill('#camera-batch-step', '0.1');
+    await page.locator('#camera-batch-step').dispatchEvent('input');
+    assert.deepEqual(await rows(), ['-0.2', '1.85', '0.7'], 'the third from the first, two steps on');
+    await page.click('#camera-batch-cancel');
+    assert.ok(await page.isHidden('#camera-batch'));
+    assert.equal(await kept(), 2, 'nothing kept on Cancel');
+
+    // Every picture of the worked example at once, the field at the first one's position:
+    // a repeated position is refused, then the step fills them all.
+    await page.fill('#camera-position', String(knifeIn[0].position));
+    await page.setInputFiles('#camera-files', knifeIn.map((p) => join(examples, p.file)));
+    await page.waitForSelector('#camera-batch:not([hidden])');
+    const inputs = page.locator('#camera-batch-table input');
+    assert.equal(await inputs.count(), knifeIn.length);
+    await page.fill('#camera-batch-step', '0');
+    await page.locator('#camera-batch-step').dispatchEvent('input');
+    await page.click('#camera-batch-keep');
+    assert.match(await page.textContent('#camera-message'), /position of each picture/);
+    assert.equal(await kept(), 2);
+    await page.fill('#camera-batch-step', '0.1');
+    await page.locator('#camera-batch-step').dispatchEvent('input');
+    assert.deepEqual((await rows()).map(Number), knifeIn.map((p) => p.position));
+    await page.click('#camera-batch-keep');
+    await page.waitForFunction((n) => document.querySelectorAll('#camera-pictures tr').length === n,
+                               2 + knifeIn.length, {timeout: TIMEOUT_MS});
+    await analysed(page);
+    const found = await panelAnalysis(page);
+    assert.equal(found.zones.length, expected.zones.length);
+    for (const [i, zone] of found.zones.entries()) {
+      assert.ok(Math.abs(zone.reading - expected.zones[i].reading) <= READING_TOLERANCE,
+                `zone ${i + 1}: reading ${zone.reading}, cuchilla-report ${expected.zones[i].reading}`);
+    }
+    assert.deepEqual(run.errors, []);
+    await run.close();
+  });
+
+    test('a zone without pictures on both sides of its null is named with the side to add pictures on',
        async () => {
     // A phone in Spanish.
     const run = await openPage(browser, server, {viewport: {width: 390, height: 844}, isMobile: true,
@@ -292,6 +373,63 @@ describe('pictures from files', () => {
     const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
     assert.ok(overflow <= 0, `the page is ${overflow} px wider than the phone`);
     await page.locator('#camera-panel').screenshot({path: join(scratch, 'phone.png')});
+    assert.deepEqual(run.errors, []);
+    await run.close();
+  });
+});
+
+describe('the keypad beside the panel', () => {
+  let browser;
+  before(async () => {
+    browser = await launch();
+  });
+  after(async () => {
+    await browser?.close();
+  });
+
+  // On a phone the keypad types into the knife position's field while it has the focus
+  // (the program's prompt untouched), and into the program again once the screen is
+  // tapped; its caption says where each key goes.
+  test('the keypad types into the focused field, else into the program, and says which',
+       async () => {
+    const run = await openPage(browser, server, {viewport: {width: 390, height: 844}, isMobile: true,
+                                                 hasTouch: true});
+    const {page} = run;
+    await typeKeys(page, TEST_KEYS);
+    await waitForScreen(page, /DRO1 zona +1 = mm\. \?/);
+    assert.ok(await page.isVisible('#keypad'), 'the keypad shows on a touch screen');
+    const prompt = await screenText(page);
+    const target = () => page.getAttribute('#keypad-target', 'data-target');
+    assert.equal(await target(), 'program');
+
+    await page.tap('#camera-position');
+    await page.fill('#camera-position', '');
+    assert.equal(await target(), 'camera-position');
+    assert.match(await page.textContent('#keypad-target'), /Knife position \(mm\)/);
+    const cases = [
+      {keys: ['1', '.', '8'], value: '1.8'},
+      {keys: ['Backspace'], value: '1.'},
+      {keys: ['-', '2'], value: '1.-2'},  // typed as typed: the field's reading refuses it
+      {keys: ['Backspace', 'Backspace', 'Backspace', 'Backspace', 'Backspace', '0'], value: '0'},
+    ];
+    for (const {keys, value} of cases) {
+      for (const key of keys) await page.tap(`#keypad button[data-key="${key}"]`);
+      assert.equal(await page.inputValue('#camera-position'), value, keys.join(' '));
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'camera-position',
+                   'the field keeps the focus');
+    }
+    assert.equal(await screenText(page), prompt, 'nothing typed into the program');
+
+    // The screen tapped: the keys go to the program again.
+    await page.tap('#screen');
+    assert.equal(await target(), 'program');
+    assert.match(await page.textContent('#keypad-target'), /program/);
+    const waits = await page.evaluate(() => Module.page.waits);
+    await page.tap('#keypad button[data-key="1"]');
+    await waitForWait(page, waits + 1);
+    await waitForScreen(page, /DRO1 zona +1 = mm\. \? 1/);
+    assert.equal(await page.inputValue('#camera-position'), '0');
+    await page.screenshot({path: join(scratch, 'keypad-phone.png'), fullPage: false});
     assert.deepEqual(run.errors, []);
     await run.close();
   });
@@ -354,14 +492,28 @@ describe('the live view on a fake camera', () => {
       assert.equal(Math.sign(balance.right - balance.left), Math.sign(file[z].right - file[z].left),
                    `zone ${z + 1}: the lighter side`);
     }
-    // "Take" keeps the frame at its position; with the file of the same picture removed,
-    // the frame stands in for it.
+    // "Take" keeps the frame at its position; at the position of the file of the same
+    // picture it asks first, and once agreed the frame stands in for that file. Declined,
+    // nothing changes.
     await page.fill('#camera-position', '1.8');
+    const asked = [];
+    const answer = (accept) => page.once('dialog', (dialog) => {
+      asked.push(dialog.message());
+      return accept ? dialog.accept() : dialog.dismiss();
+    });
+    answer(false);
     await page.click('#camera-take');
-    await page.waitForFunction(() => document.querySelectorAll('#camera-pictures tr').length === 6);
+    await page.waitForFunction(() => document.getElementById('camera-panel').dataset.state === 'idle');
+    assert.equal(await page.locator('#camera-pictures tr').count(), 5, 'declined: nothing replaced');
+    answer(true);
+    await page.click('#camera-take');
+    await page.waitForFunction(() => !document.querySelector('#camera-pictures tr:last-child td:nth-child(2)')
+                                         .textContent.endsWith('.png'));
+    assert.equal(await page.locator('#camera-pictures tr').count(), 5, 'the frame in place of live.png');
+    assert.deepEqual(asked, Array(2).fill('A picture at 1.800 mm is kept already (live.png): replace it?'));
     assert.equal(await page.textContent('#camera-pictures tr:last-child td:nth-child(3)'), '1.800');
-    await page.click('#camera-pictures tr:nth-child(3) button');  // live.png, after the reference
-    await page.waitForFunction(() => document.querySelectorAll('#camera-pictures tr').length === 5);
+    // The field has stepped on by the last step (2.3 mm, then the frame at 1.8 mm).
+    assert.equal(await page.inputValue('#camera-position'), '1.3');
     await analysed(page);
     assert.deepEqual(await page.$$eval('#camera-pictures tr td:nth-child(2)', (cells) => cells.map((c) => c.textContent))
                          .then((names) => names.slice(0, 3)), ['reference.png', 'at-0.png', 'at-2.3.png']);
@@ -373,6 +525,61 @@ describe('the live view on a fake camera', () => {
     await page.locator('#camera-panel').screenshot({path: join(scratch, 'live.png.shot.png')});
     await page.click('#camera-start');
     assert.ok(await page.isHidden('#camera-view'));
+    assert.deepEqual(run.errors, []);
+    await run.close();
+  });
+});
+
+// With the knife withdrawn every window passes the full light: the view shows them as the
+// reference, in its own colour, and none as balanced (green) or off balance (yellow, blue).
+describe('the live view with the knife withdrawn', () => {
+  let browser;
+  before(async () => {
+    const png = join(scratch, 'withdrawn.png');
+    execFileSync(report, ['simulate', join(examples, 'test.toml'), '--withdrawn', '--size', '1280x720',
+                          '--output', png]);
+    const video = join(scratch, 'withdrawn.y4m');
+    y4mOf(png, video, 4);
+    browser = await launch(['--use-fake-device-for-media-stream', `--use-file-for-fake-video-capture=${video}`,
+                            '--use-fake-ui-for-media-stream']);
+  });
+  after(async () => {
+    await browser?.close();
+  });
+
+  // How many of the bars' pixels are each colour a window can show.
+  async function barColours(page) {
+    return page.evaluate(() => {
+      const bars = document.getElementById('camera-bars');
+      const data = bars.getContext('2d').getImageData(0, 0, bars.width, bars.height).data;
+      const named = {reference: [235, 235, 235], balanced: [40, 220, 60], lighter: [255, 220, 0],
+                     darker: [60, 110, 255]};
+      const counts = Object.fromEntries(Object.keys(named).map((name) => [name, 0]));
+      for (let i = 0; i < data.length; i += 4) {
+        for (const [name, [r, g, b]] of Object.entries(named)) {
+          if (data[i] === r && data[i + 1] === g && data[i + 2] === b) counts[name] += 1;
+        }
+      }
+      return counts;
+    });
+  }
+
+  test('the windows show as the reference, not as balanced', async () => {
+    const run = await openPage(browser, server);
+    const {page} = run;
+    await typeKeys(page, TEST_KEYS);
+    await page.check('#camera-reference');
+    await page.click('#camera-start');
+    await page.waitForFunction(() => window.cuchillaCamera.frames >= 5 && window.cuchillaCamera.disc !== null,
+                               null, {timeout: TIMEOUT_MS});
+    const frames = await page.evaluate(() => window.cuchillaCamera.frames);
+    await page.waitForFunction((n) => window.cuchillaCamera.frames >= n + 2, frames, {timeout: TIMEOUT_MS});
+    const colours = await barColours(page);
+    assert.ok(colours.reference > 0, JSON.stringify(colours));
+    assert.deepEqual([colours.balanced, colours.lighter, colours.darker], [0, 0, 0], JSON.stringify(colours));
+    assert.equal(await page.evaluate(() => window.cuchillaCamera.shownAs), 'reference');
+    assert.match(await page.textContent('#camera-status'), /Knife withdrawn: the reference/);
+    await page.locator('#camera-panel').screenshot({path: join(scratch, 'withdrawn.shot.png')});
     assert.deepEqual(run.errors, []);
     await run.close();
   });

@@ -294,6 +294,31 @@ async function downloadedRecord(page, folder) {
   return file;
 }
 
+// The page, opened on the test record `file` (written by the native program): resolves
+// once its report is shown.
+async function openRecord(file) {
+  const run = await openPage();
+  await waitForWait(run.page, 1);
+  await run.page.setInputFiles('#open-record-file', file);
+  await run.page.waitForFunction((name) => document.getElementById('report').dataset.json &&
+                                           JSON.parse(document.getElementById('report').dataset.json)
+                                               .input.file === name,
+                                 basename(file), {timeout: WAIT_TIMEOUT_MS});
+  return run;
+}
+
+// The pages ([width, height] in points) and the words ({text, xMin, yMin, xMax, yMax} in
+// points from the page's top left) of a PDF, as poppler's pdftotext reads them.
+function pdfWords(pdf) {
+  const html = execFileSync('pdftotext', ['-bbox', pdf, '-'], {encoding: 'utf8'});
+  const pages = Array.from(html.matchAll(/<page width="([\d.]+)" height="([\d.]+)">/g),
+                           (m) => [Number(m[1]), Number(m[2])]);
+  const words = Array.from(
+      html.matchAll(/<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)<\/word>/g),
+      (m) => ({text: m[5], xMin: Number(m[1]), yMin: Number(m[2]), xMax: Number(m[3]), yMax: Number(m[4])}));
+  return {pages, words};
+}
+
 describe('the web page', () => {
   test('the worked example: every screen, the copied text at each snap, the graph tones',
        async () => {
@@ -397,6 +422,49 @@ describe('the web page', () => {
       assert.match(place, new RegExp(`, page ${i + 1}/${pages.length}$`));
     });
     assert.deepEqual(run.errors, []);
+  });
+
+  // A mask that fits one sheet of the paper prints on one sheet at true size, turned as it
+  // needs: printed from the print page with the browser's own paper (no size asked of the
+  // print), the ruler's 0 and 50 stand 50 mm apart in the PDF.
+  test('the mask of a 200 mm mirror printed on one sheet at true size', async () => {
+    const outDir = mkdtempSync(join(scratch, 'sheet-'));
+    execFileSync(cuchilla, ['--headless', '--keys', join(root, 'examples/worked-example.keys'),
+                            '--out', join(outDir, 'out'), '--journal', join(outDir, 'sheet.journal')],
+                 {stdio: 'pipe'});
+    const run = await openRecord(join(outDir, 'sheet.journal.json'));
+    const {page} = run;
+    // The print page's own print() is noted (its dialog would hold the page); the PDF is
+    // what it prints.
+    await page.evaluate(() => {
+      const open = window.open;
+      window.open = function (...args) {
+        const opened = open.apply(window, args);
+        if (opened !== null) opened.print = () => { window.maskPrinted = true; };
+        return opened;
+      };
+    });
+    const [sheet] = await Promise.all([page.context().waitForEvent('page'), page.click('#print-mask')]);
+    await page.waitForFunction(() => window.maskPrinted === true, null, {timeout: WAIT_TIMEOUT_MS});
+    const pdf = join(outDir, 'mask.pdf');
+    await sheet.pdf({path: pdf, preferCSSPageSize: true});
+    const {pages, words} = pdfWords(pdf);
+    const mm = 25.4 / 72;  // millimetres per PDF point
+    // The ruler's numbers: the row that holds 0, 50 and 100.
+    const row = words.filter((w) => ['0', '50', '100'].includes(w.text))
+        .filter((w, _, all) => all.filter((o) => Math.abs(o.yMax - w.yMax) < 0.5).length >= 3);
+    const centre = (text) => {
+      const word = row.find((w) => w.text === text);
+      assert.ok(word, `the ruler's ${text} in ${JSON.stringify(row)}`);
+      return (word.xMin + word.xMax) / 2 * mm;
+    };
+    const ruler = centre('50') - centre('0');
+    assert.ok(Math.abs(ruler - 50) <= 0.2, `the ruler's 50 mm measure ${ruler.toFixed(2)} mm`);
+    assert.equal(pages.length, 1, 'one sheet');
+    const [width, height] = pages[0].map((v) => v * mm);
+    assert.ok(width > height, `landscape: ${width} x ${height} mm`);
+    assert.deepEqual(run.errors, []);
+    await run.close();
   });
 
   // New readings of the same mirror (menu choice 3) become the report's second set; the
@@ -549,6 +617,142 @@ describe('the web page', () => {
 
   // After one visit the service worker holds the page: with no network the page loads
   // again and a whole test runs, and no request left the page's origin meanwhile.
+  // A phone held upright shows the prompt and the lines above it in a large font at every
+  // wait (the screen's text, trimmed); a desktop does not.
+  test('a phone upright: the prompt in a large font above the keypad', async () => {
+    const {page, errors, close} = await openPage({viewport: {width: 390, height: 844}, isMobile: true,
+                                                  hasTouch: true});
+    await waitForWait(page, 1);
+    await tapKey(page, ' ');
+    await waitForWait(page, 2);
+    await tapKey(page, '2');
+    await waitForWait(page, 3);
+    const [lines, screen, row] = await Promise.all([
+      page.waitForFunction(() => document.getElementById('screen-lines').textContent.includes('? 2'),
+                           null, {timeout: WAIT_TIMEOUT_MS}).then(() => page.textContent('#screen-lines')),
+      page.evaluate(() => Module.page.screenText()),
+      page.evaluate(() => Module.page.cursorRow)]);
+    const prompt = screen.split('\n')[row - 1].trim();
+    assert.match(prompt, /\? 2$/);
+    assert.equal(lines.split('\n').pop(), prompt, 'the prompt last');
+    assert.ok(lines.split('\n').length <= 3);
+    const box = await page.locator('#screen-lines').boundingBox();
+    assert.ok(box !== null && box.width <= 390, `shown within the phone: ${JSON.stringify(box)}`);
+    const size = await page.evaluate(() => parseFloat(getComputedStyle(document.getElementById('screen-lines')).fontSize));
+    assert.ok(size >= 14, `${size} px`);
+    await page.screenshot({path: join(scratch, 'phone-prompt.png')});
+    await page.setViewportSize({width: 1280, height: 900});
+    assert.ok(await page.isHidden('#screen-lines'), 'not on a wide screen');
+    assert.deepEqual(errors, []);
+    await close();
+  });
+
+  // On a phone (the keypad shown) full screen takes the screen and the keypad, every key
+  // within the screen and reaching the program, and a control over the screen's corner
+  // leaves it; upright and sideways.
+  for (const viewport of [{width: 390, height: 844}, {width: 844, height: 390}]) {
+    test(`a phone ${viewport.width} x ${viewport.height}: full screen with the keypad, and a way out`, async () => {
+      const {page, errors, close} = await openPage({viewport, isMobile: true, hasTouch: true});
+      await waitForWait(page, 1);
+      await page.tap('#full-screen');
+      await page.waitForFunction(() => document.fullscreenElement !== null, null, {timeout: WAIT_TIMEOUT_MS});
+      await page.waitForFunction(() => !document.getElementById('leave-full-screen').hidden);
+      const laidOut = await page.evaluate(() => {
+        const inView = (element) => {
+          const box = element.getBoundingClientRect();
+          return box.width > 0 && box.left >= -0.5 && box.top >= -0.5 && box.right <= innerWidth + 0.5 &&
+                 box.bottom <= innerHeight + 0.5;
+        };
+        const keys = Array.from(document.querySelectorAll('#keypad button'));
+        return {keypadInside: document.fullscreenElement.contains(document.getElementById('keypad')),
+                keysInView: keys.filter(inView).length, keys: keys.length,
+                screenInView: inView(document.getElementById('screen')),
+                leaveInView: inView(document.getElementById('leave-full-screen'))};
+      });
+      assert.deepEqual(laidOut, {keypadInside: true, keysInView: laidOut.keys, keys: 15, screenInView: true,
+                                 leaveInView: true});
+      await page.screenshot({path: join(scratch, `full-screen-${viewport.width}.png`)});
+      const waits = await page.evaluate(() => Module.page.waits);
+      await page.tap('#keypad button[data-key=" "]');
+      await waitForWait(page, waits + 1);
+      await page.tap('#leave-full-screen');
+      await page.waitForFunction(() => document.fullscreenElement === null, null, {timeout: WAIT_TIMEOUT_MS});
+      await page.waitForSelector('#leave-full-screen', {state: 'hidden', timeout: WAIT_TIMEOUT_MS});
+      assert.deepEqual(errors, []);
+      await close();
+    });
+  }
+
+  // The screen is kept awake from the program's first key to its end (a lock recorded in
+  // place of the browser's Screen Wake Lock): asked for once, held through the test, let go
+  // when the program ends.
+  test('the screen kept awake during a test, and let sleep at its end', async () => {
+    const recordWakeLock = () => {
+      window.wakeLocks = [];
+      Object.defineProperty(navigator, 'wakeLock', {value: {request(type) {
+        const lock = new EventTarget();
+        lock.type = type;
+        lock.released = false;
+        lock.release = () => {
+          lock.released = true;
+          lock.dispatchEvent(new Event('release'));
+          return Promise.resolve();
+        };
+        window.wakeLocks.push(lock);
+        return Promise.resolve(lock);
+      }}});
+    };
+    const {steps} = parseKeyScript(readFileSync(join(root, 'examples/worked-example.keys'), 'utf8'));
+    const menu = steps.findIndex((step) => step.snaps.includes('menu'));
+    const {page, errors, close} = await openPage(undefined, (context) => context.addInitScript(recordWakeLock));
+    const locks = () => page.evaluate(() => window.wakeLocks.map((lock) => [lock.type, lock.released]));
+    await waitForWait(page, 1);
+    assert.deepEqual(await locks(), [], 'nothing asked before the first key');
+    for (let n = 0; n < menu; ++n) {
+      await pressKey(page, steps[n].key);
+      await waitForWait(page, n + 2);
+      assert.deepEqual(await locks(), [['screen', false]], `held after key ${n + 1}`);
+    }
+    await pressKey(page, '5');  // Exit
+    await page.waitForFunction(() => document.getElementById('screen').dataset.state === 'ended', null,
+                               {timeout: WAIT_TIMEOUT_MS});
+    await page.waitForFunction(() => window.wakeLocks[0].released, null, {timeout: WAIT_TIMEOUT_MS});
+    assert.deepEqual(await locks(), [['screen', true]]);
+    assert.deepEqual(errors, []);
+    await close();
+  });
+
+  // At night the whole page shows in red alone (the light's brightness), kept for the next
+  // visit, and in its colours again when switched off.
+  test('night red: the whole page in red alone, kept across a reload', async () => {
+    const {page, errors, close} = await openPage();
+    await waitForWait(page, 1);
+    const shot = join(scratch, 'night-red.png');
+    const colours = async () => {
+      await page.screenshot({path: shot});
+      const {rgba} = readScreenPng(shot);
+      let coloured = 0, red = 0;
+      for (let i = 0; i < rgba.length; i += 4) {
+        if (rgba[i + 1] > 6 || rgba[i + 2] > 6) coloured += 1;
+        if (rgba[i] > 100) red += 1;
+      }
+      return {coloured, red};
+    };
+    assert.ok((await colours()).coloured > 0, 'in colour at first');
+    await page.click('#night-red-toggle');
+    const night = await colours();
+    assert.equal(night.coloured, 0, 'nothing but red');
+    assert.ok(night.red > 1000, `the page still readable in red: ${night.red} bright pixels`);
+    await page.reload();
+    await waitForWait(page, 1);
+    assert.equal(await page.getAttribute('#night-red-toggle', 'aria-pressed'), 'true');
+    assert.equal((await colours()).coloured, 0, 'red after a reload');
+    await page.click('#night-red-toggle');
+    assert.ok((await colours()).coloured > 0, 'in colour again');
+    assert.deepEqual(errors, []);
+    await close();
+  });
+
   test('offline: loaded once, the network gone, reloaded, the worked example runs', async () => {
     const run = await replay('examples/worked-example.keys', {
       prepare: async ({page}) => {
@@ -899,6 +1103,66 @@ jsonschema.Draft202012Validator(schema).validate(json.load(open(sys.argv[2], enc
     await close();
   });
 
+  // Every unfinished test stays within reach: after a reload, a stray key and a reload
+  // again (the last journal then a new run's single key), the test typed to its menu is
+  // listed as `cuchilla --journals` lists its journal (the same figures), with "Download"
+  // giving its keys and "Resume" bringing it back where it stopped.
+  test('the tests kept in the browser: listed as cuchilla --journals lists them, each resumed',
+       async () => {
+    const {steps} = parseKeyScript(readFileSync(join(root, 'examples/worked-example.keys'), 'utf8'));
+    const outDir = mkdtempSync(join(scratch, 'journals-'));
+    assert.equal(runHeadless(steps, outDir), 0);
+    const menu = steps.findIndex((step) => step.snaps.includes('menu'));
+    const {page, errors, close} = await openPage();
+    for (let n = 0; n < menu; ++n) {
+      await waitForWait(page, n + 1);
+      await pressKey(page, steps[n].key);
+    }
+    await waitForWait(page, menu + 1);
+    const tested = await page.evaluate(() => localStorage.getItem('cuchilla/last'));
+    await page.reload();
+    await waitForWait(page, 1);
+    await pressKey(page, steps[0].key);  // a stray key: the new run's journal is the last
+    await waitForWait(page, 2);
+    await page.reload();
+    await waitForWait(page, 1);
+    assert.notEqual(await page.evaluate(() => localStorage.getItem('cuchilla/last')), tested);
+
+    await page.click('#journals summary');
+    const row = page.locator(`#journal-list tr[data-journal="${tested}"]`);
+    await row.waitFor({timeout: WAIT_TIMEOUT_MS});
+    const cells = await row.locator('td').allTextContents();
+    // Its keys, downloaded, listed by the native program from a data folder of its own.
+    const [download] = await Promise.all([page.waitForEvent('download'),
+                                          row.locator('button', {hasText: 'Download'}).click()]);
+    assert.equal(download.suggestedFilename(), `${tested}.keys`);
+    const data = join(outDir, 'data');
+    mkdirSync(join(data, 'cuchilla/journal'), {recursive: true});
+    await download.saveAs(join(data, 'cuchilla/journal', `${tested}.keys`));
+    const keys = readFileSync(join(data, 'cuchilla/journal', `${tested}.keys`), 'utf8');
+    assert.equal(keys, await page.evaluate((name) => Module.page.call('run.journal-keys', {name})
+                                                     .then((answer) => answer.value.keys), tested));
+    const listed = execFileSync(cuchilla, ['--journals'], {encoding: 'utf8',
+                                                            env: {...process.env, XDG_DATA_HOME: data}})
+        .split('\n').find((line) => line.startsWith(tested));
+    assert.ok(listed, `cuchilla --journals lists ${tested}`);
+    const [, diameter, focal, zones, fraction] = listed.trim().split(/\s+/);
+    assert.deepEqual(cells.slice(1, 5), [diameter, focal, zones, fraction], `the page lists ${cells}`);
+    assert.match(cells[0], /^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d/);
+    assert.match(cells[5], /unfinished/);
+    // The stray key's run is listed too; the run in progress (no key yet) is not.
+    assert.equal(await page.locator('#journal-list tbody tr').count(), 2);
+
+    await row.locator('button', {hasText: 'Resume'}).click();
+    await waitForWait(page, 2);
+    await expectCanvas(page, join(outDir, `wait-${menu}.png`), 'the listed test resumed at its menu');
+    assert.equal(await page.evaluate(() => Module.page.call('run.journal').then((answer) => answer.value.name)),
+                 tested);
+    await page.screenshot({path: join(scratch, 'journals-desktop.png')});
+    assert.deepEqual(errors, []);
+    await close();
+  });
+
   // A journal cut in the middle of a key name (as a crash while the storage was written
   // could leave it) resumes up to its last complete key, with one message, the damaged
   // text kept aside; storage that then refuses every write (full, or switched off) is said
@@ -1131,6 +1395,50 @@ jsonschema.Draft202012Validator(schema).validate(json.load(open(sys.argv[2], enc
   // Every key the keypad shows reaches the program as the key it names, the space
   // included: tapped in turn, each at its own wait, at the mirror's first prompt, the run's
   // journal then holds each of them, in order, after the introduction's key.
+  // The keyboard reaches the page's controls: Tab leaves the screen for the next control
+  // and Shift+Tab comes back to it, Enter and Space press the focused button, a ring shows
+  // when the screen has the keys, and Tab, F5 and F12 stay the browser's; the program takes
+  // none of these keys.
+  test('the keyboard: Tab leaves the screen and comes back, Enter and Space press a button',
+       async () => {
+    const {page, errors, close} = await openPage();
+    await waitForWait(page, 1);
+    const waits = await page.evaluate(() => Module.page.waits);
+    const screen = await page.evaluate(() => Module.page.screenText());
+    const taken = await page.evaluate(() => ['Tab', 'F5', 'F12', 'Enter'].map((key) => {
+      const event = new KeyboardEvent('keydown', {key, bubbles: true, cancelable: true});
+      const target = key === 'Enter' ? document.getElementById('mute') : document.getElementById('screen');
+      return [key, !target.dispatchEvent(event)];
+    }));
+    assert.deepEqual(taken, [['Tab', false], ['F5', false], ['F12', false], ['Enter', false]],
+                     'kept from the browser');
+    const focused = () => page.evaluate(() => document.activeElement.id);
+    const ring = () => page.evaluate(() => getComputedStyle(document.getElementById('stage'), '::after')
+                                               .boxShadow);
+    // Tab until `id` has the focus (forwards, or backwards with Shift), at most 40 times.
+    const tabTo = async (id, key = 'Tab') => {
+      for (let n = 0; n < 40 && await focused() !== id; ++n) await page.keyboard.press(key);
+      assert.equal(await focused(), id, `${key} reaches #${id}`);
+    };
+    await page.focus('#screen');
+    await page.keyboard.press('Tab');
+    assert.notEqual(await focused(), 'screen', 'Tab leaves the screen');
+    await tabTo('keypad-toggle');
+    await page.keyboard.press('Enter');
+    assert.equal(await page.getAttribute('#keypad-toggle', 'aria-pressed'), 'true', 'Enter presses');
+    await tabTo('mute');
+    await page.keyboard.press('Space');
+    assert.equal(await page.getAttribute('#mute', 'aria-pressed'), 'true', 'Space presses');
+    await page.focus('#copy-text');
+    await tabTo('screen', 'Shift+Tab');
+    assert.match(await ring(), /rgb\(102, 170, 255\)/, 'the screen shows that it has the keys');
+    await page.locator('#page').screenshot({path: join(scratch, 'keyboard-focus.png')});
+    assert.equal(await page.evaluate(() => Module.page.waits), waits, 'the program took no key');
+    assert.equal(await page.evaluate(() => Module.page.screenText()), screen);
+    assert.deepEqual(errors, []);
+    await close();
+  });
+
   test('the keypad: every key it shows reaches the program as the key it names', async () => {
     const {page, errors, close} = await openPage({viewport: {width: 390, height: 844},
                                                   isMobile: true, hasTouch: true});
@@ -1175,6 +1483,27 @@ jsonschema.Draft202012Validator(schema).validate(json.load(open(sys.argv[2], enc
 
   // The help links the guide in its language, a page served with the page (and kept for
   // visits without a network), whose pictures are there too.
+  // The page's own language button: the page opens anew in the other language, which
+  // it keeps at the next visit, whatever the browser's.
+  test('the language button: the page in the other language, kept for the next visit', async () => {
+    const context = await browser.newContext({locale: 'es-AR'});
+    const page = await context.newPage();
+    await page.goto(server.url);
+    await waitForWait(page, 1);
+    const shown = () => page.evaluate(() => [document.documentElement.lang,
+                                             document.querySelector('#help summary').innerText.trim()]);
+    assert.deepEqual(await shown(), ['es', 'Ayuda']);
+    for (const [lang, help] of [['en', 'Help'], ['es', 'Ayuda']]) {
+      await Promise.all([page.waitForEvent('load'), page.click('#language-switch')]);
+      await waitForWait(page, 1);
+      assert.deepEqual(await shown(), [lang, help], 'switched');
+      await page.reload();
+      await waitForWait(page, 1);
+      assert.deepEqual(await shown(), [lang, help], 'kept');
+    }
+    await context.close();
+  });
+
   test('the help speaks the browser\'s language and links the guide', async () => {
     for (const [locale, lang, guide, title] of [
       ['es-AR', 'es', 'guide.html', 'guía para el constructor de espejos'],
@@ -1193,6 +1522,15 @@ jsonschema.Draft202012Validator(schema).validate(json.load(open(sys.argv[2], enc
           [image.getAttribute('src'), image.complete && image.naturalWidth > 0]));
       assert.ok(pictures.length >= 10, `${guide}: its pictures`);
       assert.deepEqual(pictures.filter(([, shown]) => !shown), [], `${guide}: every picture shows`);
+      // Its table of contents leads to its sections, and a link leads back to the program.
+      const contents = await page.$$eval('#TOC a', (links) => links.map((a) => a.getAttribute('href')));
+      assert.ok(contents.length >= 10, `${guide}: ${contents.length} entries in its contents`);
+      const missing = await page.evaluate((hrefs) => hrefs.filter((href) => !document.getElementById(href.slice(1))),
+                                          contents);
+      assert.deepEqual(missing, [], `${guide}: every entry leads to its section`);
+      await page.click('#back-to-program');
+      await page.waitForURL(server.url);
+      await waitForWait(page, 1);
       await context.close();
     }
   });

@@ -84,8 +84,10 @@ Module.page = (function () {
     const rows = height / CELL_HEIGHT;
     if (!visible || row < 1 || row > rows || column < 1 || column > COLUMNS) {
       cursor.hidden = true;
+      page.cursorRow = 0;
       return;
     }
+    page.cursorRow = row;  // read by the shell's large view of the prompt
     const style = cursor.style;
     style.left = ((column - 1) * CELL_WIDTH / canvas.width * 100) + '%';
     style.top = ((row * CELL_HEIGHT - CURSOR_ROWS) / height * 100) + '%';
@@ -124,10 +126,20 @@ Module.page = (function () {
   page.typeKey = typeKey;
   page.keyNamed = keyNamed;
 
+  // Keys the browser keeps: Tab and Shift+Tab move the focus between the screen and the
+  // page's controls (the program never asks for Tab: it is one more "any key" to it), F5
+  // reloads and F12 opens the browser's tools. Shortcuts with Ctrl, Alt or Meta are the
+  // browser's already (keys.js).
+  const BROWSER_KEYS = new Set(['Tab', 'F5', 'F12']);
+
   function onKeyDown(event) {
-    if (event.isComposing) return;
-    // Keys typed into the report's options are theirs, not the program's.
-    if (event.target instanceof Element && event.target.closest('input, select, textarea')) return;
+    if (event.isComposing || BROWSER_KEYS.has(event.key)) return;
+    // Keys typed with the focus on one of the page's controls (a button, a link, a field,
+    // the report's options) are that control's: Enter and Space press a button. The
+    // program has the keys of the screen, and of the page when nothing has the focus.
+    const target = event.target;
+    if (target instanceof Element && target !== canvas && target !== document.body &&
+        target !== document.documentElement) return;
     startAudio();
     // F11 and Alt+Enter toggle full screen, as in the window.
     if (event.key === 'F11' || (event.altKey && event.key === 'Enter')) {
@@ -438,7 +450,8 @@ Module.page = (function () {
   // journal, replayed, once this tab holds it; while another tab holds it, the page says so
   // and "Resume" stays for later. The click is a user gesture: the audio starts, for the
   // tones after the replay.
-  resumeButton.addEventListener('click', function () {
+  // (page.resume: the same for the journal the program was just told to offer.)
+  page.resume = function () {
     startAudio();
     focusScreen();
     const name = offeredJournal;
@@ -463,7 +476,8 @@ Module.page = (function () {
         resumeAsked = true;
       }
     });
-  });
+  };
+  resumeButton.addEventListener('click', page.resume);
 
   // A resumed journal is replayed in slices (WebDevice): between two the page takes its
   // events and shows how far the replay is; the replay goes on once they are handled.
