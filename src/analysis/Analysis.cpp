@@ -203,9 +203,12 @@ Measurer::Measurer(const Zones& zones, double mirrorRadius, const Disc& disc, in
 
   const double slope = std::tan(halfAngle);
   const double inner = std::max(0.0, radii.front() - 0.5), outer = radii.back() + 0.5;
-  // About the windows' area, and a pixel in two zones on each zone's edges.
-  map.entries.reserve(static_cast<std::size_t>(2 * halfAngle * (outer * outer - inner * inner) +
-                                               4 * halfAngle * outer * (zones.count() + 1)));
+  // About the windows' area, and a pixel in two zones on each zone's edges; never more
+  // than the picture holds, whatever the disc.
+  const double windowsArea =
+      2 * halfAngle * (outer * outer - inner * inner) + 4 * halfAngle * outer * (zones.count() + 1);
+  const double picture = 2.0 * static_cast<double>(width) * static_cast<double>(height);
+  map.entries.reserve(static_cast<std::size_t>(windowsArea < picture ? windowsArea : picture));
   const int y0 = std::max(0, static_cast<int>(std::floor(disc.y - outer * std::sin(halfAngle))));
   const int y1 =
       std::min(height - 1, static_cast<int>(std::ceil(disc.y + outer * std::sin(halfAngle))));

@@ -8,18 +8,24 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 
+#include "common/InputFile.h"
+
 namespace cuchilla::images {
+
+ImageError::ImageError(std::string file, const char* problem, std::string detail)
+    : std::runtime_error(file + ": " + problem + (detail.empty() ? "" : " (" + detail + ")")),
+      file_(std::move(file)),
+      problem_(problem),
+      detail_(std::move(detail)) {}
 
 namespace {
 
 void checkSize(std::size_t width, std::size_t height, const std::string& name) {
-  if (width == 0 || height == 0) throw ImageError(name + ": the picture is empty");
+  if (width == 0 || height == 0) throw ImageError(name, "the picture is empty");
   if (width * height > kMaxPixels) {
-    throw ImageError(name + ": the picture is larger than 24 megapixels");
+    throw ImageError(name, "the picture is larger than 24 megapixels");
   }
 }
 
@@ -63,7 +69,7 @@ Raster decodeJpeg(const std::vector<std::uint8_t>& bytes, const std::string& nam
   volatile int orientation = 1;
   if (setjmp(errors.jump)) {
     jpeg_destroy_decompress(&info);
-    throw ImageError(name + ": " + errors.message);
+    throw ImageError(name, "the JPEG picture is damaged", errors.message);
   }
   jpeg_create_decompress(&info);
   jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
@@ -100,7 +106,7 @@ Raster decodePng(const std::vector<std::uint8_t>& bytes, const std::string& name
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
-    throw ImageError(name + ": " + image.message);
+    throw ImageError(name, "the PNG picture is damaged", image.message);
   }
   try {
     checkSize(image.width, image.height, name);
@@ -114,7 +120,7 @@ Raster decodePng(const std::vector<std::uint8_t>& bytes, const std::string& name
   if (!png_image_finish_read(&image, nullptr, raster.samples.data(), 0, nullptr)) {
     const std::string message = image.message;
     png_image_free(&image);
-    throw ImageError(name + ": " + message);
+    throw ImageError(name, "the PNG picture is damaged", message);
   }
   // The eXIf chunk's orientation, read by libpng's own reader.
   volatile int orientation = 1;
@@ -192,14 +198,29 @@ Raster decodeImage(const std::vector<std::uint8_t>& bytes, const std::string& na
   if (bytes.size() >= 3 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff) {
     return decodeJpeg(bytes, name, grey);
   }
-  throw ImageError(name + ": not a PNG or JPEG picture");
+  throw ImageError(name, "not a PNG or JPEG picture");
 }
 
 Raster readImage(const std::string& path, bool grey) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw ImageError(path + ": cannot be opened");
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)),
-                                  std::istreambuf_iterator<char>());
+  std::string text;
+  try {
+    text = readInputFile(path, kMaxImageFileBytes);
+  } catch (const InputFileError& error) {
+    using Kind = InputFileError::Kind;
+    switch (error.kind()) {
+      case Kind::Folder:
+        throw ImageError(path, "is a folder, not a picture");
+      case Kind::NotRegular:
+        throw ImageError(path, "is not a regular file");
+      case Kind::TooLarge:
+        throw ImageError(path, "is larger than 256 MiB");
+      case Kind::CannotOpen:
+        break;
+    }
+    throw ImageError(path, "cannot be read");
+  }
+  const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+  text = std::string();
   return decodeImage(bytes, path, grey);
 }
 
@@ -211,12 +232,12 @@ std::vector<std::uint8_t> encodePng(const Raster& raster) {
   image.format = raster.channels == 1 ? PNG_FORMAT_GRAY : PNG_FORMAT_RGB;
   png_alloc_size_t size = 0;
   if (!png_image_write_to_memory(&image, nullptr, &size, 0, raster.samples.data(), 0, nullptr)) {
-    throw ImageError(std::string("PNG: ") + image.message);
+    throw ImageError("PNG", "cannot be encoded", image.message);
   }
   std::vector<std::uint8_t> bytes(size);
   if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, raster.samples.data(), 0,
                                  nullptr)) {
-    throw ImageError(std::string("PNG: ") + image.message);
+    throw ImageError("PNG", "cannot be encoded", image.message);
   }
   bytes.resize(size);
   return bytes;
@@ -232,7 +253,7 @@ std::vector<std::uint8_t> encodeJpeg(const Raster& raster, int quality) {
   if (setjmp(errors.jump)) {
     jpeg_destroy_compress(&info);
     std::free(buffer);
-    throw ImageError(std::string("JPEG: ") + errors.message);
+    throw ImageError("JPEG", "cannot be encoded", errors.message);
   }
   jpeg_create_compress(&info);
   jpeg_mem_dest(&info, &buffer, &size);

@@ -21,6 +21,7 @@ namespace cuchilla::report {
 namespace {
 
 namespace fs = std::filesystem;
+using analysis::Raster;
 
 const std::string kExample = CUCHILLA_SOURCE_DIR "/examples/photos/";
 
@@ -37,11 +38,13 @@ fs::path scratch() {
   return dir;
 }
 
-Outcome run(const std::string& arguments, const fs::path& dir) {
+Outcome run(const std::string& arguments, const fs::path& dir, const std::string& shell = "") {
   const fs::path out = dir / "stdout", err = dir / "stderr";
-  const std::string command = "env LANG=C LANGUAGE= LC_ALL= " CUCHILLA_REPORT_BINARY " " +
+  // The time-out only ends a run that would hang (status 124), failing its test.
+  const std::string command = "timeout 120 env LANG=C LANGUAGE= LC_ALL= " CUCHILLA_REPORT_BINARY
+                              " " +
                               arguments + " >" + out.string() + " 2>" + err.string();
-  const int raw = std::system(command.c_str());
+  const int raw = std::system((shell + command).c_str());
   const auto slurp = [](const fs::path& p) {
     std::ifstream f(p);
     std::ostringstream s;
@@ -233,6 +236,71 @@ TEST(Photos, OverlaysOfPicturesOfOneNameAreKeptApart) {
   EXPECT_EQ(names.count("p01-3.png"), 1u);
   EXPECT_EQ(names.count("p03.png"), 1u);
 }
+
+// Every input file of photos and simulate (the pictures file, each picture, the test) is
+// read as the report's own: a folder, a device that never ends or a pipe with no writer is
+// refused with a message naming it, before anything is read, and never blocks.
+TEST(Photos, InputsThatAreNoFilesAreRefusedByName) {
+  const fs::path dir = scratch();
+  copyExample(dir, false);
+  fs::create_directories(dir / "folder");
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  const std::string pictures = slurpFile(dir / "pictures.toml");
+  const auto withPicture = [&](const std::string& name, const std::string& file) {
+    std::string text = pictures;
+    text.replace(text.find("\"p05.jpg\""), 9, "\"" + file + "\"");
+    std::ofstream(dir / name) << text;
+    return (dir / name).string();
+  };
+  const std::string folder = (dir / "folder").string(), pipe = (dir / "pipe").string();
+  const std::string simulate = " --position 1 --size 40x30 --output " + (dir / "s.png").string();
+  const struct {
+    std::string arguments, message;
+  } cases[] = {
+      {"photos " + folder, folder + ": file: is a folder, not a pictures file"},
+      {"photos /dev/zero", "/dev/zero: file: is not a regular file"},
+      {"photos " + pipe, pipe + ": file: is not a regular file"},
+      {"photos " + withPicture("folder.toml", "folder"), folder + ": is a folder, not a picture"},
+      {"photos " + withPicture("zero.toml", "/dev/zero"), "/dev/zero: is not a regular file"},
+      {"photos " + withPicture("pipe.toml", "pipe"), pipe + ": is not a regular file"},
+      {"photos " + withPicture("missing.toml", "missing.jpg"),
+       (dir / "missing.jpg").string() + ": cannot be read"},
+      {"simulate " + folder + simulate, folder + ": file: is a folder, not a test file"},
+      {"simulate /dev/zero" + simulate, "/dev/zero: file: is not a regular file"},
+      {"simulate " + pipe + simulate, pipe + ": file: is not a regular file"},
+  };
+  for (const auto& c : cases) {
+    const Outcome r = run(c.arguments, logs(dir));
+    EXPECT_EQ(r.status, 2) << c.arguments;
+    EXPECT_EQ(r.err, "cuchilla-report: " + c.message + "\n") << c.arguments;
+  }
+  EXPECT_FALSE(fs::exists(dir / "s.png"));
+}
+
+// Pictures that take more memory than the run has end it with a message and status 5, not
+// an abort. (The sanitizers' run time needs more address space than any such limit.)
+#if !defined(__SANITIZE_ADDRESS__)
+TEST(Photos, MemoryRunningOutIsSaidWithItsOwnStatus) {
+  const fs::path dir = scratch();
+  Raster big(6000, 4000, 1);
+  const std::vector<std::uint8_t> bytes = images::encodePng(big);
+  std::ofstream toml(dir / "pictures.toml");
+  toml << "diameter = 200\nradius_of_curvature = 2000\nedges = [40, 70, 100]\n";
+  for (int i = 0; i < 4; ++i) {
+    const std::string name = "big" + std::to_string(i) + ".png";
+    std::ofstream(dir / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    toml << "[[pictures]]\nfile = \"" << name << "\"\nposition = " << i << "\n";
+  }
+  toml.close();
+  // 4 pictures of 24 MB each in 80 MB of address space.
+  const Outcome r =
+      run("photos " + (dir / "pictures.toml").string(), logs(dir), "ulimit -v 80000; ");
+  EXPECT_EQ(r.status, 5) << r.err;
+  EXPECT_EQ(r.err, "cuchilla-report: the memory ran out\n");
+}
+#endif
 
 TEST(Simulate, DrawsTheDiscAndItsShadowsAtTheKnifesPosition) {
   const fs::path dir = scratch();

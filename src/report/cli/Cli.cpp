@@ -56,7 +56,8 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
                             "Exit status:\n"
                             "  0  done\n"
                             "  1  an output could not be written\n"
-                            "  2  bad arguments or bad input\n\n"
+                            "  2  bad arguments or bad input\n"
+                            "  5  the memory ran out\n\n"
                             "Report bugs to: ")) +
              "<" + kBugReportAddress + ">");
 

@@ -85,6 +85,14 @@ std::string analysisMessage(const analysis::AnalysisError& e, const std::vector<
   return e.what();
 }
 
+// "cuchilla-report: FILE: problem (what the library said)", the problem translated; 2.
+int reportImageError(const images::ImageError& error, std::ostream& err) {
+  err << "cuchilla-report: " << error.file() << ": " << tr(error.problem());
+  if (!error.detail().empty()) err << " (" << error.detail() << ")";
+  err << "\n";
+  return 2;
+}
+
 // A picture written whole (writeOutputFile), PNG or JPEG by its name.
 void writeImage(const images::Raster& raster, const std::string& path, int jpegQuality = 90) {
   const std::vector<std::uint8_t> bytes = images::encodeImageFor(raster, path, jpegQuality);
@@ -290,8 +298,7 @@ int PhotoCommands::photos(std::ostream& out, std::ostream& err) const {
       }
     }
   } catch (const images::ImageError& error) {
-    err << "cuchilla-report: " << error.what() << "\n";
-    return 2;
+    return reportImageError(error, err);
   }
   analysis::AnalysisRequest request;
   request.zones = zonesOf(input.test);
@@ -396,11 +403,8 @@ int PhotoCommands::simulate(std::ostream& out, std::ostream& err) const {
   if (const auto input = inputs.clash(output_)) return refuseOverwrite(output_, *input, err);
   TestInput test;
   try {
-    std::ifstream file(testFile_, std::ios::binary);
-    if (!file) throw InputError(testFile_, 0, "file", "cannot be read");
-    std::stringstream text;
-    text << file.rdbuf();
-    test = readTomlTest(text.str(), testFile_, {"disc", "pictures"});
+    test = readTomlTest(readInputText(testFile_, "is a folder, not a test file"), testFile_,
+                        {"disc", "pictures"});
   } catch (const InputError& error) {
     return reportInputError(error, err);
   }
