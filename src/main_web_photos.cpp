@@ -99,6 +99,8 @@ std::string kindName(AnalysisError::Kind kind) {
       return "all-past";
     case AnalysisError::Kind::TooFewUsable:
       return "too-few";
+    case AnalysisError::Kind::DiscOutside:
+      return "disc-outside";
   }
   return "unknown";
 }

@@ -170,13 +170,28 @@ double groundLevel(const Raster& grey, const std::vector<std::uint32_t>& ground)
 
 }  // namespace
 
+void checkDisc(const Disc& disc, int width, int height, const Zones& zones, double mirrorRadius) {
+  // Every bound below keeps the pixel arithmetic of the windows and the ground well inside
+  // the range of int.
+  const double diagonal = std::hypot(width, height);
+  bool fits = disc.x >= 0 && disc.x <= width && disc.y >= 0 && disc.y <= height &&
+              disc.radius >= 1 && disc.radius <= diagonal && mirrorRadius > 0;
+  for (double e : zones.edges) fits = fits && std::abs(e / mirrorRadius) <= 2;
+  fits = fits && std::abs(zones.innerEdge / mirrorRadius) <= 2;
+  if (!fits) {
+    throw AnalysisError(AnalysisError::Kind::DiscOutside, "the disc does not lie in the picture");
+  }
+}
+
 Measurer::Measurer(const Zones& zones, double mirrorRadius, const Disc& disc, int width, int height,
                    const Raster* reference, double halfAngle, double fullLight)
     : map_(std::make_unique<WindowMap>()) {
   WindowMap& map = *map_;
-  const double pixelsPerUnit = disc.radius / mirrorRadius;
-  std::vector<double> radii{zones.innerEdge * pixelsPerUnit};
-  for (double e : zones.edges) radii.push_back(e * pixelsPerUnit);
+  checkDisc(disc, width, height, zones, mirrorRadius);
+  // The zones' edges in pixels, each as its share of the mirror's radius (a ratio, which a
+  // mirror however small cannot overflow).
+  std::vector<double> radii{disc.radius * (zones.innerEdge / mirrorRadius)};
+  for (double e : zones.edges) radii.push_back(disc.radius * (e / mirrorRadius));
   map.bins = 2 * zones.count() * kSectors;
 
   // The dark ground: a ring outside the disc from 1.08 to 1.3 radii, every third pixel.
@@ -403,6 +418,7 @@ Analysis analyse(const AnalysisRequest& request) {
     }
     result.disc = findDisc(greyAt(best), static_cast<int>(best));
   }
+  checkDisc(result.disc, first.width, first.height, request.zones, request.mirrorRadius);
 
   // Without a reference, the disc's full light is taken from the brightest picture: the
   // level 1 % of its disc's pixels pass, above its dark ground.

@@ -27,6 +27,7 @@ class AnalysisError : public std::runtime_error {
     AllBefore,     // zone `zone`: every picture is before its null
     AllPast,       // zone `zone`: every picture is past its null
     TooFewUsable,  // zone `zone`: fewer than two usable pictures about its null
+    DiscOutside,   // the disc does not lie in the picture (checkDisc)
   };
   AnalysisError(Kind kind, std::string what, int picture = -1, int zone = -1, double from = 0,
                 double to = 0);
@@ -84,6 +85,11 @@ Disc findDisc(const Raster& grey, int pictureIndex = 0);
 // The windows of every zone and the pixels they weigh, for one disc and picture size: built
 // once, then used for every picture.
 class WindowMap;
+
+// Refuses (AnalysisError(DiscOutside)) a disc that does not lie in a picture of that size:
+// its centre in the picture, its radius from 1 pixel to the picture's diagonal, the zones'
+// edges within twice the mirror's radius. Not a number is refused as well.
+void checkDisc(const Disc& disc, int width, int height, const Zones& zones, double mirrorRadius);
 
 // The whole analysis (AnalysisError when it cannot be done).
 Analysis analyse(const AnalysisRequest& request);

@@ -277,6 +277,28 @@ TEST(Photos, InputsThatAreNoFilesAreRefusedByName) {
   EXPECT_FALSE(fs::exists(dir / "s.png"));
 }
 
+// A disc given that does not lie in the pictures is refused before any work, whatever its
+// numbers (past the range of int, past any picture's size, outside it, under a pixel).
+TEST(Photos, ADiscOutsideThePicturesIsRefused) {
+  const fs::path dir = scratch();
+  copyExample(dir, false);
+  const std::string pictures = slurpFile(dir / "pictures.toml");
+  for (const char* disc :
+       {"{ x = 2147483648, y = 240, radius = 192 }", "{ x = 320, y = 3e9, radius = 192 }",
+        "{ x = 320, y = 240, radius = 2e5 }", "{ x = 320, y = 240, radius = 1e300 }",
+        "{ x = -1, y = 240, radius = 192 }", "{ x = 320, y = 240, radius = 0.5 }"}) {
+    std::string text = pictures;
+    text.insert(text.find("[[pictures]]"), std::string("disc = ") + disc + "\n");
+    std::ofstream(dir / "pictures.toml") << text;
+    const Outcome r = run("photos " + (dir / "pictures.toml").string(), logs(dir));
+    EXPECT_EQ(r.status, 2) << disc;
+    EXPECT_EQ(r.err, "cuchilla-report: " + (dir / "pictures.toml").string() +
+                         ": disc: does not lie in the pictures: its centre must be in them, its "
+                         "radius from 1 pixel to their diagonal\n")
+        << disc;
+  }
+}
+
 // Pictures that take more memory than the run has end it with a message and status 5, not
 // an abort. (The sanitizers' run time needs more address space than any such limit.)
 #if !defined(__SANITIZE_ADDRESS__)

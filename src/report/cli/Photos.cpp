@@ -77,6 +77,10 @@ std::string analysisMessage(const analysis::AnalysisError& e, const std::vector<
       return fill(tr("zone {zone}: every picture is before its null; add pictures between "
                      "{from} and {to} {unit}"),
                   values);
+    case Kind::DiscOutside:
+      return tr(
+          "disc: does not lie in the pictures: its centre must be in them, its radius "
+          "from 1 pixel to their diagonal");
     case Kind::TooFewUsable:
       return fill(tr("zone {zone}: too few usable pictures about its null; add pictures "
                      "between {from} and {to} {unit}"),
