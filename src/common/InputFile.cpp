@@ -37,7 +37,8 @@ std::string readInputFile(const std::string& path, std::size_t limit) {
     if (got < 0) throw InputFileError(path, Kind::CannotOpen);
     if (got == 0) return bytes;
     // A file that grows while it is read is bounded all the same.
-    if (bytes.size() + static_cast<std::size_t>(got) > limit) throw InputFileError(path, Kind::TooLarge);
+    if (bytes.size() + static_cast<std::size_t>(got) > limit)
+      throw InputFileError(path, Kind::TooLarge);
     bytes.append(chunk, static_cast<std::size_t>(got));
   }
 }
