@@ -12,6 +12,13 @@ Raster toGrey(const Raster& raster) {
   for (std::size_t i = 0; i < count; ++i, in += c) {
     grey.samples[i] = static_cast<std::uint8_t>((in[0] + in[1] + in[2] + 1) / 3);
   }
+  if (!raster.wide.empty()) {
+    grey.wide.resize(count);
+    const std::uint16_t* wide = raster.wide.data();
+    for (std::size_t i = 0; i < count; ++i, wide += c) {
+      grey.wide[i] = static_cast<std::uint16_t>((wide[0] + wide[1] + wide[2] + 1) / 3);
+    }
+  }
   return grey;
 }
 

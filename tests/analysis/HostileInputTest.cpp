@@ -2,9 +2,16 @@
 // The analysis and the picture readers under input no camera makes: discs that do not fit
 // the picture, pictures cut short or damaged, samples of 16 bits, CMYK JPEGs.
 #include <gtest/gtest.h>
+#include <jpeglib.h>
+#include <png.h>
 
+#include <bit>
 #include <cmath>
+#include <csetjmp>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -58,6 +65,181 @@ TEST(HostileDisc, ZonesArePlacedByTheirShareOfTheMirrorsRadius) {
   const analysis::Analysis small = analysis::analyse(request);
   ASSERT_EQ(small.zones.size(), 1u);
   EXPECT_NEAR(small.zones[0].reading, usual.zones[0].reading, 1e-12);
+}
+
+std::vector<std::uint8_t> fileBytes(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// A JPEG cut short, or with bytes of its data changed, is refused, not read on with made-up
+// grey blocks.
+TEST(HostileImages, AJpegCutShortOrCorruptIsRefused) {
+  const std::vector<std::uint8_t> whole = fileBytes(CUCHILLA_SOURCE_DIR "/examples/photos/p05.jpg");
+  ASSERT_GT(whole.size(), 1000u);
+  EXPECT_EQ(images::decodeImage(whole, "p05.jpg", true).width, 640);
+  std::vector<std::uint8_t> corrupt = whole;
+  // A marker in the middle of the entropy-coded data.
+  corrupt[corrupt.size() / 2] = 0xff;
+  corrupt[corrupt.size() / 2 + 1] = 0xd0 + 5;
+  for (const auto& [bytes, name] :
+       {std::pair{std::vector<std::uint8_t>(whole.begin(), whole.begin() + whole.size() * 55 / 100),
+                  "cut at 55 %"},
+        std::pair{std::vector<std::uint8_t>(whole.begin(), whole.end() - 2), "without its end"},
+        std::pair{corrupt, "corrupt"}}) {
+    for (const bool grey : {true, false}) {
+      try {
+        images::decodeImage(bytes, "p05.jpg", grey);
+        ADD_FAILURE() << name << " read";
+      } catch (const images::ImageError& e) {
+        EXPECT_EQ(e.file(), "p05.jpg");
+        EXPECT_STREQ(e.problem(), "the JPEG picture is cut short or damaged") << name;
+      }
+    }
+  }
+}
+
+// A PNG of 16 bits as libpng's own reader writes it (rows big-endian), of any colour type,
+// interlaced or not.
+std::vector<std::uint8_t> png16(int width, int height, int colourType, bool interlaced,
+                                const std::vector<std::uint16_t>& samples) {
+  std::vector<std::uint8_t> out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return {};
+  }
+  png_set_write_fn(
+      png, &out,
+      [](png_structp p, png_bytep data, png_size_t n) {
+        auto* v = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(p));
+        v->insert(v->end(), data, data + n);
+      },
+      nullptr);
+  png_set_IHDR(png, info, width, height, 16, colourType,
+               interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  if (std::endian::native == std::endian::little) png_set_swap(png);
+  const std::size_t rowLength = samples.size() / height;
+  std::vector<png_bytep> rows;
+  std::vector<std::uint16_t> copy = samples;
+  for (int y = 0; y < height; ++y)
+    rows.push_back(reinterpret_cast<png_bytep>(copy.data() + rowLength * y));
+  png_write_image(png, rows.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+// 16-bit samples are read as they are stored (8 · 257 stays 8 · 257, and 8 in 8 bits), not
+// taken for linear light and turned into sRGB; alpha lays the picture on black; colour read
+// as grey is the mean of the channels.
+TEST(HostileImages, SixteenBitPngSamplesAreReadAsStored) {
+  const int w = 5, h = 3;
+  const struct {
+    int colourType, channels;
+    std::vector<std::uint16_t> pixel;  // every pixel's stored samples
+    std::uint16_t colour[3], grey;     // read
+  } cases[] = {
+      {PNG_COLOR_TYPE_GRAY, 1, {8 * 257}, {8 * 257, 8 * 257, 8 * 257}, 8 * 257},
+      {PNG_COLOR_TYPE_RGB, 3, {1000, 2000, 30000}, {1000, 2000, 30000}, 11000},
+      {PNG_COLOR_TYPE_GRAY_ALPHA, 2, {40000, 32768}, {20000, 20000, 20000}, 20000},
+      {PNG_COLOR_TYPE_RGB_ALPHA, 4, {60000, 30000, 0, 65535}, {60000, 30000, 0}, 30000},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::uint16_t> samples;
+    for (int i = 0; i < w * h; ++i) samples.insert(samples.end(), c.pixel.begin(), c.pixel.end());
+    for (const bool interlaced : {false, true}) {
+      const std::vector<std::uint8_t> file = png16(w, h, c.colourType, interlaced, samples);
+      ASSERT_FALSE(file.empty());
+      const Raster grey = images::decodeImage(file, "p.png", true);
+      ASSERT_EQ(grey.channels, 1);
+      ASSERT_EQ(grey.wide.size(), std::size_t(w * h));
+      EXPECT_EQ(grey.wide[w * h - 1], c.grey) << c.colourType << " " << interlaced;
+      EXPECT_EQ(grey.samples[0], (c.grey + 128) / 257) << c.colourType;
+      const Raster colour = images::decodeImage(file, "p.png");
+      const bool isColour = c.channels >= 3;
+      ASSERT_EQ(colour.channels, isColour ? 3 : 1);
+      for (int k = 0; k < colour.channels; ++k) {
+        EXPECT_EQ(colour.wide[std::size_t(w * h - 1) * colour.channels + k], c.colour[k])
+            << c.colourType << " " << interlaced << " " << k;
+      }
+    }
+  }
+  // Turned upright with its 16 bits.
+  std::vector<std::uint16_t> ramp(w * h);
+  for (int i = 0; i < w * h; ++i) ramp[i] = static_cast<std::uint16_t>(1000 * i);
+  Raster picture = images::decodeImage(png16(w, h, PNG_COLOR_TYPE_GRAY, false, ramp), "r.png");
+  const Raster turned = images::orient(picture, 6);
+  ASSERT_EQ(turned.wide.size(), ramp.size());
+  // Orientation 6: the stored left column, bottom up, is the upright top row.
+  EXPECT_EQ(turned.wide[0], ramp[(h - 1) * w]);
+  EXPECT_EQ(analysis::toGrey(picture).wide, ramp);
+}
+
+// A JPEG of printing inks (CMYK, or YCCK), as Adobe's programs write them: the inks stored
+// inverted (255 for none).
+std::vector<std::uint8_t> inkedJpeg(J_COLOR_SPACE space, const std::uint8_t stored[4]) {
+  jpeg_compress_struct info{};
+  jpeg_error_mgr errors{};
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = 16;
+  info.image_height = 8;
+  info.input_components = 4;
+  info.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&info);
+  jpeg_set_colorspace(&info, space);
+  jpeg_set_quality(&info, 95, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  std::vector<std::uint8_t> row;
+  for (int x = 0; x < 16; ++x) row.insert(row.end(), stored, stored + 4);
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&info, &r, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::vector<std::uint8_t> bytes(buffer, buffer + size);
+  std::free(buffer);
+  return bytes;
+}
+
+TEST(HostileImages, CmykAndYcckJpegsAreReadAsRgb) {
+  // No black ink, and half of it.
+  const std::uint8_t noBlack[4] = {200, 100, 50, 255}, halfBlack[4] = {200, 100, 50, 128};
+  for (const J_COLOR_SPACE space : {JCS_CMYK, JCS_YCCK}) {
+    for (const auto& [stored, scale] :
+         {std::pair{noBlack, 1.0}, std::pair{halfBlack, 128 / 255.0}}) {
+      const Raster rgb = images::decodeImage(inkedJpeg(space, stored), "inks.jpg");
+      ASSERT_EQ(rgb.channels, 3);
+      for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(rgb.samples[3 * 20 + c], stored[c] * scale, 3) << space << " " << c;
+      const Raster grey = images::decodeImage(inkedJpeg(space, stored), "inks.jpg", true);
+      ASSERT_EQ(grey.channels, 1);
+      EXPECT_NEAR(grey.samples[20], (stored[0] + stored[1] + stored[2]) / 3.0 * scale, 3) << space;
+    }
+  }
+}
+
+// A PNG with a chunk whose check fails (an ancillary chunk, which libpng leaves out): read,
+// and libpng's warning handed to the caller, not printed.
+TEST(HostileImages, LibpngWarningsAreHandedToTheCaller) {
+  Raster picture(8, 8, 1);
+  std::vector<std::uint8_t> file = images::encodePng(picture);
+  // A tEXt chunk after IHDR (8 bytes of signature, 25 of IHDR) with a wrong CRC.
+  const std::uint8_t chunk[] = {0, 0, 0, 3, 't', 'E', 'X', 't', 'a', 0, 'b', 1, 2, 3, 4};
+  file.insert(file.begin() + 33, std::begin(chunk), std::end(chunk));
+  std::vector<std::string> warnings;
+  const Raster read = images::decodeImage(file, "crc.png", true, &warnings);
+  EXPECT_EQ(read.width, 8);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0], "tEXt: CRC error");
 }
 
 }  // namespace

@@ -331,5 +331,18 @@ TEST(HistoryPlots, HistoryAndCompareDrawEachFormat) {
       << r.err;
 }
 
+// Entries of a record count from 1: FILE#0 is refused (it is not the last entry, which
+// FILE alone names).
+TEST(CompareCommand, EntriesCountFromOne) {
+  const std::string record = cuchilla::testing::programRecord().string();
+  for (const std::string zero : {"#0", "#00"}) {
+    const auto r = runReport("compare " + record + zero + " " + record + "#1");
+    EXPECT_EQ(r.status, 2) << zero;
+    EXPECT_EQ(r.err, "cuchilla-report: " + record + ": entry: #K counts the entries from 1\n")
+        << zero;
+    EXPECT_TRUE(r.out.empty()) << zero;
+  }
+}
+
 }  // namespace
 }  // namespace cuchilla::report

@@ -299,6 +299,58 @@ TEST(Photos, ADiscOutsideThePicturesIsRefused) {
   }
 }
 
+// Pictures that would read wrong without a word: a JPEG cut short is refused by name, a
+// picture listed twice (by any name) is refused, two pictures at one knife position are
+// said, and what libpng warns of is said as the program's warning, naming the picture.
+TEST(Photos, PicturesThatWouldReadWrongAreRefusedOrSaid) {
+  const fs::path dir = scratch();
+  copyExample(dir, false);
+  const std::string pictures = slurpFile(dir / "pictures.toml");
+  const std::string file = (dir / "pictures.toml").string();
+  const auto edited = [&](const std::string& from, const std::string& to) {
+    std::string text = pictures;
+    text.replace(text.find(from), from.size(), to);
+    std::ofstream(dir / "pictures.toml") << text;
+  };
+  const std::string whole = slurpFile(dir / "p05.jpg");
+  std::ofstream(dir / "cut.jpg", std::ios::binary) << whole.substr(0, whole.size() * 55 / 100);
+  fs::create_hard_link(dir / "p05.jpg", dir / "link.jpg");
+  const struct {
+    std::string from, to;
+    int status;
+    std::string message;
+  } cases[] = {
+      {"\"p05.jpg\"", "\"cut.jpg\"", 2,
+       (dir / "cut.jpg").string() +
+           ": the JPEG picture is cut short or damaged (Premature end of JPEG file)"},
+      {"\"p06.jpg\"", "\"p05.jpg\"", 2,
+       file + ": pictures[7].file: the same picture as pictures[6]"},
+      {"\"p06.jpg\"", "\"link.jpg\"", 2,
+       file + ": pictures[7].file: the same picture as pictures[6]"},
+      {"position = 0.3", "position = 0.2", 0,
+       "warning: " + file + ": pictures[6] and pictures[7] are at one knife position, 0.2000 mm"},
+  };
+  for (const auto& c : cases) {
+    edited(c.from, c.to);
+    const Outcome r = run("photos " + file, logs(dir));
+    EXPECT_EQ(r.status, c.status) << c.to;
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), "cuchilla-report: " + c.message + "\n")
+        << c.to;
+  }
+  // A PNG picture with a chunk whose check fails.
+  const fs::path png = dir / "png";
+  fs::create_directories(png);
+  copyExample(png, true);
+  std::string bytes = slurpFile(png / "p05.png");
+  const char chunk[] = {0, 0, 0, 3, 't', 'E', 'X', 't', 'a', 0, 'b', 1, 2, 3, 4};
+  bytes.insert(33, chunk, sizeof chunk);
+  std::ofstream(png / "p05.png", std::ios::binary) << bytes;
+  const Outcome r = run("photos " + (png / "pictures.toml").string(), logs(dir));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "cuchilla-report: warning: " + (png / "p05.png").string() + ": tEXt: CRC error\n");
+}
+
 // Pictures that take more memory than the run has end it with a message and status 5, not
 // an abort. (The sanitizers' run time needs more address space than any such limit.)
 #if !defined(__SANITIZE_ADDRESS__)
@@ -348,6 +400,15 @@ TEST(Simulate, DrawsTheDiscAndItsShadowsAtTheKnifesPosition) {
       run("simulate " + kExample + "test.toml --position 1 --size 4x3 --output x.png", dir);
   EXPECT_EQ(bad.status, 2);
   EXPECT_NE(bad.err.find("--size"), std::string::npos);
+  // A position that is no finite number draws nothing.
+  for (const std::string value : {"nan", "inf", "-inf", "NAN"}) {
+    const Outcome r = run("simulate " + kExample + "test.toml --size 40x30 --output " +
+                              (dir / "nan.png").string() + " --position " + value,
+                          dir);
+    EXPECT_EQ(r.status, 2) << value;
+    EXPECT_EQ(r.err, "cuchilla-report: --position: must be a finite number\n") << value;
+    EXPECT_FALSE(fs::exists(dir / "nan.png")) << value;
+  }
 }
 
 // The picture is written whole: a pipe in its place is neither written to nor replaced, a

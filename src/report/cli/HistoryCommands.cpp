@@ -48,6 +48,8 @@ HistoryTest readOne(const std::string& name, const Options& options) {
       !std::filesystem::exists(name)) {
     path = name.substr(0, hash);
     entry = std::stoi(name.substr(hash + 1));  // at most 5 digits
+    // Entries count from 1: #0 is no entry (not the last one, which FILE alone names).
+    if (entry == 0) throw InputError(path, 0, "entry", "#K counts the entries from 1");
   }
   if (entry == 0) {
     std::vector<TestInput> tests = readTestFileEntries(path);

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "analysis/Analysis.h"
+#include "common/Utf8.h"
 #include "images/Images.h"
 #include "report/cli/CliParts.h"
 #include "report/cli/PhotoOverlay.h"
@@ -272,6 +273,30 @@ int PhotoCommands::photos(std::ostream& out, std::ostream& err) const {
     inputs.add(p.path, p.path);
     if (!p.reference) files.push_back(p.file), numbers.push_back(static_cast<int>(i + 1));
   }
+  // A picture listed twice (under any name) is refused; two pictures at one knife position
+  // are said, as one of them may be typed wrong.
+  std::map<FileId, std::size_t> seen;
+  std::map<double, std::size_t> at;
+  const auto field = [](std::size_t i) { return "pictures[" + std::to_string(i + 1) + "]"; };
+  for (std::size_t i = 0; i < input.pictures.size(); ++i) {
+    const PictureEntry& p = input.pictures[i];
+    if (const auto id = fileId(p.path)) {
+      if (const auto [first, fresh] = seen.emplace(*id, i); !fresh) {
+        err << "cuchilla-report: " << file_ << ": " << field(i)
+            << ".file: " << formatText(tr("the same picture as %s"), field(first->second).c_str())
+            << "\n";
+        return 2;
+      }
+    }
+    if (p.reference) continue;
+    if (const auto [first, fresh] = at.emplace(p.position, i); !fresh) {
+      err << "cuchilla-report: " << tr("warning") << ": " << file_ << ": "
+          << formatText(tr("%s and %s are at one knife position, %s %s"),
+                        field(first->second).c_str(), field(i).c_str(),
+                        number(p.position, input.test.units).c_str(), unitName(input.test.units))
+          << "\n";
+    }
+  }
   std::vector<std::string> overlays;
   if (!overlay_.empty()) {
     for (const std::string& name : overlayNames(files, numbers)) {
@@ -292,12 +317,19 @@ int PhotoCommands::photos(std::ostream& out, std::ostream& err) const {
   std::string referenceFile;
   try {
     for (const PictureEntry& p : input.pictures) {
+      std::vector<std::string> warnings;
+      analysis::Raster raster = images::readImage(p.path, true, &warnings);
+      // What the library warned of, named by the picture, as the program's own warnings.
+      for (const std::string& warning : warnings) {
+        err << "cuchilla-report: " << tr("warning") << ": " << p.path << ": "
+            << escapeControls(warning) << "\n";
+      }
       if (p.reference) {
-        reference = images::readImage(p.path, true);
+        reference = std::move(raster);
         hasReference = true;
         referenceFile = p.file;
       } else {
-        rasters.push_back(images::readImage(p.path, true));
+        rasters.push_back(std::move(raster));
         positions.push_back(p.position);
       }
     }
@@ -393,6 +425,13 @@ int PhotoCommands::simulate(std::ostream& out, std::ostream& err) const {
   if (!withdrawn_ && simulate_->count("--position") == 0) {
     err << "cuchilla-report: simulate: " << tr("--position P or --withdrawn is needed") << "\n";
     return 2;
+  }
+  for (const auto& [name, value] :
+       {std::pair{"--position", position_}, {"--source-width", sourceWidth_}}) {
+    if (!std::isfinite(value)) {
+      err << "cuchilla-report: " << formatText(tr("%s: must be a finite number"), name) << "\n";
+      return 2;
+    }
   }
   int width = 0, height = 0;
   char x = 0, rest = 0;
