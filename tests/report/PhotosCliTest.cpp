@@ -351,6 +351,22 @@ TEST(Photos, PicturesThatWouldReadWrongAreRefusedOrSaid) {
             "cuchilla-report: warning: " + (png / "p05.png").string() + ": tEXt: CRC error\n");
 }
 
+// Knife positions far past any travel are written in a few significant digits, not in
+// hundreds of them.
+TEST(Photos, HugePositionsAreWrittenShort) {
+  const fs::path dir = scratch();
+  copyExample(dir, false, [](std::string toml) {
+    for (std::size_t at = 0; (at = toml.find("position = ", at)) != std::string::npos; ++at)
+      toml.insert(toml.find('\n', at), "e300");
+    return toml;
+  });
+  const Outcome r = run("photos " + (dir / "pictures.toml").string(), logs(dir));
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "cuchilla-report: " + (dir / "pictures.toml").string() +
+                       ": zone 1: too few usable pictures about its null; add pictures between "
+                       "2e+299 and 3e+299 mm\n");
+}
+
 // Pictures that take more memory than the run has end it with a message and status 5, not
 // an abort. (The sanitizers' run time needs more address space than any such limit.)
 #if !defined(__SANITIZE_ADDRESS__)

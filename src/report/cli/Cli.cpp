@@ -143,10 +143,10 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
     out << app.help();
-    return 0;
+    return finishOutput(out, err);
   } catch (const CLI::CallForVersion&) {
     out << versionText() << "\n";
-    return 0;
+    return finishOutput(out, err);
   } catch (const CLI::ParseError& error) {
     // The help to read is the subcommand's, when the command line named one.
     const auto named = app.get_subcommands();
@@ -251,8 +251,7 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
     }
   }
   findWriter(format)->write(report, out);
-  out.flush();
-  return out ? 0 : 1;
+  return finishOutput(out, err);
 }
 
 }  // namespace cuchilla::report

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "common/Utf8.h"
 #include "report/cli/CliParts.h"
 #include "report/cli/DrawingModule.h"
 #include "report/messages/Messages.h"
@@ -125,8 +126,9 @@ int HistoryCommands::run(std::ostream& out, std::ostream& err) {
                           ? tr("%s is not of the mirror of %s: a diameter of %g mm, not %g mm")
                           : tr("%s is not of the mirror of %s: R = %g mm, more than 0.5 %% from "
                                "%g mm"),
-                      testName(*mismatch->other).c_str(), testName(*mismatch->first).c_str(),
-                      mismatch->otherMm, mismatch->firstMm)
+                      escapeControls(testName(*mismatch->other)).c_str(),
+                      escapeControls(testName(*mismatch->first)).c_str(), mismatch->otherMm,
+                      mismatch->firstMm)
         << "\n";
     return 2;
   }
@@ -148,8 +150,7 @@ int HistoryCommands::run(std::ostream& out, std::ostream& err) {
     err << "cuchilla-report: " << error.what() << "\n";
     return 1;
   }
-  out.flush();
-  return out ? 0 : 1;
+  return finishOutput(out, err);
 }
 
 }  // namespace cuchilla::report

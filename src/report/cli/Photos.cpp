@@ -42,7 +42,10 @@ std::string fill(std::string text, const std::vector<std::pair<std::string, std:
   return text;
 }
 
+// A length in the fixed decimals a dial indicator shows; one far past any knife's travel in
+// six significant digits, not in hundreds.
 std::string number(double value, Units units) {
+  if (!(std::abs(value) < 1e6)) return format("%.6g", value);
   return format(units == Units::Inches ? "%.5f" : "%.4f", value);
 }
 
@@ -416,8 +419,7 @@ int PhotoCommands::photos(std::ostream& out, std::ostream& err) const {
     out << "\n";
     writeText(report, out);
   }
-  out.flush();
-  return out ? 0 : 1;
+  return finishOutput(out, err);
 }
 
 int PhotoCommands::simulate(std::ostream& out, std::ostream& err) const {
