@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "../../fuzz/PictureFiles.h"
 #include "analysis/Analysis.h"
 #include "images/Images.h"
 
@@ -23,6 +24,8 @@ namespace {
 
 using analysis::Disc;
 using analysis::Raster;
+using fuzz::inkedJpeg;
+using fuzz::png16;
 
 // A disc that does not lie in the picture is refused before any window is laid out (the
 // map's memory reserved from the disc, and its pixel arithmetic in int, would overflow);
@@ -99,40 +102,6 @@ TEST(HostileImages, AJpegCutShortOrCorruptIsRefused) {
   }
 }
 
-// A PNG of 16 bits as libpng's own reader writes it (rows big-endian), of any colour type,
-// interlaced or not.
-std::vector<std::uint8_t> png16(int width, int height, int colourType, bool interlaced,
-                                const std::vector<std::uint16_t>& samples) {
-  std::vector<std::uint8_t> out;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return {};
-  }
-  png_set_write_fn(
-      png, &out,
-      [](png_structp p, png_bytep data, png_size_t n) {
-        auto* v = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(p));
-        v->insert(v->end(), data, data + n);
-      },
-      nullptr);
-  png_set_IHDR(png, info, width, height, 16, colourType,
-               interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  if (std::endian::native == std::endian::little) png_set_swap(png);
-  const std::size_t rowLength = samples.size() / height;
-  std::vector<png_bytep> rows;
-  std::vector<std::uint16_t> copy = samples;
-  for (int y = 0; y < height; ++y)
-    rows.push_back(reinterpret_cast<png_bytep>(copy.data() + rowLength * y));
-  png_write_image(png, rows.data());
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return out;
-}
-
 // 16-bit samples are read as they are stored (8 · 257 stays 8 · 257, and 8 in 8 bits), not
 // taken for linear light and turned into sRGB; alpha lays the picture on black; colour read
 // as grey is the mean of the channels.
@@ -177,37 +146,6 @@ TEST(HostileImages, SixteenBitPngSamplesAreReadAsStored) {
   // Orientation 6: the stored left column, bottom up, is the upright top row.
   EXPECT_EQ(turned.wide[0], ramp[(h - 1) * w]);
   EXPECT_EQ(analysis::toGrey(picture).wide, ramp);
-}
-
-// A JPEG of printing inks (CMYK, or YCCK), as Adobe's programs write them: the inks stored
-// inverted (255 for none).
-std::vector<std::uint8_t> inkedJpeg(J_COLOR_SPACE space, const std::uint8_t stored[4]) {
-  jpeg_compress_struct info{};
-  jpeg_error_mgr errors{};
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = 16;
-  info.image_height = 8;
-  info.input_components = 4;
-  info.in_color_space = JCS_CMYK;
-  jpeg_set_defaults(&info);
-  jpeg_set_colorspace(&info, space);
-  jpeg_set_quality(&info, 95, TRUE);
-  jpeg_start_compress(&info, TRUE);
-  std::vector<std::uint8_t> row;
-  for (int x = 0; x < 16; ++x) row.insert(row.end(), stored, stored + 4);
-  while (info.next_scanline < info.image_height) {
-    JSAMPROW r = row.data();
-    jpeg_write_scanlines(&info, &r, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  std::vector<std::uint8_t> bytes(buffer, buffer + size);
-  std::free(buffer);
-  return bytes;
 }
 
 TEST(HostileImages, CmykAndYcckJpegsAreReadAsRgb) {
