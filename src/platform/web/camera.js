@@ -42,6 +42,7 @@
       typed: 'Lecturas escritas en la pantalla de lecturas.',
       'no-memory': 'No queda memoria para más fotos: quite algunas o use fotos más pequeñas.',
       unreadable: 'No se puede leer la foto %s.',
+      cutShort: 'La foto %s está cortada o dañada.',
       notAtReadings: 'Lleve el programa a la pantalla de lecturas (menú principal, 3) o al menú principal.',
     },
     en: {
@@ -68,6 +69,7 @@
       typed: 'Readings typed into the readings screen.',
       'no-memory': 'No memory is left for more pictures: remove some or use smaller ones.',
       unreadable: 'The picture %s cannot be read.',
+      cutShort: 'The picture %s is cut short or damaged.',
       notAtReadings: 'Bring the program to the readings screen (main menu, 3) or to the main menu.',
     },
   }[language];
@@ -338,6 +340,27 @@
   // Pictures from files, each at the position in the field when it was chosen (one at a
   // time, as a phone's camera app gives them), or as the reference. JPEG and PNG are
   // decoded by the browser, turned upright by their EXIF orientation.
+  // Whether a JPEG ends before its end-of-image marker (a file cut short, which the browser
+  // draws with its missing part grey, to be read wrong without a word): its markers walked
+  // to the first scan, then the end looked for after it (0xFF 0xD9 cannot occur inside the
+  // scans' data).
+  function jpegCutShort(bytes) {
+    if (bytes.length < 4 || bytes[0] !== 0xff || bytes[1] !== 0xd8) return false;
+    let at = 2;
+    for (;;) {
+      if (at + 4 > bytes.length || bytes[at] !== 0xff) return true;
+      const marker = bytes[at + 1];
+      if (marker === 0xda) break;
+      if (marker === 0xff) at += 1;  // a fill byte
+      else if (marker === 0x01 || (marker >= 0xd0 && marker <= 0xd7)) at += 2;  // no length
+      else at += 2 + ((bytes[at + 2] << 8) | bytes[at + 3]);
+    }
+    for (let i = at + 2; i + 1 < bytes.length; ++i) {
+      if (bytes[i] === 0xff && bytes[i + 1] === 0xd9) return false;
+    }
+    return true;
+  }
+
   $('camera-files').addEventListener('change', async function (event) {
     const files = Array.from(event.target.files);
     event.target.value = '';
@@ -345,6 +368,10 @@
     for (const file of files) {
       let bitmap;
       try {
+        if (jpegCutShort(new Uint8Array(await file.arrayBuffer()))) {
+          message.textContent = WORDS.cutShort.replace('%s', file.name);
+          return;
+        }
         bitmap = await createImageBitmap(file, {imageOrientation: 'from-image'});
       } catch (error) {
         message.textContent = WORDS.unreadable.replace('%s', file.name);
