@@ -63,14 +63,14 @@ void jpegFail(j_common_ptr info) {
 
 // libjpeg warns, and goes on with grey blocks, where the data run out or are corrupt: such a
 // picture is refused, as an analysis of made-up blocks would read wrong without a word.
-// Other warnings (an unknown JFIF version) are not printed.
+// Other warnings (an unknown JFIF version, a stray byte before a marker that some cameras
+// write, with every block read) are not printed.
 void jpegWarn(j_common_ptr info, int level) {
   if (level != -1) return;  // trace messages
   switch (info->err->msg_code) {
     case JWRN_JPEG_EOF:
     case JWRN_HIT_MARKER:
     case JWRN_MUST_RESYNC:
-    case JWRN_EXTRANEOUS_DATA:
     case JWRN_NOT_SEQUENTIAL:
     case JWRN_BOGUS_PROGRESSION:
     case JWRN_HUFF_BAD_CODE:

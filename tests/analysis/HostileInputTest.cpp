@@ -81,6 +81,11 @@ TEST(HostileImages, AJpegCutShortOrCorruptIsRefused) {
   const std::vector<std::uint8_t> whole = fileBytes(CUCHILLA_SOURCE_DIR "/examples/photos/p05.jpg");
   ASSERT_GT(whole.size(), 1000u);
   EXPECT_EQ(images::decodeImage(whole, "p05.jpg", true).width, 640);
+  // A stray byte before the end marker, as some cameras write it, with every block there.
+  std::vector<std::uint8_t> stray = whole;
+  stray.insert(stray.end() - 2, 0);
+  EXPECT_EQ(images::decodeImage(stray, "p05.jpg", true).samples,
+            images::decodeImage(whole, "p05.jpg", true).samples);
   std::vector<std::uint8_t> corrupt = whole;
   // A marker in the middle of the entropy-coded data.
   corrupt[corrupt.size() / 2] = 0xff;
