@@ -48,8 +48,10 @@ for target in $targets; do
         -artifact_prefix="$OLDPWD/$findings/" "$corpus" >"$log" 2>&1) &&
      ! cat "$logs"/fuzz-*.log 2>/dev/null |
        grep -a -q -E 'property failed|runtime error|ERROR:|SUMMARY'; then
-    runs=$(cat "$log" "$logs"/fuzz-*.log 2>/dev/null |
-           awk '/stat::number_of_executed_units/ { n += $2 } END { print n }')
+    # The processes of -jobs each count their own (their parent repeats their logs).
+    counted=$(ls "$logs"/fuzz-*.log 2>/dev/null || echo "$log")
+    # shellcheck disable=SC2086
+    runs=$(cat $counted | awk '/stat::number_of_executed_units/ { n += $2 } END { print n }')
     echo "fuzz_$target: $runs executions in $((SECONDS - started)) s, nothing found"
   else
     cat "$logs"/fuzz-*.log >>"$log" 2>/dev/null || true
