@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -105,6 +106,19 @@ TEST(Photos, FindTheModelsReadingsAndReportThemAsASet) {
     ++overlays;
   }
   EXPECT_EQ(overlays, 26);
+  // In the text, a mirror this good has figures of nine characters (1/28903.1) that stay
+  // apart from the column before them: each figure row is its name and six figures.
+  const Outcome text = run("photos " + kExample + "pictures.toml", dir);
+  ASSERT_EQ(text.status, 0) << text.err;
+  for (const char* name : {"P-V about the best parabola", "RMS about the best focus"}) {
+    const std::size_t at = text.out.find(name);
+    ASSERT_NE(at, std::string::npos) << name;
+    std::istringstream row(
+        text.out.substr(at + std::strlen(name), text.out.find('\n', at) - at - std::strlen(name)));
+    std::vector<std::string> figures;
+    for (std::string figure; row >> figure;) figures.push_back(figure);
+    EXPECT_EQ(figures.size(), 6u) << name << ": " << text.out.substr(at, 120);
+  }
 }
 
 TEST(Photos, RefuseWithWhatWouldHelp) {
