@@ -566,6 +566,50 @@ describe('the web page', () => {
     await run.close();
   });
 
+  // A mistyped reading (26 for 2.6) and the readings typed again (menu choice 3): the panel
+  // names the far set, leaves it out at a click, says which sets it used and the command
+  // that gives the same report, and the downloaded record on that command line gives the
+  // panel's document; put back, the report is that of both sets again.
+  test('a mistyped set left out and put back: the JSON of cuchilla-report --drop-set', async () => {
+    const run = await replay('tests/web/mistyped-set.keys');
+    const {page} = run;
+    const both = await pageReport(page);
+    assert.deepEqual(both.far_set, {number: 1, name: 'set 1'});
+    const recordFile = await downloadedRecord(page, run.outDir);
+    const record = basename(recordFile);
+    const native = (args) => nativeReport(run.outDir, record, ['--sets', 'same-mirror', ...args]);
+    assert.deepEqual(jsonDifferences(both, native([])), [], 'both sets');
+    const notes = () => page.textContent('#report-set-notes');
+    assert.match(await notes(), /set 1.*far/);
+    assert.match(await notes(), /uses sets 1, 2/);
+    const shown = async (dropped) => {
+      await page.waitForFunction((wanted) => {
+        const json = document.getElementById('report').dataset.json;
+        return json !== '' && JSON.stringify((JSON.parse(json).dropped_sets || []).map((set) => set.number)) === wanted;
+      }, JSON.stringify(dropped), {timeout: WAIT_TIMEOUT_MS});
+      return pageReport(page);
+    };
+    await page.click('#report-set-notes .far-set button');
+    const without = await shown([1]);
+    assert.deepEqual(without.dropped_sets, [{number: 1, name: 'set 1'}]);
+    assert.deepEqual(jsonDifferences(without, native(['--drop-set', '1'])), [], 'set 1 left out');
+    assert.deepEqual(without.zones.map((zone) => zone.readings), [[0], [1.1], [2.5]]);
+    assert.match(await notes(), /uses sets 2\./);
+    assert.doesNotMatch(await notes(), /far/);
+    assert.ok((await notes()).includes(`cuchilla-report ${record} --sets same-mirror --drop-set 1`),
+              await notes());
+    assert.equal(await page.textContent('#report-sets tr:nth-child(2) button'), 'Put back');
+    assert.ok(await page.isDisabled('#report-sets tr:nth-child(3) button'), 'the last set stays');
+    await page.click('#report-sets tr:nth-child(2) button');
+    assert.deepEqual(jsonDifferences(await shown([]), both), [], 'put back');
+    // The other set left out by its own row's button.
+    await page.click('#report-sets tr:nth-child(3) button');
+    assert.deepEqual(jsonDifferences(await shown([2]), native(['--drop-set', '2'])),
+                     [], 'set 2 left out');
+    assert.deepEqual(run.errors, []);
+    await run.close();
+  });
+
   // A phone held upright: the keypad shows by itself (a touch screen, no keyboard) below a
   // screen as wide as the phone, thumb-sized; the worked example typed by tapping it alone
   // gives the headless program's screens and tones, and nothing leaves the viewport.
