@@ -74,7 +74,10 @@
   const setName = (name) => name.replace(/^set (\d+)$/, (_, n) => `${REPORT_WORDS.set.toLowerCase()} ${n}`);
 
   const fixed = (x, digits) => (typeof x === 'number' ? x.toFixed(digits) : '—');
-  const fraction = (waves) => (waves > 0 ? 'λ/' + (1 / waves).toFixed(1) : '—');
+  // A wavefront error as a fraction of the wavelength (λ/4), in waves from one wave up (where
+  // λ/N would round to λ/1.0 or less), 0 as 0.
+  const fraction = (waves) => (typeof waves !== 'number' ? '—' : waves === 0 ? '0'
+      : waves < 1 ? 'λ/' + (1 / waves).toFixed(1) : waves.toFixed(2) + ' λ');
 
   function element(tag, text) {
     const made = document.createElement(tag);
@@ -113,7 +116,7 @@
     const table = document.getElementById('report-zones');
     table.textContent = '';
     const units = doc.input.units;
-    const sets = doc.sets.map((set) => set.name);
+    const sets = doc.sets.map((set) => setName(set.name));
     row(table, [REPORT_WORDS.zone, `h (${units})`, 'T', ...sets, 'x', 'σ', 'e', 'H (λ)',
                 'H (nm)', ''], true);
     doc.zones.forEach(function (zone, i) {
@@ -250,6 +253,11 @@
     if (shownReport !== null) {
       page.download(new Blob([shownReport.page.document], {type: 'application/json'}),
                baseName() + '.report.json');
+    }
+  });
+  document.getElementById('download-csv').addEventListener('click', function () {
+    if (shownReport !== null) {
+      page.download(new Blob([shownReport.page.csv], {type: 'text/csv'}), baseName() + '.csv');
     }
   });
   document.getElementById('download-plot-svg').addEventListener('click', function () {

@@ -525,9 +525,18 @@ describe('the web page', () => {
     const plot = readFileSync(await downloaded('#download-plot-svg'), 'utf8');
     assert.match(plot, /^<svg xmlns="http:\/\/www.w3.org\/2000\/svg"/);
     assert.equal((plot.match(/<path /g) || []).length, 1 + 2, 'the profile and each set\'s');
+    assert.match(plot, /Millies-Lacroix/, 'the band\'s panel');
     const png = readScreenPng(await downloaded('#download-plot-png'));
-    // The layout of `cuchilla-report --plot` (900 x 560), drawn at twice its size.
-    assert.deepEqual([png.width, png.height], [2 * 900, 2 * 560]);
+    // The layout of `cuchilla-report --plot --tolerance` (the profile and the readings within
+    // the band), drawn at twice its size.
+    execFileSync(cuchillaReport, [basename(recordFile), '--sets', 'same-mirror', '--plot', 'native.svg',
+                                  '--tolerance'], {cwd: run.outDir});
+    const size = readFileSync(join(run.outDir, 'native.svg'), 'utf8').match(/width="([\d.]+)pt" height="([\d.]+)pt"/);
+    assert.deepEqual([png.width, png.height], [2 * Number(size[1]), 2 * Number(size[2])]);
+    // The zone table as `cuchilla-report --format csv` writes it.
+    assert.equal(readFileSync(await downloaded('#download-csv'), 'utf8'),
+                 execFileSync(cuchillaReport, [basename(recordFile), '--sets', 'same-mirror', '--format', 'csv'],
+                              {cwd: run.outDir, encoding: 'utf8'}));
     const mask = readFileSync(await downloaded('#download-mask'), 'utf8');
     assert.equal(mask, await page.evaluate(() => Module.page.maskSvg()));
     assert.equal((mask.match(/class="opening"/g) || []).length, 2 * 3);
@@ -579,6 +588,10 @@ describe('the web page', () => {
     const record = basename(recordFile);
     const native = (args) => nativeReport(run.outDir, record, ['--sets', 'same-mirror', ...args]);
     assert.deepEqual(jsonDifferences(both, native([])), [], 'both sets');
+    // Errors of many waves in waves, an interval from 0 with its 0.
+    const figures = await page.textContent('#report-figures');
+    assert.doesNotMatch(figures, /λ\/0\.|—,/, figures);
+    assert.match(figures, /wavefront \d+\.\d\d λ/, figures);
     const notes = () => page.textContent('#report-set-notes');
     assert.match(await notes(), /set 1.*far/);
     assert.match(await notes(), /uses sets 1, 2/);
