@@ -704,6 +704,31 @@ describe('the web page', () => {
     await close();
   });
 
+  // A tap on the screen is a key where the program waits for any key (the introduction)
+  // and nothing where it waits for a number: there the keypad's keys alone are typed.
+  test('a phone: a tap on the screen is any key, and nothing at a number\'s prompt', async () => {
+    const {page, errors, close} = await openPage(PHONE);
+    const journal = () => page.evaluate(() => Module.page.call('run.journal').then(
+        (answer) => (answer.value === null ? '' : answer.value.text)));
+    const place = () => page.evaluate(() => Module.page.call('run.state').then((answer) => answer.value.prompt));
+    await waitForWait(page, 1);
+    assert.equal(await place(), 'any-key');
+    await page.tap('#screen');
+    await waitForWait(page, 2);
+    assert.equal(await place(), 'none', 'the diameter\'s prompt');
+    const typed = await journal();
+    assert.notEqual(typed, '', 'the tap kept in the journal as a key');
+    await page.tap('#screen');
+    await page.tap('#screen-lines');
+    await place();  // a round trip after the taps' own
+    assert.equal(await journal(), typed, 'no key at a number\'s prompt');
+    await tapKey(page, '2');
+    await page.waitForFunction(() => document.getElementById('screen-lines').textContent.includes('? 2'),
+                               null, {timeout: WAIT_TIMEOUT_MS});
+    assert.deepEqual(errors, []);
+    await close();
+  });
+
   // On a phone (the keypad shown) full screen takes the screen and the keypad, every key
   // within the screen and reaching the program, and a control over the screen's corner
   // leaves it; upright and sideways.
