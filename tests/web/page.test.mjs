@@ -1586,7 +1586,7 @@ jsonschema.Draft202012Validator(schema).validate(json.load(open(sys.argv[2], enc
     await context.close();
   });
 
-  test('the help speaks the browser\'s language and links the guide', async () => {
+  test('the help and the manifest speak the browser\'s language, the help links the guide', async () => {
     for (const [locale, lang, guide, title] of [
       ['es-AR', 'es', 'guide.html', 'guía para el constructor de espejos'],
       ['en-GB', 'en', 'guide.en.html', 'a guide for the mirror maker'],
@@ -1595,6 +1595,11 @@ jsonschema.Draft202012Validator(schema).validate(json.load(open(sys.argv[2], enc
       const page = await context.newPage();
       await page.goto(server.url);
       assert.equal(await page.evaluate(() => document.documentElement.lang), lang, locale);
+      // The app named in the page's language, one app (its id) in either.
+      const manifest = await page.evaluate(() => fetch(document.querySelector('link[rel="manifest"]').href)
+          .then((answer) => answer.json()));
+      assert.deepEqual([manifest.lang, manifest.id], [lang, './'], locale);
+      assert.match(manifest.name, lang === 'es' ? /prueba de Foucault/ : /Foucault test/, locale);
       const link = page.locator('#help a[href$=".html"]:visible');
       assert.equal(await link.getAttribute('href'), guide, locale);
       await link.click();
