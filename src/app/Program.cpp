@@ -43,12 +43,12 @@ void showIntroduction(TextConsole& console) {
   line(std::string("cuchilla, versión ") + kVersion);
   console.tabTo(20);
   line("reducción de la prueba de Foucault por zonas");
-  console.readKey();
 }
 
 void runProgram(Session& session) {
   MirrorTest& test = session.test;
   showIntroduction(session.console);
+  waitAnyKey(session);
   drawTitleArtwork(session.console, session.graphics, test.titleImage, test.lightCheckerTile);
 
   // Where the next pass through the phases starts.

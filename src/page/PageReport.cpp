@@ -59,7 +59,9 @@ std::string problem(const InputError& error) {
 // zone_radius, average, drop_sets: the numbers of the sets left out): {"document": the
 // report's JSON text, "radii": r0..rN, "profile": the surface there about the best parabola
 // in waves, "sets": [{"name", "profile"}], "wavelength_nm", "plot_svg": the plot as
-// `cuchilla-report --plot` draws it (writers/PlotSvg), in the page's language}.
+// `cuchilla-report --plot --tolerance` draws it (writers/PlotSvg: the profile and the
+// readings within the Millies-Lacroix band), in the page's language, "csv": the zone table as
+// `cuchilla-report --format csv` writes it}.
 json reportOf(const cuchilla::page::Request& request) {
   const json& arguments = request.arguments;
   try {
@@ -78,7 +80,8 @@ json reportOf(const cuchilla::page::Request& request) {
         {"profile", report.profile},
         {"sets", sets},
         {"wavelength_nm", report.input.wavelengthNm},
-        {"plot_svg", plotSvg(plotGeometry(report),
+        {"csv", csvReport(report)},
+        {"plot_svg", plotSvg(plotGeometry(report, true),
                              plotLines(report, translatedPlotTexts(report.input.sets.size())))}};
   } catch (const InputError& error) {
     refuse(error);

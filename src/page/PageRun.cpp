@@ -38,6 +38,8 @@ const char* promptName(ProgramPlace::Prompt prompt) {
       return "choice";
     case ProgramPlace::Prompt::Reading:
       return "reading";
+    case ProgramPlace::Prompt::AnyKey:
+      return "any-key";
     case ProgramPlace::Prompt::None:
       break;
   }

@@ -385,6 +385,20 @@ Module['instantiateWasm'] = function (imports, receiveInstance) {
   }
   new MutationObserver(showScreenLines).observe(canvas, {attributes: true, attributeFilter: ['data-state']});
 
+  // A tap (a finger or a pen) on the screen, or on its large view of the prompt, is a key
+  // where the program waits for any key (its place, run.state, says so): a space.
+  function tapped(event) {
+    if (event.pointerType === 'mouse' || canvas.dataset.state !== 'waiting') return;
+    page.call('run.state').then(function (answer) {
+      if ('value' in answer && answer.value.prompt === 'any-key') {
+        page.startAudio();
+        page.typeKey(page.keyNamed(' '));
+      }
+    });
+  }
+  box.addEventListener('pointerup', tapped);
+  screenLines.addEventListener('pointerup', tapped);
+
   // The screen is kept awake (Screen Wake Lock, where the browser has it) while a test is
   // typed (from the program's first key to its end) and while the camera runs. The browser
   // lets the lock go when the page is hidden: it is asked for again when the page shows.

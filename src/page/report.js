@@ -24,10 +24,16 @@
   const REPORT_WORDS = {
     es: {chord: 'Respecto de la cuerda (1/n de las pantallas)', parabola: 'Respecto de la mejor parábola',
          conic: 'Cónica que mejor ajusta', none: 'no se puede saber', zone: 'Zona', set: 'Serie',
-         pv: 'P-V sup. (λ)', rmsSet: 'RMS sup. (λ)', radius: 'radio', height: 'altura'},
+         pv: 'P-V sup. (λ)', rmsSet: 'RMS sup. (λ)', radius: 'radio', height: 'altura',
+         drop: 'Dejar fuera', keep: 'Volver a usar', left: 'fuera', used: 'El informe usa las series ',
+         far: (name) => `Las lecturas de la ${name} quedan lejos de las demás: ¿dejarla fuera?`,
+         command: 'En la línea de órdenes: '},
     en: {chord: 'About the chord (the screens\' 1/n)', parabola: 'About the best parabola',
          conic: 'Best-fit conic', none: 'cannot be told', zone: 'Zone', set: 'Set',
-         pv: 'surface P-V (λ)', rmsSet: 'surface RMS (λ)', radius: 'radius', height: 'height'},
+         pv: 'surface P-V (λ)', rmsSet: 'surface RMS (λ)', radius: 'radius', height: 'height',
+         drop: 'Leave out', keep: 'Put back', left: 'left out', used: 'The report uses sets ',
+         far: (name) => `The readings of ${name} lie far from the others: leave it out?`,
+         command: 'On the command line: '},
   }[language];
   // The words the program's catalog has, in the page's language, from the program itself:
   // added to REPORT_WORDS before the first report is shown.
@@ -52,11 +58,26 @@
     const value = (id) => document.getElementById(id).value;
     return {source: value('option-source'), inner_edge: Number(value('option-inner-edge')) || 0,
             wavelength_nm: Number(value('option-wavelength')) || 560,
-            zone_radius: value('option-zone-radius'), average: value('option-average')};
+            zone_radius: value('option-zone-radius'), average: value('option-average'),
+            drop_sets: droppedSets};
   }
+  // The numbers (from 1) of the sets the user left out of the report: kept while the same
+  // run's record is reported (a set added by a new reduction keeps them out), forgotten
+  // for another record.
+  let droppedSets = [];
+  function dropSet(number, dropped) {
+    droppedSets = dropped ? [...droppedSets, number].sort((a, b) => a - b)
+                          : droppedSets.filter((n) => n !== number);
+    showReport();
+  }
+  // A set's name as the page says it: a record's unnamed sets, `set N`, in its language.
+  const setName = (name) => name.replace(/^set (\d+)$/, (_, n) => `${REPORT_WORDS.set.toLowerCase()} ${n}`);
 
   const fixed = (x, digits) => (typeof x === 'number' ? x.toFixed(digits) : '—');
-  const fraction = (waves) => (waves > 0 ? 'λ/' + (1 / waves).toFixed(1) : '—');
+  // A wavefront error as a fraction of the wavelength (λ/4), in waves from one wave up (where
+  // λ/N would round to λ/1.0 or less), 0 as 0.
+  const fraction = (waves) => (typeof waves !== 'number' ? '—' : waves === 0 ? '0'
+      : waves < 1 ? 'λ/' + (1 / waves).toFixed(1) : waves.toFixed(2) + ' λ');
 
   function element(tag, text) {
     const made = document.createElement(tag);
@@ -95,7 +116,7 @@
     const table = document.getElementById('report-zones');
     table.textContent = '';
     const units = doc.input.units;
-    const sets = doc.sets.map((set) => set.name);
+    const sets = doc.sets.map((set) => setName(set.name));
     row(table, [REPORT_WORDS.zone, `h (${units})`, 'T', ...sets, 'x', 'σ', 'e', 'H (λ)',
                 'H (nm)', ''], true);
     doc.zones.forEach(function (zone, i) {
@@ -104,15 +125,50 @@
                   fixed(zone.spread, 3), fixed(zone.error, 3), fixed(zone.height, 4),
                   fixed(zone.height * doc.input.wavelength_nm, 1), zone.outlier ? '!' : '']);
     });
+    showSets(doc);
+  }
+
+  // Every set of the test, those the report used with their figures and those left out,
+  // each with a button that leaves it out or puts it back; which sets the report used, the
+  // set it finds far from the others, and the command that gives the same report.
+  function showSets(doc) {
     const setTable = document.getElementById('report-sets');
+    const notes = document.getElementById('report-set-notes');
     setTable.textContent = '';
-    if (doc.sets.length > 1) {
-      row(setTable, [REPORT_WORDS.set, REPORT_WORDS.pv, REPORT_WORDS.rmsSet], true);
-      for (const set of doc.sets) {
-        row(setTable, [set.name, fixed(set.best_parabola_surface_pv_waves, 4),
-                       fixed(set.surface_rms_waves, 4)]);
-      }
+    notes.textContent = '';
+    const dropped = new Map((doc.dropped_sets || []).map((set) => [set.number, set.name]));
+    const count = doc.sets.length + dropped.size;
+    if (count < 2) return;
+    const W = REPORT_WORDS;
+    row(setTable, [W.set, W.pv, W.rmsSet, ''], true);
+    const used = [];
+    let next = 0;
+    for (let number = 1; number <= count; ++number) {
+      const isDropped = dropped.has(number);
+      const set = isDropped ? {name: dropped.get(number)} : doc.sets[next++];
+      if (!isDropped) used.push(number);
+      row(setTable, [setName(set.name), isDropped ? W.left : fixed(set.best_parabola_surface_pv_waves, 4),
+                     isDropped ? '' : fixed(set.surface_rms_waves, 4), '']);
+      const button = element('button', isDropped ? W.keep : W.drop);
+      button.type = 'button';
+      button.dataset.set = String(number);
+      button.disabled = !isDropped && doc.sets.length === 1;  // the report needs one set
+      button.addEventListener('click', () => dropSet(number, !isDropped));
+      setTable.rows[setTable.rows.length - 1].cells[3].appendChild(button);
     }
+    const line = (text) => notes.appendChild(element('p', text));
+    line(W.used + used.join(', ') + '.');
+    if (doc.far_set) {
+      const far = line(W.far(setName(doc.far_set.name)) + ' ');
+      far.className = 'far-set';
+      const button = element('button', W.drop);
+      button.type = 'button';
+      button.addEventListener('click', () => dropSet(doc.far_set.number, true));
+      far.appendChild(button);
+    }
+    const command = line(W.command);
+    command.appendChild(element('code', `cuchilla-report ${reportSource.name} --sets same-mirror` +
+                                        droppedSets.map((n) => ` --drop-set ${n}`).join('')));
   }
 
   // The plot, drawn by the program from the same layout as `cuchilla-report --plot`.
@@ -133,8 +189,14 @@
                                          options: reportOptions()});
     }).then(function (answer) {
       if (ask !== asked) return;
-      for (const id of ['report-figures', 'report-zones', 'report-sets', 'report-plot']) {
+      for (const id of ['report-figures', 'report-zones', 'report-sets', 'report-set-notes', 'report-plot']) {
         document.getElementById(id).textContent = '';
+      }
+      if ('refusal' in answer && droppedSets.length > 0) {
+        // Sets left out of a test that no longer has them (the run went on to another
+        // mirror): the report of every set.
+        droppedSets = [];
+        return showReport();
       }
       if ('refusal' in answer) {
         shownReport = null;
@@ -158,7 +220,9 @@
     setTimeout(function () {
       page.call('run.record').then(function (answer) {
         if ('refusal' in answer || answer.value === null) return;
-        reportSource = {record: answer.value.text, name: answer.value.name + '.json'};
+        const name = answer.value.name + '.json';
+        if (reportSource === null || reportSource.name !== name) droppedSets = [];
+        reportSource = {record: answer.value.text, name};
         showReport();
       });
     }, 0);
@@ -176,6 +240,7 @@
     if (!file) return;
     file.text().then(function (text) {
       reportSource = {record: text, name: file.name};
+      droppedSets = [];
       showReport();
       event.target.value = '';
     });
@@ -188,6 +253,11 @@
     if (shownReport !== null) {
       page.download(new Blob([shownReport.page.document], {type: 'application/json'}),
                baseName() + '.report.json');
+    }
+  });
+  document.getElementById('download-csv').addEventListener('click', function () {
+    if (shownReport !== null) {
+      page.download(new Blob([shownReport.page.csv], {type: 'text/csv'}), baseName() + '.csv');
     }
   });
   document.getElementById('download-plot-svg').addEventListener('click', function () {

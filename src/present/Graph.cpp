@@ -181,7 +181,7 @@ void showGraph(Session& session) {
   clearInputLine(console, session.test.onGraphScreen);
   console.setColor(14);
   showErrorLine(session);
-  console.waitKey();
+  waitAnyKey(session);
 }
 
 }  // namespace cuchilla

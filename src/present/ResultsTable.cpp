@@ -42,7 +42,7 @@ void showResultsTable(Session& session) {
       }
     }
   }
-  console.readKey();
+  waitAnyKey(session);
 }
 
 }  // namespace cuchilla

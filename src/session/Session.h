@@ -14,7 +14,7 @@ namespace cuchilla {
 // zone the prompt is for. Nothing in the program reads it.
 struct ProgramPlace {
   enum class Screen { Other, MainMenu, Readings };
-  enum class Prompt { None, Choice, Reading };
+  enum class Prompt { None, Choice, Reading, AnyKey };  // AnyKey: whatever key goes on
   Screen screen = Screen::Other;
   Prompt prompt = Prompt::None;
   int zone = 0;  // the zone the prompt is for (1 on), 0 for none
@@ -30,5 +30,12 @@ struct Session {
   // Where the program is; each screen that publishes it sets it as it waits.
   ProgramPlace place = {};
 };
+
+// Waits for any key, the place published as such while it waits.
+inline void waitAnyKey(Session& session) {
+  session.place = {ProgramPlace::Screen::Other, ProgramPlace::Prompt::AnyKey, 0};
+  session.console.waitKey();
+  session.place = {};
+}
 
 }  // namespace cuchilla

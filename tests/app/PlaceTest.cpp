@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Where the program says it is (ProgramRun::place) at each of its waits for a key, over a
-// whole run: the main menu's choice, each zone's reading, and nothing elsewhere.
+// whole run: the main menu's choice, each zone's reading, the waits for any key (the
+// introduction, the results table, the graph), and nothing elsewhere.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -28,6 +29,7 @@ class PlaceWatch : public Device {
                                                                         : "other";
     name += place.prompt == ProgramPlace::Prompt::Choice    ? " choice"
             : place.prompt == ProgramPlace::Prompt::Reading ? " reading"
+            : place.prompt == ProgramPlace::Prompt::AnyKey  ? " any key"
                                                             : "";
     if (place.zone != 0) name += " " + std::to_string(place.zone);
     if (seen.empty() || seen.back() != name) seen.push_back(name);
@@ -43,22 +45,36 @@ class PlaceWatch : public Device {
   std::size_t next_ = 0;
 };
 
-TEST(ProgramPlace, NamesTheMenuAndEachZonesReadingAndNothingElse) {
+TEST(ProgramPlace, NamesTheMenuEachZonesReadingAndTheWaitsForAnyKeyAndNothingElse) {
   // The introduction, a mirror of three zones, its readings and the magnification, the main
-  // menu, choice 3 and its new readings, then the menu again with choice 5.
+  // menu, the results table (choice 1), the graph (choice 2) and its magnification, choice 3
+  // and its new readings, then the menu again with choice 5.
   PlaceWatch device(
       " 200\n1000\n3\n-1\n40\n70\n100\n"
       "0\n1.2\n2.6\n\n"
-      "3"
+      "1 2 \n3"
       "0.1\n1.1\n2.5\n\n"
       "5");
   ProgramRun run(device);
   device.run = &run;
   EXPECT_EQ(run.run(), RunEnd::Finished);
-  const std::vector<std::string> expected = {
-      "other",       "readings reading 1", "readings reading 2", "readings reading 3", "other",
-      "menu choice", "readings reading 1", "readings reading 2", "readings reading 3", "other",
-      "menu choice"};
+  const std::vector<std::string> expected = {"other any key",
+                                             "other",
+                                             "readings reading 1",
+                                             "readings reading 2",
+                                             "readings reading 3",
+                                             "other",
+                                             "menu choice",
+                                             "other any key",
+                                             "menu choice",
+                                             "other any key",
+                                             "other",
+                                             "menu choice",
+                                             "readings reading 1",
+                                             "readings reading 2",
+                                             "readings reading 3",
+                                             "other",
+                                             "menu choice"};
   EXPECT_EQ(device.seen, expected);
   EXPECT_EQ(run.place().screen, ProgramPlace::Screen::Other);
 }

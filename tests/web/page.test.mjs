@@ -525,9 +525,18 @@ describe('the web page', () => {
     const plot = readFileSync(await downloaded('#download-plot-svg'), 'utf8');
     assert.match(plot, /^<svg xmlns="http:\/\/www.w3.org\/2000\/svg"/);
     assert.equal((plot.match(/<path /g) || []).length, 1 + 2, 'the profile and each set\'s');
+    assert.match(plot, /Millies-Lacroix/, 'the band\'s panel');
     const png = readScreenPng(await downloaded('#download-plot-png'));
-    // The layout of `cuchilla-report --plot` (900 x 560), drawn at twice its size.
-    assert.deepEqual([png.width, png.height], [2 * 900, 2 * 560]);
+    // The layout of `cuchilla-report --plot --tolerance` (the profile and the readings within
+    // the band), drawn at twice its size.
+    execFileSync(cuchillaReport, [basename(recordFile), '--sets', 'same-mirror', '--plot', 'native.svg',
+                                  '--tolerance'], {cwd: run.outDir});
+    const size = readFileSync(join(run.outDir, 'native.svg'), 'utf8').match(/width="([\d.]+)pt" height="([\d.]+)pt"/);
+    assert.deepEqual([png.width, png.height], [2 * Number(size[1]), 2 * Number(size[2])]);
+    // The zone table as `cuchilla-report --format csv` writes it.
+    assert.equal(readFileSync(await downloaded('#download-csv'), 'utf8'),
+                 execFileSync(cuchillaReport, [basename(recordFile), '--sets', 'same-mirror', '--format', 'csv'],
+                              {cwd: run.outDir, encoding: 'utf8'}));
     const mask = readFileSync(await downloaded('#download-mask'), 'utf8');
     assert.equal(mask, await page.evaluate(() => Module.page.maskSvg()));
     assert.equal((mask.match(/class="opening"/g) || []).length, 2 * 3);
@@ -562,6 +571,54 @@ describe('the web page', () => {
     await page.locator('#option-inner-edge').dispatchEvent('change');
     await page.waitForFunction(() => document.getElementById('report-problem').textContent !== '');
     assert.equal(await page.getAttribute('#report', 'data-json'), '');
+    assert.deepEqual(run.errors, []);
+    await run.close();
+  });
+
+  // A mistyped reading (26 for 2.6) and the readings typed again (menu choice 3): the panel
+  // names the far set, leaves it out at a click, says which sets it used and the command
+  // that gives the same report, and the downloaded record on that command line gives the
+  // panel's document; put back, the report is that of both sets again.
+  test('a mistyped set left out and put back: the JSON of cuchilla-report --drop-set', async () => {
+    const run = await replay('tests/web/mistyped-set.keys');
+    const {page} = run;
+    const both = await pageReport(page);
+    assert.deepEqual(both.far_set, {number: 1, name: 'set 1'});
+    const recordFile = await downloadedRecord(page, run.outDir);
+    const record = basename(recordFile);
+    const native = (args) => nativeReport(run.outDir, record, ['--sets', 'same-mirror', ...args]);
+    assert.deepEqual(jsonDifferences(both, native([])), [], 'both sets');
+    // Errors of many waves in waves, an interval from 0 with its 0.
+    const figures = await page.textContent('#report-figures');
+    assert.doesNotMatch(figures, /λ\/0\.|—,/, figures);
+    assert.match(figures, /wavefront \d+\.\d\d λ/, figures);
+    const notes = () => page.textContent('#report-set-notes');
+    assert.match(await notes(), /set 1.*far/);
+    assert.match(await notes(), /uses sets 1, 2/);
+    const shown = async (dropped) => {
+      await page.waitForFunction((wanted) => {
+        const json = document.getElementById('report').dataset.json;
+        return json !== '' && JSON.stringify((JSON.parse(json).dropped_sets || []).map((set) => set.number)) === wanted;
+      }, JSON.stringify(dropped), {timeout: WAIT_TIMEOUT_MS});
+      return pageReport(page);
+    };
+    await page.click('#report-set-notes .far-set button');
+    const without = await shown([1]);
+    assert.deepEqual(without.dropped_sets, [{number: 1, name: 'set 1'}]);
+    assert.deepEqual(jsonDifferences(without, native(['--drop-set', '1'])), [], 'set 1 left out');
+    assert.deepEqual(without.zones.map((zone) => zone.readings), [[0], [1.1], [2.5]]);
+    assert.match(await notes(), /uses sets 2\./);
+    assert.doesNotMatch(await notes(), /far/);
+    assert.ok((await notes()).includes(`cuchilla-report ${record} --sets same-mirror --drop-set 1`),
+              await notes());
+    assert.equal(await page.textContent('#report-sets tr:nth-child(2) button'), 'Put back');
+    assert.ok(await page.isDisabled('#report-sets tr:nth-child(3) button'), 'the last set stays');
+    await page.click('#report-sets tr:nth-child(2) button');
+    assert.deepEqual(jsonDifferences(await shown([]), both), [], 'put back');
+    // The other set left out by its own row's button.
+    await page.click('#report-sets tr:nth-child(3) button');
+    assert.deepEqual(jsonDifferences(await shown([2]), native(['--drop-set', '2'])),
+                     [], 'set 2 left out');
     assert.deepEqual(run.errors, []);
     await run.close();
   });
@@ -643,6 +700,31 @@ describe('the web page', () => {
     await page.screenshot({path: join(scratch, 'phone-prompt.png')});
     await page.setViewportSize({width: 1280, height: 900});
     assert.ok(await page.isHidden('#screen-lines'), 'not on a wide screen');
+    assert.deepEqual(errors, []);
+    await close();
+  });
+
+  // A tap on the screen is a key where the program waits for any key (the introduction)
+  // and nothing where it waits for a number: there the keypad's keys alone are typed.
+  test('a phone: a tap on the screen is any key, and nothing at a number\'s prompt', async () => {
+    const {page, errors, close} = await openPage(PHONE);
+    const journal = () => page.evaluate(() => Module.page.call('run.journal').then(
+        (answer) => (answer.value === null ? '' : answer.value.text)));
+    const place = () => page.evaluate(() => Module.page.call('run.state').then((answer) => answer.value.prompt));
+    await waitForWait(page, 1);
+    assert.equal(await place(), 'any-key');
+    await page.tap('#screen');
+    await waitForWait(page, 2);
+    assert.equal(await place(), 'none', 'the diameter\'s prompt');
+    const typed = await journal();
+    assert.notEqual(typed, '', 'the tap kept in the journal as a key');
+    await page.tap('#screen');
+    await page.tap('#screen-lines');
+    await place();  // a round trip after the taps' own
+    assert.equal(await journal(), typed, 'no key at a number\'s prompt');
+    await tapKey(page, '2');
+    await page.waitForFunction(() => document.getElementById('screen-lines').textContent.includes('? 2'),
+                               null, {timeout: WAIT_TIMEOUT_MS});
     assert.deepEqual(errors, []);
     await close();
   });
@@ -1504,7 +1586,7 @@ jsonschema.Draft202012Validator(schema).validate(json.load(open(sys.argv[2], enc
     await context.close();
   });
 
-  test('the help speaks the browser\'s language and links the guide', async () => {
+  test('the help and the manifest speak the browser\'s language, the help links the guide', async () => {
     for (const [locale, lang, guide, title] of [
       ['es-AR', 'es', 'guide.html', 'guía para el constructor de espejos'],
       ['en-GB', 'en', 'guide.en.html', 'a guide for the mirror maker'],
@@ -1513,6 +1595,11 @@ jsonschema.Draft202012Validator(schema).validate(json.load(open(sys.argv[2], enc
       const page = await context.newPage();
       await page.goto(server.url);
       assert.equal(await page.evaluate(() => document.documentElement.lang), lang, locale);
+      // The app named in the page's language, one app (its id) in either.
+      const manifest = await page.evaluate(() => fetch(document.querySelector('link[rel="manifest"]').href)
+          .then((answer) => answer.json()));
+      assert.deepEqual([manifest.lang, manifest.id], [lang, './'], locale);
+      assert.match(manifest.name, lang === 'es' ? /prueba de Foucault/ : /Foucault test/, locale);
       const link = page.locator('#help a[href$=".html"]:visible');
       assert.equal(await link.getAttribute('href'), guide, locale);
       await link.click();

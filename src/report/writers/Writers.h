@@ -20,6 +20,8 @@ void writeJson(const Report& report, std::ostream& out);
 
 // The JSON report as writeJson writes it, as a string (the web page's, which has no streams).
 std::string jsonReport(const Report& report);
+// The CSV zone table as writeCsv writes it, as a string.
+std::string csvReport(const Report& report);
 
 // One form of the report: the name --format gives it, the extension of its files and the
 // function that writes it.
