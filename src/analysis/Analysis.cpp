@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <numbers>
 #include <numeric>
+#include <optional>
+
+#include "analysis/ToneEstimate.h"
 
 namespace cuchilla::analysis {
 
@@ -62,6 +65,8 @@ constexpr double kRadiusUncertainty = 0.1;
 constexpr int kFittedPerSide = 3;
 // A grey level at or above this is taken as clipped: the light there is not known.
 constexpr int kWhite = 253;
+// The window pairs sampled in each picture for finding the tone curve, about.
+constexpr std::size_t kTonePairs = 40000;
 
 double sampleAt(const Raster& grey, const LightTable& light, double x, double y) {
   // Bilinear in light, about the pixels' centres; the picture's border repeated.
@@ -263,6 +268,8 @@ class WindowMap {
   std::size_t width = 0;
   LightTable light{};
   WindowNotes notes;
+  std::vector<std::uint32_t> sampled;  // the pairs sampled for the tone curve
+  std::optional<ToneSample> referenceSample;
 };
 
 namespace {
@@ -450,6 +457,30 @@ Measurer::Measurer(const Zones& zones, double mirrorRadius, const Disc& disc, in
       p.scaleRight = p.scaleLeft = static_cast<float>(1 / fullLight);
     }
   }
+  const std::size_t every = std::max<std::size_t>(1, map.pairs.size() / kTonePairs);
+  for (std::size_t i = 0; i < map.pairs.size(); i += every) {
+    map.sampled.push_back(static_cast<std::uint32_t>(i));
+  }
+  if (reference) map.referenceSample = sample(*reference);
+}
+
+ToneSample Measurer::sample(const Raster& grey) const {
+  const WindowMap& map = *map_;
+  ToneSample out;
+  for (std::uint32_t o : map.ground) ++out.ground[grey.samples[o]];
+  out.right.reserve(map.sampled.size());
+  out.left.reserve(map.sampled.size());
+  for (std::uint32_t i : map.sampled) {
+    const WindowPair& p = map.pairs[i];
+    const std::size_t left = p.left + (p.fx >= 0.5f ? 1 : 0) + (p.fy >= 0.5f ? map.width : 0);
+    out.right.push_back(grey.samples[p.right]);
+    out.left.push_back(grey.samples[left]);
+  }
+  return out;
+}
+
+const ToneSample* Measurer::referenceSample() const {
+  return map_->referenceSample ? &*map_->referenceSample : nullptr;
 }
 
 Measurer::~Measurer() = default;
@@ -865,19 +896,40 @@ Analysis analyse(const AnalysisRequest& request) {
     }
     result.disc = findDisc(brightest, best, request.tone);
   }
-  double fullLight = 1;
+  std::optional<FullLight> full;
   if (!referenceGrey) {
-    FullLight full(result.disc);
+    full.emplace(result.disc);
     Raster holder;
-    for (std::size_t i = 0; i < request.pictures.size(); ++i) full.add(greyAt(i, holder));
-    fullLight = full.level(request.tone);
+    for (std::size_t i = 0; i < request.pictures.size(); ++i) full->add(greyAt(i, holder));
   }
   if (width < 0) {
     Raster holder;
     greyAt(0, holder);
   }
+  result.tone = request.tone;
+  if (request.estimateTone) {
+    // The curve found from a sample of every picture's window pairs, laid out by the first
+    // guess; then the disc and the windows laid out again in the light it gives.
+    const Measurer first(request.zones, request.mirrorRadius, result.disc, width, height,
+                         referenceGrey, request.windowHalfAngle,
+                         full ? full->level(request.tone) : 1, request.tone);
+    std::vector<ToneSample> samples;
+    Raster holder;
+    for (std::size_t i = 0; i < request.pictures.size(); ++i) {
+      samples.push_back(first.sample(greyAt(i, holder)));
+    }
+    ToneCurve found;
+    double misfit = 0;
+    if (estimateTone(samples, first.referenceSample(), found, misfit)) {
+      result.tone = found;
+      result.toneEstimated = true;
+      result.toneMisfit = misfit;
+      if (!request.disc && referenceGrey) result.disc = findDisc(*referenceGrey, -1, found);
+    }
+  }
+  const double fullLight = full ? full->level(result.tone) : 1;
   const Measurer measurer(request.zones, request.mirrorRadius, result.disc, width, height,
-                          referenceGrey, request.windowHalfAngle, fullLight, request.tone);
+                          referenceGrey, request.windowHalfAngle, fullLight, result.tone);
   result.notes = measurer.notes();
   // Each picture reduced to its windows' sums as it is read.
   {

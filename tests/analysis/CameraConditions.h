@@ -173,12 +173,13 @@ inline ConditionResult runCondition(const Condition& condition, int mirrors, std
     const SimulatedSeries s = cameraSeries(m, c, rng);
     r.mirrors = 1;
     try {
-      // The tone curve as a user names it (a JPEG is read as sRGB): a phone's own
-      // contrast curve is not known to them.
+      // The tone curve as a user names it: a phone's own contrast curve is not known to
+      // them, so they ask for it to be found from the pictures (sRGB the first guess).
       AnalysisRequest request = requestFor(m, s);
       const Camera& camera = c.scene.camera;
       request.tone = ToneCurve{camera.tone == Tone::SCurve ? Tone::Srgb : camera.tone, camera.gamma,
                                camera.contrast};
+      request.estimateTone = camera.tone == Tone::SCurve;
       const Optics target(Surface{m.R, -1, {}, {}}, m.source);  // the test's paraboloid
       request.target = &target;
       const Analysis a = analyse(request);
