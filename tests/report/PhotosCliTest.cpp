@@ -278,6 +278,16 @@ TEST(Photos, TheToneKeyNamesThePicturesCurve) {
     EXPECT_EQ(zone3(r) == zone3(linear), c.asLinear) << c.line;
   }
   EXPECT_EQ(zone3(withTone("tone = \"srgb\"")), zone3(withTone("")));
+  // Found from the pictures: these were drawn linear, and the curve found reads them as the
+  // linear curve does; the JSON says the curve found, and only when it was asked for.
+  const Outcome found = withTone("tone = \"auto\"");
+  ASSERT_EQ(found.status, 0) << found.err;
+  const nlohmann::json foundJson = nlohmann::json::parse(found.out);
+  ASSERT_TRUE(foundJson.contains("tone"));
+  EXPECT_LT(foundJson["tone"].at("misfit").get<double>(), 0.01);
+  EXPECT_NEAR(zone3(found), zone3(linear), 0.003);
+  EXPECT_NE(zone3(found), zone3(withTone("")));
+  EXPECT_FALSE(nlohmann::json::parse(linear.out).contains("tone"));
   for (const char* bad : {"tone = \"gamma 9\"", "tone = \"curvy\"", "tone = 2.2"}) {
     const Outcome r = withTone(bad);
     EXPECT_EQ(r.status, 2) << bad;
@@ -291,25 +301,35 @@ TEST(Photos, APhonesPicturesAreReadAndWhatTheCameraDidIsSaid) {
   // in sRGB (what a JPEG is read as), and read back.
   struct Case {
     std::string camera;
+    std::string tone;  // the pictures file's tone line
     int status;
     std::vector<std::string> said;  // in the output or the messages (the model's readings
                                     // are 0.2400, 0.8485 and 1.8995 mm)
   } cases[] = {
       {"--camera tone=srgb --camera tilt=10 --camera tilt_axis=30",
+       "",
        0,
        {"The camera is tilted 10.", "about an axis at 30°", "zone 1: 0.2", "zone 2: 0.84",
         "zone 3: 1.89"}},
       // A hot spot at white over the inner zones: they are refused, the outer one is read.
       {"--camera tone=srgb --camera hot_spot=0.4 --camera white=235",
+       "",
        2,
        {"reference over-exposed: 32 % of the disc at white; lower the exposure or lock it",
         "zone 1: the reference is white over its windows", "zone 3: 1.90"}},
+      // A phone's own contrast curve, not known: found from the pictures and said.
+      {"--camera tone=s-curve --camera contrast=6",
+       "tone = \"auto\"",
+       0,
+       {"Tone curve found in the pictures: the sRGB curve under a contrast of slope ",
+        "zone 1: 0.24", "zone 2: 0.84", "zone 3: 1.90"}},
   };
   const fs::path dir = scratch();
   for (const Case& c : cases) {
     std::ofstream file(dir / "pictures.toml");
     std::ifstream test(kExample + "test.toml");
-    file << test.rdbuf() << "\n[[pictures]]\nfile = \"ref.jpg\"\nreference = true\n";
+    file << c.tone << "\n"
+         << test.rdbuf() << "\n[[pictures]]\nfile = \"ref.jpg\"\nreference = true\n";
     ASSERT_EQ(run("simulate " + kExample + "test.toml --withdrawn --size 400x300 " + c.camera +
                       " --output " + (dir / "ref.jpg").string(),
                   dir)

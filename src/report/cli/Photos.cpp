@@ -132,7 +132,7 @@ double tiltDegrees(const analysis::Disc& disc) {
 analysis::ToneCurve toneOf(const PicturesFile& input, const std::string& file) {
   using Curve = analysis::Tone;
   if (input.tone == "linear") return {Curve::Linear};
-  if (input.tone == "srgb") return {Curve::Srgb};
+  if (input.tone == "srgb" || input.tone == "auto") return {Curve::Srgb};
   if (input.tone.rfind("gamma ", 0) == 0) return {Curve::Gamma, std::stod(input.tone.substr(6))};
   const std::string extension = std::filesystem::path(file).extension().string();
   const bool jpeg =
@@ -269,6 +269,8 @@ int PhotoCommands::photos(std::ostream& out, std::ostream& err) const {
   request.tone = toneOf(input, hasReference    ? referenceFile
                                : files.empty() ? std::string()
                                                : files.front());
+  // A curve not known: found from the pictures, sRGB (the nearest) the first guess.
+  request.estimateTone = input.tone == "auto";
   // The target surface: the test's conic and source.
   const analysis::Optics target(
       analysis::Surface{input.test.radiusOfCurvature, input.test.conic, {}, {}}, input.test.source);
@@ -356,6 +358,16 @@ int PhotoCommands::photos(std::ostream& out, std::ostream& err) const {
   found.tiltDegrees = tiltDegrees(result.disc);
   found.tiltAxisDegrees = result.disc.axis * 180 / std::numbers::pi;
   found.tiltSaid = found.tiltDegrees >= kSaidTiltDegrees;
+  if (result.toneEstimated) {
+    using Curve = analysis::Tone;
+    const Curve c = result.tone.tone;
+    found.tone = {true,
+                  c == Curve::Linear  ? "linear"
+                  : c == Curve::Srgb  ? "srgb"
+                  : c == Curve::Gamma ? "gamma"
+                                      : "s-curve",
+                  c == Curve::Gamma ? result.tone.gamma : result.tone.contrast, result.toneMisfit};
+  }
   for (const analysis::ZoneReading& z : result.zones) {
     PhotoReadings::Zone zone{z.zone, z.reading, z.uncertainty, {}};
     for (int i : z.picturesUsed) zone.picturesUsed.push_back(files[i]);

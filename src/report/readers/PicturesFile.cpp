@@ -69,7 +69,7 @@ PicturesFile readPicturesFile(const std::string& path) {
 
   if (const auto* tone = root.get("tone")) {
     const auto v = tone->value_exact<std::string>();
-    bool known = v && (*v == "linear" || *v == "srgb");
+    bool known = v && (*v == "linear" || *v == "srgb" || *v == "auto");
     if (v && v->rfind("gamma ", 0) == 0) {
       char* end = nullptr;
       const double g = std::strtod(v->c_str() + 6, &end);
@@ -77,7 +77,7 @@ PicturesFile readPicturesFile(const std::string& path) {
     }
     if (!known) {
       throw InputError(path, lineOf(*tone), "tone",
-                       "must be \"linear\", \"srgb\" or \"gamma G\" (G from 1 to 4)");
+                       "must be \"linear\", \"srgb\" or \"gamma G\" (G from 1 to 4), or \"auto\"");
     }
     out.tone = *v;
   }
