@@ -457,9 +457,15 @@ Measurer::Measurer(const Zones& zones, double mirrorRadius, const Disc& disc, in
       p.scaleRight = p.scaleLeft = static_cast<float>(1 / fullLight);
     }
   }
-  const std::size_t every = std::max<std::size_t>(1, map.pairs.size() / kTonePairs);
-  for (std::size_t i = 0; i < map.pairs.size(); i += every) {
+  // The pairs sampled in couples of neighbours (two pixels side by side, not one pixel in
+  // two zones): each is placed by its neighbour's balance, whose noise is not its own.
+  const std::size_t every = std::max<std::size_t>(2, map.pairs.size() / kTonePairs);
+  for (std::size_t i = 0; i + 1 < map.pairs.size(); i += every) {
+    std::size_t j = i + 1;
+    while (j < map.pairs.size() && map.pairs[j].right == map.pairs[i].right) ++j;
+    if (j == map.pairs.size()) break;
     map.sampled.push_back(static_cast<std::uint32_t>(i));
+    map.sampled.push_back(static_cast<std::uint32_t>(j));
   }
   if (reference) map.referenceSample = sample(*reference);
 }
@@ -469,12 +475,15 @@ ToneSample Measurer::sample(const Raster& grey) const {
   ToneSample out;
   for (std::uint32_t o : map.ground) ++out.ground[grey.samples[o]];
   out.right.reserve(map.sampled.size());
-  out.left.reserve(map.sampled.size());
+  out.left.reserve(4 * map.sampled.size());
   for (std::uint32_t i : map.sampled) {
     const WindowPair& p = map.pairs[i];
-    const std::size_t left = p.left + (p.fx >= 0.5f ? 1 : 0) + (p.fy >= 0.5f ? map.width : 0);
+    const std::uint8_t* top = grey.samples.data() + p.left;
     out.right.push_back(grey.samples[p.right]);
-    out.left.push_back(grey.samples[left]);
+    for (std::size_t o : {std::size_t(0), std::size_t(1), map.width, map.width + 1})
+      out.left.push_back(top[o]);
+    out.fx.push_back(p.fx);
+    out.fy.push_back(p.fy);
   }
   return out;
 }

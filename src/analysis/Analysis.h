@@ -63,11 +63,13 @@ struct ToneCurve {
 using LightTable = std::array<float, 256>;
 LightTable lightTable(const ToneCurve& tone);
 
-// The grey levels of a sample of a picture's window pairs (the same pairs, in the same
-// order, in every picture of a series; the left one the pixel nearest the mirror image)
-// and the histogram of its dark ground: what the tone curve is found from.
+// The grey levels of a sample of a picture's window pairs, in couples of neighbours (the
+// same pairs, in the same order, in every picture of a series): each right pixel's, the
+// four about its mirror image's (a share fx of the way along the row, fy down) and the
+// histogram of its dark ground: what the tone curve is found from.
 struct ToneSample {
-  std::vector<std::uint8_t> right, left;
+  std::vector<std::uint8_t> right, left;  // left: four a pair
+  std::vector<float> fx, fy;
   std::array<std::uint32_t, 256> ground{};
 };
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "analysis/ToneEstimate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -32,27 +33,50 @@ double toneMisfit(const std::vector<ToneSample>& pictures, const ToneSample* ref
   const double referenceGround = reference ? groundOf(reference->ground, light) : 0;
   double squares = 0, weight = 0;
   int bins = 0;
+  // A pair's fractions of light (NaN where a pixel is at white or the reference dark).
+  const auto fractions = [&](const ToneSample& p, std::size_t i, double ground, double& right,
+                             double& left) {
+    const auto leftLight = [&](const ToneSample& t) {
+      const std::uint8_t* q = &t.left[4 * i];
+      const double fx = t.fx[i], fy = t.fy[i];
+      return (1 - fy) * ((1 - fx) * light[q[0]] + fx * light[q[1]]) +
+             fy * ((1 - fx) * light[q[2]] + fx * light[q[3]]);
+    };
+    const auto white = [&](const ToneSample& t) {
+      const std::uint8_t* q = &t.left[4 * i];
+      return std::max({t.right[i], q[0], q[1], q[2], q[3]}) >= kWhiteLevel;
+    };
+    right = left = std::nan("");
+    if (white(p) || (reference && white(*reference))) return;
+    double r = light[p.right[i]] - ground, l = leftLight(p) - ground;
+    if (reference) {
+      const double lr = light[reference->right[i]] - referenceGround;
+      const double ll = leftLight(*reference) - referenceGround;
+      if (lr < 8 || ll < 8) return;
+      r /= lr, l /= ll;
+    }
+    right = r, left = l;
+  };
   for (const ToneSample& p : pictures) {
     const double ground = groundOf(p.ground, light);
     std::array<double, kBins> sum{}, square{};
     std::array<int, kBins> count{};
-    for (std::size_t i = 0; i < p.right.size(); ++i) {
-      if (p.right[i] >= kWhiteLevel || p.left[i] >= kWhiteLevel) continue;
-      double right = light[p.right[i]] - ground, left = light[p.left[i]] - ground;
-      if (reference) {
-        const std::uint8_t rr = reference->right[i], rl = reference->left[i];
-        if (rr >= kWhiteLevel || rl >= kWhiteLevel) continue;
-        const double lr = light[rr] - referenceGround, ll = light[rl] - referenceGround;
-        if (lr < 8 || ll < 8) continue;
-        right /= lr, left /= ll;
+    // Each pair of a couple placed by the other's balance.
+    for (std::size_t i = 0; i + 1 < p.right.size(); i += 2) {
+      double r[2], l[2];
+      fractions(p, i, ground, r[0], l[0]);
+      fractions(p, i + 1, ground, r[1], l[1]);
+      for (int k = 0; k < 2; ++k) {
+        const double right = r[k], left = l[k], nr = r[1 - k], nl = l[1 - k];
+        if (!std::isfinite(right) || !std::isfinite(nr)) continue;
+        const auto inside = [](double f) { return f > kMargin && f < 1 - kMargin; };
+        if (!inside(nr) || !inside(nl)) continue;
+        const double balance = (nr - nl) / (nr + nl);
+        const int bin = std::min(kBins - 1, static_cast<int>((balance + 1) / 2 * kBins));
+        sum[bin] += right + left;
+        square[bin] += (right + left) * (right + left);
+        ++count[bin];
       }
-      const auto inside = [](double f) { return f > kMargin && f < 1 - kMargin; };
-      if (!inside(right) || !inside(left)) continue;
-      const double balance = (right - left) / (right + left);
-      const int bin = std::min(kBins - 1, static_cast<int>((balance + 1) / 2 * kBins));
-      sum[bin] += right + left;
-      square[bin] += (right + left) * (right + left);
-      ++count[bin];
     }
     // The picture's mean sum, and each bin's departure from it less what its own noise
     // adds, weighted by its pairs.

@@ -74,13 +74,18 @@ TEST(ToneEstimate, TheWrongCurveBendsThePairsSums) {
   ToneSample reference, picture;
   reference.ground[level(10)] = 100;
   picture.ground[level(10)] = 100;
-  for (int i = 0; i < 4000; ++i) {
-    const double balance = -0.8 + 1.6 * (i % 400) / 399.0;
-    const double full = 180 + 40 * (i % 7) / 6.0;  // uneven light
-    reference.right.push_back(level(10 + full));
-    reference.left.push_back(level(10 + full));
-    picture.right.push_back(level(10 + full * 0.45 * (1 + balance)));
-    picture.left.push_back(level(10 + full * 0.45 * (1 - balance)));
+  const auto add = [](ToneSample& t, std::uint8_t right, std::uint8_t left) {
+    t.right.push_back(right);
+    for (int k = 0; k < 4; ++k) t.left.push_back(left);
+    t.fx.push_back(0.3f);
+    t.fy.push_back(0.6f);
+  };
+  for (int i = 0; i < 8000; ++i) {
+    // Couples of neighbours at one balance.
+    const double balance = -0.8 + 1.6 * (i / 2 % 400) / 399.0;
+    const double full = 180 + 40 * (i / 2 % 7) / 6.0;  // uneven light
+    add(reference, level(10 + full), level(10 + full));
+    add(picture, level(10 + full * 0.45 * (1 + balance)), level(10 + full * 0.45 * (1 - balance)));
   }
   const std::vector<ToneSample> pictures{picture};
   const double flat = toneMisfit(pictures, &reference, drawn);
@@ -90,7 +95,7 @@ TEST(ToneEstimate, TheWrongCurveBendsThePairsSums) {
   ToneCurve found;
   double misfit = 0;
   ToneSample few = picture;
-  few.right.resize(50), few.left.resize(50);
+  few.right.resize(50), few.left.resize(200), few.fx.resize(50), few.fy.resize(50);
   EXPECT_TRUE(std::isnan(toneMisfit({few}, &reference, drawn)));
   EXPECT_FALSE(estimateTone({few}, &reference, found, misfit));
 }
