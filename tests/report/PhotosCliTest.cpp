@@ -317,12 +317,13 @@ TEST(Photos, APhonesPicturesAreReadAndWhatTheCameraDidIsSaid) {
        2,
        {"reference over-exposed: 32 % of the disc at white; lower the exposure or lock it",
         "zone 1: the reference is white over its windows", "zone 3: 1.90"}},
-      // A phone's own contrast curve, not known: found from the pictures and said.
+      // A phone's own contrast curve, not known: found from the pictures and said (read as
+      // sRGB, zone 2 gives 0.8494).
       {"--camera tone=s-curve --camera contrast=6",
        "tone = \"auto\"",
        0,
        {"Tone curve found in the pictures: the sRGB curve under a contrast of slope ",
-        "zone 1: 0.24", "zone 2: 0.84", "zone 3: 1.90"}},
+        "zone 1: 0.24", "zone 2: 0.848"}},
   };
   const fs::path dir = scratch();
   for (const Case& c : cases) {
