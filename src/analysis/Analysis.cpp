@@ -968,6 +968,10 @@ Analysis analyse(const AnalysisRequest& request) {
     }
     try {
       ZoneReading reading = nullOf(z, result.balances, positions);
+      // The typed positions' errors: independent, they move the crossing by sigma
+      // sqrt(1/n + d^2 / Sxx), less than sigma; shared (a dial read at steps of its
+      // graduation rounds every position alike), by sigma itself: the larger is taken.
+      reading.uncertainty = std::hypot(reading.uncertainty, request.positionUncertainty);
       if (request.target) {
         // The disc's radius, uncertain by a share of its edge's width (blur, the rim's
         // fringes and glow move the edge): the windows' radii scale with it, and a zone's

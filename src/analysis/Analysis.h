@@ -102,6 +102,9 @@ struct AnalysisRequest {
   // made up for by how the target's reading over the whole zone differs from its reading
   // over those.
   const Optics* target = nullptr;
+  // The standard uncertainty of each knife position as typed (0: taken as exact), added to
+  // every reading's.
+  double positionUncertainty = 0;
 };
 
 // One zone's two windows in one picture.

@@ -180,6 +180,9 @@ inline ConditionResult runCondition(const Condition& condition, int mirrors, std
       request.tone = ToneCurve{camera.tone == Tone::SCurve ? Tone::Srgb : camera.tone, camera.gamma,
                                camera.contrast};
       request.estimateTone = camera.tone == Tone::SCurve;
+      // Positions rounded to a step are each off by up to half of it, evenly: the user
+      // says so (position_uncertainty in the pictures file).
+      request.positionUncertainty = c.typedStep / std::sqrt(12.0);
       const Optics target(Surface{m.R, -1, {}, {}}, m.source);  // the test's paraboloid
       request.target = &target;
       const Analysis a = analyse(request);

@@ -296,6 +296,42 @@ TEST(Photos, TheToneKeyNamesThePicturesCurve) {
   }
 }
 
+TEST(Photos, TheTypedPositionsUncertaintyWidensEveryReading) {
+  const fs::path dir = scratch();
+  for (const auto& entry : fs::directory_iterator(kExample)) {
+    if (entry.path().extension() == ".jpg")
+      fs::copy_file(entry.path(), dir / entry.path().filename());
+  }
+  const auto withLine = [&](const std::string& first) {
+    std::ofstream out(dir / "pictures.toml");
+    std::ifstream in(kExample + "pictures.toml");
+    out << first << "\n" << in.rdbuf();
+    out.close();
+    return run("photos " + (dir / "pictures.toml").string() + " --format json", dir);
+  };
+  const Outcome exact = withLine("");
+  ASSERT_EQ(exact.status, 0) << exact.err;
+  const nlohmann::json plain = nlohmann::json::parse(exact.out).at("zones");
+  for (double sigma : {0.003, 0.0005}) {
+    const Outcome r = withLine("position_uncertainty = " + std::to_string(sigma));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const nlohmann::json zones = nlohmann::json::parse(r.out).at("zones");
+    ASSERT_EQ(zones.size(), plain.size());
+    for (std::size_t z = 0; z < zones.size(); ++z) {
+      SCOPED_TRACE(z + 1);
+      EXPECT_EQ(zones[z].at("reading"), plain[z].at("reading"));
+      EXPECT_NEAR(zones[z].at("uncertainty").get<double>(),
+                  std::hypot(plain[z].at("uncertainty").get<double>(), sigma), 1e-9);
+    }
+  }
+  for (const char* bad : {"position_uncertainty = -0.001", "position_uncertainty = \"small\""}) {
+    const Outcome r = withLine(bad);
+    EXPECT_EQ(r.status, 2) << bad;
+    EXPECT_NE(r.err.find("position_uncertainty: must be a length of 0 or more"), std::string::npos)
+        << bad << ": " << r.err;
+  }
+}
+
 TEST(Photos, APhonesPicturesAreReadAndWhatTheCameraDidIsSaid) {
   // The worked example's mirror drawn small through a simulated phone, every 0.1 mm, JPEGs
   // in sRGB (what a JPEG is read as), and read back.

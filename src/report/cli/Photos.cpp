@@ -271,6 +271,7 @@ int PhotoCommands::photos(std::ostream& out, std::ostream& err) const {
                                                : files.front());
   // A curve not known: found from the pictures, sRGB (the nearest) the first guess.
   request.estimateTone = input.tone == "auto";
+  request.positionUncertainty = input.positionUncertainty;
   // The target surface: the test's conic and source.
   const analysis::Optics target(
       analysis::Surface{input.test.radiusOfCurvature, input.test.conic, {}, {}}, input.test.source);

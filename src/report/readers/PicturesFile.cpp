@@ -39,7 +39,7 @@ PicturesFile readPicturesFile(const std::string& path) {
   const std::string text = buffer.str();
 
   PicturesFile out;
-  out.test = readTomlTest(text, path, {"disc", "pictures", "tone"});
+  out.test = readTomlTest(text, path, {"disc", "pictures", "tone", "position_uncertainty"});
   const toml::table root = toml::parse(text, path);  // already parsed once without error
   const std::filesystem::path folder = std::filesystem::path(path).parent_path();
 
@@ -80,6 +80,15 @@ PicturesFile readPicturesFile(const std::string& path) {
                        "must be \"linear\", \"srgb\" or \"gamma G\" (G from 1 to 4), or \"auto\"");
     }
     out.tone = *v;
+  }
+
+  if (const auto* u = root.get("position_uncertainty")) {
+    const auto v = u->value<double>();
+    if (!v || !std::isfinite(*v) || *v < 0) {
+      throw InputError(path, lineOf(*u), "position_uncertainty",
+                       "must be a length of 0 or more, in the test's units");
+    }
+    out.positionUncertainty = *v;
   }
 
   const auto* pictures = root.get("pictures");
