@@ -9,8 +9,6 @@
 #include <numeric>
 #include <optional>
 
-#include "analysis/ToneEstimate.h"
-
 namespace cuchilla::analysis {
 
 AnalysisError::AnalysisError(Kind kind, std::string what, int picture, int zone, double from,
@@ -916,7 +914,7 @@ Analysis analyse(const AnalysisRequest& request) {
     greyAt(0, holder);
   }
   result.tone = request.tone;
-  if (request.estimateTone) {
+  if (request.findTone) {
     // The curve found from a sample of every picture's window pairs, laid out by the first
     // guess; then the disc and the windows laid out again in the light it gives.
     const Measurer first(request.zones, request.mirrorRadius, result.disc, width, height,
@@ -929,7 +927,7 @@ Analysis analyse(const AnalysisRequest& request) {
     }
     ToneCurve found;
     double misfit = 0;
-    if (estimateTone(samples, first.referenceSample(), found, misfit)) {
+    if (request.findTone(samples, first.referenceSample(), found, misfit)) {
       result.tone = found;
       result.toneEstimated = true;
       result.toneMisfit = misfit;

@@ -93,10 +93,13 @@ struct AnalysisRequest {
   const Raster* reference = nullptr;   // optional: the knife withdrawn
   std::optional<Disc> disc;            // optional: else found in the pictures
   double windowHalfAngle = kWindowHalfAngle;
-  ToneCurve tone;  // the pictures' tone curve (with estimateTone, the first guess)
-  // The tone curve found from the pictures themselves (analysis/ToneEstimate.h), for a
-  // camera whose curve is not known.
-  bool estimateTone = false;
+  ToneCurve tone;  // the pictures' tone curve (with findTone, the first guess)
+  // Optional: how the tone curve is found from a sample of the pictures' window pairs,
+  // for a camera whose curve is not known (estimateTone, analysis/ToneEstimate.h: given
+  // by its caller, so that a program that never asks for it does not carry it).
+  using ToneFinder = bool (*)(const std::vector<ToneSample>& pictures, const ToneSample* reference,
+                              ToneCurve& found, double& misfit);
+  ToneFinder findTone = nullptr;
   // Optional: the target surface (the test's conic and source). With it a zone whose
   // windows miss some of its radii (where the frame cuts them) is read over those it has,
   // made up for by how the target's reading over the whole zone differs from its reading

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "SimulatedMirrors.h"
+#include "analysis/ToneEstimate.h"
 
 namespace cuchilla::analysis {
 
@@ -179,7 +180,7 @@ inline ConditionResult runCondition(const Condition& condition, int mirrors, std
       const Camera& camera = c.scene.camera;
       request.tone = ToneCurve{camera.tone == Tone::SCurve ? Tone::Srgb : camera.tone, camera.gamma,
                                camera.contrast};
-      request.estimateTone = camera.tone == Tone::SCurve;
+      if (camera.tone == Tone::SCurve) request.findTone = estimateTone;
       // Positions rounded to a step are each off by up to half of it, evenly: the user
       // says so (position_uncertainty in the pictures file).
       request.positionUncertainty = c.typedStep / std::sqrt(12.0);

@@ -42,7 +42,7 @@ TEST(ToneEstimate, FindsTheCurveThePicturesWereDrawnThrough) {
     const SimulatedSeries s = cameraSeries(m, conditions, rng);
     AnalysisRequest request = requestFor(m, s);
     request.tone = {Tone::Srgb};  // the first guess
-    request.estimateTone = true;
+    request.findTone = estimateTone;
     const Analysis found = analyse(request);
     ASSERT_TRUE(found.toneEstimated);
     EXPECT_LT(curveDistance(found.tone, c.drawn), 0.03);
@@ -50,7 +50,7 @@ TEST(ToneEstimate, FindsTheCurveThePicturesWereDrawnThrough) {
     EXPECT_LT(found.toneMisfit, 0.01);
     // The readings those with the curve told give.
     request.tone = c.drawn;
-    request.estimateTone = false;
+    request.findTone = nullptr;
     const Analysis told = analyse(request);
     EXPECT_FALSE(told.toneEstimated);
     ASSERT_EQ(found.zones.size(), told.zones.size());

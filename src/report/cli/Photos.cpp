@@ -16,6 +16,7 @@
 
 #include "analysis/Analysis.h"
 #include "analysis/Simulator.h"
+#include "analysis/ToneEstimate.h"
 #include "images/Images.h"
 #include "report/cli/CameraOptions.h"
 #include "report/cli/CliParts.h"
@@ -270,7 +271,7 @@ int PhotoCommands::photos(std::ostream& out, std::ostream& err) const {
                                : files.empty() ? std::string()
                                                : files.front());
   // A curve not known: found from the pictures, sRGB (the nearest) the first guess.
-  request.estimateTone = input.tone == "auto";
+  if (input.tone == "auto") request.findTone = analysis::estimateTone;
   request.positionUncertainty = input.positionUncertainty;
   // The target surface: the test's conic and source.
   const analysis::Optics target(
