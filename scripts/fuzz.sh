@@ -8,10 +8,12 @@
 # build/fuzz/findings/<target>/ with the target's log.
 #
 # Usage: scripts/fuzz.sh [SECONDS]   (seconds per target; default FUZZ_SECONDS, else 20)
+# FUZZ_TARGETS names the targets to run (all by default); FUZZ_RUNS=N runs each for N
+# executions in each of FUZZ_JOBS processes (default 1) instead of for a time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-${FUZZ_SECONDS:-20}}
-targets="number_line number_format draw_string key_script program report_toml report_record"
+targets=${FUZZ_TARGETS:-"number_line number_format draw_string key_script program report_toml report_record image photos_analysis"}
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)"
@@ -26,16 +28,33 @@ for target in $targets; do
   cp fuzz/corpus/"$target"/* "$corpus"/
   if [ -d fuzz/regress/"$target" ]; then cp fuzz/regress/"$target"/* "$corpus"/; fi
   log="$work/$target.log"
+  jobs=${FUZZ_JOBS:-1}
+  if [ -n "${FUZZ_RUNS:-}" ]; then
+    limit=(-runs="$FUZZ_RUNS")
+    # Each process of -jobs writes its own fuzz-N.log in the folder it is started in.
+    if [ "$jobs" -gt 1 ]; then limit+=(-jobs="$jobs" -workers="$jobs"); fi
+  else
+    limit=(-max_total_time="$seconds")
+  fi
   options=()
   # A whole session takes a hundred keys or so: let the program's inputs be that long
   # from the start.
   if [ "$target" = program ]; then options=(-len_control=0 -max_len=1024); fi
-  if UBSAN_OPTIONS=print_stacktrace=1 build/fuzz/fuzz/fuzz_"$target" "${options[@]}" \
-      -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
-      -artifact_prefix="$findings/" "$corpus" >"$log" 2>&1; then
-    runs=$(awk '/stat::number_of_executed_units/ { print $2 }' "$log")
-    echo "fuzz_$target: $runs executions in $seconds s, nothing found"
+  logs="$work/$target-logs"
+  mkdir -p "$logs"
+  started=$SECONDS
+  if (cd "$logs" && UBSAN_OPTIONS=print_stacktrace=1 "$OLDPWD"/build/fuzz/fuzz/fuzz_"$target" \
+        "${options[@]}" "${limit[@]}" -timeout=10 -print_final_stats=1 \
+        -artifact_prefix="$OLDPWD/$findings/" "$corpus" >"$log" 2>&1) &&
+     ! cat "$logs"/fuzz-*.log 2>/dev/null |
+       grep -a -q -E 'property failed|runtime error|ERROR:|SUMMARY'; then
+    # The processes of -jobs each count their own (their parent repeats their logs).
+    counted=$(ls "$logs"/fuzz-*.log 2>/dev/null || echo "$log")
+    # shellcheck disable=SC2086
+    runs=$(cat $counted | awk '/stat::number_of_executed_units/ { n += $2 } END { print n }')
+    echo "fuzz_$target: $runs executions in $((SECONDS - started)) s, nothing found"
   else
+    cat "$logs"/fuzz-*.log >>"$log" 2>/dev/null || true
     cp "$log" "$findings/log"
     echo "fuzz_$target: FOUND A FAULT (input and log in $findings/)"
     grep -a -E 'property failed|runtime error|ERROR:|SUMMARY|Test unit written' "$log" || tail -n 30 "$log"

@@ -282,6 +282,19 @@ double groundLevel(const Raster& grey, const LightTable& light,
 
 }  // namespace
 
+void checkDisc(const Disc& disc, int width, int height, const Zones& zones, double mirrorRadius) {
+  // Every bound below keeps the pixel arithmetic of the windows and the ground well inside
+  // the range of int.
+  const double diagonal = std::hypot(width, height);
+  bool fits = disc.x >= 0 && disc.x <= width && disc.y >= 0 && disc.y <= height &&
+              disc.radius >= 1 && disc.radius <= diagonal && mirrorRadius > 0;
+  for (double e : zones.edges) fits = fits && std::abs(e / mirrorRadius) <= 2;
+  fits = fits && std::abs(zones.innerEdge / mirrorRadius) <= 2;
+  if (!fits) {
+    throw AnalysisError(AnalysisError::Kind::DiscOutside, "the disc does not lie in the picture");
+  }
+}
+
 Measurer::Measurer(const Zones& zones, double mirrorRadius, const Disc& disc, int width, int height,
                    const Raster* reference, double halfAngle, double fullLight,
                    const ToneCurve& tone)
@@ -289,9 +302,12 @@ Measurer::Measurer(const Zones& zones, double mirrorRadius, const Disc& disc, in
   WindowMap& map = *map_;
   map.light = lightTable(tone);
   const LightTable& light = map.light;
-  const double pixelsPerUnit = disc.radius / mirrorRadius;
-  std::vector<double> radii{zones.innerEdge * pixelsPerUnit};
-  for (double e : zones.edges) radii.push_back(e * pixelsPerUnit);
+  checkDisc(disc, width, height, zones, mirrorRadius);
+  // The zones' edges in pixels, each as its share of the mirror's radius (a ratio, which a
+  // mirror however small cannot overflow).
+  std::vector<double> radii{disc.radius * (zones.innerEdge / mirrorRadius)};
+  for (double e : zones.edges) radii.push_back(disc.radius * (e / mirrorRadius));
+  const double pixelsPerUnit = disc.radius / mirrorRadius;  // for the rings' radii alone
   map.zones = zones.count();
   map.width = static_cast<std::size_t>(width);
   map.notes.outside.assign(zones.count(), 0.0);
@@ -338,9 +354,12 @@ Measurer::Measurer(const Zones& zones, double mirrorRadius, const Disc& disc, in
 
   const double slope = std::tan(halfAngle);
   const double inner = std::max(0.0, radii.front() - 0.5), outer = radii.back() + 0.5;
-  // About the right window's area, and a pixel in two zones on each zone's edges.
-  map.pairs.reserve(static_cast<std::size_t>(halfAngle * (outer * outer - inner * inner) +
-                                             2 * halfAngle * outer * (zones.count() + 1)));
+  // About the right window's area, and a pixel in two zones on each zone's edges; never
+  // more than the picture holds, whatever the disc.
+  const double windowArea =
+      halfAngle * (outer * outer - inner * inner) + 2 * halfAngle * outer * (zones.count() + 1);
+  const double picture = 2.0 * static_cast<double>(width) * static_cast<double>(height);
+  map.pairs.reserve(static_cast<std::size_t>(std::min(windowArea, picture)));
   // The rings, a pixel wide about the disc's centre, of each zone: the weight the whole
   // ring has and the weight of its pairs kept.
   const std::size_t rings = static_cast<std::size_t>(outer) + 1;
@@ -903,15 +922,16 @@ Analysis analyse(const AnalysisRequest& request) {
     }
     result.disc = findDisc(brightest, best, request.tone);
   }
+  if (width < 0) {
+    Raster holder;
+    greyAt(0, holder);
+  }
+  checkDisc(result.disc, width, height, request.zones, request.mirrorRadius);
   std::optional<FullLight> full;
   if (!referenceGrey) {
     full.emplace(result.disc);
     Raster holder;
     for (std::size_t i = 0; i < request.pictures.size(); ++i) full->add(greyAt(i, holder));
-  }
-  if (width < 0) {
-    Raster holder;
-    greyAt(0, holder);
   }
   result.tone = request.tone;
   if (request.findTone) {
@@ -931,7 +951,10 @@ Analysis analyse(const AnalysisRequest& request) {
       result.tone = found;
       result.toneEstimated = true;
       result.toneMisfit = misfit;
-      if (!request.disc && referenceGrey) result.disc = findDisc(*referenceGrey, -1, found);
+      if (!request.disc && referenceGrey) {
+        result.disc = findDisc(*referenceGrey, -1, found);
+        checkDisc(result.disc, width, height, request.zones, request.mirrorRadius);
+      }
     }
   }
   const double fullLight = full ? full->level(result.tone) : 1;

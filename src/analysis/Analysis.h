@@ -33,6 +33,7 @@ class AnalysisError : public std::runtime_error {
     TooFewUsable,  // zone `zone`: fewer than two usable pictures about its null
     CutByFrame,    // zone `zone`: `share` of its windows' radii outside the picture
     OverExposed,   // zone `zone`: `share` of its windows' radii white in the reference
+    DiscOutside,   // the disc does not lie in the picture (checkDisc)
   };
   AnalysisError(Kind kind, std::string what, int picture = -1, int zone = -1, double from = 0,
                 double to = 0, double share = 0);
@@ -203,6 +204,11 @@ bool fitNull(const std::vector<FitPoint>& points, double& null, double& uncertai
 // positions that would help.
 ZoneReading nullOf(std::size_t zone, const std::vector<std::vector<Balance>>& balances,
                    const std::vector<double>& positions);
+
+// Refuses (AnalysisError(DiscOutside)) a disc that does not lie in a picture of that size:
+// its centre in the picture, its radius from 1 pixel to the picture's diagonal, the zones'
+// edges within twice the mirror's radius. Not a number is refused as well.
+void checkDisc(const Disc& disc, int width, int height, const Zones& zones, double mirrorRadius);
 
 // The whole analysis (AnalysisError when it cannot be done at all; a zone that cannot be
 // read is among `refused`, the others are read). Pictures given by `load` are read when

@@ -5,7 +5,18 @@ namespace cuchilla::analysis {
 
 Raster toGrey(const Raster& raster) {
   if (raster.channels == 1) return raster;
-  return toGrey(raster.samples.data(), raster.width, raster.height, raster.channels);
+  Raster grey = toGrey(raster.samples.data(), raster.width, raster.height, raster.channels);
+  // The 16-bit samples, where the picture has them, the same way.
+  if (!raster.wide.empty()) {
+    const std::size_t count = std::size_t(raster.width) * raster.height;
+    const int c = raster.channels;
+    grey.wide.resize(count);
+    const std::uint16_t* wide = raster.wide.data();
+    for (std::size_t i = 0; i < count; ++i, wide += c) {
+      grey.wide[i] = static_cast<std::uint16_t>((wide[0] + wide[1] + wide[2] + 1) / 3);
+    }
+  }
+  return grey;
 }
 
 Raster toGrey(const std::uint8_t* in, int width, int height, int c) {

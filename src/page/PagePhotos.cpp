@@ -90,6 +90,8 @@ std::string kindName(AnalysisError::Kind kind) {
       return "cut";
     case AnalysisError::Kind::OverExposed:
       return "over-exposed";
+    case AnalysisError::Kind::DiscOutside:
+      return "disc-outside";
   }
   return "unknown";
 }

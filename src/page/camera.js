@@ -36,6 +36,7 @@
       typed: 'Lecturas escritas en la pantalla de lecturas.',
       'no-memory': 'No queda memoria para más fotos: quite algunas o use fotos más pequeñas.',
       unreadable: 'No se puede leer la foto %s.',
+      cutShort: 'La foto %s está cortada o dañada.',
       notAtReadings: 'Lleve el programa a la pantalla de lecturas (menú principal, 3) o al menú principal.',
       batch: 'Varias fotos a la vez: la posición de la cuchilla de cada una (de un número con decimales de su ' +
              'nombre, o desde la primera de paso en paso).',
@@ -62,6 +63,7 @@
       typed: 'Readings typed into the readings screen.',
       'no-memory': 'No memory is left for more pictures: remove some or use smaller ones.',
       unreadable: 'The picture %s cannot be read.',
+      cutShort: 'The picture %s is cut short or damaged.',
       notAtReadings: 'Bring the program to the readings screen (main menu, 3) or to the main menu.',
       batch: 'Several pictures at once: the knife position of each (from a number with decimals in its name, ' +
              'or from the first, step by step).',
@@ -341,11 +343,36 @@
     analyse(call('photos.clear'));
   });
 
+  // Whether a JPEG ends before its end-of-image marker (a file cut short, which the browser
+  // draws with its missing part grey, to be read wrong without a word): its markers walked
+  // to the first scan, then the end looked for after it (0xFF 0xD9 cannot occur inside the
+  // scans' data).
+  function jpegCutShort(bytes) {
+    if (bytes.length < 4 || bytes[0] !== 0xff || bytes[1] !== 0xd8) return false;
+    let at = 2;
+    for (;;) {
+      if (at + 4 > bytes.length || bytes[at] !== 0xff) return true;
+      const marker = bytes[at + 1];
+      if (marker === 0xda) break;
+      if (marker === 0xff) at += 1;  // a fill byte
+      else if (marker === 0x01 || (marker >= 0xd0 && marker <= 0xd7)) at += 2;  // no length
+      else at += 2 + ((bytes[at + 2] << 8) | bytes[at + 3]);
+    }
+    for (let i = at + 2; i + 1 < bytes.length; ++i) {
+      if (bytes[i] === 0xff && bytes[i + 1] === 0xd9) return false;
+    }
+    return true;
+  }
+
   // A picture file's pixels (JPEG and PNG decoded by the browser, turned upright by their
   // EXIF orientation), or null, said, when it cannot be read.
   async function pixelsOf(file) {
     let bitmap;
     try {
+      if (jpegCutShort(new Uint8Array(await file.arrayBuffer()))) {
+        message.textContent = WORDS.cutShort.replace('%s', file.name);
+        return null;
+      }
       bitmap = await createImageBitmap(file, {imageOrientation: 'from-image'});
     } catch (error) {
       message.textContent = WORDS.unreadable.replace('%s', file.name);

@@ -4,6 +4,7 @@
 // it, unless it lies inside a template (whose text it is).
 // The comments are found by the JavaScript parser (acorn, Emscripten's own dependency), so
 // that a "//" inside a string, a template or a regular expression stays as it is.
+/* global require, process */
 'use strict';
 const fs = require('fs');
 const acorn = require('acorn');

@@ -156,6 +156,8 @@ inline std::string causeOf(const AnalysisError& e) {
       return "cut by the frame";
     case Kind::OverExposed:
       return "reference white";
+    case Kind::DiscOutside:
+      return "disc outside the picture";
   }
   return e.what();
 }

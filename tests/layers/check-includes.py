@@ -32,7 +32,7 @@ ALLOWED = {
     "journal": {"reduction", "platform", "common"},
     "app": {"entry", "present", "session", "display", "journal", "reduction", "platform", "common"},
     "analysis": set(),
-    "images": {"analysis"},
+    "images": {"analysis", "common"},
     "report/model": {"reduction", "common", "analysis"},
     "report/messages": {"analysis"},
     "report/readers": {"report/model", "reduction", "common"},

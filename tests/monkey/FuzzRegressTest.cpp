@@ -10,9 +10,11 @@
 #include <string_view>
 
 #include "../../fuzz/DrawStringCheck.h"
+#include "../../fuzz/ImageCheck.h"
 #include "../../fuzz/KeyScriptCheck.h"
 #include "../../fuzz/NumberFormatCheck.h"
 #include "../../fuzz/NumberLineCheck.h"
+#include "../../fuzz/PhotosAnalysisCheck.h"
 #include "../../fuzz/ProgramCheck.h"
 #include "../../fuzz/ReportRecordCheck.h"
 #include "../../fuzz/ReportTomlCheck.h"
@@ -54,7 +56,9 @@ INSTANTIATE_TEST_SUITE_P(Targets, FuzzInputs,
                                            Target{"key_script", fuzz::checkKeyScript},
                                            Target{"program", fuzz::checkProgram},
                                            Target{"report_toml", fuzz::checkReportToml},
-                                           Target{"report_record", fuzz::checkReportRecord}),
+                                           Target{"report_record", fuzz::checkReportRecord},
+                                           Target{"image", fuzz::checkImage},
+                                           Target{"photos_analysis", fuzz::checkPhotosAnalysis}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The checks themselves catch what they are there for.

@@ -498,10 +498,15 @@ TEST(Mask, TrueSizePagesAndRefusals) {
       {"mask --diameter 200 --output OUT", "--focal-length is needed without a test FILE"},
       {"mask --diameter 200 --focal-length 1200", "--output is needed"},
       // A length that single precision holds as 0 or as infinity: the suggestion has no
-      // zones for it.
+      // zones for it, and the length is the one named.
       {"mask --diameter 200 --focal-length 1e-46 --output OUT",
-       "cuchilla-report: --diameter: is beyond the classic screens' suggestion of the zones: "
+       "cuchilla-report: --focal-length: is beyond the classic screens' suggestion of the zones: "
        "give --edges\n"},
+      // A mirror too small for the suggestion's whole millimetres: it is named, not the
+      // edges, which were not given.
+      {"mask --diameter 0.01 --focal-length 0.05 --output OUT",
+       "cuchilla-report: --diameter: is too small for the classic screens' suggestion of the "
+       "zones, in whole millimetres: give --edges\n"},
       {"mask --diameter 1e-46 --focal-length 1200 --output OUT", "beyond the classic screens'"},
       {"mask --diameter 200 --focal-length 1e39 --output OUT", "beyond the classic screens'"},
       {"mask --diameter 200 --focal-length 1200 --output mask.png", "FILE.pdf or FILE.svg"},
@@ -719,6 +724,23 @@ TEST(CommandLine, HelpVersionAndBadInput) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.arguments << ": " << r.err;
     EXPECT_TRUE(r.out.empty()) << c.arguments;
     EXPECT_LT(r.err.size(), 300u) << c.arguments << ": " << r.err;
+  }
+}
+
+// A standard output that cannot be written (a full disk) is said, with the system's
+// reason, and fails the run, whatever the command.
+TEST(CommandLine, AFullStandardOutputIsSaid) {
+  const std::string history = CUCHILLA_SOURCE_DIR "/examples/history/evening-1.toml";
+  for (const std::string& arguments :
+       {kFixtures + "worked-example.toml", "history " + history,
+        "compare " + history + " " + history, std::string("--help"),
+        std::string("photos " CUCHILLA_SOURCE_DIR "/examples/photos/pictures.toml")}) {
+    const Outcome r =
+        runs::runCommand("env LANG=C LANGUAGE= LC_ALL= sh -c '" CUCHILLA_REPORT_BINARY " " +
+                         arguments + " >/dev/full'");
+    EXPECT_EQ(r.status, 1) << arguments;
+    EXPECT_EQ(r.err, "cuchilla-report: cannot write the standard output: No space left on device\n")
+        << arguments;
   }
 }
 

@@ -331,5 +331,50 @@ TEST(HistoryPlots, HistoryAndCompareDrawEachFormat) {
       << r.err;
 }
 
+// Entries of a record count from 1: FILE#0 is refused (it is not the last entry, which
+// FILE alone names).
+TEST(CompareCommand, EntriesCountFromOne) {
+  const std::string record = cuchilla::testing::programRecord().string();
+  for (const std::string zero : {"#0", "#00"}) {
+    const auto r = runReport("compare " + record + zero + " " + record + "#1");
+    EXPECT_EQ(r.status, 2) << zero;
+    EXPECT_EQ(r.err, "cuchilla-report: " + record + ": entry: #K counts the entries from 1\n")
+        << zero;
+    EXPECT_TRUE(r.out.empty()) << zero;
+  }
+}
+
+// Notes and names come from files: history and compare print their control characters
+// (a terminal's title, its clearing, C1 controls, a carriage return, a backspace, NUL, a
+// line feed that would break the row) as text, as the report prints names; and one test is
+// "1 test".
+TEST(HistoryCommand, NotesReachTheTerminalAsText) {
+  const std::string evening = slurp(kHistory + "evening-1.toml");
+  const std::string plain = "polished out, still near a sphere; 30 min of W strokes";
+  std::string hostile = evening;
+  hostile.replace(hostile.find(plain), plain.size(),
+                  "a\\u001B]0;title\\u0007b\\u001B[2J\\u009Bc\\rd\\be\\u0000f\\ng");
+  const auto file = outputPath("hostile\x1b[2J.toml");
+  std::ofstream(file) << hostile;
+  const std::string escaped = "a\\x1B]0;title\\x07b\\x1B[2J\\u009Bc\\x0Dd\\x08e\\x00f\\x0Ag";
+  const std::string name = outputPath("hostile\\x1B[2J.toml").string();
+  for (const std::string& command :
+       {"history " + file.string(), "compare " + file.string() + " " + file.string()}) {
+    const auto r = runReport("'" + command.substr(0, command.find(' ')) + "' " +
+                             command.substr(command.find(' ') + 1));
+    ASSERT_EQ(r.status, 0) << command << ": " << r.err;
+    EXPECT_NE(r.out.find(escaped), std::string::npos) << command << ": " << r.out;
+    EXPECT_NE(r.out.find(name), std::string::npos) << command << ": " << r.out;
+    for (const char control : {'\x1b', '\x07', '\r', '\b', '\0'})
+      EXPECT_EQ(r.out.find(control), std::string::npos) << command << ": " << int(control);
+    EXPECT_EQ(r.out.find("\xc2\x9b"), std::string::npos) << command;
+  }
+  const auto r = runReport("history " + file.string());
+  EXPECT_NE(r.out.find("\n1 test; wavefront figures"), std::string::npos) << r.out;
+  // The row of the test is one line: its date, its figures, its name and its notes.
+  const std::string row = r.out.substr(r.out.find("\n2026-12-06") + 1);
+  EXPECT_NE(row.substr(0, row.find('\n')).find(escaped), std::string::npos) << r.out;
+}
+
 }  // namespace
 }  // namespace cuchilla::report

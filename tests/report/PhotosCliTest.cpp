@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -21,6 +22,7 @@ namespace cuchilla::report {
 namespace {
 
 namespace fs = std::filesystem;
+using analysis::Raster;
 
 const std::string kExample = CUCHILLA_SOURCE_DIR "/examples/photos/";
 
@@ -37,11 +39,13 @@ fs::path scratch() {
   return dir;
 }
 
-Outcome run(const std::string& arguments, const fs::path& dir) {
+Outcome run(const std::string& arguments, const fs::path& dir, const std::string& shell = "") {
   const fs::path out = dir / "stdout", err = dir / "stderr";
-  const std::string command = "env LANG=C LANGUAGE= LC_ALL= " CUCHILLA_REPORT_BINARY " " +
+  // The time-out only ends a run that would hang (status 124), failing its test.
+  const std::string command = "timeout 120 env LANG=C LANGUAGE= LC_ALL= " CUCHILLA_REPORT_BINARY
+                              " " +
                               arguments + " >" + out.string() + " 2>" + err.string();
-  const int raw = std::system(command.c_str());
+  const int raw = std::system((shell + command).c_str());
   const auto slurp = [](const fs::path& p) {
     std::ifstream f(p);
     std::ostringstream s;
@@ -102,6 +106,19 @@ TEST(Photos, FindTheModelsReadingsAndReportThemAsASet) {
     ++overlays;
   }
   EXPECT_EQ(overlays, 26);
+  // In the text, a mirror this good has figures of nine characters (1/28903.1) that stay
+  // apart from the column before them: each figure row is its name and six figures.
+  const Outcome text = run("photos " + kExample + "pictures.toml", dir);
+  ASSERT_EQ(text.status, 0) << text.err;
+  for (const char* name : {"P-V about the best parabola", "RMS about the best focus"}) {
+    const std::size_t at = text.out.find(name);
+    ASSERT_NE(at, std::string::npos) << name;
+    std::istringstream row(
+        text.out.substr(at + std::strlen(name), text.out.find('\n', at) - at - std::strlen(name)));
+    std::vector<std::string> figures;
+    for (std::string figure; row >> figure;) figures.push_back(figure);
+    EXPECT_EQ(figures.size(), 6u) << name << ": " << text.out.substr(at, 120);
+  }
 }
 
 TEST(Photos, RefuseWithWhatWouldHelp) {
@@ -393,6 +410,166 @@ TEST(Photos, APhonesPicturesAreReadAndWhatTheCameraDidIsSaid) {
   }
 }
 
+// Every input file of photos and simulate (the pictures file, each picture, the test) is
+// read as the report's own: a folder, a device that never ends or a pipe with no writer is
+// refused with a message naming it, before anything is read, and never blocks.
+TEST(Photos, InputsThatAreNoFilesAreRefusedByName) {
+  const fs::path dir = scratch();
+  copyExample(dir, false);
+  fs::create_directories(dir / "folder");
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  const std::string pictures = slurpFile(dir / "pictures.toml");
+  const auto withPicture = [&](const std::string& name, const std::string& file) {
+    std::string text = pictures;
+    text.replace(text.find("\"p05.jpg\""), 9, "\"" + file + "\"");
+    std::ofstream(dir / name) << text;
+    return (dir / name).string();
+  };
+  const std::string folder = (dir / "folder").string(), pipe = (dir / "pipe").string();
+  const std::string simulate = " --position 1 --size 40x30 --output " + (dir / "s.png").string();
+  const struct {
+    std::string arguments, message;
+  } cases[] = {
+      {"photos " + folder, folder + ": file: is a folder, not a pictures file"},
+      {"photos /dev/zero", "/dev/zero: file: is not a regular file"},
+      {"photos " + pipe, pipe + ": file: is not a regular file"},
+      {"photos " + withPicture("folder.toml", "folder"), folder + ": is a folder, not a picture"},
+      {"photos " + withPicture("zero.toml", "/dev/zero"), "/dev/zero: is not a regular file"},
+      {"photos " + withPicture("pipe.toml", "pipe"), pipe + ": is not a regular file"},
+      {"photos " + withPicture("missing.toml", "missing.jpg"),
+       (dir / "missing.jpg").string() + ": cannot be read"},
+      {"simulate " + folder + simulate, folder + ": file: is a folder, not a test file"},
+      {"simulate /dev/zero" + simulate, "/dev/zero: file: is not a regular file"},
+      {"simulate " + pipe + simulate, pipe + ": file: is not a regular file"},
+  };
+  for (const auto& c : cases) {
+    const Outcome r = run(c.arguments, logs(dir));
+    EXPECT_EQ(r.status, 2) << c.arguments;
+    EXPECT_EQ(r.err, "cuchilla-report: " + c.message + "\n") << c.arguments;
+  }
+  EXPECT_FALSE(fs::exists(dir / "s.png"));
+}
+
+// A disc given that does not lie in the pictures is refused before any work, whatever its
+// numbers (past the range of int, past any picture's size, outside it, under a pixel).
+TEST(Photos, ADiscOutsideThePicturesIsRefused) {
+  const fs::path dir = scratch();
+  copyExample(dir, false);
+  const std::string pictures = slurpFile(dir / "pictures.toml");
+  for (const char* disc :
+       {"{ x = 2147483648, y = 240, radius = 192 }", "{ x = 320, y = 3e9, radius = 192 }",
+        "{ x = 320, y = 240, radius = 2e5 }", "{ x = 320, y = 240, radius = 1e300 }",
+        "{ x = -1, y = 240, radius = 192 }", "{ x = 320, y = 240, radius = 0.5 }"}) {
+    std::string text = pictures;
+    text.insert(text.find("[[pictures]]"), std::string("disc = ") + disc + "\n");
+    std::ofstream(dir / "pictures.toml") << text;
+    const Outcome r = run("photos " + (dir / "pictures.toml").string(), logs(dir));
+    EXPECT_EQ(r.status, 2) << disc;
+    EXPECT_EQ(r.err, "cuchilla-report: " + (dir / "pictures.toml").string() +
+                         ": disc: does not lie in the pictures: its centre must be in them, its "
+                         "radius from 1 pixel to their diagonal\n")
+        << disc;
+  }
+}
+
+// Pictures that would read wrong without a word: a JPEG cut short is refused by name, a
+// picture listed twice (by any name) is refused, two pictures at one knife position are
+// said, and what libpng warns of is said as the program's warning, naming the picture.
+TEST(Photos, PicturesThatWouldReadWrongAreRefusedOrSaid) {
+  const fs::path dir = scratch();
+  copyExample(dir, false);
+  const std::string pictures = slurpFile(dir / "pictures.toml");
+  const std::string file = (dir / "pictures.toml").string();
+  const auto edited = [&](const std::string& from, const std::string& to) {
+    std::string text = pictures;
+    text.replace(text.find(from), from.size(), to);
+    std::ofstream(dir / "pictures.toml") << text;
+  };
+  const std::string whole = slurpFile(dir / "p05.jpg");
+  std::ofstream(dir / "cut.jpg", std::ios::binary) << whole.substr(0, whole.size() * 55 / 100);
+  fs::create_hard_link(dir / "p05.jpg", dir / "link.jpg");
+  const struct {
+    std::string from, to;
+    int status;
+    std::string message;
+  } cases[] = {
+      {"\"p05.jpg\"", "\"cut.jpg\"", 2,
+       (dir / "cut.jpg").string() +
+           ": the JPEG picture is cut short or damaged (Premature end of JPEG file)"},
+      {"\"p06.jpg\"", "\"p05.jpg\"", 2,
+       file + ": pictures[7].file: the same picture as pictures[6]"},
+      {"\"p06.jpg\"", "\"link.jpg\"", 2,
+       file + ": pictures[7].file: the same picture as pictures[6]"},
+      // (The last two pictures, far past every null: the readings stand.)
+      {"position = 2.3", "position = 2.2", 0,
+       "warning: " + file + ": pictures[26] and pictures[27] are at one knife position, 2.2000 mm"},
+  };
+  for (const auto& c : cases) {
+    edited(c.from, c.to);
+    const Outcome r = run("photos " + file, logs(dir));
+    EXPECT_EQ(r.status, c.status) << c.to;
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), "cuchilla-report: " + c.message + "\n")
+        << c.to;
+  }
+  // A PNG picture with a chunk whose check fails.
+  const fs::path png = dir / "png";
+  fs::create_directories(png);
+  copyExample(png, true);
+  std::string bytes = slurpFile(png / "p05.png");
+  const char chunk[] = {0, 0, 0, 3, 't', 'E', 'X', 't', 'a', 0, 'b', 1, 2, 3, 4};
+  bytes.insert(33, chunk, sizeof chunk);
+  std::ofstream(png / "p05.png", std::ios::binary) << bytes;
+  const Outcome r = run("photos " + (png / "pictures.toml").string(), logs(dir));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "cuchilla-report: warning: " + (png / "p05.png").string() + ": tEXt: CRC error\n");
+}
+
+// Knife positions far past any travel are written in a few significant digits, not in
+// hundreds of them.
+TEST(Photos, HugePositionsAreWrittenShort) {
+  const fs::path dir = scratch();
+  copyExample(dir, false, [](std::string toml) {
+    for (std::size_t at = 0; (at = toml.find("position = ", at)) != std::string::npos; ++at)
+      toml.insert(toml.find('\n', at), "e300");
+    return toml;
+  });
+  const Outcome r = run("photos " + (dir / "pictures.toml").string(), logs(dir));
+  EXPECT_EQ(r.status, 2);
+  // Each zone is refused on its own, its positions in a few digits.
+  EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1),
+            "cuchilla-report: " + (dir / "pictures.toml").string() +
+                ": zone 1: too few usable pictures about its null; add pictures between "
+                "2e+299 and 3e+299 mm\n");
+  std::istringstream lines(r.err);
+  for (std::string line; std::getline(lines, line);) EXPECT_LT(line.size(), 300u) << line;
+}
+
+// Pictures that take more memory than the run has end it with a message and status 5, not
+// an abort. (The sanitizers' run time needs more address space than any such limit.)
+#if !defined(__SANITIZE_ADDRESS__)
+TEST(Photos, MemoryRunningOutIsSaidWithItsOwnStatus) {
+  const fs::path dir = scratch();
+  Raster big(6000, 4000, 1);
+  const std::vector<std::uint8_t> bytes = images::encodePng(big);
+  std::ofstream toml(dir / "pictures.toml");
+  toml << "diameter = 200\nradius_of_curvature = 2000\nedges = [40, 70, 100]\n";
+  for (int i = 0; i < 4; ++i) {
+    const std::string name = "big" + std::to_string(i) + ".png";
+    std::ofstream(dir / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    toml << "[[pictures]]\nfile = \"" << name << "\"\nposition = " << i << "\n";
+  }
+  toml.close();
+  // 4 pictures of 24 MB each in 80 MB of address space.
+  const Outcome r =
+      run("photos " + (dir / "pictures.toml").string(), logs(dir), "ulimit -v 80000; ");
+  EXPECT_EQ(r.status, 5) << r.err;
+  EXPECT_EQ(r.err, "cuchilla-report: the memory ran out\n");
+}
+#endif
+
 TEST(Simulate, DrawsTheDiscAndItsShadowsAtTheKnifesPosition) {
   const fs::path dir = scratch();
   const fs::path png = dir / "at-zone-3.png";
@@ -417,6 +594,15 @@ TEST(Simulate, DrawsTheDiscAndItsShadowsAtTheKnifesPosition) {
       run("simulate " + kExample + "test.toml --position 1 --size 4x3 --output x.png", dir);
   EXPECT_EQ(bad.status, 2);
   EXPECT_NE(bad.err.find("--size"), std::string::npos);
+  // A position that is no finite number draws nothing.
+  for (const std::string value : {"nan", "inf", "-inf", "NAN"}) {
+    const Outcome r = run("simulate " + kExample + "test.toml --size 40x30 --output " +
+                              (dir / "nan.png").string() + " --position " + value,
+                          dir);
+    EXPECT_EQ(r.status, 2) << value;
+    EXPECT_EQ(r.err, "cuchilla-report: --position: must be a finite number\n") << value;
+    EXPECT_FALSE(fs::exists(dir / "nan.png")) << value;
+  }
 }
 
 TEST(Simulate, TheCameraSettingsChangeThePicture) {

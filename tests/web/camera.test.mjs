@@ -369,6 +369,13 @@ describe('pictures from files', () => {
     await page.waitForFunction(() => document.getElementById('camera-message').textContent.includes('test.toml'));
     assert.equal(await page.textContent('#camera-message'), 'No se puede leer la foto test.toml.');
     assert.equal(await page.locator('#camera-pictures tr').count(), rows);
+    // A JPEG cut short is named too, not read with its missing part grey.
+    const whole = readFileSync(join(examples, 'p16.jpg'));
+    writeFileSync(join(scratch, 'cut.jpg'), whole.subarray(0, Math.floor(whole.length * 0.55)));
+    await page.setInputFiles('#camera-files', join(scratch, 'cut.jpg'));
+    await page.waitForFunction(() => document.getElementById('camera-message').textContent.includes('cut.jpg'));
+    assert.equal(await page.textContent('#camera-message'), 'La foto cut.jpg está cortada o dañada.');
+    assert.equal(await page.locator('#camera-pictures tr').count(), rows);
     assert.ok(await page.isDisabled('#camera-use'));
     const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
     assert.ok(overflow <= 0, `the page is ${overflow} px wider than the phone`);

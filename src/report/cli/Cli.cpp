@@ -70,7 +70,8 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
                             "Exit status:\n"
                             "  0  done\n"
                             "  1  an output could not be written\n"
-                            "  2  bad arguments or bad input\n\n"
+                            "  2  bad arguments or bad input\n"
+                            "  5  the memory ran out\n\n"
                             "Report bugs to: ")) +
              "<" + kBugReportAddress + ">");
 
@@ -159,10 +160,10 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
     out << app.help();
-    return 0;
+    return finishOutput(out, err);
   } catch (const CLI::CallForVersion&) {
     out << versionText() << "\n";
-    return 0;
+    return finishOutput(out, err);
   } catch (const CLI::ParseError& error) {
     // The help to read is the subcommand's, when the command line named one.
     const auto named = app.get_subcommands();
@@ -270,8 +271,7 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
     }
   }
   findWriter(format)->write(report, out);
-  out.flush();
-  return out ? 0 : 1;
+  return finishOutput(out, err);
 }
 
 }  // namespace cuchilla::report

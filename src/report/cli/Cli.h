@@ -6,7 +6,8 @@
 //   cuchilla-report history [OPTIONS] TEST...  a mirror's tests in date order
 //   cuchilla-report compare [OPTIONS] A B      the change of the profile from A to B
 //   cuchilla-report photos | simulate ...      readings from pictures (report/cli/Photos.h)
-// Exit status: 0 done, 1 an output could not be written, 2 bad arguments or bad input.
+// Exit status: 0 done, 1 an output could not be written, 2 bad arguments or bad input,
+// 5 the memory ran out (report/main.cpp).
 #include <ostream>
 
 namespace cuchilla::report {

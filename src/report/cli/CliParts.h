@@ -3,7 +3,9 @@
 // What the commands of cuchilla-report share: an option choosing among names, and the one
 // line that tells of bad input.
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <ostream>
 #include <string>
@@ -43,6 +45,19 @@ inline int reportInputError(const InputError& error, std::ostream& err) {
   if (!error.file().empty()) err << ": ";
   err << error.field() << ": " << translatedProblem(error) << "\n";
   return 2;
+}
+
+// The end of a command's standard output: flushed, and a write that failed (a full disk,
+// /dev/full) said with the system's reason; 1, the status of an output not written.
+inline int finishOutput(std::ostream& out, std::ostream& err) {
+  errno = 0;
+  out.flush();
+  if (out) return 0;
+  const int reason = errno;
+  err << "cuchilla-report: " << tr("cannot write the standard output");
+  if (reason != 0) err << ": " << std::strerror(reason);
+  err << "\n";
+  return 1;
 }
 
 template <class Kind>

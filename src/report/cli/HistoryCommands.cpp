@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "common/Utf8.h"
 #include "report/cli/CliParts.h"
 #include "report/cli/DrawingModule.h"
 #include "report/messages/Messages.h"
@@ -49,6 +50,8 @@ HistoryTest readOne(const std::string& name, const Options& options) {
       !std::filesystem::exists(name)) {
     path = name.substr(0, hash);
     entry = std::stoi(name.substr(hash + 1));  // at most 5 digits
+    // Entries count from 1: #0 is no entry (not the last one, which FILE alone names).
+    if (entry == 0) throw InputError(path, 0, "entry", "#K counts the entries from 1");
   }
   if (entry == 0) {
     std::vector<TestInput> tests = readTestFileEntries(path);
@@ -124,8 +127,9 @@ int HistoryCommands::run(std::ostream& out, std::ostream& err) {
                           ? tr("%s is not of the mirror of %s: a diameter of %g mm, not %g mm")
                           : tr("%s is not of the mirror of %s: R = %g mm, more than 0.5 %% from "
                                "%g mm"),
-                      testName(*mismatch->other).c_str(), testName(*mismatch->first).c_str(),
-                      mismatch->otherMm, mismatch->firstMm)
+                      escapeControls(testName(*mismatch->other)).c_str(),
+                      escapeControls(testName(*mismatch->first)).c_str(), mismatch->otherMm,
+                      mismatch->firstMm)
         << "\n";
     return 2;
   }
@@ -147,8 +151,7 @@ int HistoryCommands::run(std::ostream& out, std::ostream& err) {
     err << "cuchilla-report: " << error.what() << "\n";
     return 1;
   }
-  out.flush();
-  return out ? 0 : 1;
+  return finishOutput(out, err);
 }
 
 }  // namespace cuchilla::report

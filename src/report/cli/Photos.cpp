@@ -17,6 +17,7 @@
 #include "analysis/Analysis.h"
 #include "analysis/Simulator.h"
 #include "analysis/ToneEstimate.h"
+#include "common/Utf8.h"
 #include "images/Images.h"
 #include "report/cli/CameraOptions.h"
 #include "report/cli/CliParts.h"
@@ -42,6 +43,14 @@ constexpr double kSourceWidthMm = 0.2;
 
 analysis::Zones zonesOf(const TestInput& test) {
   return {test.innerEdge, test.edges};
+}
+
+// "cuchilla-report: FILE: problem (what the library said)", the problem translated; 2.
+int reportImageError(const images::ImageError& error, std::ostream& err) {
+  err << "cuchilla-report: " << error.file() << ": " << tr(error.problem());
+  if (!error.detail().empty()) err << " (" << error.detail() << ")";
+  err << "\n";
+  return 2;
 }
 
 // A picture written whole (writeOutputFile), PNG or JPEG by its name.
@@ -220,7 +229,33 @@ int PhotoCommands::photos(std::ostream& out, std::ostream& err) const {
   for (std::size_t i = 0; i < input.pictures.size(); ++i) {
     const PictureEntry& p = input.pictures[i];
     inputs.add(p.path, p.path);
+    if (p.knife != 0 || p.rotation != 0) continue;  // the map's other series
     if (!p.reference) files.push_back(p.file), numbers.push_back(static_cast<int>(i + 1));
+  }
+  // A picture listed twice (under any name) is refused; two pictures at one knife position
+  // are said, as one of them may be typed wrong.
+  std::map<FileId, std::size_t> seen;
+  std::map<double, std::size_t> at;
+  const auto field = [](std::size_t i) { return "pictures[" + std::to_string(i + 1) + "]"; };
+  for (std::size_t i = 0; i < input.pictures.size(); ++i) {
+    const PictureEntry& p = input.pictures[i];
+    if (const auto id = fileId(p.path)) {
+      if (const auto [first, fresh] = seen.emplace(*id, i); !fresh) {
+        err << "cuchilla-report: " << file_ << ": " << field(i)
+            << ".file: " << formatText(tr("the same picture as %s"), field(first->second).c_str())
+            << "\n";
+        return 2;
+      }
+    }
+    if (p.reference || p.knife != 0 || p.rotation != 0) continue;
+    if (const auto [first, fresh] = at.emplace(p.position, i); !fresh) {
+      err << "cuchilla-report: " << tr("warning") << ": " << file_ << ": "
+          << formatText(tr("%s and %s are at one knife position, %s %s"),
+                        field(first->second).c_str(), field(i).c_str(),
+                        lengthText(p.position, input.test.units).c_str(),
+                        unitName(input.test.units))
+          << "\n";
+    }
   }
   std::vector<std::string> overlays;
   if (!overlay_.empty()) {
@@ -242,11 +277,24 @@ int PhotoCommands::photos(std::ostream& out, std::ostream& err) const {
   std::vector<std::string> paths;
   std::vector<double> positions;
   std::string referenceFile;
+  // A picture read, what the library warned of said once, named by the picture, as the
+  // program's own warning (a picture may be read more than once).
+  std::set<std::pair<std::string, std::string>> warned;
+  const auto readPicture = [&](const std::string& path) {
+    std::vector<std::string> warnings;
+    analysis::Raster raster = images::readImage(path, true, &warnings);
+    for (const std::string& warning : warnings) {
+      if (!warned.emplace(path, warning).second) continue;
+      err << "cuchilla-report: " << tr("warning") << ": " << path << ": " << escapeControls(warning)
+          << "\n";
+    }
+    return raster;
+  };
   try {
     for (const PictureEntry& p : input.pictures) {
       if (p.knife != 0 || p.rotation != 0) continue;  // the map's other series
       if (p.reference) {
-        reference = images::readImage(p.path, true);
+        reference = readPicture(p.path);
         hasReference = true;
         referenceFile = p.file;
       } else {
@@ -255,14 +303,13 @@ int PhotoCommands::photos(std::ostream& out, std::ostream& err) const {
       }
     }
   } catch (const images::ImageError& error) {
-    err << "cuchilla-report: " << error.what() << "\n";
-    return 2;
+    return reportImageError(error, err);
   }
   analysis::AnalysisRequest request;
   request.zones = zonesOf(input.test);
   request.mirrorRadius = input.test.diameter / 2;
   for (std::size_t i = 0; i < paths.size(); ++i) {
-    request.pictures.emplace_back([path = paths[i]] { return images::readImage(path, true); },
+    request.pictures.emplace_back([&readPicture, path = paths[i]] { return readPicture(path); },
                                   positions[i]);
   }
   if (hasReference) request.reference = &reference;
@@ -291,8 +338,7 @@ int PhotoCommands::photos(std::ostream& out, std::ostream& err) const {
     err << "cuchilla-report: " << file_ << ": " << refusalText(error) << "\n";
     return 2;
   } catch (const images::ImageError& error) {
-    err << "cuchilla-report: " << error.what() << "\n";
-    return 2;
+    return reportImageError(error, err);
   }
 
   // What the windows found about the pictures, and the zones that could not be read.
@@ -341,7 +387,7 @@ int PhotoCommands::photos(std::ostream& out, std::ostream& err) const {
     if (!overlay_.empty()) {
       std::filesystem::create_directories(overlay_);
       for (std::size_t i = 0; i < paths.size(); ++i) {
-        writeImage(drawOverlay(images::readImage(paths[i], true), result.disc, request.zones,
+        writeImage(drawOverlay(readPicture(paths[i]), result.disc, request.zones,
                                request.mirrorRadius, result.balances[i], request.windowHalfAngle),
                    overlays[i]);
       }
@@ -380,8 +426,7 @@ int PhotoCommands::photos(std::ostream& out, std::ostream& err) const {
   } else {
     writePhotosText(found, report, out);
   }
-  out.flush();
-  return out ? 0 : 1;
+  return finishOutput(out, err);
 }
 
 int PhotoCommands::simulate(std::ostream& out, std::ostream& err) const {
@@ -389,6 +434,13 @@ int PhotoCommands::simulate(std::ostream& out, std::ostream& err) const {
   if (!withdrawn_ && simulate_->count("--position") == 0) {
     err << "cuchilla-report: simulate: " << tr("--position P or --withdrawn is needed") << "\n";
     return 2;
+  }
+  for (const auto& [name, value] :
+       {std::pair{"--position", position_}, {"--source-width", sourceWidth_}}) {
+    if (!std::isfinite(value)) {
+      err << "cuchilla-report: " << formatText(tr("%s: must be a finite number"), name) << "\n";
+      return 2;
+    }
   }
   int width = 0, height = 0;
   char x = 0, rest = 0;
@@ -404,12 +456,9 @@ int PhotoCommands::simulate(std::ostream& out, std::ostream& err) const {
   TestInput test;
   std::vector<SurfaceTerm> terms;
   try {
-    std::ifstream file(testFile_, std::ios::binary);
-    if (!file) throw InputError(testFile_, 0, "file", "cannot be read");
-    std::stringstream text;
-    text << file.rdbuf();
-    test = readTomlTest(text.str(), testFile_, {"disc", "pictures", "surface"});
-    terms = readSurfaceTerms(text.str(), testFile_);
+    const std::string text = readInputText(testFile_, "is a folder, not a test file");
+    test = readTomlTest(text, testFile_, {"disc", "pictures", "surface"});
+    terms = readSurfaceTerms(text, testFile_);
   } catch (const InputError& error) {
     return reportInputError(error, err);
   }

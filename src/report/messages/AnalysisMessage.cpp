@@ -42,6 +42,10 @@ std::string analysisMessage(const analysis::AnalysisError& e, const std::vector<
       return fillNamed(tr("zone {zone}: the reference is white over its windows; lower the "
                           "exposure or lock it"),
                        values);
+    case Kind::DiscOutside:
+      return tr(
+          "disc: does not lie in the pictures: its centre must be in them, its radius "
+          "from 1 pixel to their diagonal");
     case Kind::TooFewUsable:
       return fillNamed(tr("zone {zone}: too few usable pictures about its null; add pictures "
                           "between {from} and {to} {unit}"),

@@ -109,10 +109,8 @@ std::vector<double> maskEdges(const MaskRequest& request) {
   const double diameter = request.diameter * mmPerUnit, focal = request.focalLength * mmPerUnit;
   const char* beyond = "is beyond the classic screens' suggestion of the zones: give --edges";
   // Past the single range, or so small that a single holds it as 0.
-  if (!(diameter <= FLT_MAX && focal <= FLT_MAX && static_cast<float>(diameter) > 0 &&
-        static_cast<float>(focal) > 0)) {
-    fail("--diameter", beyond);
-  }
+  if (!(diameter <= FLT_MAX && static_cast<float>(diameter) > 0)) fail("--diameter", beyond);
+  if (!(focal <= FLT_MAX && static_cast<float>(focal) > 0)) fail("--focal-length", beyond);
   std::vector<float> radii;
   try {
     radii = suggestedZoneRadii(static_cast<float>(diameter), static_cast<float>(focal),
@@ -125,6 +123,17 @@ std::vector<double> maskEdges(const MaskRequest& request) {
   // ends at the rim.
   std::vector<double> edges;
   for (float r : radii) edges.push_back(std::min<double>(r / mmPerUnit, request.diameter / 2));
+  // The suggestion's whole millimetres leave no zones on a mirror of a few millimetres: the
+  // edges were not given, so the mirror is what is named.
+  double previous = request.innerEdge;
+  for (double edge : edges) {
+    if (!(edge > previous)) {
+      fail("--diameter",
+           "is too small for the classic screens' suggestion of the zones, in whole "
+           "millimetres: give --edges");
+    }
+    previous = edge;
+  }
   return edges;
 }
 

@@ -6,8 +6,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "report/readers/Readers.h"
 
@@ -32,11 +30,7 @@ double number(const toml::node& node, const std::string& origin, const std::stri
 }  // namespace
 
 PicturesFile readPicturesFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw InputError(path, 0, "file", "cannot be read");
-  std::stringstream buffer;
-  buffer << file.rdbuf();
-  const std::string text = buffer.str();
+  const std::string text = readInputText(path, "is a folder, not a pictures file");
 
   PicturesFile out;
   out.test = readTomlTest(text, path, {"disc", "pictures", "tone", "position_uncertainty"});

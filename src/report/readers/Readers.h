@@ -3,6 +3,7 @@
 // The two inputs of cuchilla-report: a hand-written TOML file and the JSON test record of
 // the interactive program. Bad input throws InputError naming the file, the line and the
 // field, and the reader checks everything the reduction needs (validate()).
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,12 @@ TestInput readRecord(std::string_view text, const std::string& origin, int entry
                      RecordSets sets = RecordSets::Entry);
 // Every entry of a test record, in order.
 std::vector<TestInput> readRecordEntries(std::string_view text, const std::string& origin);
+
+// The text of the input file at `path` (common/InputFile: a regular file, opened without
+// blocking, at most kMaxInputText bytes); InputError naming it when it is not one,
+// `folderProblem` when it is a folder ("is a folder, not a test file").
+inline constexpr std::size_t kMaxInputText = std::size_t(64) << 20;
+std::string readInputText(const std::string& path, const char* folderProblem);
 
 // The file at `path`: a record when its name ends in .json, TOML otherwise. An unreadable
 // file is an InputError too.

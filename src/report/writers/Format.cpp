@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "report/writers/Format.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace cuchilla::report {
@@ -23,6 +24,8 @@ std::string format(const char* pattern, double value) {
 }
 
 std::string lengthText(double value, Units units) {
+  // One far past any knife's travel in six significant digits, not in hundreds.
+  if (!(std::abs(value) < 1e6)) return format("%.6g", value);
   return format(units == Units::Inches ? "%.5f" : "%.4f", value);
 }
 

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <vector>
 
+#include "common/Utf8.h"
 #include "report/messages/Messages.h"
 #include "report/writers/Format.h"
 #include "report/writers/Writers.h"
@@ -115,8 +116,11 @@ void writeHistoryText(const History& history, std::ostream& out) {
   for (const HistoryTest& test : history.tests) {
     oneWavelength = oneWavelength && test.report.input.wavelengthNm == first.wavelengthNm;
   }
-  out << formatText(tr("%zu tests; wavefront figures about the best parabola and the best focus, "
-                       "in waves of %s"),
+  out << formatText(trn("%zu test; wavefront figures about the best parabola and the best focus, "
+                        "in waves of %s",
+                        "%zu tests; wavefront figures about the best parabola and the best focus, "
+                        "in waves of %s",
+                        history.tests.size()),
                     history.tests.size(),
                     oneWavelength ? (format("%g", first.wavelengthNm) + " nm").c_str()
                                   : tr("each test's wavelength"))
@@ -137,7 +141,8 @@ void writeHistoryText(const History& history, std::ostream& out) {
          between("%.3f", u ? std::optional(twice(u->rmsSurfaceWaves)) : std::nullopt),
          format("%.3f", r.strehl), between("%.3f", u ? std::optional(u->strehl) : std::nullopt),
          r.bestConic ? format("%.3f", *r.bestConic) : "-",
-         between("%.3f", u ? u->bestConic : std::nullopt), testName(test), r.input.notes});
+         between("%.3f", u ? u->bestConic : std::nullopt), escapeControls(testName(test)),
+         escapeControls(r.input.notes)});
   }
   printColumns(
       rows, out,
@@ -161,8 +166,12 @@ void writeCompareText(const HistoryTest& a, const HistoryTest& b, const ProfileC
                       std::ostream& out) {
   const std::string unit = unitName(a.report.input.units);
   out << tr("Change") << ": " << mirrorLine(a.report.input) << "\n";
-  out << "A: " << testName(a) << "  " << dateText(a) << "  " << a.report.input.notes << "\n";
-  out << "B: " << testName(b) << "  " << dateText(b) << "  " << b.report.input.notes << "\n";
+  // Names and notes come from the files: their control characters reach the terminal as
+  // text (escapeControls), never as its commands.
+  for (const auto& [label, test] : {std::pair{"A", &a}, std::pair{"B", &b}}) {
+    out << label << ": " << escapeControls(testName(*test)) << "  " << dateText(*test) << "  "
+        << escapeControls(test->report.input.notes) << "\n";
+  }
   out << tr("The surface of B less that of A, each about its best parabola, in nm; taken off: "
             "B - A lowered to 0 at its highest, the least glass that explains the change")
       << "\n\n";

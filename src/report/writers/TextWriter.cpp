@@ -36,8 +36,10 @@ const char* sourceName(Source source) {
 std::string figureRow(const std::string& name, double surfaceWaves, double nmPerWave) {
   std::string row = pad(name, -34);
   for (double waves : {surfaceWaves, 2 * surfaceWaves}) {
-    row += pad(format("%.1f", waves * nmPerWave), 9) + pad(format("%.4f", waves), 9) +
-           pad(reciprocal(waves), 9) + "   ";
+    // A blank before each column, so that a figure of nine characters or more (1/28903.1)
+    // stays apart from the one before it; the columns are nine wide as before.
+    row += pad(" " + format("%.1f", waves * nmPerWave), 9) + pad(" " + format("%.4f", waves), 9) +
+           pad(" " + reciprocal(waves), 9) + "   ";
   }
   return row.substr(0, row.find_last_not_of(' ') + 1);
 }
