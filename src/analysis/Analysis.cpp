@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <numbers>
 #include <numeric>
+#include <optional>
 
 namespace cuchilla::analysis {
 
@@ -62,6 +63,8 @@ constexpr double kRadiusUncertainty = 0.1;
 constexpr int kFittedPerSide = 3;
 // A grey level at or above this is taken as clipped: the light there is not known.
 constexpr int kWhite = 253;
+// The window pairs sampled in each picture for finding the tone curve, about.
+constexpr std::size_t kTonePairs = 40000;
 
 double sampleAt(const Raster& grey, const LightTable& light, double x, double y) {
   // Bilinear in light, about the pixels' centres; the picture's border repeated.
@@ -263,6 +266,8 @@ class WindowMap {
   std::size_t width = 0;
   LightTable light{};
   WindowNotes notes;
+  std::vector<std::uint32_t> sampled;  // the pairs sampled for the tone curve
+  std::optional<ToneSample> referenceSample;
 };
 
 namespace {
@@ -469,6 +474,39 @@ Measurer::Measurer(const Zones& zones, double mirrorRadius, const Disc& disc, in
       p.scaleRight = p.scaleLeft = static_cast<float>(1 / fullLight);
     }
   }
+  // The pairs sampled in couples of neighbours (two pixels side by side, not one pixel in
+  // two zones): each is placed by its neighbour's balance, whose noise is not its own.
+  const std::size_t every = std::max<std::size_t>(2, map.pairs.size() / kTonePairs);
+  for (std::size_t i = 0; i + 1 < map.pairs.size(); i += every) {
+    std::size_t j = i + 1;
+    while (j < map.pairs.size() && map.pairs[j].right == map.pairs[i].right) ++j;
+    if (j == map.pairs.size()) break;
+    map.sampled.push_back(static_cast<std::uint32_t>(i));
+    map.sampled.push_back(static_cast<std::uint32_t>(j));
+  }
+  if (reference) map.referenceSample = sample(*reference);
+}
+
+ToneSample Measurer::sample(const Raster& grey) const {
+  const WindowMap& map = *map_;
+  ToneSample out;
+  for (std::uint32_t o : map.ground) ++out.ground[grey.samples[o]];
+  out.right.reserve(map.sampled.size());
+  out.left.reserve(4 * map.sampled.size());
+  for (std::uint32_t i : map.sampled) {
+    const WindowPair& p = map.pairs[i];
+    const std::uint8_t* top = grey.samples.data() + p.left;
+    out.right.push_back(grey.samples[p.right]);
+    for (std::size_t o : {std::size_t(0), std::size_t(1), map.width, map.width + 1})
+      out.left.push_back(top[o]);
+    out.fx.push_back(p.fx);
+    out.fy.push_back(p.fy);
+  }
+  return out;
+}
+
+const ToneSample* Measurer::referenceSample() const {
+  return map_->referenceSample ? &*map_->referenceSample : nullptr;
 }
 
 Measurer::~Measurer() = default;
@@ -889,15 +927,39 @@ Analysis analyse(const AnalysisRequest& request) {
     greyAt(0, holder);
   }
   checkDisc(result.disc, width, height, request.zones, request.mirrorRadius);
-  double fullLight = 1;
+  std::optional<FullLight> full;
   if (!referenceGrey) {
-    FullLight full(result.disc);
+    full.emplace(result.disc);
     Raster holder;
-    for (std::size_t i = 0; i < request.pictures.size(); ++i) full.add(greyAt(i, holder));
-    fullLight = full.level(request.tone);
+    for (std::size_t i = 0; i < request.pictures.size(); ++i) full->add(greyAt(i, holder));
   }
+  result.tone = request.tone;
+  if (request.findTone) {
+    // The curve found from a sample of every picture's window pairs, laid out by the first
+    // guess; then the disc and the windows laid out again in the light it gives.
+    const Measurer first(request.zones, request.mirrorRadius, result.disc, width, height,
+                         referenceGrey, request.windowHalfAngle,
+                         full ? full->level(request.tone) : 1, request.tone);
+    std::vector<ToneSample> samples;
+    Raster holder;
+    for (std::size_t i = 0; i < request.pictures.size(); ++i) {
+      samples.push_back(first.sample(greyAt(i, holder)));
+    }
+    ToneCurve found;
+    double misfit = 0;
+    if (request.findTone(samples, first.referenceSample(), found, misfit)) {
+      result.tone = found;
+      result.toneEstimated = true;
+      result.toneMisfit = misfit;
+      if (!request.disc && referenceGrey) {
+        result.disc = findDisc(*referenceGrey, -1, found);
+        checkDisc(result.disc, width, height, request.zones, request.mirrorRadius);
+      }
+    }
+  }
+  const double fullLight = full ? full->level(result.tone) : 1;
   const Measurer measurer(request.zones, request.mirrorRadius, result.disc, width, height,
-                          referenceGrey, request.windowHalfAngle, fullLight, request.tone);
+                          referenceGrey, request.windowHalfAngle, fullLight, result.tone);
   result.notes = measurer.notes();
   // Each picture reduced to its windows' sums as it is read.
   {
@@ -927,6 +989,10 @@ Analysis analyse(const AnalysisRequest& request) {
     }
     try {
       ZoneReading reading = nullOf(z, result.balances, positions);
+      // The typed positions' errors: independent, they move the crossing by sigma
+      // sqrt(1/n + d^2 / Sxx), less than sigma; shared (a dial read at steps of its
+      // graduation rounds every position alike), by sigma itself: the larger is taken.
+      reading.uncertainty = std::hypot(reading.uncertainty, request.positionUncertainty);
       if (request.target) {
         // The disc's radius, uncertain by a share of its edge's width (blur, the rim's
         // fringes and glow move the edge): the windows' radii scale with it, and a zone's

@@ -64,6 +64,16 @@ struct ToneCurve {
 using LightTable = std::array<float, 256>;
 LightTable lightTable(const ToneCurve& tone);
 
+// The grey levels of a sample of a picture's window pairs, in couples of neighbours (the
+// same pairs, in the same order, in every picture of a series): each right pixel's, the
+// four about its mirror image's (a share fx of the way along the row, fy down) and the
+// histogram of its dark ground: what the tone curve is found from.
+struct ToneSample {
+  std::vector<std::uint8_t> right, left;  // left: four a pair
+  std::vector<float> fx, fy;
+  std::array<std::uint32_t, 256> ground{};
+};
+
 // Each window spans this angle either side of the horizontal diameter.
 inline constexpr double kWindowHalfAngle = std::numbers::pi / 6;
 
@@ -84,12 +94,21 @@ struct AnalysisRequest {
   const Raster* reference = nullptr;   // optional: the knife withdrawn
   std::optional<Disc> disc;            // optional: else found in the pictures
   double windowHalfAngle = kWindowHalfAngle;
-  ToneCurve tone;  // the pictures' tone curve
+  ToneCurve tone;  // the pictures' tone curve (with findTone, the first guess)
+  // Optional: how the tone curve is found from a sample of the pictures' window pairs,
+  // for a camera whose curve is not known (estimateTone, analysis/ToneEstimate.h: given
+  // by its caller, so that a program that never asks for it does not carry it).
+  using ToneFinder = bool (*)(const std::vector<ToneSample>& pictures, const ToneSample* reference,
+                              ToneCurve& found, double& misfit);
+  ToneFinder findTone = nullptr;
   // Optional: the target surface (the test's conic and source). With it a zone whose
   // windows miss some of its radii (where the frame cuts them) is read over those it has,
   // made up for by how the target's reading over the whole zone differs from its reading
   // over those.
   const Optics* target = nullptr;
+  // The standard uncertainty of each knife position as typed (0: taken as exact), added to
+  // every reading's.
+  double positionUncertainty = 0;
 };
 
 // One zone's two windows in one picture.
@@ -130,6 +149,9 @@ struct Analysis {
   std::vector<std::vector<Balance>> balances;  // [picture][zone]
   std::vector<ZoneReading> zones;              // the zones read
   std::vector<AnalysisError> refused;          // the zones not read, each with its reason
+  ToneCurve tone;                              // the tone curve the light was made linear by
+  bool toneEstimated = false;                  // found from the pictures
+  double toneMisfit = 0;  // then: the pairs' sums' relative departure from flat under it
 };
 
 // The disc in a picture: its edge found along rays from a first estimate and a circle
@@ -208,6 +230,10 @@ class Measurer {
   Measurer& operator=(const Measurer&) = delete;
   std::vector<Balance> measure(const Raster& grey) const;
   const WindowNotes& notes() const;
+  // A sample of the picture's window pairs' grey levels (up to about 40000 pairs), and the
+  // reference's (null without one), for finding the tone curve.
+  ToneSample sample(const Raster& grey) const;
+  const ToneSample* referenceSample() const;
 
  private:
   std::unique_ptr<WindowMap> map_;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "SimulatedMirrors.h"
+#include "analysis/ToneEstimate.h"
 
 namespace cuchilla::analysis {
 
@@ -175,12 +176,16 @@ inline ConditionResult runCondition(const Condition& condition, int mirrors, std
     const SimulatedSeries s = cameraSeries(m, c, rng);
     r.mirrors = 1;
     try {
-      // The tone curve as a user names it (a JPEG is read as sRGB): a phone's own
-      // contrast curve is not known to them.
+      // The tone curve as a user names it: a phone's own contrast curve is not known to
+      // them, so they ask for it to be found from the pictures (sRGB the first guess).
       AnalysisRequest request = requestFor(m, s);
       const Camera& camera = c.scene.camera;
       request.tone = ToneCurve{camera.tone == Tone::SCurve ? Tone::Srgb : camera.tone, camera.gamma,
                                camera.contrast};
+      if (camera.tone == Tone::SCurve) request.findTone = estimateTone;
+      // Positions rounded to a step are each off by up to half of it, evenly: the user
+      // says so (position_uncertainty in the pictures file).
+      request.positionUncertainty = c.typedStep / std::sqrt(12.0);
       const Optics target(Surface{m.R, -1, {}, {}}, m.source);  // the test's paraboloid
       request.target = &target;
       const Analysis a = analyse(request);

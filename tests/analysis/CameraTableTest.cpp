@@ -27,6 +27,10 @@ TEST(CameraTable, ConditionsStayWithinTheirBounds) {
       {"clean baseline", 4, 6, 90},
       {"sRGB tone", 20, 30, -1},
       {"camera tilted 5 deg", 18, 25, -1},
+      // A phone's own S-curve, found from the pictures.
+      {"S-curve", 8, 12, -1},
+      // Positions rounded as typed: the uncertainty the user gives them holds the error.
+      {"positions typed to +-0.005 mm", 8, 10, 93},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.condition);

@@ -295,10 +295,56 @@ TEST(Photos, TheToneKeyNamesThePicturesCurve) {
     EXPECT_EQ(zone3(r) == zone3(linear), c.asLinear) << c.line;
   }
   EXPECT_EQ(zone3(withTone("tone = \"srgb\"")), zone3(withTone("")));
+  // Found from the pictures: these were drawn linear, and the curve found reads them as the
+  // linear curve does; the JSON says the curve found, and only when it was asked for.
+  const Outcome found = withTone("tone = \"auto\"");
+  ASSERT_EQ(found.status, 0) << found.err;
+  const nlohmann::json foundJson = nlohmann::json::parse(found.out);
+  ASSERT_TRUE(foundJson.contains("tone"));
+  EXPECT_LT(foundJson["tone"].at("misfit").get<double>(), 0.01);
+  EXPECT_NEAR(zone3(found), zone3(linear), 0.003);
+  EXPECT_NE(zone3(found), zone3(withTone("")));
+  EXPECT_FALSE(nlohmann::json::parse(linear.out).contains("tone"));
   for (const char* bad : {"tone = \"gamma 9\"", "tone = \"curvy\"", "tone = 2.2"}) {
     const Outcome r = withTone(bad);
     EXPECT_EQ(r.status, 2) << bad;
     EXPECT_NE(r.err.find("tone: must be \"linear\", \"srgb\" or \"gamma G\""), std::string::npos)
+        << bad << ": " << r.err;
+  }
+}
+
+TEST(Photos, TheTypedPositionsUncertaintyWidensEveryReading) {
+  const fs::path dir = scratch();
+  for (const auto& entry : fs::directory_iterator(kExample)) {
+    if (entry.path().extension() == ".jpg")
+      fs::copy_file(entry.path(), dir / entry.path().filename());
+  }
+  const auto withLine = [&](const std::string& first) {
+    std::ofstream out(dir / "pictures.toml");
+    std::ifstream in(kExample + "pictures.toml");
+    out << first << "\n" << in.rdbuf();
+    out.close();
+    return run("photos " + (dir / "pictures.toml").string() + " --format json", dir);
+  };
+  const Outcome exact = withLine("");
+  ASSERT_EQ(exact.status, 0) << exact.err;
+  const nlohmann::json plain = nlohmann::json::parse(exact.out).at("zones");
+  for (double sigma : {0.003, 0.0005}) {
+    const Outcome r = withLine("position_uncertainty = " + std::to_string(sigma));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const nlohmann::json zones = nlohmann::json::parse(r.out).at("zones");
+    ASSERT_EQ(zones.size(), plain.size());
+    for (std::size_t z = 0; z < zones.size(); ++z) {
+      SCOPED_TRACE(z + 1);
+      EXPECT_EQ(zones[z].at("reading"), plain[z].at("reading"));
+      EXPECT_NEAR(zones[z].at("uncertainty").get<double>(),
+                  std::hypot(plain[z].at("uncertainty").get<double>(), sigma), 1e-9);
+    }
+  }
+  for (const char* bad : {"position_uncertainty = -0.001", "position_uncertainty = \"small\""}) {
+    const Outcome r = withLine(bad);
+    EXPECT_EQ(r.status, 2) << bad;
+    EXPECT_NE(r.err.find("position_uncertainty: must be a length of 0 or more"), std::string::npos)
         << bad << ": " << r.err;
   }
 }
@@ -308,25 +354,36 @@ TEST(Photos, APhonesPicturesAreReadAndWhatTheCameraDidIsSaid) {
   // in sRGB (what a JPEG is read as), and read back.
   struct Case {
     std::string camera;
+    std::string tone;  // the pictures file's tone line
     int status;
     std::vector<std::string> said;  // in the output or the messages (the model's readings
                                     // are 0.2400, 0.8485 and 1.8995 mm)
   } cases[] = {
       {"--camera tone=srgb --camera tilt=10 --camera tilt_axis=30",
+       "",
        0,
        {"The camera is tilted 10.", "about an axis at 30°", "zone 1: 0.2", "zone 2: 0.84",
         "zone 3: 1.89"}},
       // A hot spot at white over the inner zones: they are refused, the outer one is read.
       {"--camera tone=srgb --camera hot_spot=0.4 --camera white=235",
+       "",
        2,
        {"reference over-exposed: 32 % of the disc at white; lower the exposure or lock it",
         "zone 1: the reference is white over its windows", "zone 3: 1.90"}},
+      // A phone's own contrast curve, not known: found from the pictures and said (read as
+      // sRGB, zone 2 gives 0.8494).
+      {"--camera tone=s-curve --camera contrast=6",
+       "tone = \"auto\"",
+       0,
+       {"Tone curve found in the pictures: the sRGB curve under a contrast of slope ",
+        "zone 1: 0.24", "zone 2: 0.848"}},
   };
   const fs::path dir = scratch();
   for (const Case& c : cases) {
     std::ofstream file(dir / "pictures.toml");
     std::ifstream test(kExample + "test.toml");
-    file << test.rdbuf() << "\n[[pictures]]\nfile = \"ref.jpg\"\nreference = true\n";
+    file << c.tone << "\n"
+         << test.rdbuf() << "\n[[pictures]]\nfile = \"ref.jpg\"\nreference = true\n";
     ASSERT_EQ(run("simulate " + kExample + "test.toml --withdrawn --size 400x300 " + c.camera +
                       " --output " + (dir / "ref.jpg").string(),
                   dir)

@@ -16,6 +16,7 @@
 
 #include "analysis/Analysis.h"
 #include "analysis/Simulator.h"
+#include "analysis/ToneEstimate.h"
 #include "common/Utf8.h"
 #include "images/Images.h"
 #include "report/cli/CameraOptions.h"
@@ -141,7 +142,7 @@ double tiltDegrees(const analysis::Disc& disc) {
 analysis::ToneCurve toneOf(const PicturesFile& input, const std::string& file) {
   using Curve = analysis::Tone;
   if (input.tone == "linear") return {Curve::Linear};
-  if (input.tone == "srgb") return {Curve::Srgb};
+  if (input.tone == "srgb" || input.tone == "auto") return {Curve::Srgb};
   if (input.tone.rfind("gamma ", 0) == 0) return {Curve::Gamma, std::stod(input.tone.substr(6))};
   const std::string extension = std::filesystem::path(file).extension().string();
   const bool jpeg =
@@ -316,6 +317,9 @@ int PhotoCommands::photos(std::ostream& out, std::ostream& err) const {
   request.tone = toneOf(input, hasReference    ? referenceFile
                                : files.empty() ? std::string()
                                                : files.front());
+  // A curve not known: found from the pictures, sRGB (the nearest) the first guess.
+  if (input.tone == "auto") request.findTone = analysis::estimateTone;
+  request.positionUncertainty = input.positionUncertainty;
   // The target surface: the test's conic and source.
   const analysis::Optics target(
       analysis::Surface{input.test.radiusOfCurvature, input.test.conic, {}, {}}, input.test.source);
@@ -402,6 +406,16 @@ int PhotoCommands::photos(std::ostream& out, std::ostream& err) const {
   found.tiltDegrees = tiltDegrees(result.disc);
   found.tiltAxisDegrees = result.disc.axis * 180 / std::numbers::pi;
   found.tiltSaid = found.tiltDegrees >= kSaidTiltDegrees;
+  if (result.toneEstimated) {
+    using Curve = analysis::Tone;
+    const Curve c = result.tone.tone;
+    found.tone = {true,
+                  c == Curve::Linear  ? "linear"
+                  : c == Curve::Srgb  ? "srgb"
+                  : c == Curve::Gamma ? "gamma"
+                                      : "s-curve",
+                  c == Curve::Gamma ? result.tone.gamma : result.tone.contrast, result.toneMisfit};
+  }
   for (const analysis::ZoneReading& z : result.zones) {
     PhotoReadings::Zone zone{z.zone, z.reading, z.uncertainty, {}};
     for (int i : z.picturesUsed) zone.picturesUsed.push_back(files[i]);

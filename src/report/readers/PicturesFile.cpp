@@ -33,7 +33,7 @@ PicturesFile readPicturesFile(const std::string& path) {
   const std::string text = readInputText(path, "is a folder, not a pictures file");
 
   PicturesFile out;
-  out.test = readTomlTest(text, path, {"disc", "pictures", "tone"});
+  out.test = readTomlTest(text, path, {"disc", "pictures", "tone", "position_uncertainty"});
   const toml::table root = toml::parse(text, path);  // already parsed once without error
   const std::filesystem::path folder = std::filesystem::path(path).parent_path();
 
@@ -63,7 +63,7 @@ PicturesFile readPicturesFile(const std::string& path) {
 
   if (const auto* tone = root.get("tone")) {
     const auto v = tone->value_exact<std::string>();
-    bool known = v && (*v == "linear" || *v == "srgb");
+    bool known = v && (*v == "linear" || *v == "srgb" || *v == "auto");
     if (v && v->rfind("gamma ", 0) == 0) {
       char* end = nullptr;
       const double g = std::strtod(v->c_str() + 6, &end);
@@ -71,9 +71,18 @@ PicturesFile readPicturesFile(const std::string& path) {
     }
     if (!known) {
       throw InputError(path, lineOf(*tone), "tone",
-                       "must be \"linear\", \"srgb\" or \"gamma G\" (G from 1 to 4)");
+                       "must be \"linear\", \"srgb\" or \"gamma G\" (G from 1 to 4), or \"auto\"");
     }
     out.tone = *v;
+  }
+
+  if (const auto* u = root.get("position_uncertainty")) {
+    const auto v = u->value<double>();
+    if (!v || !std::isfinite(*v) || *v < 0) {
+      throw InputError(path, lineOf(*u), "position_uncertainty",
+                       "must be a length of 0 or more, in the test's units");
+    }
+    out.positionUncertainty = *v;
   }
 
   const auto* pictures = root.get("pictures");

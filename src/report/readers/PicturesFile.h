@@ -30,7 +30,9 @@ struct PicturesFile {
   std::optional<DiscEntry> disc;
   // The pictures' tone curve: "linear", "srgb" or "gamma G" (G from 1 to 4); empty: by
   // the pictures' kind.
-  std::string tone;
+  std::string tone;  // or "auto": found from the pictures
+  // The standard uncertainty of the knife positions as typed (0: taken as exact).
+  double positionUncertainty = 0;
   std::vector<PictureEntry> pictures;
 };
 

@@ -38,6 +38,21 @@ void writePhotosText(const PhotoReadings& found, const Report& report, std::ostr
                       {"minor", format("%.2f", found.minorRadius)}})
         << "\n";
   }
+  if (found.tone.found) {
+    const PhotoReadings::Tone& t = found.tone;
+    const std::string parameter = format("%.2f", t.parameter);
+    const std::string curve = t.curve == "gamma"
+                                  ? fillNamed(tr("a power law of exponent {g}"), {{"g", parameter}})
+                              : t.curve == "s-curve" ? fillNamed(tr("the sRGB curve under a "
+                                                                    "contrast of slope {c}"),
+                                                                 {{"c", parameter}})
+                              : t.curve == "srgb"    ? tr("the sRGB curve")
+                                                     : tr("linear");
+    out << fillNamed(tr("Tone curve found in the pictures: {curve} (the window pairs' sums flat "
+                        "within {misfit} %)"),
+                     {{"curve", curve}, {"misfit", format("%.2f", 100 * t.misfit)}})
+        << "\n";
+  }
   out << "\n";
   out << tr("Readings found in the pictures") << " (" << unitName(units) << "):\n";
   for (const PhotoReadings::Zone& z : found.zones) {
@@ -61,6 +76,13 @@ void writePhotosJson(const PhotoReadings& found, const Report& report, std::ostr
                  {"minor_radius", found.minorRadius},
                  {"tilt_degrees", found.tiltDegrees},
                  {"tilt_axis_degrees", found.tiltAxisDegrees}};
+  if (found.tone.found) {
+    nlohmann::ordered_json tone = {{"curve", found.tone.curve}};
+    if (found.tone.curve == "gamma") tone["gamma"] = found.tone.parameter;
+    if (found.tone.curve == "s-curve") tone["contrast"] = found.tone.parameter;
+    tone["misfit"] = found.tone.misfit;
+    doc["tone"] = tone;
+  }
   doc["zones"] = nlohmann::ordered_json::array();
   for (const PhotoReadings::Zone& z : found.zones) {
     doc["zones"].push_back({{"zone", z.zone},

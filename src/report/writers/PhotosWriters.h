@@ -24,6 +24,14 @@ struct PhotoReadings {
   // (degrees, about an axis at tiltAxisDegrees), said in the text when tiltSaid.
   double minorRadius = 0, tiltDegrees = 0, tiltAxisDegrees = 0;
   bool tiltSaid = false;
+  // The tone curve found from the pictures (when asked for): "linear", "srgb", "gamma"
+  // (of exponent `parameter`) or "s-curve" (the sRGB curve under a logistic contrast of
+  // slope `parameter`), and the pairs' sums' relative departure from flat under it.
+  struct Tone {
+    bool found = false;
+    std::string curve;
+    double parameter = 0, misfit = 0;
+  } tone;
   std::vector<Zone> zones;
 };
 
