@@ -515,6 +515,10 @@ const WindowNotes& Measurer::notes() const {
   return map_->notes;
 }
 
+double Measurer::ground(const Raster& grey) const {
+  return groundLevel(grey, map_->light, map_->ground);
+}
+
 std::vector<Balance> Measurer::measure(const Raster& grey) const {
   const WindowMap& map = *map_;
   const LightTable& light = map.light;
@@ -868,28 +872,78 @@ double ringReading(const Optics& target, const std::vector<RingWeight>& rings, b
 
 }  // namespace
 
+namespace {
+
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  const auto middle = values.begin() + values.size() / 2;
+  std::nth_element(values.begin(), middle, values.end());
+  return *middle;
+}
+
+// A picture's dark ground further than this from the others' (light, on the grey levels'
+// scale) is not a picture of the disc.
+constexpr double kGroundDeparture = 24;
+// A disc found in a picture further than this from the pictures' (its centre's distance
+// and its radius' difference added, pixels, or that share of the radius).
+constexpr double kDiscMoved = 3, kDiscMovedShare = 0.15;
+// A picture whose light is under this share of the others' (or over its reciprocal).
+constexpr double kExposureShare = 0.6;
+// A disc's edge wider than this many times the others' and this many pixels more.
+constexpr double kBlurRatio = 2, kBlurExcess = 1;
+// A contrast off the line through the other pictures by more than max(this, that many of
+// its uncertainties).
+constexpr double kOffLine = 0.01, kOffLineSigmas = 6;
+
+// A picture's exposure against the others': the median over the zones of its windows'
+// summed fractions where neither is all dark or all light (which the knife's position
+// leaves); a picture with no such zone by its disc's brightest light.
+struct Exposure {
+  double sum = -1;   // the summed fractions, -1 without a linear zone
+  double light = 0;  // the disc's brightest light above its ground
+};
+
+}  // namespace
+
 Analysis analyse(const AnalysisRequest& request) {
   using Kind = AnalysisError::Kind;
+  using Flag = PictureCheck::Flag;
   if (request.pictures.size() < 2) {
     throw AnalysisError(Kind::NoPictures, "fewer than two pictures");
   }
-  // Every picture the size of the first (of the reference's, when the pictures are read
-  // as they are needed).
+  Analysis result;
+  result.pictures.assign(request.pictures.size(), PictureCheck{});
+  const auto flag = [&](std::size_t i, Flag f, double value, double typical, int zone = 0) {
+    PictureCheck& c = result.pictures[i];
+    if (c.flag != Flag::None) return;
+    c.flag = f, c.value = value, c.typical = typical, c.zone = zone;
+    const bool kept = f != Flag::OtherSize &&
+                      (request.keepAll || std::find(request.kept.begin(), request.kept.end(),
+                                                    static_cast<int>(i)) != request.kept.end());
+    c.used = kept;
+  };
+  // Every picture the size of the first (of the reference's): one of another size is
+  // named and left out.
   int width = -1, height = -1;
-  const auto checkSize = [&](const Raster& r, int index) {
+  const auto sizeFits = [&](const Raster& r, int index) {
     if (width < 0) {
       width = r.width, height = r.height;
     } else if (r.width != width || r.height != height) {
-      throw AnalysisError(Kind::SizesDiffer, "pictures of different sizes", index);
+      if (index < 0) throw AnalysisError(Kind::SizesDiffer, "pictures of different sizes", index);
+      flag(static_cast<std::size_t>(index), Flag::OtherSize, r.width, r.height);
+      return false;
     }
+    return true;
   };
+  if (request.reference) sizeFits(*request.reference, -1);
   for (std::size_t i = 0; i < request.pictures.size(); ++i) {
-    if (request.pictures[i].raster) checkSize(*request.pictures[i].raster, static_cast<int>(i));
+    if (request.pictures[i].raster) sizeFits(*request.pictures[i].raster, static_cast<int>(i));
   }
-  if (request.reference) checkSize(*request.reference, -1);
 
-  // Picture i as a grey picture: as it is, converted, or read (into `holder`).
-  const auto greyAt = [&](std::size_t i, Raster& holder) -> const Raster& {
+  // Picture i as a grey picture: as it is, converted, or read (into `holder`); null when
+  // it is of another size.
+  const auto greyAt = [&](std::size_t i, Raster& holder) -> const Raster* {
+    if (result.pictures[i].flag == Flag::OtherSize) return nullptr;
     const PictureInput& p = request.pictures[i];
     const Raster* r = p.raster;
     if (!r) {
@@ -897,8 +951,7 @@ Analysis analyse(const AnalysisRequest& request) {
       r = &holder;
     }
     if (r->channels != 1) holder = toGrey(*r), r = &holder;
-    checkSize(*r, static_cast<int>(i));
-    return *r;
+    return sizeFits(*r, static_cast<int>(i)) ? r : nullptr;
   };
   Raster referenceHolder;
   const Raster* referenceGrey = request.reference;
@@ -907,7 +960,6 @@ Analysis analyse(const AnalysisRequest& request) {
     referenceGrey = &referenceHolder;
   }
 
-  Analysis result;
   if (request.disc || referenceGrey) {
     result.disc = discOf({}, referenceGrey, request.disc, request.tone);
   } else {
@@ -916,10 +968,12 @@ Analysis analyse(const AnalysisRequest& request) {
     int best = -1;
     double bestSum = -1;
     for (std::size_t i = 0; i < request.pictures.size(); ++i) {
-      const Raster& g = greyAt(i, holder);
-      const double sum = std::accumulate(g.samples.begin(), g.samples.end(), 0.0);
-      if (sum > bestSum) bestSum = sum, best = static_cast<int>(i), brightest = g;
+      const Raster* g = greyAt(i, holder);
+      if (!g) continue;
+      const double sum = std::accumulate(g->samples.begin(), g->samples.end(), 0.0);
+      if (sum > bestSum) bestSum = sum, best = static_cast<int>(i), brightest = *g;
     }
+    if (best < 0) throw AnalysisError(Kind::NoDisc, "no disc found", 0);
     result.disc = findDisc(brightest, best, request.tone);
   }
   if (width < 0) {
@@ -931,7 +985,9 @@ Analysis analyse(const AnalysisRequest& request) {
   if (!referenceGrey) {
     full.emplace(result.disc);
     Raster holder;
-    for (std::size_t i = 0; i < request.pictures.size(); ++i) full->add(greyAt(i, holder));
+    for (std::size_t i = 0; i < request.pictures.size(); ++i) {
+      if (const Raster* g = greyAt(i, holder)) full->add(*g);
+    }
   }
   result.tone = request.tone;
   if (request.findTone) {
@@ -943,7 +999,7 @@ Analysis analyse(const AnalysisRequest& request) {
     std::vector<ToneSample> samples;
     Raster holder;
     for (std::size_t i = 0; i < request.pictures.size(); ++i) {
-      samples.push_back(first.sample(greyAt(i, holder)));
+      if (const Raster* g = greyAt(i, holder)) samples.push_back(first.sample(*g));
     }
     ToneCurve found;
     double misfit = 0;
@@ -961,16 +1017,153 @@ Analysis analyse(const AnalysisRequest& request) {
   const Measurer measurer(request.zones, request.mirrorRadius, result.disc, width, height,
                           referenceGrey, request.windowHalfAngle, fullLight, result.tone);
   result.notes = measurer.notes();
-  // Each picture reduced to its windows' sums as it is read.
+  // Each picture reduced to its windows' sums as it is read, and what its checks need:
+  // its dark ground, its exposure, its disc's edge.
+  const std::size_t n = request.pictures.size();
+  std::vector<double> grounds(n, 0), edges(n, -1), moved(n, 0);
+  std::vector<Exposure> exposures(n);
   {
     Raster holder;
-    for (std::size_t i = 0; i < request.pictures.size(); ++i) {
-      result.balances.push_back(measurer.measure(greyAt(i, holder)));
+    for (std::size_t i = 0; i < n; ++i) {
+      const Raster* g = greyAt(i, holder);
+      if (!g) {
+        result.balances.emplace_back(request.zones.count());
+        continue;
+      }
+      result.balances.push_back(measurer.measure(*g));
+      grounds[i] = measurer.ground(*g);
+      std::vector<double> sums;
+      for (const Balance& b : result.balances.back()) {
+        if (b.linear) sums.push_back(b.left + b.right);
+      }
+      if (!sums.empty()) exposures[i].sum = median(sums);
+      FullLight own(result.disc);
+      own.add(*g);
+      exposures[i].light = own.level(result.tone);
+      try {
+        const Disc own = findDisc(*g, static_cast<int>(i), result.tone);
+        edges[i] = own.edge;
+        moved[i] = std::hypot(own.x - result.disc.x, own.y - result.disc.y) +
+                   std::abs(own.radius - result.disc.radius);
+      } catch (const AnalysisError&) {
+        // A picture whose edge is mostly in shadow tells nothing of its sharpness.
+      }
+    }
+  }
+  // Fewer than two pictures of the size the first (or the reference) sets: the sizes, not
+  // the pictures, are at fault.
+  if (std::count_if(result.pictures.begin(), result.pictures.end(),
+                    [](const PictureCheck& c) { return c.flag != Flag::OtherSize; }) < 2) {
+    throw AnalysisError(Kind::SizesDiffer, "pictures of different sizes",
+                        request.reference ? -1 : 0);
+  }
+  // Each check against the median of the pictures not yet flagged.
+  const auto others = [&](auto figure) {
+    std::vector<double> values;
+    for (std::size_t i = 0; i < n; ++i) {
+      const double v = figure(i);
+      if (result.pictures[i].flag == Flag::None && v >= 0) values.push_back(v);
+    }
+    return median(values);
+  };
+  {
+    const double ground = others([&](std::size_t i) { return grounds[i]; });
+    for (std::size_t i = 0; i < n; ++i) {
+      if (result.pictures[i].flag == Flag::None &&
+          std::abs(grounds[i] - ground) > kGroundDeparture) {
+        flag(i, Flag::NoDisc, grounds[i], ground);
+      }
+    }
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    if (result.pictures[i].flag == Flag::None &&
+        moved[i] > std::max(kDiscMoved, kDiscMovedShare * result.disc.radius)) {
+      flag(i, Flag::DiscMoved, moved[i], result.disc.radius);
+    }
+  }
+  {
+    const double sum = others([&](std::size_t i) { return exposures[i].sum; });
+    const double light = others([&](std::size_t i) { return exposures[i].light; });
+    for (std::size_t i = 0; i < n; ++i) {
+      if (result.pictures[i].flag != Flag::None) continue;
+      const double share =
+          exposures[i].sum >= 0 && sum > 0 ? exposures[i].sum / sum : exposures[i].light / light;
+      if (share < kExposureShare) flag(i, Flag::UnderExposed, share, 1);
+      if (share > 1 / kExposureShare) flag(i, Flag::OverExposed, share, 1);
+    }
+  }
+  {
+    const double edge = others([&](std::size_t i) { return edges[i]; });
+    for (std::size_t i = 0; i < n; ++i) {
+      if (result.pictures[i].flag == Flag::None && edges[i] > kBlurRatio * edge &&
+          edges[i] > edge + kBlurExcess) {
+        flag(i, Flag::Blurred, edges[i], edge);
+      }
     }
   }
 
   std::vector<double> positions;
   for (const PictureInput& p : request.pictures) positions.push_back(p.position);
+  // The balances the fits see: a picture left out counts for nothing.
+  const auto usable = [&] {
+    std::vector<std::vector<Balance>> out = result.balances;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!result.pictures[i].used) {
+        for (Balance& b : out[i]) b.counts = b.linear = false;
+      }
+    }
+    return out;
+  };
+  // Each picture of a zone's fit against the line through the others: the one furthest
+  // off is left out and the lines fitted again, until every picture lies on them.
+  for (std::size_t round = 0; round < n / 3; ++round) {
+    const auto balances = usable();
+    double worst = 1;
+    int worstPicture = -1, worstZone = 0;
+    for (std::size_t z = 0; z < request.zones.count(); ++z) {
+      ZoneReading reading;
+      try {
+        reading = nullOf(z, balances, positions);
+      } catch (const AnalysisError&) {
+        continue;
+      }
+      // The pictures nearest the null by their positions (whatever their contrasts say),
+      // up to kFittedPerSide a side: a picture whose position was misread is among them.
+      std::vector<int> near[2];
+      for (std::size_t i = 0; i < n; ++i) {
+        if (balances[i][z].linear) near[positions[i] > reading.reading].push_back(int(i));
+      }
+      const auto distance = [&](int a, int b) {
+        return std::abs(positions[a] - reading.reading) < std::abs(positions[b] - reading.reading);
+      };
+      std::vector<int> checked;
+      for (auto& side : near) {
+        std::sort(side.begin(), side.end(), distance);
+        if (side.size() > kFittedPerSide) side.resize(kFittedPerSide);
+        checked.insert(checked.end(), side.begin(), side.end());
+      }
+      if (checked.size() < 4) continue;
+      for (int p : checked) {
+        if (result.pictures[p].flag != Flag::None) continue;
+        std::vector<FitPoint> rest;
+        for (int q : checked) {
+          if (q != p) {
+            rest.push_back(
+                {positions[q], balances[q][z].contrast, balances[q][z].contrastUncertainty});
+          }
+        }
+        double a = 0, b = 0;
+        if (!lineThrough(rest, a, b)) continue;
+        const Balance& own = balances[p][z];
+        const double off = std::abs(own.contrast - (a + b * positions[p])) /
+                           std::max(kOffLine, kOffLineSigmas * own.contrastUncertainty);
+        if (off > worst) worst = off, worstPicture = p, worstZone = static_cast<int>(z + 1);
+      }
+    }
+    if (worstPicture < 0) break;
+    flag(static_cast<std::size_t>(worstPicture), Flag::OffLine, worst, 1, worstZone);
+  }
+  const auto fitBalances = usable();
   for (std::size_t z = 0; z < request.zones.count(); ++z) {
     const int zone = static_cast<int>(z + 1);
     const double lost = result.notes.lost[z];
@@ -988,7 +1181,7 @@ Analysis analyse(const AnalysisRequest& request) {
       continue;
     }
     try {
-      ZoneReading reading = nullOf(z, result.balances, positions);
+      ZoneReading reading = nullOf(z, fitBalances, positions);
       // The typed positions' errors: independent, they move the crossing by sigma
       // sqrt(1/n + d^2 / Sxx), less than sigma; shared (a dial read at steps of its
       // graduation rounds every position alike), by sigma itself: the larger is taken.

@@ -109,6 +109,31 @@ struct AnalysisRequest {
   // The standard uncertainty of each knife position as typed (0: taken as exact), added to
   // every reading's.
   double positionUncertainty = 0;
+  // The pictures kept in the fits whatever their checks find (indices into `pictures`),
+  // or every picture (keepAll): a picture of another size is left out all the same.
+  std::vector<int> kept;
+  bool keepAll = false;
+};
+
+// What the checks of one picture found: each picture is checked against the others (its
+// dark ground, its exposure, its disc's edge, its balances against the lines fitted
+// without it), and one that does not fit is left out of the fits unless it is kept.
+struct PictureCheck {
+  enum class Flag {
+    None,
+    OtherSize,     // `value` x `typical`: its width and height differ from the others'
+    NoDisc,        // its dark ground `value` against the others' `typical`: the disc not there
+    DiscMoved,     // its own disc `value` pixels off the pictures' (of radius `typical`)
+    UnderExposed,  // its light `value` times the others' (`typical` 1)
+    OverExposed,   // the same, above
+    Blurred,       // its disc's edge `value` pixels wide, the others' `typical`
+    OffLine,       // its contrast in zone `zone` `value` times its allowance off the line
+                   // through the other pictures
+  };
+  Flag flag = Flag::None;
+  bool used = true;  // in the fits: not flagged, or kept
+  double value = 0, typical = 0;
+  int zone = 0;  // OffLine: 1-based
 };
 
 // One zone's two windows in one picture.
@@ -149,6 +174,7 @@ struct Analysis {
   std::vector<std::vector<Balance>> balances;  // [picture][zone]
   std::vector<ZoneReading> zones;              // the zones read
   std::vector<AnalysisError> refused;          // the zones not read, each with its reason
+  std::vector<PictureCheck> pictures;          // per picture: what its checks found
   ToneCurve tone;                              // the tone curve the light was made linear by
   bool toneEstimated = false;                  // found from the pictures
   double toneMisfit = 0;  // then: the pairs' sums' relative departure from flat under it
@@ -230,6 +256,8 @@ class Measurer {
   Measurer& operator=(const Measurer&) = delete;
   std::vector<Balance> measure(const Raster& grey) const;
   const WindowNotes& notes() const;
+  // The picture's dark ground (the mean light of the ring from 1.08 to 1.3 disc radii).
+  double ground(const Raster& grey) const;
   // A sample of the picture's window pairs' grey levels (up to about 40000 pairs), and the
   // reference's (null without one), for finding the tone curve.
   ToneSample sample(const Raster& grey) const;

@@ -86,14 +86,25 @@ TEST(Refusals, PicturesOfDifferentSizesOrWithoutADisc) {
   std::vector<Raster> pictures;
   AnalysisRequest request = small.request(pictures, {0.1, 0.2, 0.3}, nullptr);
   Raster other(100, 100, 1);
+  // A picture of another size is named and left out; a reference of another size than the
+  // pictures leaves nothing to measure them by.
   request.pictures[2].raster = &other;
+  const Analysis a = analyse(request);
+  EXPECT_EQ(a.pictures[2].flag, PictureCheck::Flag::OtherSize);
+  EXPECT_FALSE(a.pictures[2].used);
+  request.pictures[2].raster = request.pictures[1].raster;
+  Scene larger = small.scene;
+  larger.width += 20;
+  const Raster reference = simulate(small.optics, larger, 0, true);
+  request.reference = &reference;
   try {
     analyse(request);
     ADD_FAILURE();
   } catch (const AnalysisError& e) {
     EXPECT_EQ(e.kind(), AnalysisError::Kind::SizesDiffer);
-    EXPECT_EQ(e.picture(), 2);
+    EXPECT_EQ(e.picture(), -1);
   }
+  request.reference = nullptr;
   Raster black(320, 260, 1);
   EXPECT_THROW(findDisc(black), AnalysisError);
   request.pictures.resize(1);

@@ -1,0 +1,182 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Each picture checked against the others: one that does not fit is flagged with its
+// reason and left out of the fits (unless kept), and the readings stay those of the clean
+// series.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "SimulatedMirrors.h"
+
+namespace cuchilla::analysis {
+namespace {
+
+using Flag = PictureCheck::Flag;
+
+// A 200 mm f/5 paraboloid, three zones, small noisy pictures from 0 to 2.5 mm.
+struct Series {
+  Optics optics{Surface{2000, -1, {}, {}}, Source::Moving};
+  Scene scene;
+  std::vector<Raster> pictures;
+  std::vector<double> positions;
+  Raster reference;
+  Series() {
+    scene.width = 320;
+    scene.height = 260;
+    scene.disc = {161.3, 128.7, 120};
+    scene.knifeLateral = 0.01;
+    scene.noise = 1;
+    for (double p = 0; p <= 2.5 + 1e-9; p += 0.1) {
+      positions.push_back(p);
+      scene.seed = static_cast<std::uint32_t>(positions.size());
+      pictures.push_back(simulate(optics, scene, p));
+    }
+    reference = simulate(optics, scene, 0, true);
+  }
+  AnalysisRequest request() const {
+    AnalysisRequest r;
+    r.zones = Zones{0, {40, 70, 100}};
+    r.mirrorRadius = 100;
+    for (std::size_t i = 0; i < pictures.size(); ++i)
+      r.pictures.push_back({&pictures[i], positions[i]});
+    r.reference = &reference;
+    return r;
+  }
+  std::size_t at(double position) const {
+    return static_cast<std::size_t>(
+        std::find_if(positions.begin(), positions.end(),
+                     [&](double p) { return std::abs(p - position) < 1e-9; }) -
+        positions.begin());
+  }
+};
+
+Raster noise(int width, int height) {
+  Raster out(width, height, 1);
+  std::mt19937 random(5);
+  for (auto& v : out.samples) v = static_cast<std::uint8_t>(random() & 0xff);
+  return out;
+}
+
+TEST(PictureChecks, ACleanSeriesIsUsedWhole) {
+  const Series series;
+  const Analysis a = analyse(series.request());
+  ASSERT_EQ(a.pictures.size(), series.pictures.size());
+  for (std::size_t i = 0; i < a.pictures.size(); ++i) {
+    EXPECT_EQ(a.pictures[i].flag, Flag::None) << "picture at " << series.positions[i];
+    EXPECT_TRUE(a.pictures[i].used);
+  }
+  EXPECT_EQ(a.zones.size(), 3u);
+}
+
+TEST(PictureChecks, ABadPictureIsFlaggedLeftOutAndTheReadingsStay) {
+  const Series clean;
+  const Analysis before = analyse(clean.request());
+  ASSERT_EQ(before.zones.size(), 3u);
+  struct Case {
+    const char* what;
+    double position;  // the picture replaced
+    Raster (*draw)(const Series&, double position);
+    std::vector<Flag> flags;  // any of these is the right reason
+  } cases[] = {
+      {"under-exposed",
+       1.8,
+       [](const Series& s, double p) {
+         Scene scene = s.scene;
+         scene.camera.gain = 0.2;
+         return simulate(s.optics, scene, p);
+       },
+       {Flag::UnderExposed}},
+      {"dark",
+       1.9,
+       [](const Series& s, double) { return Raster(s.scene.width, s.scene.height, 1); },
+       {Flag::UnderExposed}},
+      {"blurred",
+       1.8,
+       [](const Series& s, double p) {
+         Scene scene = s.scene;
+         scene.camera.blur = 4;
+         return simulate(s.optics, scene, p);
+       },
+       {Flag::Blurred, Flag::OffLine}},
+      {"unrelated: the disc elsewhere",
+       1.8,
+       [](const Series& s, double p) {
+         Scene scene = s.scene;
+         scene.disc = {90, 100, 70};
+         return simulate(s.optics, scene, p);
+       },
+       {Flag::NoDisc, Flag::DiscMoved}},
+      {"noise",
+       1.8,
+       [](const Series& s, double) { return noise(s.scene.width, s.scene.height); },
+       {Flag::NoDisc}},
+      {"the knife read wrong: at 1.8, taken at 2.2",
+       1.8,
+       [](const Series& s, double) { return simulate(s.optics, s.scene, 2.2); },
+       {Flag::OffLine}},
+  };
+  for (const Case& c : cases) {
+    Series series;
+    const std::size_t bad = series.at(c.position);
+    series.pictures[bad] = c.draw(series, c.position);
+    const Analysis a = analyse(series.request());
+    for (std::size_t i = 0; i < a.pictures.size(); ++i) {
+      if (i == bad) {
+        EXPECT_NE(std::find(c.flags.begin(), c.flags.end(), a.pictures[i].flag), c.flags.end())
+            << c.what << ": flagged " << static_cast<int>(a.pictures[i].flag);
+        EXPECT_FALSE(a.pictures[i].used) << c.what;
+      } else {
+        EXPECT_EQ(a.pictures[i].flag, Flag::None)
+            << c.what << ": picture at " << series.positions[i];
+      }
+    }
+    ASSERT_EQ(a.zones.size(), 3u) << c.what;
+    for (std::size_t z = 0; z < 3; ++z) {
+      const ZoneReading& r = a.zones[z];
+      EXPECT_EQ(std::count(r.picturesUsed.begin(), r.picturesUsed.end(), static_cast<int>(bad)), 0)
+          << c.what;
+      EXPECT_NEAR(r.reading, before.zones[z].reading,
+                  2 * std::hypot(r.uncertainty, before.zones[z].uncertainty))
+          << c.what << ": zone " << r.zone;
+    }
+  }
+}
+
+TEST(PictureChecks, AKeptPictureIsFlaggedButUsed) {
+  for (const bool all : {false, true}) {
+    Series series;
+    const std::size_t bad = series.at(1.8);
+    Scene scene = series.scene;
+    scene.camera.gain = 0.2;
+    series.pictures[bad] = simulate(series.optics, scene, 1.8);
+    AnalysisRequest request = series.request();
+    if (all) {
+      request.keepAll = true;
+    } else {
+      request.kept = {static_cast<int>(bad)};
+    }
+    const Analysis a = analyse(request);
+    EXPECT_EQ(a.pictures[bad].flag, Flag::UnderExposed);
+    EXPECT_TRUE(a.pictures[bad].used);
+    const auto& used = a.zones.back().picturesUsed;
+    EXPECT_NE(std::find(used.begin(), used.end(), static_cast<int>(bad)), used.end());
+  }
+}
+
+TEST(PictureChecks, APictureOfAnotherSizeIsNamedAndTheOthersRead) {
+  Series series;
+  const std::size_t odd = series.at(1.0);
+  series.pictures[odd] = Raster(100, 80, 1);
+  AnalysisRequest request = series.request();
+  request.keepAll = true;  // kept or not, it cannot be measured
+  const Analysis a = analyse(request);
+  EXPECT_EQ(a.pictures[odd].flag, Flag::OtherSize);
+  EXPECT_FALSE(a.pictures[odd].used);
+  EXPECT_EQ(a.pictures[odd].value, 100);
+  EXPECT_EQ(a.pictures[odd].typical, 80);
+  EXPECT_EQ(a.zones.size(), 3u);
+}
+
+}  // namespace
+}  // namespace cuchilla::analysis
