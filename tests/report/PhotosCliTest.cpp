@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -523,6 +525,73 @@ TEST(Photos, PicturesThatWouldReadWrongAreRefusedOrSaid) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err,
             "cuchilla-report: warning: " + (png / "p05.png").string() + ": tEXt: CRC error\n");
+}
+
+// A picture unlike the others is flagged with its reason in the text and the JSON and left
+// out of the fits unless kept; one of another size is named and the others read.
+TEST(Photos, PicturesUnlikeTheOthersAreFlaggedAndLeftOutUnlessKept) {
+  const fs::path dir = scratch();
+  copyExample(dir, false);
+  const auto simulated = [&](const std::string& camera, const std::string& size,
+                             const std::string& name) {
+    const Outcome r = run("simulate " + kExample + "test.toml --position 1.8 --size " + size + " " +
+                              camera + " --output " + (dir / name).string(),
+                          logs(dir));
+    ASSERT_EQ(r.status, 0) << r.err;
+  };
+  const std::string file = (dir / "pictures.toml").string();
+  const Outcome clean = run("photos " + file + " --format json", logs(dir));
+  ASSERT_EQ(clean.status, 0) << clean.err;
+  // p21.jpg is the picture at 1.8 mm, p10.jpg the one at 0.7.
+  simulated("--camera gain=0.3", "640x480", "p21.jpg");
+  simulated("", "320x240", "p10.jpg");
+  const auto before = nlohmann::json::parse(clean.out);
+  for (const bool kept : {false, true}) {
+    const Outcome r =
+        run("photos " + file + " --format json" + (kept ? " --keep p21.jpg" : ""), logs(dir));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto j = nlohmann::json::parse(r.out);
+    ASSERT_EQ(j.at("pictures").size(), 26u);
+    for (const auto& p : j.at("pictures")) {
+      const std::string name = p.at("file");
+      if (name == "p21.jpg") {
+        EXPECT_EQ(p.at("used"), kept);
+        EXPECT_EQ(p.at("reason"), "under-exposed: 30 % of the others' light; lock the exposure");
+      } else if (name == "p10.jpg") {
+        EXPECT_EQ(p.at("used"), false);
+        EXPECT_EQ(p.at("reason"), "320x240 pixels, not the size of the other pictures");
+      } else {
+        EXPECT_EQ(p.at("used"), true) << name;
+        EXPECT_TRUE(p.at("reason").is_null()) << name << ": " << p.at("reason");
+      }
+    }
+    const auto& zone3 = j.at("zones")[2];
+    const auto& used = zone3.at("pictures_used");
+    EXPECT_EQ(std::count(used.begin(), used.end(), "p21.jpg"), kept ? 1 : 0);
+    if (!kept) {
+      for (std::size_t z = 0; z < 3; ++z) {
+        const auto& a = j.at("zones")[z];
+        const auto& b = before.at("zones")[z];
+        EXPECT_NEAR(
+            a.at("reading").get<double>(), b.at("reading").get<double>(),
+            std::hypot(a.at("uncertainty").get<double>(), b.at("uncertainty").get<double>()))
+            << "zone " << z + 1;
+      }
+    }
+  }
+  const Outcome text = run("photos " + file, logs(dir));
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.out.find("Pictures not like the others:\n"
+                          "  p10.jpg: 320x240 pixels, not the size of the other pictures (left "
+                          "out)\n"
+                          "  p21.jpg: under-exposed: 30 % of the others' light; lock the "
+                          "exposure (left out)\n"),
+            std::string::npos)
+      << text.out;
+  const Outcome unknown = run("photos " + file + " --keep nothing.jpg", logs(dir));
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_EQ(unknown.err,
+            "cuchilla-report: --keep nothing.jpg: not a picture of the test (with the knife in)\n");
 }
 
 // Knife positions far past any travel are written in a few significant digits, not in

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -172,6 +173,13 @@ PhotoCommands::PhotoCommands(CLI::App& app) {
       ->add_option("--write-test", writeTest_,
                    tr("also write the test with the found readings as a set (TOML)"))
       ->type_name("FILE");
+  photos_
+      ->add_option("--keep", keep_,
+                   tr("keep this picture (its file, as listed) in the fits whatever its checks "
+                      "find; repeated for more"))
+      ->type_name("FILE");
+  photos_->add_flag("--keep-all", keepAll_,
+                    tr("keep every picture in the fits whatever its checks find"));
   addChoice(
       photos_, "--zone-radius", zoneRadius_,
       {{"balance", ZoneRadius::Balance}, {"mid", ZoneRadius::MidPoint}, {"rms", ZoneRadius::Rms}},
@@ -320,6 +328,16 @@ int PhotoCommands::photos(std::ostream& out, std::ostream& err) const {
   // A curve not known: found from the pictures, sRGB (the nearest) the first guess.
   if (input.tone == "auto") request.findTone = analysis::estimateTone;
   request.positionUncertainty = input.positionUncertainty;
+  request.keepAll = keepAll_;
+  for (const std::string& name : keep_) {
+    const auto listed = std::find(files.begin(), files.end(), name);
+    if (listed == files.end()) {
+      err << "cuchilla-report: --keep " << escapeControls(name) << ": "
+          << tr("not a picture of the test (with the knife in)") << "\n";
+      return 2;
+    }
+    request.kept.push_back(static_cast<int>(listed - files.begin()));
+  }
   // The target surface: the test's conic and source.
   const analysis::Optics target(
       analysis::Surface{input.test.radiusOfCurvature, input.test.conic, {}, {}}, input.test.source);
@@ -361,6 +379,12 @@ int PhotoCommands::photos(std::ostream& out, std::ostream& err) const {
     }
   }
   if (!result.refused.empty()) {
+    for (std::size_t i = 0; i < result.pictures.size(); ++i) {
+      const std::string reason = pictureCheckMessage(result.pictures[i]);
+      if (reason.empty()) continue;
+      err << "cuchilla-report: " << files[i] << ": " << reason << " ("
+          << (result.pictures[i].used ? tr("kept in the fits") : tr("left out")) << ")\n";
+    }
     out << tr("Readings found in the pictures") << " (" << unitName(input.test.units) << "):\n";
     for (const analysis::ZoneReading& z : result.zones) {
       out << "  " << tr("zone") << " " << z.zone << ": " << lengthText(z.reading, input.test.units)
@@ -420,6 +444,10 @@ int PhotoCommands::photos(std::ostream& out, std::ostream& err) const {
     PhotoReadings::Zone zone{z.zone, z.reading, z.uncertainty, {}};
     for (int i : z.picturesUsed) zone.picturesUsed.push_back(files[i]);
     found.zones.push_back(zone);
+  }
+  for (std::size_t i = 0; i < result.pictures.size(); ++i) {
+    found.pictures.push_back(
+        {files[i], result.pictures[i].used, pictureCheckMessage(result.pictures[i])});
   }
   if (format_ == "json") {
     writePhotosJson(found, report, out);

@@ -34,6 +34,8 @@ class PhotoCommands {
   std::string testFile_, output_, size_ = "1000x1000";
   double position_ = 0, sourceWidth_ = 0, knifeAngle_ = 0;
   bool withdrawn_ = false;
+  std::vector<std::string> keep_;  // the pictures kept in the fits whatever their checks find
+  bool keepAll_ = false;
   ZoneRadius zoneRadius_ = ZoneRadius::Balance;
   std::vector<std::string> camera_;  // KEY=VALUE settings of the simulated camera
 };

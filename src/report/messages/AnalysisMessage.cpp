@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "report/messages/AnalysisMessage.h"
 
+#include <cstdio>
+
 #include "report/messages/Messages.h"
 
 namespace cuchilla::report {
@@ -52,6 +54,47 @@ std::string analysisMessage(const analysis::AnalysisError& e, const std::vector<
                        values);
   }
   return e.what();
+}
+
+std::string pictureCheckMessage(const analysis::PictureCheck& c) {
+  using Flag = analysis::PictureCheck::Flag;
+  const auto number = [](double v, const char* f) {
+    char text[32];
+    std::snprintf(text, sizeof text, f, v);
+    return std::string(text);
+  };
+  const std::vector<std::pair<std::string, std::string>> values = {
+      {"value", number(c.value, "%.1f")},       {"typical", number(c.typical, "%.1f")},
+      {"width", number(c.value, "%.0f")},       {"height", number(c.typical, "%.0f")},
+      {"share", number(100 * c.value, "%.0f")}, {"zone", std::to_string(c.zone)}};
+  switch (c.flag) {
+    case Flag::None:
+      return {};
+    case Flag::OtherSize:
+      return fillNamed(tr("{width}x{height} pixels, not the size of the other pictures"), values);
+    case Flag::NoDisc:
+      return fillNamed(tr("not a picture of the mirror: its dark ground at {value} against the "
+                          "others' {typical}"),
+                       values);
+    case Flag::DiscMoved:
+      return fillNamed(tr("the mirror is not where the other pictures show it ({value} pixels "
+                          "off)"),
+                       values);
+    case Flag::UnderExposed:
+      return fillNamed(tr("under-exposed: {share} % of the others' light; lock the exposure"),
+                       values);
+    case Flag::OverExposed:
+      return fillNamed(tr("over-exposed: {share} % of the others' light; lock the exposure"),
+                       values);
+    case Flag::Blurred:
+      return fillNamed(tr("blurred: the mirror's edge {value} pixels wide, the others' {typical}"),
+                       values);
+    case Flag::OffLine:
+      return fillNamed(tr("zone {zone}'s balance off the line through the other pictures ({value} "
+                          "times its allowance): is its knife position right?"),
+                       values);
+  }
+  return {};
 }
 
 }  // namespace cuchilla::report

@@ -18,4 +18,7 @@ std::string analysisMessage(const analysis::AnalysisError& error,
                             const std::string& from, const std::string& to,
                             const std::string& unit);
 
+// Why a picture was flagged (what its checks found), translated; empty when it was not.
+std::string pictureCheckMessage(const analysis::PictureCheck& check);
+
 }  // namespace cuchilla::report

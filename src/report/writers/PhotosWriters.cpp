@@ -62,6 +62,14 @@ void writePhotosText(const PhotoReadings& found, const Report& report, std::ostr
       out << (k ? ", " : "") << z.picturesUsed[k];
     out << ")\n";
   }
+  bool flagged = false;
+  for (const PhotoReadings::Picture& p : found.pictures) {
+    if (p.reason.empty()) continue;
+    if (!flagged) out << "\n" << tr("Pictures not like the others") << ":\n";
+    flagged = true;
+    out << "  " << p.file << ": " << p.reason << " ("
+        << (p.used ? tr("kept in the fits") : tr("left out")) << ")\n";
+  }
   out << "\n";
   writeText(report, out);
 }
@@ -89,6 +97,13 @@ void writePhotosJson(const PhotoReadings& found, const Report& report, std::ostr
                             {"reading", z.reading},
                             {"uncertainty", z.uncertainty},
                             {"pictures_used", z.picturesUsed}});
+  }
+  doc["pictures"] = nlohmann::ordered_json::array();
+  for (const PhotoReadings::Picture& p : found.pictures) {
+    doc["pictures"].push_back({{"file", p.file},
+                               {"used", p.used},
+                               {"reason", p.reason.empty() ? nlohmann::ordered_json()
+                                                           : nlohmann::ordered_json(p.reason)}});
   }
   doc["report"] = nlohmann::ordered_json::parse(jsonReport(report));
   out << doc.dump(2) << "\n";

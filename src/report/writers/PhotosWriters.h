@@ -33,6 +33,14 @@ struct PhotoReadings {
     double parameter = 0, misfit = 0;
   } tone;
   std::vector<Zone> zones;
+  // Every picture with the knife in, in the order listed: whether the fits used it, and
+  // why its checks flagged it (empty when they did not).
+  struct Picture {
+    std::string file;
+    bool used = true;
+    std::string reason;
+  };
+  std::vector<Picture> pictures;
 };
 
 // The readings, then the report of the test with them as its set.
