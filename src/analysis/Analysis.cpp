@@ -515,8 +515,14 @@ const WindowNotes& Measurer::notes() const {
   return map_->notes;
 }
 
-double Measurer::ground(const Raster& grey) const {
-  return groundLevel(grey, map_->light, map_->ground);
+double Measurer::ground(const Raster& grey, double* spread) const {
+  const double mean = groundLevel(grey, map_->light, map_->ground);
+  if (spread) {
+    double square = 0;
+    for (std::uint32_t o : map_->ground) square += std::pow(map_->light[grey.samples[o]] - mean, 2);
+    *spread = map_->ground.empty() ? 0 : std::sqrt(square / map_->ground.size());
+  }
+  return mean;
 }
 
 std::vector<Balance> Measurer::measure(const Raster& grey) const {
@@ -889,6 +895,9 @@ constexpr double kGroundDeparture = 24;
 constexpr double kDiscMoved = 3, kDiscMovedShare = 0.15;
 // A picture whose light is under this share of the others' (or over its reciprocal).
 constexpr double kExposureShare = 0.6;
+// A dark ground scattering more than this many times the others' and this many grey levels
+// of light more.
+constexpr double kNoiseRatio = 3, kNoiseExcess = 4;
 // A disc's edge wider than this many times the others' and this many pixels more.
 constexpr double kBlurRatio = 2, kBlurExcess = 1;
 // A contrast off the line through the other pictures by more than max(this, that many of
@@ -1020,7 +1029,7 @@ Analysis analyse(const AnalysisRequest& request) {
   // Each picture reduced to its windows' sums as it is read, and what its checks need:
   // its dark ground, its exposure, its disc's edge.
   const std::size_t n = request.pictures.size();
-  std::vector<double> grounds(n, 0), edges(n, -1), moved(n, 0);
+  std::vector<double> grounds(n, 0), spreads(n, 0), edges(n, -1), moved(n, 0);
   std::vector<Exposure> exposures(n);
   {
     Raster holder;
@@ -1031,7 +1040,7 @@ Analysis analyse(const AnalysisRequest& request) {
         continue;
       }
       result.balances.push_back(measurer.measure(*g));
-      grounds[i] = measurer.ground(*g);
+      grounds[i] = measurer.ground(*g, &spreads[i]);
       std::vector<double> sums;
       for (const Balance& b : result.balances.back()) {
         if (b.linear) sums.push_back(b.left + b.right);
@@ -1090,6 +1099,15 @@ Analysis analyse(const AnalysisRequest& request) {
           exposures[i].sum >= 0 && sum > 0 ? exposures[i].sum / sum : exposures[i].light / light;
       if (share < kExposureShare) flag(i, Flag::UnderExposed, share, 1);
       if (share > 1 / kExposureShare) flag(i, Flag::OverExposed, share, 1);
+    }
+  }
+  {
+    const double spread = others([&](std::size_t i) { return spreads[i]; });
+    for (std::size_t i = 0; i < n; ++i) {
+      if (result.pictures[i].flag == Flag::None && spreads[i] > kNoiseRatio * spread &&
+          spreads[i] > spread + kNoiseExcess) {
+        flag(i, Flag::Noisy, spreads[i], spread);
+      }
     }
   }
   {

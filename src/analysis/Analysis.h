@@ -124,6 +124,7 @@ struct PictureCheck {
     OtherSize,     // `value` x `typical`: its width and height differ from the others'
     NoDisc,        // its dark ground `value` against the others' `typical`: the disc not there
     DiscMoved,     // its own disc `value` pixels off the pictures' (of radius `typical`)
+    Noisy,         // its dark ground's scatter `value` grey levels, the others' `typical`
     UnderExposed,  // its light `value` times the others' (`typical` 1)
     OverExposed,   // the same, above
     Blurred,       // its disc's edge `value` pixels wide, the others' `typical`
@@ -256,8 +257,9 @@ class Measurer {
   Measurer& operator=(const Measurer&) = delete;
   std::vector<Balance> measure(const Raster& grey) const;
   const WindowNotes& notes() const;
-  // The picture's dark ground (the mean light of the ring from 1.08 to 1.3 disc radii).
-  double ground(const Raster& grey) const;
+  // The picture's dark ground (the mean light of the ring from 1.08 to 1.3 disc radii),
+  // and the standard deviation of its light there (`spread`).
+  double ground(const Raster& grey, double* spread = nullptr) const;
   // A sample of the picture's window pairs' grey levels (up to about 40000 pairs), and the
   // reference's (null without one), for finding the tone curve.
   ToneSample sample(const Raster& grey) const;

@@ -111,6 +111,14 @@ TEST(PictureChecks, ABadPictureIsFlaggedLeftOutAndTheReadingsStay) {
        1.8,
        [](const Series& s, double) { return noise(s.scene.width, s.scene.height); },
        {Flag::NoDisc}},
+      {"noisy",
+       1.8,
+       [](const Series& s, double p) {
+         Scene scene = s.scene;
+         scene.noise = 40;
+         return simulate(s.optics, scene, p);
+       },
+       {Flag::Noisy}},
       {"the knife read wrong: at 1.8, taken at 2.2",
        1.8,
        [](const Series& s, double) { return simulate(s.optics, s.scene, 2.2); },

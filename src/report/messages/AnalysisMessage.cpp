@@ -86,6 +86,10 @@ std::string pictureCheckMessage(const analysis::PictureCheck& c) {
     case Flag::OverExposed:
       return fillNamed(tr("over-exposed: {share} % of the others' light; lock the exposure"),
                        values);
+    case Flag::Noisy:
+      return fillNamed(tr("noisy: its dark ground scatters by {value} grey levels, the others' by "
+                          "{typical}"),
+                       values);
     case Flag::Blurred:
       return fillNamed(tr("blurred: the mirror's edge {value} pixels wide, the others' {typical}"),
                        values);
