@@ -672,6 +672,61 @@ describe('the web page', () => {
     await run.close();
   });
 
+  // The report panel on a Spanish phone: the zone table fits, its first columns the ones
+  // that matter and the rest behind "more"; each header says what its column holds when
+  // tapped; and no word of the page the user reads (the panel, the plot, the help) is
+  // English.
+  test('a Spanish phone: the zone table fits, "more" columns, headers explained, no English', async () => {
+    const run = await replay('examples/worked-example.keys', {keypad: true, device: {...PHONE, locale: 'es-ES'}});
+    const {page} = run;
+    await pageReport(page);
+    const headers = () => page.$$eval('#report-zones th', (cells) => cells.filter(
+        (cell) => cell.getBoundingClientRect().width > 0).map((cell) => cell.textContent));
+    const fits = () => page.$eval('#report-zones', (table) => table.scrollWidth <= table.clientWidth &&
+                                  table.getBoundingClientRect().right <= innerWidth);
+    assert.deepEqual(await headers(), ['Zona', 'h (mm)', 'x', 'e', 'H (λ)'], 'a phone\'s columns');
+    assert.ok(await fits(), 'the table fits the phone');
+    assert.ok(await page.isVisible('#report-zones-more'));
+    await page.tap('#report-zones-more');
+    assert.deepEqual(await headers(), ['Zona', 'h (mm)', 'T', 'serie 1', 'x', 'σ', 'e', 'H (λ)', 'H (nm)', ''],
+                     'every column after "more"');
+    assert.equal(await page.getAttribute('#report-zones-more', 'aria-expanded'), 'true');
+    const titles = await page.$$eval('#report-zones th', (cells) => cells.map((cell) => cell.title));
+    assert.deepEqual(titles.filter((title) => title === ''), [], 'every header has its explanation');
+    for (const [column, header] of [[0, 'Zona'], [6, 'e'], [8, 'H (nm)']]) {
+      await page.tap(`#report-zones th:nth-child(${column + 1})`);
+      const note = await page.textContent('#report-zone-note');
+      assert.equal(note, titles[column], `${header}: its explanation shown`);
+      assert.ok(note.startsWith(header + ':'), note);
+    }
+    await page.tap('#report-zones-more');
+    assert.equal((await headers()).length, 5, 'the phone\'s columns again');
+    // Every text the page shows (an element in English marked so, the command line's code
+    // aside), the plot's too, against the English words the program and the page use
+    // (those Spanish writes alike, error and red, left out).
+    const ENGLISH = new Set(`readings reading set sets surface wavefront zone zones height heights
+        format missing radius about best parabola chord the of and more fewer columns report
+        plot download mirror left out keep put back cannot be told conic fixed moving mean median
+        source edge inner wavelength average help screen keypad enter any key copy record open
+        mask print table night full start again resume mute spread focus shift slope
+        band profile waves`.split(/\s+/));
+    const words = await page.evaluate(() => {
+      const found = [];
+      const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+      for (let node = walker.nextNode(); node !== null; node = walker.nextNode()) {
+        const parent = node.parentElement;
+        if (parent.closest('[lang="en"], code, script, style, [hidden]')) continue;
+        if (parent.getClientRects().length === 0 && !parent.closest('svg')) continue;
+        found.push(...node.textContent.toLowerCase().split(/[^a-záéíóúüñ]+/).filter(Boolean));
+      }
+      return found;
+    });
+    assert.ok(words.includes('serie') && words.includes('zona'), 'the walk reached the panel');
+    assert.deepEqual([...new Set(words.filter((word) => ENGLISH.has(word)))], [], 'English words');
+    assert.deepEqual(run.errors, []);
+    await run.close();
+  });
+
   // After one visit the service worker holds the page: with no network the page loads
   // again and a whole test runs, and no request left the page's origin meanwhile.
   // A phone held upright shows the prompt and the lines above it in a large font at every
