@@ -890,6 +890,40 @@ describe('the web page', () => {
     await close();
   });
 
+  // The page is dark, and so are the plot it shows (its downloads stay on white, for paper)
+  // and the guide it links; in night red the guide is red alone too.
+  test('dark: the plot and the guide as dark as the page, the guide in night red', async () => {
+    const run = await replay('examples/worked-example.keys');
+    const {page} = run;
+    await pageReport(page);
+    const shot = join(scratch, 'dark.png');
+    const light = async (locator) => {
+      await locator.screenshot({path: shot});
+      const {rgba} = readScreenPng(shot);
+      let sum = 0, coloured = 0;
+      for (let i = 0; i < rgba.length; i += 4) {
+        sum += (rgba[i] + rgba[i + 1] + rgba[i + 2]) / 3;
+        if (rgba[i + 1] > 6 || rgba[i + 2] > 6) coloured += 1;
+      }
+      return {mean: sum / (rgba.length / 4), coloured};
+    };
+    const plot = await light(page.locator('#report-plot svg'));
+    assert.ok(plot.mean < 80, `the plot dark on the page: mean light ${plot.mean}`);
+    const guide = async () => {
+      await page.goto(server.url + 'guide.html');
+      return light(page.locator('html'));
+    };
+    const dark = await guide();
+    assert.ok(dark.mean < 80 && dark.coloured > 0, `the guide dark: ${JSON.stringify(dark)}`);
+    await page.goto(server.url);
+    await waitForWait(page, 1);
+    await page.click('#night-red-toggle');
+    const red = await guide();
+    assert.equal(red.coloured, 0, 'the guide in red alone');
+    assert.deepEqual(run.errors, []);
+    await run.close();
+  });
+
   test('offline: loaded once, the network gone, reloaded, the worked example runs', async () => {
     const run = await replay('examples/worked-example.keys', {
       prepare: async ({page}) => {
