@@ -687,6 +687,13 @@ describe('the web page', () => {
     assert.deepEqual(await headers(), ['Zona', 'h (mm)', 'x', 'e', 'H (λ)'], 'a phone\'s columns');
     assert.ok(await fits(), 'the table fits the phone');
     assert.ok(await page.isVisible('#report-zones-more'));
+    // The plot's title leads with the surface P-V that the curve shows, the wavefront's
+    // beside it, named.
+    const doc = await pageReport(page);
+    const title = await page.textContent('#report-plot svg text[font-weight="bold"]');
+    const surface = doc.best_parabola.surface_pv_waves, wavefront = doc.best_parabola.wavefront_pv_waves;
+    assert.ok(title.startsWith(`superficie P-V ${surface.toFixed(3)} ondas (frente de onda ` +
+                               `${wavefront.toFixed(3)})`), title);
     await page.tap('#report-zones-more');
     assert.deepEqual(await headers(), ['Zona', 'h (mm)', 'T', 'serie 1', 'x', 'σ', 'e', 'H (λ)', 'H (nm)', ''],
                      'every column after "more"');

@@ -107,8 +107,9 @@ PlotLines plotLines(const Report& report, const PlotTexts& texts) {
   const double nm = in.wavelengthNm;
   const char* unit = unitName(in.units);
   PlotLines lines;
-  lines.title = printed(texts.title.c_str(), in.origin.c_str());
   const double pv = 2 * report.bestParabolaSurfaceWaves, rms = 2 * report.rmsSurfaceWaves;
+  lines.title =
+      printed(texts.title.c_str(), report.bestParabolaSurfaceWaves, pv, in.origin.c_str());
   lines.figures = printed(texts.figures.c_str(), pv, pv > 0 ? 1 / pv : 0.0, rms,
                           rms > 0 ? 1 / rms : 0.0, report.strehl);
   const std::string conic = report.bestConic ? number(*report.bestConic, 0.001) : "-";
@@ -190,7 +191,7 @@ std::string plotSvg(const PlotGeometry& g, const PlotLines& lines) {
 
 PlotTexts translatedPlotTexts(std::size_t sets) {
   PlotTexts texts;
-  texts.title = tr("%s: surface about the best parabola");
+  texts.title = tr("surface P-V %.3f waves (wavefront %.3f), best parabola: %s");
   texts.figures = tr("wavefront P-V %.3f waves (1/%.1f), RMS %.3f waves (1/%.1f), Strehl %.3f");
   texts.detailsOne = trn("chord 1/%.1f   best-fit conic %s   %zu set   %g nm",
                          "chord 1/%.1f   best-fit conic %s   %zu sets   %g nm", 1);
