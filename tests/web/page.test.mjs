@@ -692,6 +692,21 @@ describe('the web page', () => {
     const doc = await pageReport(page);
     const title = await page.textContent('#report-plot svg text[font-weight="bold"]');
     const surface = doc.best_parabola.surface_pv_waves, wavefront = doc.best_parabola.wavefront_pv_waves;
+    // Every text of the plot at least 11 CSS px high on the phone, and none cut off by the
+    // plot's edges (the box it is in scrolls sideways to the rest).
+    const texts = await page.$$eval('#report-plot svg text', (all) => {
+      const svg = all[0].ownerSVGElement;
+      const box = svg.getBoundingClientRect();
+      const scale = box.width / svg.viewBox.baseVal.width;
+      return all.map((text) => {
+        const r = text.getBoundingClientRect();
+        return {text: text.textContent, px: Number(getComputedStyle(text).fontSize.replace('px', '')) * scale,
+                inside: r.left >= box.left - 0.5 && r.right <= box.right + 0.5 && r.top >= box.top - 0.5 &&
+                        r.bottom <= box.bottom + 0.5};
+      });
+    });
+    assert.deepEqual(texts.filter((t) => t.px < 11 || !t.inside), [], 'the plot\'s texts on the phone');
+    assert.ok(await page.$eval('#report-plot', (box) => getComputedStyle(box).overflowX === 'auto'));
     assert.ok(title.startsWith(`superficie P-V ${surface.toFixed(3)} ondas (frente de onda ` +
                                `${wavefront.toFixed(3)})`), title);
     await page.tap('#report-zones-more');
