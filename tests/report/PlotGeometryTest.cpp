@@ -148,7 +148,8 @@ TEST(PlotSvg, TheGeometrysProfileSetsAndTextsInOneDocument) {
                 report.bestParabolaSurfaceWaves, 2 * report.bestParabolaSurfaceWaves);
   EXPECT_NE(svg.find(title), std::string::npos) << title;
   EXPECT_NE(svg.find(">radio (mm)<"), std::string::npos);
-  EXPECT_NE(svg.find(">chord 1/"), std::string::npos);
+  // The details name the mirror first (a plot kept on its own says what it shows).
+  EXPECT_NE(svg.find(">mirror 200 mm, R 2400 mm   chord 1/"), std::string::npos);
   EXPECT_NE(svg.find("   2 sets   560 nm<"), std::string::npos);
   EXPECT_NE(svg.find(">the averaged readings<"), std::string::npos);
   EXPECT_NE(svg.find(">each set on its own<"), std::string::npos);

@@ -526,6 +526,11 @@ describe('the web page', () => {
     assert.match(plot, /^<svg xmlns="http:\/\/www.w3.org\/2000\/svg"/);
     assert.equal((plot.match(/<path /g) || []).length, 1 + 2, 'the profile and each set\'s');
     assert.match(plot, /Millies-Lacroix/, 'the band\'s panel');
+    // The plot kept on its own names the mirror and the test's date (the journal's start).
+    const [, day, hour, minute] = /^(\d{4}-\d\d-\d\d)T(\d\d)-(\d\d)/.exec(basename(recordFile));
+    const {diameter, radius_of_curvature: radius, units} = plain.input;
+    assert.ok(plot.includes(` ${diameter} ${units}, R ${radius} ${units}   ${day} ${hour}:${minute}`),
+              'the mirror and the date in the plot');
     const png = readScreenPng(await downloaded('#download-plot-png'));
     // The layout of `cuchilla-report --plot --tolerance` (the profile and the readings within
     // the band), drawn at twice its size.
