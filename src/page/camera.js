@@ -187,6 +187,7 @@
   // reference's name.
   let pictures = [];
   let referenceName = null;
+  let referenceId = null;  // the reference's pixels in the browser's storage (keepPixels)
 
   // The number typed in a field (a comma taken for the point), or null.
   function numberIn(field) {
@@ -198,9 +199,10 @@
     return numberIn($('camera-position'));
   }
 
-  // Keeps one picture (ImageData) at the knife position of the field (or `at`), or as the
-  // reference: a promise of whether it was kept.
-  async function keep(pixels, name, at) {
+  // Keeps one picture (ImageData; `file` the file it was read from, if any) at the knife
+  // position of the field (or `at`), or as the reference: a promise of whether it was kept.
+  async function keep(pixels, name, at, file) {
+    await restored;
     const asReference = at === undefined && $('camera-reference').checked;
     const position = asReference ? 0 : at !== undefined ? at : knifePosition();
     if (position === null) {
@@ -216,6 +218,7 @@
       await call('photos.remove', {index: same});
     }
     if (asReference) $('camera-reference').checked = false;
+    const id = await keepPixels(file ?? pixels);  // before the pixels go to the analysis
     const kept = await call('photos.add', {width: pixels.width, height: pixels.height, name, position,
                                            reference: asReference}, pixels.data);
     if ('refusal' in kept) {
@@ -224,8 +227,9 @@
     }
     if (asReference) {
       referenceName = name;
+      referenceId = id;
     } else {
-      pictures.push({name, position});
+      pictures.push({name, position, id});
     }
     return true;
   }
@@ -272,6 +276,83 @@
     });
   }
 
+  // --- the pictures kept across a reload ----------------------------------------------
+
+  // Every picture kept is kept in the browser too (IndexedDB: its pixels under "p" and a
+  // number, and under "list" the panel's list, the reference and the test last analysed):
+  // after a reload the pictures go to the analysis again, for the test typed by then or
+  // else the one they were analysed for, and the panel shows them and their readings.
+  // A browser that keeps nothing leaves the panel as it was.
+  function kept(mode, work) {
+    return new Promise(function (resolve) {
+      let opening;
+      try {
+        opening = indexedDB.open('cuchilla-camera', 1);
+      } catch (error) {
+        resolve(null);
+        return;
+      }
+      opening.onupgradeneeded = () => opening.result.createObjectStore('kept');
+      opening.onerror = () => resolve(null);
+      opening.onsuccess = function () {
+        const db = opening.result;
+        const transaction = db.transaction('kept', mode);
+        const request = work(transaction.objectStore('kept'));
+        const done = (value) => {
+          db.close();
+          resolve(value);
+        };
+        transaction.oncomplete = () => done(request ? request.result ?? null : null);
+        transaction.onerror = transaction.onabort = () => done(null);
+      };
+    });
+  }
+  // A picture kept: its file as it came (small beside its pixels), or a frame's pixels.
+  let nextId = 1;
+  async function keepPixels(picture) {
+    const id = nextId++;
+    const value = picture instanceof Blob ? picture
+        : {width: picture.width, height: picture.height, data: picture.data};
+    await kept('readwrite', (store) => store.put(value, 'p' + id));
+    return id;
+  }
+  // The list as the panel has it, the pixels of pictures no longer in it forgotten.
+  function saveKept(test) {
+    const list = {pictures, reference: referenceName === null ? null : {name: referenceName, id: referenceId},
+                  test: test ?? restoredTest};
+    const ids = new Set([...(referenceName === null ? [] : [referenceId]),
+                         ...pictures.map((picture) => picture.id)].map((id) => 'p' + id));
+    return kept('readwrite', function (store) {
+      store.put(list, 'list');
+      store.getAllKeys().onsuccess = function (event) {
+        for (const key of event.target.result) if (key !== 'list' && !ids.has(key)) store.delete(key);
+      };
+    });
+  }
+  let restoredTest = null;
+  const restored = kept('readonly', (store) => store.get('list')).then(async function (list) {
+    if (list === null) return;
+    restoredTest = list.test;
+    const entries = [...(list.reference ? [{...list.reference, reference: true}] : []), ...list.pictures];
+    for (const entry of entries) {
+      const stored = await kept('readonly', (store) => store.get('p' + entry.id));
+      const pixels = stored instanceof Blob ? await pixelsOf(stored) : stored;
+      if (pixels === null) continue;
+      const answer = await call('photos.add', {width: pixels.width, height: pixels.height, name: entry.name,
+                                               position: entry.reference ? 0 : entry.position,
+                                               reference: Boolean(entry.reference)}, pixels.data);
+      if ('refusal' in answer) continue;
+      nextId = Math.max(nextId, entry.id + 1);
+      if (entry.reference) {
+        referenceName = entry.name;
+        referenceId = entry.id;
+      } else {
+        pictures.push({name: entry.name, position: entry.position, id: entry.id});
+      }
+    }
+    if (entries.length > 0) await analyse();
+  });
+
   let found = null;  // the last analysis' readings: [{zone, reading, uncertainty, pictures_used}]
   let analysedTest = null;  // the test it was made for, as JSON
 
@@ -303,9 +384,10 @@
     table.dataset.json = '';
     found = null;
     $('camera-use').disabled = true;
-    const test = await currentTest();
+    const test = (await currentTest()) ?? restoredTest;
     if (ask !== analyses) return;
     analysedTest = JSON.stringify(test);
+    saveKept(test);
     if (test === null) {
       message.textContent = WORDS.noTest;
       return;
@@ -403,7 +485,7 @@
       return;
     }
     const pixels = await pixelsOf(files[0]);
-    if (pixels !== null && await keep(pixels, files[0].name)) analyse();
+    if (pixels !== null && await keep(pixels, files[0].name, undefined, files[0])) analyse();
   });
 
   // The knife position a file's name gives: its last number written with decimals
@@ -483,7 +565,7 @@
     message.textContent = '';
     for (const [i, file] of files.entries()) {
       const pixels = await pixelsOf(file);
-      if (pixels === null || !(await keep(pixels, file.name, positions[i]))) break;
+      if (pixels === null || !(await keep(pixels, file.name, positions[i], file))) break;
     }
     analyse();
   });

@@ -70,8 +70,10 @@
                           : droppedSets.filter((n) => n !== number);
     showReport();
   }
-  // A set's name as the page says it: a record's unnamed sets, `set N`, in its language.
-  const setName = (name) => name.replace(/^set (\d+)$/, (_, n) => `${REPORT_WORDS.set.toLowerCase()} ${n}`);
+  // A set's name as the page says it: a record's unnamed sets, `set N` (its only set,
+  // `readings`, set 1), in its language.
+  const setName = (name) => name.replace(/^(?:set (\d+)|readings)$/,
+                                         (_, n) => `${REPORT_WORDS.set.toLowerCase()} ${n || 1}`);
 
   const fixed = (x, digits) => (typeof x === 'number' ? x.toFixed(digits) : '—');
   // A wavefront error as a fraction of the wavelength (λ/4), in waves from one wave up (where
@@ -112,19 +114,62 @@
                 `RMS ${fixed(doc.best_conic.surface_rms_waves, 4)} λ`]);
   }
 
+  // What each column of the zone table holds, said when its header is tapped (and as its
+  // title); `more` marks the columns a phone shows only after "more".
+  const ZONE_COLUMNS = {
+    es: {zone: 'Zona: su número, desde el centro', h: 'h: el radio de la zona',
+         T: 'T: la lectura que daría un paraboloide perfecto (−h²/2R con la fuente móvil, −h²/R con la fija)',
+         set: (name) => `${name}: la lectura de esa serie`,
+         x: 'x: la lectura de la zona, el promedio de las series', σ: 'σ: la dispersión de las lecturas de las series',
+         e: 'e: el error de la zona, (T − T₁) − x', Hw: 'H (λ): la altura de la superficie en el borde exterior de la zona, respecto de la mejor parábola, en longitudes de onda',
+         Hn: 'H (nm): la misma altura en nanómetros', mark: '!: la dispersión de la zona pasa de tres veces la mediana',
+         more: 'más columnas', fewer: 'menos columnas'},
+    en: {zone: 'Zone: its number, from the centre', h: 'h: the zone\'s radius',
+         T: 'T: the reading a perfect paraboloid would give (−h²/2R with a moving source, −h²/R with a fixed one)',
+         set: (name) => `${name}: that set's reading`,
+         x: 'x: the zone\'s reading, the sets\' average', σ: 'σ: the spread of the sets\' readings',
+         e: 'e: the zone\'s error, (T − T₁) − x', Hw: 'H (λ): the surface\'s height at the zone\'s outer edge, about the best parabola, in waves',
+         Hn: 'H (nm): the same height in nanometres', mark: '!: the zone\'s spread is more than three times the median',
+         more: 'more columns', fewer: 'fewer columns'},
+  }[language];
+  const zoneNote = document.getElementById('report-zone-note');
+  const moreButton = document.getElementById('report-zones-more');
+  function showMore(all) {
+    reportElement.classList.toggle('all-columns', all);
+    moreButton.setAttribute('aria-expanded', String(all));
+    moreButton.textContent = all ? ZONE_COLUMNS.fewer : ZONE_COLUMNS.more;
+  }
+  moreButton.addEventListener('click', () => showMore(!reportElement.classList.contains('all-columns')));
+  showMore(false);
+  document.getElementById('report-zones').addEventListener('click', function (event) {
+    const head = event.target.closest('th');
+    if (head !== null && head.title) zoneNote.textContent = head.title;
+  });
+
   function showZones(doc) {
     const table = document.getElementById('report-zones');
     table.textContent = '';
+    zoneNote.textContent = '';
     const units = doc.input.units;
     const sets = doc.sets.map((set) => setName(set.name));
-    row(table, [REPORT_WORDS.zone, `h (${units})`, 'T', ...sets, 'x', 'σ', 'e', 'H (λ)',
-                'H (nm)', ''], true);
+    const C = ZONE_COLUMNS;
+    // Each column: its header, what it says, whether a phone keeps it behind "more".
+    const columns = [[REPORT_WORDS.zone, C.zone], [`h (${units})`, C.h], ['T', C.T, true],
+                     ...sets.map((name) => [name, C.set(name), true]), ['x', C.x], ['σ', C.σ, true],
+                     ['e', C.e], ['H (λ)', C.Hw], ['H (nm)', C.Hn, true], ['', C.mark, true]];
+    row(table, columns.map((column) => column[0]), true);
     doc.zones.forEach(function (zone, i) {
       row(table, [String(i + 1), fixed(zone.h, 2), fixed(zone.theoretical, 3),
                   ...zone.readings.map((x) => fixed(x, 3)), fixed(zone.reading, 3),
                   fixed(zone.spread, 3), fixed(zone.error, 3), fixed(zone.height, 4),
                   fixed(zone.height * doc.input.wavelength_nm, 1), zone.outlier ? '!' : '']);
     });
+    for (const tr of table.rows) {
+      columns.forEach(function ([, note, more], j) {
+        if (more) tr.cells[j].classList.add('more');
+        if (tr.rowIndex === 0) tr.cells[j].title = note;
+      });
+    }
     showSets(doc);
   }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <regex>
 #include <string>
@@ -139,10 +140,16 @@ TEST(PlotSvg, TheGeometrysProfileSetsAndTextsInOneDocument) {
     for (std::size_t j = 0; j < set.size(); ++j) EXPECT_NEAR(set[j].y, g.setLines[s][j].y, 0.005);
   }
   // The texts filled in and escaped; the caller's words where it gives them.
-  EXPECT_NE(svg.find(">a&lt;b&gt;&amp;&quot;c&quot;.toml: surface about the best parabola<"),
-            std::string::npos);
+  // The title leads with the surface P-V that the curve shows, the wavefront's beside it.
+  char title[160];
+  std::snprintf(title, sizeof title,
+                ">surface P-V %.3f waves (wavefront %.3f), best parabola: "
+                "a&lt;b&gt;&amp;&quot;c&quot;.toml<",
+                report.bestParabolaSurfaceWaves, 2 * report.bestParabolaSurfaceWaves);
+  EXPECT_NE(svg.find(title), std::string::npos) << title;
   EXPECT_NE(svg.find(">radio (mm)<"), std::string::npos);
-  EXPECT_NE(svg.find(">chord 1/"), std::string::npos);
+  // The details name the mirror first (a plot kept on its own says what it shows).
+  EXPECT_NE(svg.find(">mirror 200 mm, R 2400 mm   chord 1/"), std::string::npos);
   EXPECT_NE(svg.find("   2 sets   560 nm<"), std::string::npos);
   EXPECT_NE(svg.find(">the averaged readings<"), std::string::npos);
   EXPECT_NE(svg.find(">each set on its own<"), std::string::npos);

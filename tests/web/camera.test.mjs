@@ -265,6 +265,39 @@ describe('pictures from files', () => {
   // position to begin with); kept only once every position is a number and none repeats;
   // the reference is one picture alone. Kept at their positions, the readings are
   // cuchilla-report's for the same pictures.
+  // The pictures kept stay in the browser: after a reload, before the mirror is typed
+  // again, the panel lists them at their positions and shows the same analysis (the disc,
+  // every picture's balances, the readings); once cleared, a reload finds none.
+  test('the pictures kept, their balances and readings, shown again after a reload', async () => {
+    const run = await openPage(browser, server);
+    const {page} = run;
+    await typeKeys(page, TEST_KEYS);
+    await waitForScreen(page, /DRO1 zona +1 = mm\. \?/);
+    const pictures = picturesOf(join(examples, 'pictures.toml'));
+    await choosePictures(page, examples, pictures);
+    const before = await panelAnalysis(page);
+    const listed = () => page.$$eval('#camera-pictures tr', (rows) => rows.map(
+        (row) => Array.from(row.cells, (cell) => cell.textContent)));
+    const list = await listed();
+    assert.equal(list.length, 1 + pictures.length);
+    await page.reload();
+    await waitForWait(page, 1);
+    await page.waitForFunction(() => document.getElementById('camera-readings').dataset.json !== '', null,
+                               {timeout: TIMEOUT_MS});
+    await analysed(page);
+    assert.deepEqual(await listed(), list, 'the list after the reload');
+    assert.deepEqual(await panelAnalysis(page), before, 'the analysis after the reload');
+    await page.click('#camera-clear');
+    await analysed(page);
+    await page.reload();
+    await waitForWait(page, 1);
+    await page.waitForSelector('#camera-panel:not([hidden])', {state: 'attached', timeout: TIMEOUT_MS});
+    await analysed(page);
+    assert.deepEqual(await listed(), [], 'nothing kept once cleared');
+    assert.deepEqual(run.errors, []);
+    await run.close();
+  });
+
   test('several pictures chosen together: a position each, then the readings of cuchilla-report',
        async () => {
     const expected = native(join(examples, 'pictures.toml'));

@@ -526,6 +526,11 @@ describe('the web page', () => {
     assert.match(plot, /^<svg xmlns="http:\/\/www.w3.org\/2000\/svg"/);
     assert.equal((plot.match(/<path /g) || []).length, 1 + 2, 'the profile and each set\'s');
     assert.match(plot, /Millies-Lacroix/, 'the band\'s panel');
+    // The plot kept on its own names the mirror and the test's date (the journal's start).
+    const [, day, hour, minute] = /^(\d{4}-\d\d-\d\d)T(\d\d)-(\d\d)/.exec(basename(recordFile));
+    const {diameter, radius_of_curvature: radius, units} = plain.input;
+    assert.ok(plot.includes(` ${diameter} ${units}, R ${radius} ${units}   ${day} ${hour}:${minute}`),
+              'the mirror and the date in the plot');
     const png = readScreenPng(await downloaded('#download-plot-png'));
     // The layout of `cuchilla-report --plot --tolerance` (the profile and the readings within
     // the band), drawn at twice its size.
@@ -668,6 +673,83 @@ describe('the web page', () => {
     assert.equal(await page.getAttribute('#mute', 'aria-pressed'), 'true');
     assert.ok(await page.isVisible('#report-panel'));
     assert.deepEqual(await overflow(page), {scrolls: false, outside: []}, 'at the end');
+    assert.deepEqual(run.errors, []);
+    await run.close();
+  });
+
+  // The report panel on a Spanish phone: the zone table fits, its first columns the ones
+  // that matter and the rest behind "more"; each header says what its column holds when
+  // tapped; and no word of the page the user reads (the panel, the plot, the help) is
+  // English.
+  test('a Spanish phone: the zone table fits, "more" columns, headers explained, no English', async () => {
+    const run = await replay('examples/worked-example.keys', {keypad: true, device: {...PHONE, locale: 'es-ES'}});
+    const {page} = run;
+    await pageReport(page);
+    const headers = () => page.$$eval('#report-zones th', (cells) => cells.filter(
+        (cell) => cell.getBoundingClientRect().width > 0).map((cell) => cell.textContent));
+    const fits = () => page.$eval('#report-zones', (table) => table.scrollWidth <= table.clientWidth &&
+                                  table.getBoundingClientRect().right <= innerWidth);
+    assert.deepEqual(await headers(), ['Zona', 'h (mm)', 'x', 'e', 'H (λ)'], 'a phone\'s columns');
+    assert.ok(await fits(), 'the table fits the phone');
+    assert.ok(await page.isVisible('#report-zones-more'));
+    // The plot's title leads with the surface P-V that the curve shows, the wavefront's
+    // beside it, named.
+    const doc = await pageReport(page);
+    const title = await page.textContent('#report-plot svg text[font-weight="bold"]');
+    const surface = doc.best_parabola.surface_pv_waves, wavefront = doc.best_parabola.wavefront_pv_waves;
+    // Every text of the plot at least 11 CSS px high on the phone, and none cut off by the
+    // plot's edges (the box it is in scrolls sideways to the rest).
+    const texts = await page.$$eval('#report-plot svg text', (all) => {
+      const svg = all[0].ownerSVGElement;
+      const box = svg.getBoundingClientRect();
+      const scale = box.width / svg.viewBox.baseVal.width;
+      return all.map((text) => {
+        const r = text.getBoundingClientRect();
+        return {text: text.textContent, px: Number(getComputedStyle(text).fontSize.replace('px', '')) * scale,
+                inside: r.left >= box.left - 0.5 && r.right <= box.right + 0.5 && r.top >= box.top - 0.5 &&
+                        r.bottom <= box.bottom + 0.5};
+      });
+    });
+    assert.deepEqual(texts.filter((t) => t.px < 11 || !t.inside), [], 'the plot\'s texts on the phone');
+    assert.ok(await page.$eval('#report-plot', (box) => getComputedStyle(box).overflowX === 'auto'));
+    assert.ok(title.startsWith(`superficie P-V ${surface.toFixed(3)} ondas (frente de onda ` +
+                               `${wavefront.toFixed(3)})`), title);
+    await page.tap('#report-zones-more');
+    assert.deepEqual(await headers(), ['Zona', 'h (mm)', 'T', 'serie 1', 'x', 'σ', 'e', 'H (λ)', 'H (nm)', ''],
+                     'every column after "more"');
+    assert.equal(await page.getAttribute('#report-zones-more', 'aria-expanded'), 'true');
+    const titles = await page.$$eval('#report-zones th', (cells) => cells.map((cell) => cell.title));
+    assert.deepEqual(titles.filter((title) => title === ''), [], 'every header has its explanation');
+    for (const [column, header] of [[0, 'Zona'], [6, 'e'], [8, 'H (nm)']]) {
+      await page.tap(`#report-zones th:nth-child(${column + 1})`);
+      const note = await page.textContent('#report-zone-note');
+      assert.equal(note, titles[column], `${header}: its explanation shown`);
+      assert.ok(note.startsWith(header + ':'), note);
+    }
+    await page.tap('#report-zones-more');
+    assert.equal((await headers()).length, 5, 'the phone\'s columns again');
+    // Every text the page shows (an element in English marked so, the command line's code
+    // aside), the plot's too, against the English words the program and the page use
+    // (those Spanish writes alike, error and red, left out).
+    const ENGLISH = new Set(`readings reading set sets surface wavefront zone zones height heights
+        format missing radius about best parabola chord the of and more fewer columns report
+        plot download mirror left out keep put back cannot be told conic fixed moving mean median
+        source edge inner wavelength average help screen keypad enter any key copy record open
+        mask print table night full start again resume mute spread focus shift slope
+        band profile waves`.split(/\s+/));
+    const words = await page.evaluate(() => {
+      const found = [];
+      const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+      for (let node = walker.nextNode(); node !== null; node = walker.nextNode()) {
+        const parent = node.parentElement;
+        if (parent.closest('[lang="en"], code, script, style, [hidden]')) continue;
+        if (parent.getClientRects().length === 0 && !parent.closest('svg')) continue;
+        found.push(...node.textContent.toLowerCase().split(/[^a-záéíóúüñ]+/).filter(Boolean));
+      }
+      return found;
+    });
+    assert.ok(words.includes('serie') && words.includes('zona'), 'the walk reached the panel');
+    assert.deepEqual([...new Set(words.filter((word) => ENGLISH.has(word)))], [], 'English words');
     assert.deepEqual(run.errors, []);
     await run.close();
   });
@@ -833,6 +915,40 @@ describe('the web page', () => {
     assert.ok((await colours()).coloured > 0, 'in colour again');
     assert.deepEqual(errors, []);
     await close();
+  });
+
+  // The page is dark, and so are the plot it shows (its downloads stay on white, for paper)
+  // and the guide it links; in night red the guide is red alone too.
+  test('dark: the plot and the guide as dark as the page, the guide in night red', async () => {
+    const run = await replay('examples/worked-example.keys');
+    const {page} = run;
+    await pageReport(page);
+    const shot = join(scratch, 'dark.png');
+    const light = async (locator) => {
+      await locator.screenshot({path: shot});
+      const {rgba} = readScreenPng(shot);
+      let sum = 0, coloured = 0;
+      for (let i = 0; i < rgba.length; i += 4) {
+        sum += (rgba[i] + rgba[i + 1] + rgba[i + 2]) / 3;
+        if (rgba[i + 1] > 6 || rgba[i + 2] > 6) coloured += 1;
+      }
+      return {mean: sum / (rgba.length / 4), coloured};
+    };
+    const plot = await light(page.locator('#report-plot svg'));
+    assert.ok(plot.mean < 80, `the plot dark on the page: mean light ${plot.mean}`);
+    const guide = async () => {
+      await page.goto(server.url + 'guide.html');
+      return light(page.locator('html'));
+    };
+    const dark = await guide();
+    assert.ok(dark.mean < 80 && dark.coloured > 0, `the guide dark: ${JSON.stringify(dark)}`);
+    await page.goto(server.url);
+    await waitForWait(page, 1);
+    await page.click('#night-red-toggle');
+    const red = await guide();
+    assert.equal(red.coloured, 0, 'the guide in red alone');
+    assert.deepEqual(run.errors, []);
+    await run.close();
   });
 
   test('offline: loaded once, the network gone, reloaded, the worked example runs', async () => {

@@ -107,14 +107,19 @@ PlotLines plotLines(const Report& report, const PlotTexts& texts) {
   const double nm = in.wavelengthNm;
   const char* unit = unitName(in.units);
   PlotLines lines;
-  lines.title = printed(texts.title.c_str(), in.origin.c_str());
   const double pv = 2 * report.bestParabolaSurfaceWaves, rms = 2 * report.rmsSurfaceWaves;
+  lines.title =
+      printed(texts.title.c_str(), report.bestParabolaSurfaceWaves, pv, in.origin.c_str());
   lines.figures = printed(texts.figures.c_str(), pv, pv > 0 ? 1 / pv : 0.0, rms,
                           rms > 0 ? 1 / rms : 0.0, report.strehl);
   const std::string conic = report.bestConic ? number(*report.bestConic, 0.001) : "-";
   const double chord = 2 * report.chordSurfaceWaves;
-  lines.details = printed((in.sets.size() == 1 ? texts.detailsOne : texts.detailsMany).c_str(),
-                          chord > 0 ? 1 / chord : 0.0, conic.c_str(), in.sets.size(), nm);
+  // The mirror and the date first, so that a plot kept on its own says what it shows.
+  lines.details = printed(texts.mirror.c_str(), in.diameter, unit, in.radiusOfCurvature, unit);
+  if (in.date) lines.details += "   " + in.date->text();
+  lines.details +=
+      "   " + printed((in.sets.size() == 1 ? texts.detailsOne : texts.detailsMany).c_str(),
+                      chord > 0 ? 1 / chord : 0.0, conic.c_str(), in.sets.size(), nm);
   const bool several = report.sets.size() > 1;
   lines.legend = several ? texts.averaged : texts.readings;
   if (several) lines.setsLegend = texts.eachSet;
@@ -190,8 +195,9 @@ std::string plotSvg(const PlotGeometry& g, const PlotLines& lines) {
 
 PlotTexts translatedPlotTexts(std::size_t sets) {
   PlotTexts texts;
-  texts.title = tr("%s: surface about the best parabola");
+  texts.title = tr("surface P-V %.3f waves (wavefront %.3f), best parabola: %s");
   texts.figures = tr("wavefront P-V %.3f waves (1/%.1f), RMS %.3f waves (1/%.1f), Strehl %.3f");
+  texts.mirror = tr("mirror %g %s, R %g %s");
   texts.detailsOne = trn("chord 1/%.1f   best-fit conic %s   %zu set   %g nm",
                          "chord 1/%.1f   best-fit conic %s   %zu sets   %g nm", 1);
   texts.detailsMany = trn("chord 1/%.1f   best-fit conic %s   %zu set   %g nm",

@@ -10,14 +10,18 @@
 
 namespace cuchilla::report {
 
-// The plot's sentences in the caller's language: printf patterns. title takes the test's
-// name (%s); figures the wavefront P-V, its 1/n, the RMS, its 1/n and the Strehl ratio
-// (%.3f %.1f %.3f %.1f %.3f); details the chord's 1/n, the conic's text, the sets' count and
-// the wavelength (%.1f %s %zu %g), detailsOne for one set, detailsMany for the report's
-// count; radius, bandCaption and bandRadius the unit (%s); wavesAxis the wavelength (%g).
+// The plot's sentences in the caller's language: printf patterns. title takes the surface
+// P-V that the curve shows and the wavefront's, about the best parabola, and the test's
+// name (%.3f %.3f %s); figures the wavefront P-V, its 1/n, the RMS, its 1/n and the Strehl
+// ratio (%.3f %.1f %.3f %.1f %.3f); details the chord's 1/n, the conic's text, the sets'
+// count and the wavelength (%.1f %s %zu %g), detailsOne for one set, detailsMany for the
+// report's count, each after mirror, which takes the diameter, its unit, R and its unit
+// (%g %s %g %s), and the test's date where the input has one; radius, bandCaption and
+// bandRadius the unit (%s); wavesAxis the wavelength (%g).
 struct PlotTexts {
-  std::string title = "%s: surface about the best parabola";
+  std::string title = "surface P-V %.3f waves (wavefront %.3f), best parabola: %s";
   std::string figures = "wavefront P-V %.3f waves (1/%.1f), RMS %.3f waves (1/%.1f), Strehl %.3f";
+  std::string mirror = "mirror %g %s, R %g %s";
   std::string detailsOne = "chord 1/%.1f   best-fit conic %s   %zu set   %g nm";
   std::string detailsMany = "chord 1/%.1f   best-fit conic %s   %zu sets   %g nm";
   std::string readings = "the readings";
