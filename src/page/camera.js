@@ -588,6 +588,13 @@
   $('camera-use').addEventListener('click', async function () {
     if (found === null || typing) return;
     const readings = found;
+    // Readings found for the test kept from before a reload go only into that test.
+    const test = await currentTest();
+    if (JSON.stringify(test) !== analysedTest) {
+      if (test === null) message.textContent = WORDS.noTest;
+      else analyse();
+      return;
+    }
     const place = await programPlace();
     if (place === null) {
       message.textContent = WORDS.notAtReadings;

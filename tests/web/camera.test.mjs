@@ -267,7 +267,8 @@ describe('pictures from files', () => {
   // cuchilla-report's for the same pictures.
   // The pictures kept stay in the browser: after a reload, before the mirror is typed
   // again, the panel lists them at their positions and shows the same analysis (the disc,
-  // every picture's balances, the readings); once cleared, a reload finds none.
+  // every picture's balances, the readings), which goes into no other test; once cleared,
+  // a reload finds none.
   test('the pictures kept, their balances and readings, shown again after a reload', async () => {
     const run = await openPage(browser, server);
     const {page} = run;
@@ -287,6 +288,12 @@ describe('pictures from files', () => {
     await analysed(page);
     assert.deepEqual(await listed(), list, 'the list after the reload');
     assert.deepEqual(await panelAnalysis(page), before, 'the analysis after the reload');
+    // Those readings are for the test kept: with none typed yet they go nowhere.
+    const waits = await page.evaluate(() => Module.page.waits);
+    await page.click('#camera-use');
+    await page.waitForFunction(() => /mirror and its zones/.test(document.getElementById('camera-message').textContent),
+                               null, {timeout: TIMEOUT_MS});
+    assert.equal(await page.evaluate(() => Module.page.waits), waits, 'nothing typed');
     await page.click('#camera-clear');
     await analysed(page);
     await page.reload();
