@@ -164,13 +164,18 @@ json clear(const Request&) {
 
 // "photos.analyse": the readings of the pictures kept, for `test` ({"diameter",
 // "inner_edge", "edges"}): {"disc", "zones": [{"zone", "reading", "uncertainty",
-// "pictures_used"}], "balances": [picture][zone] {"left", "right", ...}}, as
-// `cuchilla-report photos` finds them.
+// "pictures_used"}], "balances": [picture][zone] {"left", "right", ...}, "pictures":
+// [picture] {"used", "reason"}}, as `cuchilla-report photos` finds them; `kept` (optional)
+// the pictures kept in the fits whatever their checks find.
 json analyseKept(const Request& request) {
   AnalysisRequest analysis;
   analysis.zones = zonesOf(request.arguments.at("test"), analysis.mirrorRadius);
   for (const Picture& p : pictures) analysis.pictures.push_back({&p.grey, p.position});
   if (reference) analysis.reference = &*reference;
+  // The pictures the user keeps in the fits whatever their checks find.
+  if (const auto kept = request.arguments.find("kept"); kept != request.arguments.end()) {
+    analysis.kept = kept->get<std::vector<int>>();
+  }
   // The target surface, as the photos command takes it: the test's conic and radius of
   // curvature (run.test's) and its source (the report's option, moving unless "source" says
   // "fixed").
@@ -194,7 +199,15 @@ json analyseKept(const Request& request) {
     }
     json balances = json::array();
     for (const auto& picture : result.balances) balances.push_back(balancesJson(picture));
-    return {{"disc", discJson(result.disc)}, {"zones", zones}, {"balances", balances}};
+    json checks = json::array();
+    for (const PictureCheck& c : result.pictures) {
+      const std::string reason = cuchilla::report::pictureCheckMessage(c);
+      checks.push_back({{"used", c.used}, {"reason", reason.empty() ? json() : json(reason)}});
+    }
+    return {{"disc", discJson(result.disc)},
+            {"zones", zones},
+            {"balances", balances},
+            {"pictures", checks}};
   } catch (const AnalysisError& error) {
     // Said as `cuchilla-report photos` says it, the pictures named as the panel lists them.
     std::vector<std::string> names;

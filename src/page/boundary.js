@@ -37,7 +37,7 @@ Module.boundary = (function () {
                    bytes: true, value: ['object']},
     'photos.remove': {at: 'work', arguments: {index: 'number'}, value: ['null']},
     'photos.clear': {at: 'work', arguments: {}, value: ['null']},
-    'photos.analyse': {at: 'work', arguments: {test: 'object'}, value: ['object']},
+    'photos.analyse': {at: 'work', arguments: {test: 'object', kept: 'array'}, value: ['object']},
     'photos.live': {at: 'work', arguments: {width: 'number', height: 'number', test: 'object'}, bytes: true,
                     value: ['object']},
   };

@@ -31,7 +31,7 @@
       noDisc: 'No se ve el disco del espejo.',
       noPosition: 'Escriba la posición de la cuchilla.',
       picture: 'Foto', file: 'Archivo', zone: 'Zona', reading: 'Lectura (mm)', used: 'Fotos usadas',
-      referenceRow: 'referencia', remove: 'Quitar',
+      referenceRow: 'referencia', remove: 'Quitar', keep: 'Usarla',
       withdrawnView: 'Cuchilla retirada: la referencia (la luz pareja no dice nada del equilibrio).',
       typed: 'Lecturas escritas en la pantalla de lecturas.',
       'no-memory': 'No queda memoria para más fotos: quite algunas o use fotos más pequeñas.',
@@ -58,7 +58,7 @@
       noDisc: 'The mirror\'s disc is not in view.',
       noPosition: 'Type the knife\'s position.',
       picture: 'Picture', file: 'File', zone: 'Zone', reading: 'Reading (mm)', used: 'Pictures used',
-      referenceRow: 'reference', remove: 'Remove',
+      referenceRow: 'reference', remove: 'Remove', keep: 'Use it',
       withdrawnView: 'Knife withdrawn: the reference (even light says nothing of a balance).',
       typed: 'Readings typed into the readings screen.',
       'no-memory': 'No memory is left for more pictures: remove some or use smaller ones.',
@@ -273,6 +273,22 @@
       row.insertCell().textContent = picture.name;
       row.insertCell().textContent = picture.position.toFixed(3);
       row.insertCell().appendChild(removeButton(i));
+      // What the analysis' checks found: the reason, and a control that keeps the picture
+      // in the fits all the same.
+      if (picture.reason) {
+        const cell = row.insertCell();
+        cell.className = 'camera-flag';
+        const label = cell.appendChild(document.createElement('label'));
+        const keep = label.appendChild(document.createElement('input'));
+        keep.type = 'checkbox';
+        keep.className = 'camera-keep';
+        keep.checked = !!picture.keep;
+        keep.addEventListener('change', function () {
+          picture.keep = keep.checked;
+          analyse();
+        });
+        label.append(` ${WORDS.keep} — ${picture.reason}`);
+      }
     });
   }
 
@@ -396,8 +412,16 @@
       message.textContent = '';
       return;
     }
-    const answer = await call('photos.analyse', {test});
+    const kept = [];
+    pictures.forEach((picture, i) => picture.keep && kept.push(i));
+    const answer = await call('photos.analyse', {test, kept});
     if (ask !== analyses) return;
+    if (!('refusal' in answer)) {
+      answer.value.pictures.forEach((check, i) => {
+        if (pictures[i]) pictures[i].reason = check.reason;
+      });
+      listPictures();
+    }
     if ('refusal' in answer) {
       message.textContent = refusalText(answer.refusal);
       return;

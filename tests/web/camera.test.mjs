@@ -260,6 +260,62 @@ describe('pictures from files', () => {
     await run.close();
   });
 
+  // A picture unlike the others (here under-exposed) is flagged beside it with its reason
+  // and left out of the fits, as cuchilla-report photos leaves it out, until kept.
+  test('a picture unlike the others is flagged with its reason and left out until kept', async () => {
+    const folder = join(scratch, 'flagged');
+    rmSync(folder, {recursive: true, force: true});
+    mkdirSync(folder, {recursive: true});
+    const pictures = picturesOf(join(examples, 'pictures.toml'));
+    for (const picture of pictures) {
+      writeFileSync(join(folder, picture.file), readFileSync(join(examples, picture.file)));
+    }
+    writeFileSync(join(folder, 'pictures.toml'), readFileSync(join(examples, 'pictures.toml')));
+    writeFileSync(join(folder, 'test.toml'), readFileSync(join(examples, 'test.toml')));
+    execFileSync(report, ['simulate', join(examples, 'test.toml'), '--position', '1.8', '--size',
+                          '640x480', '--camera', 'gain=0.3', '--output', join(folder, 'dark.jpg')]);
+    writeFileSync(join(folder, 'p21.jpg'), readFileSync(join(folder, 'dark.jpg')));
+    const expected = native(join(folder, 'pictures.toml'));
+    const bad = expected.pictures.findIndex((p) => p.file === 'p21.jpg');
+    assert.equal(expected.pictures[bad].used, false);
+
+    const run = await openPage(browser, server);
+    const {page} = run;
+    await typeKeys(page, TEST_KEYS);
+    await waitForScreen(page, /DRO1 zona +1 = mm\. \?/);
+    await choosePictures(page, folder, pictures);
+    const row = page.locator('#camera-pictures tr').nth(bad + 2);  // the heading, the reference
+    await page.waitForFunction((n) => document.querySelectorAll('#camera-pictures tr')[n]
+                                          ?.querySelector('.camera-flag') !== null,
+                               bad + 2, {timeout: TIMEOUT_MS}).catch(async (error) => {
+      const said = await page.textContent('#camera-message');
+      const checks = (await page.getAttribute('#camera-readings', 'data-json'))?.slice(-2000);
+      throw new Error(`${error.message}\nthe panel says "${said}"; its analysis ends ${checks}; ` +
+                      `the page: ${run.errors.join("; ")}`);
+    });
+    assert.match(await row.locator('.camera-flag').textContent(), new RegExp(
+        expected.pictures[bad].reason.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')));
+    assert.equal(await page.locator('.camera-flag').count(), 1, 'only the bad picture flagged');
+    const left = await panelAnalysis(page);
+    for (const [i, zone] of left.zones.entries()) {
+      assert.ok(!zone.pictures_used.includes(bad), `zone ${i + 1} leaves it out`);
+      assert.ok(Math.abs(zone.reading - expected.zones[i].reading) <= READING_TOLERANCE,
+                `zone ${i + 1}: ${zone.reading}, cuchilla-report ${expected.zones[i].reading}`);
+    }
+    // Kept, it is in the fits again, and still flagged.
+    await row.locator('.camera-keep').check();
+    await page.waitForFunction((n) => {
+      const text = document.getElementById('camera-readings').dataset.json;
+      return text && JSON.parse(text).pictures[n].used;
+    }, bad, {timeout: TIMEOUT_MS});
+    await analysed(page);
+    const kept = await panelAnalysis(page);
+    assert.ok(kept.zones[2].pictures_used.includes(bad), 'zone 3 uses the kept picture');
+    assert.ok(await page.locator('#camera-pictures tr').nth(bad + 2).locator('.camera-keep').isChecked());
+    assert.deepEqual(run.errors, []);
+    await run.close();
+  });
+
   // Several pictures chosen together ask for a knife position each: from a number with
   // decimals in the file's name, else from the first position step by step (the field's
   // position to begin with); kept only once every position is a number and none repeats;

@@ -116,7 +116,7 @@ test('without a page (the worker), every call is answered here, as a promise', a
                                                                             : '{"value": {"disc": 1}}'));
   assert.equal(boundary.inPage, false);
   assert.deepEqual(plain(await boundary.call('photos.clear')), {value: null});
-  assert.deepEqual(plain(await boundary.call('photos.analyse', {test: {edges: [1]}})), {value: {disc: 1}});
+  assert.deepEqual(plain(await boundary.call('photos.analyse', {test: {edges: [1]}, kept: []})), {value: {disc: 1}});
   // A call that does not match its declaration throws at once, as answerHere does.
   assert.throws(() => boundary.call('photos.analyse', {}), /test is not a object/);
   assert.deepEqual(calls.map((c) => c.name), ['photos.clear', 'photos.analyse']);
