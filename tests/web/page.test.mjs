@@ -587,6 +587,11 @@ describe('the web page', () => {
   test('a mistyped set left out and put back: the JSON of cuchilla-report --drop-set', async () => {
     const run = await replay('tests/web/mistyped-set.keys');
     const {page} = run;
+    // The report once both sets are in it (the first reduction's has one).
+    await page.waitForFunction(() => {
+      const json = document.getElementById('report').dataset.json;
+      return json !== '' && JSON.parse(json).sets.length === 2;
+    }, null, {timeout: WAIT_TIMEOUT_MS});
     const both = await pageReport(page);
     assert.deepEqual(both.far_set, {number: 1, name: 'set 1'});
     const recordFile = await downloadedRecord(page, run.outDir);
