@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "SimulatedMirrors.h"
 #include "analysis/Analysis.h"
 #include "analysis/MapSimulator.h"
 #include "analysis/SurfaceMap.h"
@@ -107,12 +108,7 @@ inline MapRun runMap(const MapMirror& m, const MapConditions& c, std::uint32_t s
   std::mt19937 rng(seed);
   std::uniform_real_distribution<double> u(0, 1);
   const Trace3D trace(m.truth, m.source);
-  Scene scene;
-  scene.width = static_cast<int>(c.discDiameter * 1.35);
-  scene.height = static_cast<int>(c.discDiameter * 1.2);
-  scene.disc = {scene.width / 2.0 + 20 * (u(rng) - 0.5), scene.height / 2.0 + 20 * (u(rng) - 0.5),
-                c.discDiameter / 2};
-  scene.mirrorRadius = m.diameter / 2;
+  Scene scene = framedScene(c.discDiameter, m.diameter / 2, rng);
   scene.sourceWidth = c.sourceWidth;
   scene.knifeLateral = c.knifeLateral;
   scene.gradient = c.gradient;

@@ -73,16 +73,24 @@ struct SimulatedSeries {
 
 // Pictures every 0.1 mm from 0.3 mm before the first zone's null to 0.3 mm past the last's,
 // and a reference with the knife withdrawn.
+// A scene's frame, 1.35 by 1.2 discs of `discDiameter` pixels, the disc up to 10 pixels off
+// its centre each way (two draws of rng), on a mirror of `mirrorRadius`.
+inline Scene framedScene(double discDiameter, double mirrorRadius, std::mt19937& rng) {
+  std::uniform_real_distribution<double> u(0, 1);
+  Scene scene;
+  scene.width = static_cast<int>(discDiameter * 1.35);
+  scene.height = static_cast<int>(discDiameter * 1.2);
+  scene.disc = {scene.width / 2.0 + 20 * (u(rng) - 0.5), scene.height / 2.0 + 20 * (u(rng) - 0.5),
+                discDiameter / 2};
+  scene.mirrorRadius = mirrorRadius;
+  return scene;
+}
+
 inline SimulatedSeries simulateSeries(const SimulatedMirror& m, const PictureConditions& c,
                                       std::mt19937& rng) {
   std::uniform_real_distribution<double> u(0, 1);
   const Optics optics(m.surface, m.source);
-  Scene scene;
-  scene.width = static_cast<int>(c.discDiameter * 1.35);
-  scene.height = static_cast<int>(c.discDiameter * 1.2);
-  scene.disc = {scene.width / 2.0 + 20 * (u(rng) - 0.5), scene.height / 2.0 + 20 * (u(rng) - 0.5),
-                c.discDiameter / 2};
-  scene.mirrorRadius = m.diameter / 2;
+  Scene scene = framedScene(c.discDiameter, m.diameter / 2, rng);
   scene.sourceWidth = 0.15;
   scene.knifeLateral = 0.02 * (2 * u(rng) - 1);
   scene.gradient = c.gradient;
