@@ -657,6 +657,70 @@ TEST(CommandLine, DropSetLeavesASetOutAndTheReportSaysWhichItUsed) {
   EXPECT_EQ(bad.err, "cuchilla-report: " + path + ": --drop-set: the test has 3 sets, not 4\n");
 }
 
+// --reading-uncertainty states one reading's uncertainty for a test of one set (a record
+// says none): the report is the one the same test gives with `reading_uncertainty` in its
+// TOML, one value for every zone or one per zone, and it takes the place of the file's own.
+TEST(CommandLine, ReadingUncertaintyGivesOneSetItsIntervals) {
+  const fs::path plain = output("one-set.toml");
+  const std::string test = "diameter = 200\nfocal_length = 1000\nedges = [40, 70, 100]\n";
+  const std::string set = "[[readings]]\nvalues = [0, 1.2, 2.6]\n";
+  std::ofstream(plain) << test << set;
+  const auto reportOf = [](const std::string& arguments) {
+    const Outcome r = run(arguments + " --format json");
+    EXPECT_EQ(r.status, 0) << arguments << ": " << r.err;
+    auto document = nlohmann::json::parse(r.out.empty() ? R"({"input": {}})" : r.out);
+    document["input"].erase("file");
+    return document;
+  };
+  const struct {
+    const char* option;
+    const char* key;  // the same in the TOML
+    std::vector<double> perZone;
+  } cases[] = {
+      {"0.01", "0.01", {0.01, 0.01, 0.01}},
+      {"0.005,0.01,0.02", "[0.005, 0.01, 0.02]", {0.005, 0.01, 0.02}},
+  };
+  for (const auto& c : cases) {
+    const fs::path stated = output("one-set-stated.toml");
+    // The file's own uncertainty, which the option replaces.
+    std::ofstream(stated) << test << "reading_uncertainty = " << c.key << "\n" << set;
+    const auto wanted = reportOf("'" + stated.string() + "'");
+    const auto given =
+        reportOf("'" + plain.string() + "' --reading-uncertainty " + std::string(c.option));
+    EXPECT_EQ(given, wanted) << c.option;
+    EXPECT_EQ(given["uncertainty"]["source"], "reading_uncertainty") << c.option;
+    EXPECT_EQ(given["input"]["reading_uncertainty"].get<std::vector<double>>(), c.perZone);
+    EXPECT_FALSE(given["best_parabola"]["wavefront_pv_waves_interval"].is_null()) << c.option;
+    const fs::path other = output("one-set-other.toml");
+    std::ofstream(other) << test << "reading_uncertainty = 0.5\n" << set;
+    EXPECT_EQ(reportOf("'" + other.string() + "' --reading-uncertainty " + c.option),
+              wanted)
+        << c.option << ": in place of the file's";
+  }
+  // A record says no uncertainty: the option gives its one set intervals.
+  const std::string record = "'" + testing::programRecord().string() + "'";
+  EXPECT_TRUE(reportOf(record)["uncertainty"].is_null());
+  EXPECT_EQ(reportOf(record + " --reading-uncertainty 0.01")["uncertainty"]["source"],
+            "reading_uncertainty");
+
+  const struct {
+    const char* option;
+    const char* message;
+  } refused[] = {
+      {"0.01,0.02", "--reading-uncertainty: has 2 values for 3 zones\n"},
+      {"0.01,0.02,0.03,0.04", "--reading-uncertainty: has 4 values for 3 zones\n"},
+      {"-0.01", "--reading-uncertainty: must not be negative\n"},
+      {"0.01,inf,0.01", "--reading-uncertainty: not a finite number\n"},
+      {"x", "--reading-uncertainty"},
+  };
+  for (const auto& c : refused) {
+    const Outcome r = run("'" + plain.string() + "' --reading-uncertainty " + c.option);
+    EXPECT_EQ(r.status, 2) << c.option;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.option << ": " << r.err;
+    EXPECT_TRUE(r.out.empty()) << c.option;
+  }
+}
+
 TEST(CommandLine, HelpVersionAndBadInput) {
   Outcome r = run("--help");
   EXPECT_EQ(r.status, 0);

@@ -101,6 +101,11 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
                  tr("leave reading set N (1-based) out of the report; may be repeated"))
       ->allow_extra_args(false)
       ->check(wholeFromOne(tr("N is a whole number from 1"), "N"));
+  app.add_option("--reading-uncertainty", options.readingUncertainty,
+                 tr("the standard uncertainty U of one reading, for the intervals of one set: "
+                    "one value for every zone, or U1,U2,... one per zone (the test's units)"))
+      ->delimiter(',')
+      ->allow_extra_args(false);
   std::vector<std::string> formats;
   for (const Writer& writer : writers()) formats.emplace_back(writer.name);
   app.add_option("--format", format, tr("text (default), csv (the zone table) or json"))

@@ -109,6 +109,26 @@ TestInput withoutSets(const TestInput& in, const std::vector<std::size_t>& drop,
   return used;
 }
 
+// The input with the reading uncertainty `stated` (one value for every zone, or one per
+// zone) in place of its own, the values checked; the input as it is when none is stated.
+TestInput withStatedUncertainty(const TestInput& in, const std::vector<double>& stated) {
+  if (stated.empty()) return in;
+  const std::size_t n = in.edges.size();
+  const char* field = "--reading-uncertainty";
+  if (stated.size() != 1 && stated.size() != n) {
+    throw InputError(in.origin, 0, field,
+                     counted("has %lu value for %lu zones", "has %lu values for %lu zones",
+                             stated.size(), n));
+  }
+  for (double u : stated) {
+    if (!std::isfinite(u)) throw InputError(in.origin, 0, field, "not a finite number");
+    if (u < 0) throw InputError(in.origin, 0, field, "must not be negative");
+  }
+  TestInput out = in;
+  out.readingUncertainty = stated.size() == n ? stated : std::vector<double>(n, stated[0]);
+  return out;
+}
+
 // The zones' readings combined over the sets but set `leftOut`, each zone's spread and
 // whether it is an outlier (its spread more than three times the median spread).
 struct Combined {
@@ -162,7 +182,9 @@ double strehlOfSurfaceRms(double surfaceRmsWaves) {
 Report reduceReport(const TestInput& given, const Options& options) {
   validate(given, {});
   Report report;
-  const TestInput in = withoutSets(given, options.dropSets, report.setNumbers, report.droppedSets);
+  const TestInput in =
+      withoutSets(withStatedUncertainty(given, options.readingUncertainty), options.dropSets,
+                  report.setNumbers, report.droppedSets);
   report.input = in;
   report.options = options;
   const std::size_t n = in.edges.size();

@@ -26,6 +26,9 @@ struct Options {
   double confidence = 0.9;  // of the intervals, above 0 and below 1
   // The reading sets left out, by their numbers in the input (1-based).
   std::vector<std::size_t> dropSets = {};
+  // The standard uncertainty of one reading stated for the test (--reading-uncertainty), in
+  // place of the input's: one value for every zone, or one per zone; none keeps the input's.
+  std::vector<double> readingUncertainty = {};
 };
 
 // A range a figure lies in at the report's confidence.
