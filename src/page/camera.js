@@ -627,6 +627,7 @@
     if (typing) return;
     const keys = place === 'menu' ? ['3'] : [];
     for (const zone of readings) keys.push(...zone.reading.toFixed(4), 'Enter');
+    keepUncertainties(readings);
     typeAtWaits(keys.map((key) => (key === 'Enter' ? 13 : key.codePointAt(0))));
     message.textContent = '';
     status.textContent = WORDS.typed;
@@ -635,6 +636,20 @@
     document.getElementById('screen-box').scrollIntoView({block: 'start'});
     Module.page.focusScreen();
   });
+
+  // The readings typed, as typed, with their uncertainties, kept in the page's storage (the
+  // newest 20) for the report panel: a set of these readings has its intervals from them.
+  function keepUncertainties(readings) {
+    const key = 'cuchilla-page/camera-readings';
+    try {
+      const kept = JSON.parse(localStorage.getItem(key)) || [];
+      kept.push({values: readings.map((zone) => Number(zone.reading.toFixed(4))),
+                 uncertainty: readings.map((zone) => zone.uncertainty)});
+      localStorage.setItem(key, JSON.stringify(kept.slice(-20)));
+    } catch (error) {
+      // A browser that keeps nothing: the report has no intervals from them.
+    }
+  }
 
   // Types the keys one at each wait of the program, as an operator does (a screen may
   // empty the keyboard buffer as it opens).

@@ -27,13 +27,17 @@
          pv: 'P-V sup. (λ)', rmsSet: 'RMS sup. (λ)', radius: 'radio', height: 'altura',
          drop: 'Dejar fuera', keep: 'Volver a usar', left: 'fuera', used: 'El informe usa las series ',
          far: (name) => `Las lecturas de la ${name} quedan lejos de las demás: ¿dejarla fuera?`,
-         command: 'En la línea de órdenes: '},
+         command: 'En la línea de órdenes: ',
+         fromCamera: 'Intervalos de la incertidumbre de las lecturas de la cámara:',
+         fromPanel: 'Intervalos de la incertidumbre de una lectura:'},
     en: {chord: 'About the chord (the screens\' 1/n)', parabola: 'About the best parabola',
          conic: 'Best-fit conic', none: 'cannot be told', zone: 'Zone', set: 'Set',
          pv: 'surface P-V (λ)', rmsSet: 'surface RMS (λ)', radius: 'radius', height: 'height',
          drop: 'Leave out', keep: 'Put back', left: 'left out', used: 'The report uses sets ',
          far: (name) => `The readings of ${name} lie far from the others: leave it out?`,
-         command: 'On the command line: '},
+         command: 'On the command line: ',
+         fromCamera: 'Intervals from the uncertainties of the camera\'s readings:',
+         fromPanel: 'Intervals from one reading\'s uncertainty:'},
   }[language];
   // The words the program's catalog has, in the page's language, from the program itself:
   // added to REPORT_WORDS before the first report is shown.
@@ -59,7 +63,24 @@
     return {source: value('option-source'), inner_edge: Number(value('option-inner-edge')) || 0,
             wavelength_nm: Number(value('option-wavelength')) || 560,
             zone_radius: value('option-zone-radius'), average: value('option-average'),
-            drop_sets: droppedSets};
+            drop_sets: droppedSets, reading_uncertainty: statedUncertainty(),
+            camera_readings: cameraReadings()};
+  }
+  // One reading's standard uncertainty as the panel states it (mm), or null: the intervals
+  // of a test of one set.
+  function statedUncertainty() {
+    const text = document.getElementById('option-reading-uncertainty').value;
+    return text === '' || !Number.isFinite(Number(text)) ? null : Number(text);
+  }
+  // The readings the camera panel typed into the program, with their uncertainties
+  // (camera.js keeps them in the page's storage): the one set the report uses takes them
+  // where it is one of these.
+  function cameraReadings() {
+    try {
+      return JSON.parse(localStorage.getItem('cuchilla-page/camera-readings')) || [];
+    } catch (error) {
+      return [];
+    }
   }
   // The numbers (from 1) of the sets the user left out of the report: kept while the same
   // run's record is reported (a set added by a new reduction keeps them out), forgotten
@@ -211,9 +232,30 @@
       button.addEventListener('click', () => dropSet(doc.far_set.number, true));
       far.appendChild(button);
     }
-    const command = line(W.command);
-    command.appendChild(element('code', `cuchilla-report ${reportSource.name} --sets same-mirror` +
-                                        droppedSets.map((n) => ` --drop-set ${n}`).join('')));
+    line(W.command).appendChild(element('code', commandLine(doc)));
+  }
+
+  // The command that prints the panel's report of the record downloaded.
+  function commandLine(doc) {
+    const stated = doc.input.reading_uncertainty;
+    const uncertainty = stated === null ? ''
+        : ` --reading-uncertainty ${stated.every((u) => u === stated[0]) ? stated[0] : stated.join(',')}`;
+    return `cuchilla-report ${reportSource.name} --sets same-mirror` +
+           droppedSets.map((n) => ` --drop-set ${n}`).join('') + uncertainty;
+  }
+
+  // Where the intervals come from when the report has one set: the camera's uncertainties
+  // of the readings it found, or the uncertainty stated above; with the command line.
+  function showUncertainty(doc, from) {
+    const note = document.getElementById('report-uncertainty-note');
+    note.textContent = '';
+    if (from === null) return;
+    const u = doc.input.reading_uncertainty.map((x) => x.toFixed(4)).join(', ');
+    const text = from === 'camera' ? REPORT_WORDS.fromCamera : REPORT_WORDS.fromPanel;
+    note.textContent = `${text} ±${u} ${doc.input.units}. `;
+    if (doc.sets.length + (doc.dropped_sets || []).length < 2) {
+      note.append(REPORT_WORDS.command, element('code', commandLine(doc)));
+    }
   }
 
   // The plot, drawn by the program from the same layout as `cuchilla-report --plot`.
@@ -234,7 +276,8 @@
                                          options: reportOptions()});
     }).then(function (answer) {
       if (ask !== asked) return;
-      for (const id of ['report-figures', 'report-zones', 'report-sets', 'report-set-notes', 'report-plot']) {
+      for (const id of ['report-figures', 'report-zones', 'report-sets', 'report-set-notes', 'report-plot',
+                        'report-uncertainty-note']) {
         document.getElementById(id).textContent = '';
       }
       if ('refusal' in answer && droppedSets.length > 0) {
@@ -256,6 +299,7 @@
       showFigures(shownReport.doc);
       document.getElementById('report-plot').innerHTML = plotSvg(shownReport);
       showZones(shownReport.doc);
+      showUncertainty(shownReport.doc, data.stated_uncertainty);
     });
   }
 

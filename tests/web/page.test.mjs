@@ -633,6 +633,44 @@ describe('the web page', () => {
     await run.close();
   });
 
+  // One set of readings has intervals from one reading's uncertainty stated in the panel:
+  // the document is cuchilla-report's for the downloaded record with --reading-uncertainty,
+  // the figures show the intervals, and the panel gives that command line; cleared, the
+  // report has none again.
+  test('one set\'s intervals from a stated reading uncertainty: cuchilla-report --reading-uncertainty',
+       async () => {
+    const run = await replay('examples/worked-example.keys');
+    const {page} = run;
+    const plain = await pageReport(page);
+    assert.equal(plain.uncertainty, null);
+    const record = basename(await downloadedRecord(page, run.outDir));
+    const stated = async (text) => {
+      await page.fill('#option-reading-uncertainty', text);
+      await page.locator('#option-reading-uncertainty').dispatchEvent('change');
+      await page.waitForFunction((wanted) => {
+        const json = document.getElementById('report').dataset.json;
+        return json !== '' && JSON.stringify(JSON.parse(json).input.reading_uncertainty) === wanted;
+      }, JSON.stringify(text === '' ? null : [0.01, 0.01, 0.01]), {timeout: WAIT_TIMEOUT_MS});
+      return pageReport(page);
+    };
+    const doc = await stated('0.01');
+    assert.deepEqual(jsonDifferences(doc, nativeReport(run.outDir, record,
+                                                       ['--sets', 'same-mirror', '--reading-uncertainty', '0.01'])),
+                     [], 'the document with --reading-uncertainty 0.01');
+    assert.equal(doc.uncertainty.source, 'reading_uncertainty');
+    assert.equal(await page.locator('#report-sets tr').count(), 0, 'one set: no list of sets');
+    const note = await page.textContent('#report-uncertainty-note');
+    assert.ok(note.includes('one reading\'s uncertainty: ±0.0100, 0.0100, 0.0100 mm'), note);
+    assert.ok(note.endsWith(`cuchilla-report ${record} --sets same-mirror --reading-uncertainty 0.01`), note);
+    const [lo, hi] = doc.best_parabola.wavefront_pv_waves_interval;
+    const figures = await page.textContent('#report-figures');
+    assert.ok(figures.includes(`[λ/${(1 / lo).toFixed(1)}, λ/${(1 / hi).toFixed(1)}]`), figures);
+    assert.deepEqual(jsonDifferences(await stated(''), plain), [], 'cleared: no intervals');
+    assert.equal(await page.textContent('#report-uncertainty-note'), '');
+    assert.deepEqual(run.errors, []);
+    await run.close();
+  });
+
   // A phone held upright: the keypad shows by itself (a touch screen, no keyboard) below a
   // screen as wide as the phone, thumb-sized; the worked example typed by tapping it alone
   // gives the headless program's screens and tones, and nothing leaves the viewport.
