@@ -693,8 +693,7 @@ TEST(CommandLine, ReadingUncertaintyGivesOneSetItsIntervals) {
     EXPECT_FALSE(given["best_parabola"]["wavefront_pv_waves_interval"].is_null()) << c.option;
     const fs::path other = output("one-set-other.toml");
     std::ofstream(other) << test << "reading_uncertainty = 0.5\n" << set;
-    EXPECT_EQ(reportOf("'" + other.string() + "' --reading-uncertainty " + c.option),
-              wanted)
+    EXPECT_EQ(reportOf("'" + other.string() + "' --reading-uncertainty " + c.option), wanted)
         << c.option << ": in place of the file's";
   }
   // A record says no uncertainty: the option gives its one set intervals.

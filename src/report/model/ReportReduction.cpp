@@ -116,9 +116,9 @@ TestInput withStatedUncertainty(const TestInput& in, const std::vector<double>& 
   const std::size_t n = in.edges.size();
   const char* field = "--reading-uncertainty";
   if (stated.size() != 1 && stated.size() != n) {
-    throw InputError(in.origin, 0, field,
-                     counted("has %lu value for %lu zones", "has %lu values for %lu zones",
-                             stated.size(), n));
+    throw InputError(
+        in.origin, 0, field,
+        counted("has %lu value for %lu zones", "has %lu values for %lu zones", stated.size(), n));
   }
   for (double u : stated) {
     if (!std::isfinite(u)) throw InputError(in.origin, 0, field, "not a finite number");
@@ -182,9 +182,8 @@ double strehlOfSurfaceRms(double surfaceRmsWaves) {
 Report reduceReport(const TestInput& given, const Options& options) {
   validate(given, {});
   Report report;
-  const TestInput in =
-      withoutSets(withStatedUncertainty(given, options.readingUncertainty), options.dropSets,
-                  report.setNumbers, report.droppedSets);
+  const TestInput in = withoutSets(withStatedUncertainty(given, options.readingUncertainty),
+                                   options.dropSets, report.setNumbers, report.droppedSets);
   report.input = in;
   report.options = options;
   const std::size_t n = in.edges.size();
