@@ -11,7 +11,7 @@
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
 import {mkdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
-import {dirname, join} from 'node:path';
+import {dirname, join, resolve} from 'node:path';
 import {after, before, describe, test} from 'node:test';
 
 import {PNG} from 'pngjs';
@@ -19,8 +19,8 @@ import {PNG} from 'pngjs';
 import {launch, root, serve, until, waitForWait} from './support.mjs';
 
 const TIMEOUT_MS = 60000;  // generous: a slow machine, a cold browser
-const report = join(dirname(process.env.CUCHILLA || join(root, 'build/ci/src/cuchilla')),
-                    '../bin/cuchilla-report');
+const report = resolve(dirname(process.env.CUCHILLA || join(root, 'build/ci/src/cuchilla')),
+                       '../bin/cuchilla-report');
 const examples = join(root, 'examples/photos');
 const scratch = join(root, 'build/web-camera-test');
 rmSync(scratch, {recursive: true, force: true});
@@ -256,6 +256,67 @@ describe('pictures from files', () => {
     assert.equal(await page.evaluate(() => Module.page.waits), waits);
 
     await page.screenshot({path: join(scratch, 'desktop.png'), fullPage: true});
+    assert.deepEqual(run.errors, []);
+    await run.close();
+  });
+
+  // The readings typed by "Use these readings" keep their uncertainties: the report of that
+  // one set has its intervals from them, the document cuchilla-report's for the downloaded
+  // record with --reading-uncertainty of those uncertainties; after a reload and "Resume"
+  // the set has them still. A set typed by hand has none.
+  test('the camera\'s uncertainties go with its readings into the report, across a reload', async () => {
+    const run = await openPage(browser, server);
+    const {page} = run;
+    await typeKeys(page, TEST_KEYS);
+    await waitForScreen(page, /DRO1 zona +1 = mm\. \?/);
+    await choosePictures(page, examples, picturesOf(join(examples, 'pictures.toml')));
+    const found = (await panelAnalysis(page)).zones;
+    await page.click('#camera-use');
+    await waitForScreen(page, /Aumento escala Y/);
+    await press(page, 'Enter');
+    await waitForScreen(page, /Menú Principal/);
+    const reported = async () => JSON.parse(await until(page, () => {
+      const text = document.getElementById('report').dataset.json;
+      return text && JSON.parse(text).uncertainty !== null && text;
+    }, null, TIMEOUT_MS));
+    const doc = await reported();
+    assert.deepEqual(doc.input.reading_uncertainty, found.map((zone) => zone.uncertainty));
+    assert.equal(doc.uncertainty.source, 'reading_uncertainty');
+    assert.match(await page.textContent('#report-uncertainty-note'), /uncertainties of the camera's readings/);
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download-record')]);
+    const folder = join(scratch, 'carried');
+    rmSync(folder, {recursive: true, force: true});
+    mkdirSync(folder, {recursive: true});
+    await download.saveAs(join(folder, download.suggestedFilename()));
+    const native = JSON.parse(execFileSync(report, [
+      download.suggestedFilename(), '--sets', 'same-mirror', '--format', 'json', '--reading-uncertainty',
+      found.map((zone) => String(zone.uncertainty)).join(',')], {cwd: folder, encoding: 'utf8'}));
+    assert.deepEqual(doc, native, 'the document of cuchilla-report --reading-uncertainty');
+    assert.ok((await page.textContent('#report-uncertainty-note')).includes(
+        `--reading-uncertainty ${found.map((zone) => zone.uncertainty).join(',')}`));
+
+    await page.reload();
+    await waitForWait(page, 1);
+    await page.waitForSelector('#resume:not([hidden])', {timeout: TIMEOUT_MS});
+    await page.click('#resume');
+    assert.deepEqual(await reported(), doc, 'the same report after a reload');
+
+    // Readings typed by hand as a second set: the two sets' scatter gives the intervals.
+    await typeKeys(page, ['3', '0', 'Enter', '0', '.', '9', 'Enter', '1', '.', '9', 'Enter', 'Enter']);
+    const both = JSON.parse(await until(page, () => {
+      const text = document.getElementById('report').dataset.json;
+      return text && JSON.parse(text).sets.length === 2 && text;
+    }, null, TIMEOUT_MS));
+    assert.equal(both.uncertainty.source, 'sets');
+    assert.equal(both.input.reading_uncertainty, null);
+    // The hand-typed set alone has no intervals: the camera's are not its.
+    await page.click('#report-sets tr:nth-child(2) button');
+    const hand = JSON.parse(await until(page, () => {
+      const text = document.getElementById('report').dataset.json;
+      return text && JSON.parse(text).sets.length === 1 && text;
+    }, null, TIMEOUT_MS));
+    assert.equal(hand.uncertainty, null);
+    assert.equal(await page.textContent('#report-uncertainty-note'), '');
     assert.deepEqual(run.errors, []);
     await run.close();
   });
