@@ -694,6 +694,71 @@ describe('the live view on a fake camera', () => {
   });
 });
 
+// Frames taken with "Take" are kept in the browser as their pixels: after a reload the panel
+// lists the same pictures, the frames among them, and finds the same readings from them.
+describe('frames taken, kept across a reload', () => {
+  const KEPT_FILES = [0, 0.5, 1.2, 2.3];  // the files' knife positions, beside the frames'
+  let browser;
+  before(async () => {
+    const png = join(scratch, 'kept-frame.png');
+    execFileSync(report, ['simulate', join(examples, 'test.toml'), '--position', '1.8', '--size', '1280x720',
+                          '--output', png]);
+    const video = join(scratch, 'kept-frame.y4m');
+    y4mOf(png, video, 4);
+    execFileSync(report, ['simulate', join(examples, 'test.toml'), '--withdrawn', '--size', '1280x720',
+                          '--output', join(scratch, 'kept-reference.png')]);
+    for (const p of KEPT_FILES) {
+      execFileSync(report, ['simulate', join(examples, 'test.toml'), '--position', String(p), '--size',
+                            '1280x720', '--output', join(scratch, `kept-at-${p}.png`)]);
+    }
+    browser = await launch(['--use-fake-device-for-media-stream', `--use-file-for-fake-video-capture=${video}`,
+                            '--use-fake-ui-for-media-stream']);
+  });
+  after(async () => {
+    await browser?.close();
+  });
+
+  test('the frames and the readings they gave, the same after a reload', async () => {
+    const run = await openPage(browser, server);
+    const {page} = run;
+    await typeKeys(page, TEST_KEYS);
+    await choosePictures(page, scratch, [{file: 'kept-reference.png', reference: true},
+                                         ...KEPT_FILES.map((p) => ({file: `kept-at-${p}.png`, position: p}))]);
+    await page.click('#camera-start');
+    await page.waitForFunction(() => window.cuchillaCamera.frames >= 3 && window.cuchillaCamera.disc !== null,
+                               null, {timeout: TIMEOUT_MS});
+    // Two frames of the one picture the fake camera shows, at 1.8 and 1.81 mm (a step the
+    // pictures' checks take for the picture's own).
+    for (const position of ['1.8', '1.81']) {
+      const rows = await page.locator('#camera-pictures tr').count();
+      await page.fill('#camera-position', position);
+      await page.click('#camera-take');
+      await page.waitForFunction((n) => document.querySelectorAll('#camera-pictures tr').length === n,
+                                 rows + 1, {timeout: TIMEOUT_MS});
+      await analysed(page);
+    }
+    await page.click('#camera-start');
+    const listed = () => page.$$eval('#camera-pictures tr', (rows) => rows.map(
+        (row) => Array.from(row.cells, (cell) => cell.textContent)));
+    const list = await listed();
+    assert.deepEqual(list.slice(-2).map((cells) => cells[2]), ['1.800', '1.810'], 'the frames at their positions');
+    assert.ok(list.slice(-2).every((cells) => !cells[1].endsWith('.png')), 'the frames, not files');
+    const before = await panelAnalysis(page);
+    assert.equal(before.balances.length, KEPT_FILES.length + 2, 'the frames analysed with the files');
+    await page.reload();
+    await waitForWait(page, 1);
+    await page.waitForFunction(() => document.getElementById('camera-readings').dataset.json !== '', null,
+                               {timeout: TIMEOUT_MS});
+    await analysed(page);
+    assert.deepEqual(await listed(), list, 'the same pictures after the reload');
+    assert.deepEqual(await panelAnalysis(page), before, 'the same balances and readings after the reload');
+    await page.click('#camera-clear');
+    await analysed(page);
+    assert.deepEqual(run.errors, []);
+    await run.close();
+  });
+});
+
 // With the knife withdrawn every window passes the full light: the view shows them as the
 // reference, in its own colour, and none as balanced (green) or off balance (yellow, blue).
 describe('the live view with the knife withdrawn', () => {
