@@ -8,10 +8,8 @@
 // same mirror as further reading sets (the record reader's RecordSets::SameMirror, as
 // `cuchilla-report RECORD.json --sets same-mirror` reads it).
 // The page's options then set what a record cannot say: the source, the inner edge, the
-// wavelength, the zone radius, the average and one reading's uncertainty (that of the camera
-// panel's readings for the set they are, as `--reading-uncertainty` states it).
-#include <algorithm>
-#include <cmath>
+// wavelength, the zone radius, the average and one reading's uncertainty (as
+// `--reading-uncertainty` states it: the panel's, or the camera panel's for its readings).
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -40,48 +38,12 @@ TestInput testOf(const std::string& text, const std::string& origin, const json&
   return test;
 }
 
-// Where the intervals of a test of one set come from: the camera panel's uncertainties of
-// the readings it found, the one reading uncertainty stated in the panel, or nowhere.
-enum class Stated { None, Camera, Panel };
-
-// The camera's uncertainties for the one set the report uses, when its readings are those
-// the camera panel found and typed (each within 1e-5 of the four decimals typed:
-// `camera_readings`, [{"values", "uncertainty"}], the newest last); else none.
-std::vector<double> cameraUncertainty(const TestInput& test, const Options& report,
-                                      const json& options) {
-  std::vector<const ReadingSet*> used;
-  for (std::size_t s = 0; s < test.sets.size(); ++s) {
-    if (std::find(report.dropSets.begin(), report.dropSets.end(), s + 1) == report.dropSets.end())
-      used.push_back(&test.sets[s]);
-  }
-  if (used.size() != 1) return {};
-  const std::vector<double>& values = used.front()->values;
-  const json found = options.value("camera_readings", json::array());
-  for (auto entry = found.rbegin(); entry != found.rend(); ++entry) {
-    const auto typed = entry->at("values").get<std::vector<double>>();
-    const auto uncertainty = entry->at("uncertainty").get<std::vector<double>>();
-    if (typed.size() != values.size() || uncertainty.size() != values.size()) continue;
-    bool same = true;
-    for (std::size_t i = 0; i < values.size(); ++i)
-      same = same && std::abs(typed[i] - values[i]) <= 1e-5;
-    if (same) return uncertainty;
-  }
-  return {};
-}
-
-// The report's options; `test` for the sets the camera's readings may be.
-Options reportOptions(const json& options, const TestInput& test, Stated& stated) {
+Options reportOptions(const json& options) {
   Options report;
   if (options.value("zone_radius", "mid-point") == "rms") report.zoneRadius = ZoneRadius::Rms;
   if (options.value("average", "mean") == "median") report.average = Average::Median;
   report.dropSets = options.value("drop_sets", std::vector<std::size_t>{});
-  report.readingUncertainty = cameraUncertainty(test, report, options);
-  stated = report.readingUncertainty.empty() ? Stated::None : Stated::Camera;
-  const json panel = options.value("reading_uncertainty", json());
-  if (stated == Stated::None && panel.is_number()) {
-    report.readingUncertainty = {panel.get<double>()};
-    stated = Stated::Panel;
-  }
+  report.readingUncertainty = options.value("reading_uncertainty", std::vector<double>{});
   return report;
 }
 
@@ -97,23 +59,19 @@ std::string problem(const InputError& error) {
 // "report.report": the JSON report of the test in `record` (a test record's text, named
 // `origin` as its file would be) with `options` (source, inner_edge, wavelength_nm,
 // zone_radius, average, drop_sets: the numbers of the sets left out, reading_uncertainty: one
-// reading's standard uncertainty or null, camera_readings: the readings the camera panel
-// typed with their uncertainties, which the one set used takes where it is theirs):
-// {"document": the
+// value for every zone, one per zone, or none): {"document": the
 // report's JSON text, "radii": r0..rN, "profile": the surface there about the best parabola
 // in waves, "sets": [{"name", "profile"}], "wavelength_nm", "plot_svg": the plot as
 // `cuchilla-report --plot --tolerance` draws it (writers/PlotSvg: the profile and the
 // readings within the Millies-Lacroix band), in the page's language, "csv": the zone table as
-// `cuchilla-report --format csv` writes it, "stated_uncertainty": "camera" or "panel"
-// where the document's reading_uncertainty comes from, else null}.
+// `cuchilla-report --format csv` writes it}.
 json reportOf(const cuchilla::page::Request& request) {
   const json& arguments = request.arguments;
   try {
     const json& chosen = arguments.at("options");
-    const TestInput test = testOf(arguments.at("record").get<std::string>(),
-                                  arguments.at("origin").get<std::string>(), chosen);
-    Stated stated = Stated::None;
-    const Report report = reduceReport(test, reportOptions(chosen, test, stated));
+    const Report report = reduceReport(testOf(arguments.at("record").get<std::string>(),
+                                              arguments.at("origin").get<std::string>(), chosen),
+                                       reportOptions(chosen));
     const std::string document = jsonReport(report);
     // The document as the writer wrote it, and for the plot the profiles it leaves out.
     json sets = json::array();
@@ -126,9 +84,6 @@ json reportOf(const cuchilla::page::Request& request) {
         {"sets", sets},
         {"wavelength_nm", report.input.wavelengthNm},
         {"csv", csvReport(report)},
-        {"stated_uncertainty", stated == Stated::Camera  ? json("camera")
-                               : stated == Stated::Panel ? json("panel")
-                                                         : json()},
         {"plot_svg", plotSvg(plotGeometry(report, true),
                              plotLines(report, translatedPlotTexts(report.input.sets.size())))}};
   } catch (const InputError& error) {

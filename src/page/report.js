@@ -28,16 +28,16 @@
          drop: 'Dejar fuera', keep: 'Volver a usar', left: 'fuera', used: 'El informe usa las series ',
          far: (name) => `Las lecturas de la ${name} quedan lejos de las demás: ¿dejarla fuera?`,
          command: 'En la línea de órdenes: ',
-         fromCamera: 'Intervalos de la incertidumbre de las lecturas de la cámara:',
-         fromPanel: 'Intervalos de la incertidumbre de una lectura:'},
+         fromCamera: 'Intervalos de las incertidumbres de la cámara:',
+         fromPanel: 'Intervalos de la incertidumbre indicada:'},
     en: {chord: 'About the chord (the screens\' 1/n)', parabola: 'About the best parabola',
          conic: 'Best-fit conic', none: 'cannot be told', zone: 'Zone', set: 'Set',
          pv: 'surface P-V (λ)', rmsSet: 'surface RMS (λ)', radius: 'radius', height: 'height',
          drop: 'Leave out', keep: 'Put back', left: 'left out', used: 'The report uses sets ',
          far: (name) => `The readings of ${name} lie far from the others: leave it out?`,
          command: 'On the command line: ',
-         fromCamera: 'Intervals from the uncertainties of the camera\'s readings:',
-         fromPanel: 'Intervals from one reading\'s uncertainty:'},
+         fromCamera: 'Intervals from the camera\'s uncertainties:',
+         fromPanel: 'Intervals from the stated uncertainty:'},
   }[language];
   // The words the program's catalog has, in the page's language, from the program itself:
   // added to REPORT_WORDS before the first report is shown.
@@ -63,24 +63,28 @@
     return {source: value('option-source'), inner_edge: Number(value('option-inner-edge')) || 0,
             wavelength_nm: Number(value('option-wavelength')) || 560,
             zone_radius: value('option-zone-radius'), average: value('option-average'),
-            drop_sets: droppedSets, reading_uncertainty: statedUncertainty(),
-            camera_readings: cameraReadings()};
+            drop_sets: droppedSets, reading_uncertainty: statedUncertainty()};
   }
-  // One reading's standard uncertainty as the panel states it (mm), or null: the intervals
-  // of a test of one set.
+  // One reading's standard uncertainty as the panel states it (mm), as a list: the
+  // intervals of a test of one set.
   function statedUncertainty() {
-    const text = document.getElementById('option-reading-uncertainty').value;
-    return text === '' || !Number.isFinite(Number(text)) ? null : Number(text);
+    const u = document.getElementById('option-reading-uncertainty').valueAsNumber;
+    return Number.isFinite(u) ? [u] : [];
   }
-  // The readings the camera panel typed into the program, with their uncertainties
-  // (camera.js keeps them in the page's storage): the one set the report uses takes them
-  // where it is one of these.
-  function cameraReadings() {
+  // The uncertainties of the camera panel's readings (camera.js keeps those it typed, with
+  // their uncertainties, in the page's storage) for the report's one set where it is one
+  // of them (each reading within 1e-5 of the four decimals typed), else null.
+  function cameraUncertainty(doc) {
+    if (doc.sets.length !== 1) return null;
+    let kept = [];
     try {
-      return JSON.parse(localStorage.getItem('cuchilla-page/camera-readings')) || [];
+      kept = JSON.parse(localStorage.getItem('cuchilla-page/camera-readings')) || [];
     } catch (error) {
-      return [];
+      // Nothing kept.
     }
+    const found = kept.reverse().find((camera) => camera.values.length === doc.zones.length &&
+        doc.zones.every((zone, i) => Math.abs(zone.readings[0] - camera.values[i]) <= 1e-5));
+    return found ? found.uncertainty : null;
   }
   // The numbers (from 1) of the sets the user left out of the report: kept while the same
   // run's record is reported (a set added by a new reduction keeps them out), forgotten
@@ -238,10 +242,9 @@
   // The command that prints the panel's report of the record downloaded.
   function commandLine(doc) {
     const stated = doc.input.reading_uncertainty;
-    const uncertainty = stated === null ? ''
-        : ` --reading-uncertainty ${stated.every((u) => u === stated[0]) ? stated[0] : stated.join(',')}`;
     return `cuchilla-report ${reportSource.name} --sets same-mirror` +
-           droppedSets.map((n) => ` --drop-set ${n}`).join('') + uncertainty;
+           droppedSets.map((n) => ` --drop-set ${n}`).join('') +
+           (stated ? ` --reading-uncertainty ${stated.join(',')}` : '');
   }
 
   // Where the intervals come from when the report has one set: the camera's uncertainties
@@ -249,7 +252,7 @@
   function showUncertainty(doc, from) {
     const note = document.getElementById('report-uncertainty-note');
     note.textContent = '';
-    if (from === null) return;
+    if (from === null || doc.uncertainty?.source !== 'reading_uncertainty') return;
     const u = doc.input.reading_uncertainty.map((x) => x.toFixed(4)).join(', ');
     const text = from === 'camera' ? REPORT_WORDS.fromCamera : REPORT_WORDS.fromPanel;
     note.textContent = `${text} ±${u} ${doc.input.units}. `;
@@ -271,9 +274,16 @@
     reportPanel.hidden = false;
     reportName.textContent = reportSource.name;
     const ask = ++asked;
-    return fromCatalog.then(function () {
-      return page.call('report.report', {record: reportSource.record, origin: reportSource.name,
-                                         options: reportOptions()});
+    const options = reportOptions();
+    const reportWith = (chosen) => page.call('report.report', {record: reportSource.record,
+                                                             origin: reportSource.name, options: chosen});
+    let from = options.reading_uncertainty.length > 0 ? 'panel' : null;
+    return fromCatalog.then(() => reportWith(options)).then(function (answer) {
+      // The camera's readings as the one set: their own uncertainties give the intervals.
+      const camera = 'value' in answer ? cameraUncertainty(JSON.parse(answer.value.document)) : null;
+      if (camera === null) return answer;
+      from = 'camera';
+      return reportWith({...options, reading_uncertainty: camera});
     }).then(function (answer) {
       if (ask !== asked) return;
       for (const id of ['report-figures', 'report-zones', 'report-sets', 'report-set-notes', 'report-plot',
@@ -299,7 +309,7 @@
       showFigures(shownReport.doc);
       document.getElementById('report-plot').innerHTML = plotSvg(shownReport);
       showZones(shownReport.doc);
-      showUncertainty(shownReport.doc, data.stated_uncertainty);
+      showUncertainty(shownReport.doc, from);
     });
   }
 

@@ -282,7 +282,7 @@ describe('pictures from files', () => {
     const doc = await reported();
     assert.deepEqual(doc.input.reading_uncertainty, found.map((zone) => zone.uncertainty));
     assert.equal(doc.uncertainty.source, 'reading_uncertainty');
-    assert.match(await page.textContent('#report-uncertainty-note'), /uncertainties of the camera's readings/);
+    assert.match(await page.textContent('#report-uncertainty-note'), /the camera's uncertainties/);
     const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download-record')]);
     const folder = join(scratch, 'carried');
     rmSync(folder, {recursive: true, force: true});

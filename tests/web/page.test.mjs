@@ -660,8 +660,9 @@ describe('the web page', () => {
     assert.equal(doc.uncertainty.source, 'reading_uncertainty');
     assert.equal(await page.locator('#report-sets tr').count(), 0, 'one set: no list of sets');
     const note = await page.textContent('#report-uncertainty-note');
-    assert.ok(note.includes('one reading\'s uncertainty: ±0.0100, 0.0100, 0.0100 mm'), note);
-    assert.ok(note.endsWith(`cuchilla-report ${record} --sets same-mirror --reading-uncertainty 0.01`), note);
+    assert.ok(note.includes('the stated uncertainty: ±0.0100, 0.0100, 0.0100 mm'), note);
+    assert.ok(note.endsWith(`cuchilla-report ${record} --sets same-mirror --reading-uncertainty 0.01,0.01,0.01`),
+              note);
     const [lo, hi] = doc.best_parabola.wavefront_pv_waves_interval;
     const figures = await page.textContent('#report-figures');
     assert.ok(figures.includes(`[λ/${(1 / lo).toFixed(1)}, λ/${(1 / hi).toFixed(1)}]`), figures);
