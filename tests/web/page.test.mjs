@@ -1760,6 +1760,25 @@ jsonschema.Draft202012Validator(schema).validate(json.load(open(sys.argv[2], enc
           .then((answer) => answer.json()));
       assert.deepEqual([manifest.lang, manifest.id], [lang, './'], locale);
       assert.match(manifest.name, lang === 'es' ? /prueba de Foucault/ : /Foucault test/, locale);
+      // The help and the guide name the report panel, the camera panel, the keypad and the
+      // mask's printing as the page labels them.
+      await page.waitForSelector('#camera-panel:not([hidden])', {state: 'attached', timeout: WAIT_TIMEOUT_MS});
+      // (A label in both languages has a span of each, the page's shown.)
+      const labels = await page.evaluate((lang) => ['#report-panel h2', '#camera-panel h2', '#keypad-toggle',
+                                                    '#print-mask', '#camera-take', '#camera-use',
+                                                    'label:has(#option-reading-uncertainty)']
+          .map((selector) => document.querySelector(selector))
+          .map((element) => (element.querySelector(`:scope > .${lang}`) ?? element).textContent
+              .replace(/ \(mm\)$/, '').trim())
+          .filter(Boolean), lang);
+      assert.equal(labels.length, 7, `${locale}: ${labels}`);
+      const helpText = (await page.locator(`#help div.${lang}`).textContent()).replace(/\s+/g, ' ').toLowerCase();
+      const guideText = readFileSync(join(root, lang === 'es' ? 'docs/guide.md' : 'docs/guide.en.md'), 'utf8')
+          .replace(/\s+/g, ' ').toLowerCase();
+      for (const label of labels) {
+        assert.ok(helpText.includes(label.toLowerCase()), `${locale}: the help names "${label}"`);
+        assert.ok(guideText.includes(label.toLowerCase()), `${locale}: the guide names "${label}"`);
+      }
       const link = page.locator('#help a[href$=".html"]:visible');
       assert.equal(await link.getAttribute('href'), guide, locale);
       await link.click();
