@@ -111,11 +111,7 @@ json maskOf(const cuchilla::page::Request& request) {
     if (!parsePaper(paper, mask.paper)) throw cuchilla::page::Refusal("bad paper " + paper);
     const MaskLayout layout = maskLayout(mask);
     // Its texts in the page's language, from the catalog the command line's mask reads.
-    MaskTexts maskTexts;
-    for (std::string* text :
-         {&maskTexts.title, &maskTexts.instructions, &maskTexts.zones, &maskTexts.ruler,
-          &maskTexts.page, &maskTexts.assembly, &maskTexts.pageRuler})
-      *text = tr(text->c_str());
+    const MaskTexts maskTexts = translatedMaskTexts();
     const MaskPages pages = maskPages(layout, mask.paper);
     json document = {{"sheet", maskSvg(mask, layout, maskTexts)}, {"pages", json::array()}};
     for (std::size_t i = 0; i < pages.pages.size(); ++i)

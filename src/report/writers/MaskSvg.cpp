@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "report/messages/Messages.h"
 #include "report/writers/Format.h"
 
 namespace cuchilla::report {
@@ -179,6 +180,22 @@ std::string maskSvgPage(const MaskRequest& request, const MaskLayout& layout,
   text(out, frame.rulerLabelX, frame.rulerLabelY, 7 * kPoint, texts.pageRuler);
   out << "</g>\n</svg>\n";
   return std::move(out.text);
+}
+
+MaskTexts translatedMaskTexts() {
+  MaskTexts texts;
+  texts.title = tr("Couder mask: D = %s %s, F = %s %s (f/%.2f), %zu zones");
+  texts.instructions =
+      tr("Print at actual size (100 %, no fitting to the page), check the ruler, then cut out the "
+         "grey openings.");
+  texts.zones = tr("Zones");
+  texts.ruler = tr("100 mm: measure it; if it is not 100 mm, the mask is not at true size");
+  texts.page = tr("row %d, column %d, page %d/%d");
+  texts.assembly =
+      tr("%d rows of %d pages: trim one page at its corner marks and lay it over the next so that "
+         "the crosses meet");
+  texts.pageRuler = tr("50 mm");
+  return texts;
 }
 
 }  // namespace cuchilla::report

@@ -31,6 +31,10 @@ struct MaskTexts {
   std::string pageRuler = "50 mm";
 };
 
+// The mask's sentences in the language of the messages (tr()), as `cuchilla-report mask`
+// prints them.
+MaskTexts translatedMaskTexts();
+
 std::string maskSvg(const MaskRequest& request, const MaskLayout& layout, const MaskTexts& texts);
 
 // Page `index` of the mask printed on `pages` (model/MaskGeometry.h's maskPages), as an SVG
