@@ -793,6 +793,13 @@ describe('the web page', () => {
       return found;
     });
     assert.ok(words.includes('serie') && words.includes('zona'), 'the walk reached the panel');
+    // The mask to print speaks the page's language too, on its sheet and on its pages.
+    const mask = await page.evaluate(async () => [await Module.page.maskSvg(), ...await Module.page.maskPages()]);
+    for (const svg of mask) {
+      assert.match(svg, /Máscara de Couder: D = 200\.0 mm/);
+      assert.match(svg, /Imprima en tamaño real/);
+      assert.doesNotMatch(svg, /Couder mask|Print at actual size|measure it/);
+    }
     assert.deepEqual([...new Set(words.filter((word) => ENGLISH.has(word)))], [], 'English words');
     assert.deepEqual(run.errors, []);
     await run.close();
