@@ -721,6 +721,48 @@ describe('the web page', () => {
     await run.close();
   });
 
+  // A tablet upright and sideways: the worked example tapped on the keypad, nothing leaves
+  // the viewport at any step (the screens, the report panel, the camera panel, the tests
+  // kept in the browser), the keys thumb-sized, and the plot's texts at least 11 CSS px,
+  // none cut off (the plot's box scrolls sideways to the rest).
+  for (const viewport of [{width: 768, height: 1024}, {width: 1024, height: 768}]) {
+    test(`a tablet ${viewport.width} x ${viewport.height}: every step fits, the plot readable`, async () => {
+      const device = {viewport, hasTouch: true, isMobile: true, deviceScaleFactor: 2, locale: 'es-ES'};
+      const run = await replay('examples/worked-example.keys', {
+        keypad: true,
+        device,
+        atWait: async (page, n, step) => {
+          if (n === 0 || step.snaps.length > 0) {
+            assert.deepEqual(await overflow(page), {scrolls: false, outside: []}, `wait ${n}: nothing overflows`);
+          }
+        },
+      });
+      const {page} = run;
+      await pageReport(page);
+      await page.waitForSelector('#camera-panel:not([hidden])', {state: 'attached', timeout: WAIT_TIMEOUT_MS});
+      await page.tap('#journals summary');
+      await page.waitForSelector('#journal-list tr', {timeout: WAIT_TIMEOUT_MS});
+      assert.deepEqual(await overflow(page), {scrolls: false, outside: []}, 'the panels');
+      const keys = await page.$$eval('#keypad button', (buttons) => buttons.map((button) => [
+        button.dataset.key, button.getBoundingClientRect().width, button.getBoundingClientRect().height]));
+      assert.deepEqual(keys.filter(([, w, h]) => w < 48 || h < 48), [], 'thumb-sized keys');
+      const texts = await page.$$eval('#report-plot svg text', (all) => {
+        const svg = all[0].ownerSVGElement;
+        const box = svg.getBoundingClientRect();
+        const scale = box.width / svg.viewBox.baseVal.width;
+        return all.map((text) => {
+          const r = text.getBoundingClientRect();
+          return {text: text.textContent, px: Number(getComputedStyle(text).fontSize.replace('px', '')) * scale,
+                  inside: r.left >= box.left - 0.5 && r.right <= box.right + 0.5};
+        });
+      });
+      assert.deepEqual(texts.filter((t) => t.px < 11 || !t.inside), [], 'the plot\'s texts');
+      await page.screenshot({path: join(scratch, `tablet-${viewport.width}.png`), fullPage: true});
+      assert.deepEqual(run.errors, []);
+      await run.close();
+    });
+  }
+
   // The report panel on a Spanish phone: the zone table fits, its first columns the ones
   // that matter and the rest behind "more"; each header says what its column holds when
   // tapped; and no word of the page the user reads (the panel, the plot, the help) is
@@ -862,11 +904,13 @@ describe('the web page', () => {
     await close();
   });
 
-  // On a phone (the keypad shown) full screen takes the screen and the keypad, every key
-  // within the screen and reaching the program, and a control over the screen's corner
-  // leaves it; upright and sideways.
-  for (const viewport of [{width: 390, height: 844}, {width: 844, height: 390}]) {
-    test(`a phone ${viewport.width} x ${viewport.height}: full screen with the keypad, and a way out`, async () => {
+  // On a phone or a tablet (the keypad shown) full screen takes the screen and the keypad,
+  // every key within the screen and reaching the program, and a control over the screen's
+  // corner leaves it; upright and sideways.
+  for (const viewport of [{width: 390, height: 844}, {width: 844, height: 390}, {width: 768, height: 1024},
+                          {width: 1024, height: 768}]) {
+    test(`a touch screen ${viewport.width} x ${viewport.height}: full screen with the keypad, and a way out`,
+         async () => {
       const {page, errors, close} = await openPage({viewport, isMobile: true, hasTouch: true});
       await waitForWait(page, 1);
       await page.tap('#full-screen');
