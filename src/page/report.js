@@ -119,24 +119,26 @@
   // An interval of the report (two values, or null when it has none) after its figure.
   const within = (interval, show) => (Array.isArray(interval) ? ` [${show(interval[0])}, ${show(interval[1])}]` : '');
 
+  // A figure in waves, its number and λ kept on one line (a narrow column wraps before it).
+  const waves = (x) => fixed(x, 4) + '\u00a0λ';
   function showFigures(doc) {
     const table = document.getElementById('report-figures');
     table.textContent = '';
     const W = REPORT_WORDS;
     const chord = doc.chord || doc.classic || {};
-    row(table, [W.chord, `${W.surface} ${fixed(chord.surface_pv_waves, 4)} λ`,
+    row(table, [W.chord, `${W.surface} ${waves(chord.surface_pv_waves)}`,
                 `${W.wavefront} ${fraction(chord.wavefront_pv_waves)}` +
                 (doc.classic && doc.classic.one_over_n ? `  (1/${+doc.classic.one_over_n.toPrecision(7)})` : '')]);
     const parabola = doc.best_parabola, rms = doc.rms;
-    row(table, [W.parabola, `${W.surface} ${fixed(parabola.surface_pv_waves, 4)} λ`,
+    row(table, [W.parabola, `${W.surface} ${waves(parabola.surface_pv_waves)}`,
                 `${W.wavefront} ${fraction(parabola.wavefront_pv_waves)}` +
                 within(parabola.wavefront_pv_waves_interval, fraction)]);
-    row(table, [W.rms, `${W.surface} ${fixed(rms.surface_waves, 4)} λ`,
+    row(table, [W.rms, `${W.surface} ${waves(rms.surface_waves)}`,
                 `${W.wavefront} ${fraction(rms.wavefront_waves)}` +
                 within(rms.wavefront_waves_interval, fraction)]);
     row(table, [W.strehl, fixed(rms.strehl, 3) + within(rms.strehl_interval, (x) => fixed(x, 3)), '']);
     row(table, [W.conic, doc.best_conic.conic === null ? W.none : 'b = ' + fixed(doc.best_conic.conic, 3),
-                `RMS ${fixed(doc.best_conic.surface_rms_waves, 4)} λ`]);
+                `RMS ${waves(doc.best_conic.surface_rms_waves)}`]);
   }
 
   // What each column of the zone table holds, said when its header is tapped (and as its

@@ -757,6 +757,13 @@ describe('the web page', () => {
         });
       });
       assert.deepEqual(texts.filter((t) => t.px < 11 || !t.inside), [], 'the plot\'s texts');
+      // Each figure on one line, its number beside its name and λ.
+      const wrapped = await page.$$eval('#report-figures td + td', (cells) => cells.filter((cell) => {
+        const range = document.createRange();
+        range.selectNodeContents(cell);
+        return new Set(Array.from(range.getClientRects(), (line) => Math.round(line.top))).size > 1;
+      }).map((cell) => cell.textContent));
+      assert.deepEqual(wrapped, [], 'the figures\' cells');
       await page.screenshot({path: join(scratch, `tablet-${viewport.width}.png`), fullPage: true});
       assert.deepEqual(run.errors, []);
       await run.close();
