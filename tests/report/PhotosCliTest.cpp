@@ -98,6 +98,22 @@ TEST(Photos, FindTheModelsReadingsAndReportThemAsASet) {
   ASSERT_EQ(written.sets.size(), 1u);
   for (std::size_t z = 0; z < 3; ++z) EXPECT_DOUBLE_EQ(written.sets[0].values[z], found[z]);
   EXPECT_EQ(written.edges, (std::vector<double>{40, 70, 100}));
+  // The readings' uncertainties give the report its intervals, and go with them into the
+  // test written back, which reports the same.
+  std::vector<double> uncertainties;
+  for (const auto& zone : j.at("zones")) uncertainties.push_back(zone.at("uncertainty"));
+  EXPECT_EQ(j.at("report").at("input").at("reading_uncertainty"), nlohmann::json(uncertainties));
+  EXPECT_EQ(j.at("report").at("uncertainty").at("source"), "reading_uncertainty");
+  EXPECT_FALSE(j.at("report").at("best_parabola").at("wavefront_pv_waves_interval").is_null());
+  EXPECT_EQ(written.readingUncertainty, uncertainties);
+  const Outcome again =
+      run("'" + (dir / "found.toml").string() + "' --zone-radius balance --format json", dir);
+  ASSERT_EQ(again.status, 0) << again.err;
+  auto reported = nlohmann::json::parse(again.out);
+  auto photosReport = j.at("report");
+  reported["input"].erase("file");
+  photosReport["input"].erase("file");
+  EXPECT_EQ(reported, photosReport);
   // One overlay per picture, the picture's size, in colour.
   int overlays = 0;
   for (const auto& entry : fs::directory_iterator(dir / "overlay")) {

@@ -55,6 +55,7 @@ TEST(TomlInput, ATestWrittenWithFoundReadingsReadsBackExactly) {
   in.innerEdge = 0.3;
   in.edges = {2, 3.1, 4.2, 5};
   in.wavelengthNm = 546.1;
+  in.readingUncertainty = {0.001 / 3, 0.002, 0.0015, 1e-4 + 1e-18};
   const std::vector<double> readings = {0.1 / 3, 0.2, 1.0 / 7, 0.3 + 1e-15};
   const TestInput back = readToml(tomlTest(in, readings), "written.toml");
   EXPECT_EQ(back.units, in.units);
@@ -68,11 +69,14 @@ TEST(TomlInput, ATestWrittenWithFoundReadingsReadsBackExactly) {
   ASSERT_EQ(back.sets.size(), 1u);
   EXPECT_EQ(back.sets[0].name, "pictures");
   EXPECT_EQ(back.sets[0].values, readings);
+  EXPECT_EQ(back.readingUncertainty, in.readingUncertainty);
   in.units = Units::Millimetres;
   in.source = Source::Moving;
+  in.readingUncertainty.clear();
   const TestInput metric = readToml(tomlTest(in, readings), "written.toml");
   EXPECT_EQ(metric.units, Units::Millimetres);
   EXPECT_EQ(metric.source, Source::Moving);
+  EXPECT_TRUE(metric.readingUncertainty.empty());
 }
 
 TEST(TomlInput, DefaultsAreMillimetresMovingSourceFullDiscParaboloidAt560nm) {

@@ -396,9 +396,15 @@ int PhotoCommands::photos(std::ostream& out, std::ostream& err) const {
     return 2;
   }
 
+  // The found readings as the test's one set, each with its standard uncertainty: the
+  // report's intervals.
   TestInput test = input.test;
   ReadingSet set{"pictures", {}};
-  for (const analysis::ZoneReading& z : result.zones) set.values.push_back(z.reading);
+  test.readingUncertainty.clear();
+  for (const analysis::ZoneReading& z : result.zones) {
+    set.values.push_back(z.reading);
+    test.readingUncertainty.push_back(z.uncertainty);
+  }
   test.sets = {set};
   Report report;
   try {

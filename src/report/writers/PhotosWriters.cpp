@@ -122,8 +122,14 @@ std::string tomlTest(const TestInput& test, const std::vector<double>& readings)
   out << "edges = [";
   for (std::size_t i = 0; i < test.edges.size(); ++i)
     out << (i ? ", " : "") << value(test.edges[i]);
-  out << "]\nwavelength_nm = " << value(test.wavelengthNm)
-      << "\n\n[[readings]]\nname = " << tomlString("pictures") << "\nvalues = [";
+  out << "]\nwavelength_nm = " << value(test.wavelengthNm) << "\n";
+  if (!test.readingUncertainty.empty()) {
+    out << "# Each reading's standard uncertainty, found with it.\nreading_uncertainty = [";
+    for (std::size_t i = 0; i < test.readingUncertainty.size(); ++i)
+      out << (i ? ", " : "") << value(test.readingUncertainty[i]);
+    out << "]\n";
+  }
+  out << "\n[[readings]]\nname = " << tomlString("pictures") << "\nvalues = [";
   for (std::size_t i = 0; i < readings.size(); ++i) out << (i ? ", " : "") << value(readings[i]);
   out << "]\n";
   return out.str();

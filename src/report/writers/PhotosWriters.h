@@ -47,7 +47,8 @@ struct PhotoReadings {
 void writePhotosText(const PhotoReadings& found, const Report& report, std::ostream& out);
 void writePhotosJson(const PhotoReadings& found, const Report& report, std::ostream& out);
 
-// `test` as a TOML test that `cuchilla-report` reads back, `readings` its one set ("pictures").
+// `test` as a TOML test that `cuchilla-report` reads back, `readings` its one set ("pictures"),
+// with the test's reading uncertainty where it has one.
 std::string tomlTest(const TestInput& test, const std::vector<double>& readings);
 
 }  // namespace cuchilla::report
