@@ -4,8 +4,9 @@
 // call's name with its arguments (a JSON object) and, for a picture, its bytes; the
 // program answers a value (any JSON) or refuses with its message and, for the page to act
 // on, details (a JSON object). Each part of the page lists its calls (PageRun.cpp,
-// PageReport.cpp, PagePhotos.cpp; the map module's PageMap.cpp); Boundary.cpp answers them all through one exported
-// function, and page/boundary.js is the page's one caller, with the calls' schema.
+// PageReport.cpp, PagePhotos.cpp; the map module's PageMap.cpp); Boundary.cpp answers them all
+// through one exported function, and page/boundary.js is the page's one caller, with the calls'
+// schema.
 #include <cstddef>
 #include <cstdint>
 #include <nlohmann/json.hpp>

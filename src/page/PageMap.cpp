@@ -104,8 +104,7 @@ json add(const Request& request) {
   if ((knife != 0 && knife != 90) || (rotation != 0 && rotation != 90))
     throw Refusal("the knife and the mirror turn by 0 or 90 degrees");
   if (kept.width != 0 && (width != kept.width || height != kept.height))
-    throw Refusal(tr("not the size of the other pictures"),
-                  {{"kind", "sizes-differ"}});
+    throw Refusal(tr("not the size of the other pictures"), {{"kind", "sizes-differ"}});
   kept.width = width;
   kept.height = height;
   Waiting picture{toGrey(request.bytes, width, height, 4),
@@ -116,8 +115,7 @@ json add(const Request& request) {
     try {
       kept.disc = findDisc(picture.grey);
     } catch (const AnalysisError& error) {
-      throw Refusal(tr("no mirror found (give disc = { x, y, radius })"),
-                    {{"kind", "no-disc"}});
+      throw Refusal(tr("no mirror found (give disc = { x, y, radius })"), {{"kind", "no-disc"}});
     }
     kept.cells = std::make_unique<CellGrid>(*kept.disc, 1.0, 0.0, width, height);
     for (Waiting& w : kept.waiting) reduce(w);
@@ -147,12 +145,13 @@ json clear(const Request&) {
 // module's `mapProgress` as the work goes on.
 json mapOf(const Request& request) {
   const json& test = request.arguments.at("test");
-  if (!kept.cells) missing("no-reference", tr("the map needs a reference picture (the knife withdrawn)"));
+  if (!kept.cells)
+    missing("no-reference", tr("the map needs a reference picture (the knife withdrawn)"));
   // The reference of each series: its own, else the same mirror's with the other knife,
   // else the mirror's as it stood (as cuchilla-report map takes them).
   const auto referenceFor = [&](int turned, int knife) -> const CellGrid::Light* {
     for (const SeriesKey& key : {SeriesKey{turned, knife}, SeriesKey{turned, 1 - knife},
-                                SeriesKey{0, knife}, SeriesKey{0, 1 - knife}})
+                                 SeriesKey{0, knife}, SeriesKey{0, 1 - knife}})
       if (const auto r = kept.references.find(key); r != kept.references.end()) return &r->second;
     return nullptr;
   };

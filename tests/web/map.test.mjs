@@ -15,7 +15,7 @@ import {after, before, test} from 'node:test';
 
 import {PNG} from 'pngjs';
 
-import {launch, root, serve, until, waitForWait} from './support.mjs';
+import {launch, root, serve, waitForWait} from './support.mjs';
 
 const TIMEOUT_MS = 120000;  // generous: a slow machine, a cold browser
 const report = join(dirname(process.env.CUCHILLA || join(root, 'build/ci/src/cuchilla')),

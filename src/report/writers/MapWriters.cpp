@@ -65,8 +65,7 @@ std::string fixed(double value, int decimals) {
 
 }  // namespace
 
-void mapInto(MapResult& result, const analysis::MapRequest& request,
-             analysis::MapRequest turned) {
+void mapInto(MapResult& result, const analysis::MapRequest& request, analysis::MapRequest turned) {
   result.map = analysis::mapSurface(request);
   if (turned.series.empty()) return;
   // The mirror turned on its stand: what turns with it is the mirror's, what stays the

@@ -28,8 +28,7 @@ constexpr int kFirstMapTerm = 5;
 // The map of `request` (result.map) and, when `turned` has a series (the pictures of the
 // mirror turned by 90° on its stand, on the same grid and target), the astigmatism's parts
 // that turn with the mirror and that stay. Throws analysis::MapError as mapSurface does.
-void mapInto(MapResult& result, const analysis::MapRequest& request,
-             analysis::MapRequest turned);
+void mapInto(MapResult& result, const analysis::MapRequest& request, analysis::MapRequest turned);
 
 // The name of Zernike term `noll` (1 ... 37) in the program's language.
 const char* mapTermName(int noll);
