@@ -506,7 +506,9 @@
     const context = canvas.getContext('2d', {willReadFrequently: true});
     context.drawImage(bitmap, 0, 0);
     bitmap.close();
-    return context.getImageData(0, 0, canvas.width, canvas.height);
+    const pixels = context.getImageData(0, 0, canvas.width, canvas.height);
+    canvas.width = canvas.height = 0;  // its pixels let go now, not at the next collection
+    return pixels;
   }
 
   // A picture from a file is kept at the position in the field (one at a time, as a

@@ -86,8 +86,17 @@ async function choose(page, files, knife) {
 
 await drawPictures();
 const server = await serve();
-const browser = await launch();
-const browserPid = browser.process().pid;
+// The browser's process, known by a flag of its own that Chromium ignores.
+const MARK = `--cuchilla-map-bench=${process.pid}`;
+const browser = await launch([MARK]);
+const browserPid = readdirSync('/proc').filter((name) => /^\d+$/.test(name)).map(Number).find((pid) => {
+  try {
+    return readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0').includes(MARK) &&
+           !readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=');
+  } catch {
+    return false;
+  }
+});
 const context = await browser.newContext({viewport: {width: 1280, height: 900}});
 const page = await context.newPage();
 await page.goto(server.url);
@@ -117,6 +126,12 @@ await page.waitForSelector('#map-panel[data-state="mapped"]', {state: 'attached'
 const mapped = Date.now();
 const atEnd = renderers(browserPid);
 const astigmatism = await page.textContent('#map-astigmatism');
+// The worker's memories: the program's module and the map module (their wasm memories) and
+// its JavaScript heap.
+const heaps = await page.workers()[0].evaluate(async () => ({
+  program: HEAPU8.length, map: (await mapModule).HEAPU8.length,
+  js: performance.memory ? performance.memory.usedJSHeapSize : 0,
+}));
 
 const megapixels = SIZE.split('x').reduce((a, b) => a * b) / 1e6;
 console.log(`${2 * PICTURES} pictures of ${megapixels} MP and a reference, ${SIZE}`);
@@ -125,6 +140,8 @@ console.log(`chosen and reduced: ${((chosen - start) / 1000).toFixed(1)} s; the 
 const show = (list) => list.map((r) => `${r.peakMB.toFixed(0)} MB peak, ${r.nowMB.toFixed(0)} MB now`).join('; ');
 console.log(`the tab's renderer before the map: ${show(atStart)}`);
 console.log(`the tab's renderer at the end: ${show(atEnd)}`);
+console.log(`the worker: the program's module ${(heaps.program / 2 ** 20).toFixed(0)} MiB, the map module ` +
+            `${(heaps.map / 2 ** 20).toFixed(0)} MiB, JavaScript ${(heaps.js / 2 ** 20).toFixed(0)} MiB in use`);
 console.log(astigmatism);
 await context.close();
 await browser.close();
