@@ -128,6 +128,8 @@ const atEnd = renderers(browserPid);
 const astigmatism = await page.textContent('#map-astigmatism');
 // The worker's memories: the program's module and the map module (their wasm memories) and
 // its JavaScript heap.
+// (mapModule: work.js's promise of the map module.)
+/* global mapModule */
 const heaps = await page.workers()[0].evaluate(async () => ({
   program: HEAPU8.length, map: (await mapModule).HEAPU8.length,
   js: performance.memory ? performance.memory.usedJSHeapSize : 0,
