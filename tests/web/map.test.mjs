@@ -136,23 +136,34 @@ test('the Map view of both series agrees with cuchilla-report map, and so do its
   const upright = pictures.filter((p) => !p.reference && p.knife === 0);
   const turned = pictures.filter((p) => !p.reference && p.knife === 90);
   assert.ok(upright.length >= 2 && turned.length >= 2);
-  // The reference, then the upright series: the map cannot be made yet.
+  // The upright series before the reference (its pictures wait for the disc), then the
+  // reference: the map cannot be made yet.
+  await choose(page, upright);
   await page.check('#camera-reference');
   await page.setInputFiles('#camera-files', join(examples, pictures.find((p) => p.reference).file));
-  await page.waitForFunction(() => document.querySelectorAll('#map-pictures tbody tr').length === 1,
-                             null, {timeout: TIMEOUT_MS});
-  await choose(page, upright);
+  await page.waitForFunction((n) => document.querySelectorAll('#map-pictures tbody tr').length === n,
+                             upright.length + 1, {timeout: TIMEOUT_MS});
   assert.ok(await page.isDisabled('#map-make'), 'the map offered with one series');
   await page.selectOption('#camera-knife', '90');
   await choose(page, turned);
   // Each picture shows its knife's orientation.
   const knives = await page.$$eval('#map-pictures tbody tr', (rows) => rows.map((row) => row.cells[2].textContent));
-  assert.deepEqual(knives, ['0°', ...upright.map(() => '0°'), ...turned.map(() => '90°')]);
+  assert.deepEqual(knives, [...upright.map(() => '0°'), '0°', ...turned.map(() => '90°')]);
   // Nothing of the zones' panel took them.
   assert.equal(await page.locator('#camera-pictures tr').count(), 0);
 
+  // The progress bar follows the map's work in the worker (each change seen).
+  await page.evaluate(() => {
+    const bar = document.getElementById('map-progress');
+    window.progressSeen = [];
+    new MutationObserver(() => window.progressSeen.push(bar.value)).observe(bar, {attributes: true});
+  });
   await page.click('#map-make');
   await page.waitForSelector('#map-panel[data-state="mapped"]', {state: 'attached', timeout: TIMEOUT_MS});
+  const progress = (await page.evaluate(() => window.progressSeen)).filter((v) => v > 0);
+  assert.ok(progress.length >= 2 && progress.every((v, i) => i === 0 || v >= progress[i - 1]) &&
+            Math.max(...progress) > 0.9, `the progress bar went ${progress}`);
+  assert.ok(await page.isHidden('#map-progress'), 'the progress bar stays once the map is made');
   const shown = await page.getAttribute('#map-view', 'data-json');
   const found = JSON.parse(shown);
   assert.deepEqual(differences(found, native), []);
