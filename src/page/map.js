@@ -63,7 +63,8 @@
     #map-panel button:disabled { opacity: 0.5; }
     #map-panel table { border-collapse: collapse; margin: 8px 0; font-variant-numeric: tabular-nums; }
     #map-panel td, #map-panel th { padding: 2px 8px; text-align: right; border-bottom: 1px solid #333; }
-    #map-panel td.name { text-align: left; }
+    #map-panel .name { text-align: left; }
+    @media (max-width: 480px) { #map-panel td, #map-panel th { padding: 2px 3px; } }
     #map-pictures-box { max-height: 10em; overflow-y: auto; }
     #map-zernike-box { max-width: 100%; overflow-x: auto; }
     #map-canvas { display: block; width: 100%; max-width: 560px; height: auto; background: #fff; }
@@ -86,7 +87,7 @@
     <progress id="map-progress" max="1" value="0" hidden></progress>
     <p id="map-message" role="status"></p>
     <div id="map-view" hidden data-json="">
-      <canvas id="map-canvas" width="560" height="440"></canvas>
+      <canvas id="map-canvas" width="560" height="470"></canvas>
       <p id="map-figures"></p>
       <p id="map-astigmatism"></p>
       <p id="map-parts"></p>
@@ -229,7 +230,9 @@
     table.textContent = '';
     const head = table.createTHead().insertRow();
     for (const word of [WORDS.j, WORDS.n, WORDS.m, WORDS.name, WORDS.nm, WORDS.waves, WORDS.plus]) {
-      head.appendChild(document.createElement('th')).textContent = word;
+      const cell = head.appendChild(document.createElement('th'));
+      cell.textContent = word;
+      if (word === WORDS.name) cell.className = 'name';
     }
     const body = table.createTBody();
     doc.zernike.forEach((z, i) => {
@@ -338,7 +341,7 @@
       context.fillText(`${h.toFixed(1)} nm`, barX + barW + 4, y + 4);
       context.fillText(`${(h / lambda).toFixed(3)} λ`, barX + barW + 4, y + 18);
     }
-    context.fillText(WORDS.bar, barX - 10, top + size + 16);
+    context.fillText(WORDS.bar, barX, top + size + 40);
   }
 
   // --- the downloads -------------------------------------------------------------------
