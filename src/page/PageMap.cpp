@@ -1,15 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The surface map in the web page: the map module (cuchilla-map.js and .wasm, apart from the
 // program's, loaded by the page's worker when the Map view is first used), the analysis'
-// map and the map's writers alone. The camera panel hands over each picture of a map's
-// series as the RGBA pixels a canvas gives, with its knife's orientation (0 or 90°) and the
-// mirror's rotation on its stand (0 or 90°); it is reduced at once to its cells' light
-// (CellGrid::measure) and let go, so that memory does not grow with the pictures. Until the
+// map and the map's writers alone. The Map view hands over each picture of a map's series as
+// the RGBA pixels a canvas gives, in strips of rows from the top (so that neither the page
+// nor the module holds the whole picture's RGBA at once), with its knife's orientation (0
+// or 90°) and the mirror's rotation on its stand (0 or 90°); once whole it is reduced at
+// once to its cells' light (CellGrid::measure) and let go, so that memory does not grow
+// with the pictures. Until the
 // first reference (the knife withdrawn) has given the disc, the pictures wait whole.
 // "map.map" then makes the map as `cuchilla-report map` makes it of the same pictures,
 // and answers its JSON, its grid's CSV and the terms' names in the page's language.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -60,6 +63,13 @@ struct MapPictures {
 };
 MapPictures kept;
 
+// The picture coming in strips: its grey rows so far.
+struct Incoming {
+  Raster grey;
+  int rows = 0;
+};
+Incoming incoming;
+
 void reduce(Waiting& picture) {
   CellGrid::Light light = kept.cells->measure(picture.grey);
   if (picture.reference) {
@@ -91,15 +101,20 @@ json countsJson() {
   return {{"series", series}, {"reference", reference}, {"disc", disc}};
 }
 
-// "map.add": the picture of a map's series with the knife at `knife` and the mirror turned by
-// `rotation` (degrees, 0 or 90), at knife `position`, or a reference; reduced to its cells
-// (with those that waited, once a reference gives the disc). Answers the counts.
+// "map.add": rows `row` on of a picture `width` x `height` of a map's series with the knife
+// at `knife` and the mirror turned by `rotation` (degrees, 0 or 90), at knife `position`, or
+// a reference: the strips in order from row 0, each whole rows of 4 bytes a pixel. With its
+// last rows the picture is reduced to its cells (with those that waited, once a reference
+// gives the disc). Answers the counts and whether the picture is whole.
 json add(const Request& request) {
   const json& a = request.arguments;
   const int width = a.at("width").get<int>(), height = a.at("height").get<int>();
-  if (width <= 0 || height <= 0 || request.bytes == nullptr ||
-      request.length != std::size_t(width) * std::size_t(height) * 4)
-    throw Refusal("the picture's pixels are not width x height x 4 bytes");
+  const int row = a.at("row").get<int>();
+  const std::size_t rowBytes = std::size_t(width) * 4;
+  if (width <= 0 || height <= 0 || request.bytes == nullptr || request.length == 0 ||
+      request.length % rowBytes != 0 || row != (row == 0 ? 0 : incoming.rows) ||
+      row + request.length / rowBytes > std::size_t(height))
+    throw Refusal("the picture's pixels are not whole rows of width x 4 bytes, in order");
   const double knife = a.at("knife").get<double>(), rotation = a.at("rotation").get<double>();
   if ((knife != 0 && knife != 90) || (rotation != 0 && rotation != 90))
     throw Refusal("the knife and the mirror turn by 0 or 90 degrees");
@@ -107,7 +122,18 @@ json add(const Request& request) {
     throw Refusal(tr("not the size of the other pictures"), {{"kind", "sizes-differ"}});
   kept.width = width;
   kept.height = height;
-  Waiting picture{toGrey(request.bytes, width, height, 4),
+  const int rows = static_cast<int>(request.length / rowBytes);
+  if (row == 0) incoming = {Raster(width, height, 1), 0};
+  const Raster strip = toGrey(request.bytes, width, rows, 4);
+  std::copy(strip.samples.begin(), strip.samples.end(),
+            incoming.grey.samples.begin() + std::size_t(row) * width);
+  incoming.rows = row + rows;
+  if (incoming.rows < height) {
+    json counts = countsJson();
+    counts["whole"] = false;
+    return counts;
+  }
+  Waiting picture{std::move(incoming.grey),
                   {rotation == 90, knife == 90},
                   a.at("position").get<double>(),
                   a.at("reference").get<bool>()};
@@ -125,12 +151,16 @@ json add(const Request& request) {
     reduce(picture);
   else
     kept.waiting.push_back(std::move(picture));
-  return countsJson();
+  incoming = {};
+  json counts = countsJson();
+  counts["whole"] = true;
+  return counts;
 }
 
 // "map.clear": forgets every picture of the map's series.
 json clear(const Request&) {
   kept = MapPictures{};
+  incoming = {};
   return countsJson();
 }
 

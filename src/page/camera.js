@@ -487,7 +487,8 @@
   }
 
   // A picture file's pixels (JPEG and PNG decoded by the browser, turned upright by their
-  // EXIF orientation), or null, said, when it cannot be read.
+  // EXIF orientation; for a map's series the decoded picture itself, an ImageBitmap), or
+  // null, said, when it cannot be read.
   async function pixelsOf(file) {
     let bitmap;
     try {
@@ -500,6 +501,8 @@
       message.textContent = WORDS.unreadable.replace('%s', file.name);
       return null;
     }
+    // A map's picture is read by the Map view in strips of rows, never whole.
+    if ($('camera-knife').value !== '') return bitmap;
     const canvas = document.createElement('canvas');
     canvas.width = bitmap.width;
     canvas.height = bitmap.height;

@@ -5,7 +5,8 @@
 // and mapped in the page. The time from the first choice to the map shown (the browser's
 // decoding of each picture, its reduction to its cells in the page's worker, the map), the
 // map's own call, and the tab's memory: the peak resident size of its renderer process
-// (the page, its worker and both modules), before the map's first use and at the end.
+// (the page, its worker and both modules), before the map's first use, after each series
+// and at the end.
 //
 //   node tests/web/bench-map.mjs     (after `cmake --build --preset wasm` and the ci build)
 import {spawn} from 'node:child_process';
@@ -117,8 +118,10 @@ await page.check('#camera-reference');
 await page.setInputFiles('#camera-files', join(scratch, 'ref.jpg'));
 await page.waitForFunction(() => document.querySelectorAll('#map-pictures tbody tr').length === 1, null,
                            {timeout: 120000});
+const afterSeries = [];
 for (const knife of [0, 90]) {
   await choose(page, positions.map((_, i) => `k${knife}-${String(i).padStart(2, '0')}.jpg`), knife);
+  afterSeries.push(renderers(browserPid));
 }
 const chosen = Date.now();
 await page.click('#map-make');
@@ -141,6 +144,8 @@ console.log(`chosen and reduced: ${((chosen - start) / 1000).toFixed(1)} s; the 
             ` from the first choice to the map shown: ${((mapped - start) / 1000).toFixed(1)} s`);
 const show = (list) => list.map((r) => `${r.peakMB.toFixed(0)} MB peak, ${r.nowMB.toFixed(0)} MB now`).join('; ');
 console.log(`the tab's renderer before the map: ${show(atStart)}`);
+console.log(`the tab's renderer after the first series: ${show(afterSeries[0])}`);
+console.log(`the tab's renderer after the second series: ${show(afterSeries[1])}`);
 console.log(`the tab's renderer at the end: ${show(atEnd)}`);
 console.log(`the worker: the program's module ${(heaps.program / 2 ** 20).toFixed(0)} MiB, the map module ` +
             `${(heaps.map / 2 ** 20).toFixed(0)} MiB, JavaScript ${(heaps.js / 2 ** 20).toFixed(0)} MiB in use`);
