@@ -15,7 +15,7 @@ export const BROTLI_BUDGET = 250 * 1024;
 
 const isGuide = (name) => /^guide[./]/.test(name) || name.startsWith('screens/');
 export const MAP_FILES = ['map.js', 'cuchilla-map.js', 'cuchilla-map.wasm'];
-// Measured 296 KB raw and 90 KB brotli when it came; the budget leaves room to grow.
+// Measured 301 KB raw and 91 KB brotli when it came; the budget leaves room to grow.
 export const MAP_RAW_BUDGET = 400 * 1024;
 export const MAP_BROTLI_BUDGET = 120 * 1024;
 
