@@ -15,3 +15,4 @@ cmake --build --preset wasm >/dev/null
 node tests/web/bench.mjs "${IDLE_SECONDS:-10}"
 node tests/web/bench-journal.mjs "${JOURNAL_RUNS:-3}"
 node tests/web/bench-camera.mjs "${LIVE_SECONDS:-5}"
+node tests/web/bench-map.mjs

@@ -22,15 +22,17 @@ cmake --preset ci >/dev/null
 cmake --build --preset ci -j "$jobs"
 ctest --preset ci -j "$jobs"
 
-echo "== web page: the wasm build, its size, then the page and camera panel tests in Chromium"
+echo "== web page: the wasm build, its size, then the page, camera panel and Map view tests in Chromium"
 # Emscripten builds its system libraries into build/wasm/ the first time (about a minute
 # on 4 cores); later builds take seconds.
 cmake --preset wasm >/dev/null
 cmake --build --preset wasm
 [ -d tests/web/node_modules ] || npm ci --prefix tests/web --no-audit --no-fund --loglevel=error
 node tests/web/size.test.mjs
+node tests/web/map-size.test.mjs
 CUCHILLA=build/ci/src/cuchilla node tests/web/page.test.mjs
 CUCHILLA=build/ci/src/cuchilla node tests/web/camera.test.mjs
+CUCHILLA=build/ci/src/cuchilla node tests/web/map.test.mjs
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 cmake --preset sanitize >/dev/null

@@ -640,6 +640,7 @@ SurfaceMap mapSurface(const MapRequest& request) {
     std::vector<double> z;
     const std::vector<double> h = integration.heights(gx, ux, gy, uy, z);
     drawn.push_back(figuresOf(h, z, request.wavelength));
+    if (request.progress) request.progress(double(d + 1) / (request.draws + 1));
   }
   // And the cells' own size: the map on cells twice as large (each the mean of four cells'
   // slopes) differs from it by about three times the error of the map's (the error of

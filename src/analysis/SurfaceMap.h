@@ -6,6 +6,7 @@
 // slopes they give integrated by weighted least squares (Southwell's grid), piston, tilt
 // and focus removed, the Zernike terms to Z37 fitted, and the figures with their
 // uncertainties. Lengths are in the test's unit. The definitions are in docs/map.md.
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -82,6 +83,8 @@ struct MapRequest {
   double wavelength = 560e-6;     // in the test's unit
   std::vector<MapSeries> series;  // one with the knife at 0, one at 90
   int draws = 40;                 // for the uncertainties
+  // Told the share of the work done (0 to 1) as the uncertainties' draws go by; may be empty.
+  std::function<void(double)> progress;
 };
 
 struct ProfilePoint {

@@ -20,14 +20,7 @@ json refusal(const std::string& message, const json& details = json::object()) {
 }
 
 const Call* find(std::string_view name) {
-  static const std::vector<Call> calls = [] {
-    std::vector<Call> all = runCalls();
-    for (auto part : {reportCalls, photoCalls}) {
-      const std::vector<Call> more = part();
-      all.insert(all.end(), more.begin(), more.end());
-    }
-    return all;
-  }();
+  static const std::vector<Call> calls = moduleCalls();
   for (const Call& call : calls)
     if (call.name == name) return &call;
   return nullptr;

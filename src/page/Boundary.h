@@ -4,8 +4,9 @@
 // call's name with its arguments (a JSON object) and, for a picture, its bytes; the
 // program answers a value (any JSON) or refuses with its message and, for the page to act
 // on, details (a JSON object). Each part of the page lists its calls (PageRun.cpp,
-// PageReport.cpp, PagePhotos.cpp); Boundary.cpp answers them all through one exported
-// function, and page/boundary.js is the page's one caller, with the calls' schema.
+// PageReport.cpp, PagePhotos.cpp; the map module's PageMap.cpp); Boundary.cpp answers them all
+// through one exported function, and page/boundary.js is the page's one caller, with the calls'
+// schema.
 #include <cstddef>
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -48,6 +49,10 @@ struct Call {
 std::vector<Call> runCalls();     // PageRun.cpp: the run in progress
 std::vector<Call> reportCalls();  // PageReport.cpp: the report panel
 std::vector<Call> photoCalls();   // PagePhotos.cpp: the camera panel
+
+// The calls the module answers: the program's (PageMain.cpp: the run's, the report's and
+// the camera panel's) or the map module's (PageMap.cpp).
+std::vector<Call> moduleCalls();
 
 // The answer to call `name` as the page reads it: {"value": ...}, or {"refusal":
 // {"message": ..., and the details}}. An unknown call, arguments that are not a JSON

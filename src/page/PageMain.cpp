@@ -20,6 +20,7 @@
 #include "app/Run.h"
 #include "journal/JournalRun.h"
 #include "journal/StorageJournalCatalog.h"
+#include "page/Boundary.h"
 #include "page/PageMessages.h"
 #include "page/PageRun.h"
 #include "platform/web/PageStorage.h"
@@ -162,6 +163,15 @@ bool offerJournal(const std::string& name) {
   if (std::find(kept.begin(), kept.end(), name) == kept.end()) return false;
   offered = name;
   return true;
+}
+
+std::vector<Call> moduleCalls() {
+  std::vector<Call> all = runCalls();
+  for (auto part : {reportCalls, photoCalls}) {
+    const std::vector<Call> more = part();
+    all.insert(all.end(), more.begin(), more.end());
+  }
+  return all;
 }
 
 }  // namespace cuchilla::page

@@ -10,7 +10,10 @@
 // The bytes of a call answered in the worker are the worker's from then on.
 // The run's own calls are answered at once by the module on the page's main thread; the
 // report's and the analysis' (`work`) by the page's worker, another instance of the same
-// module, so that a long analysis never holds up the keys or the live view.
+// module, so that a long analysis never holds up the keys or the live view; the map's
+// (`map`) by the map module (cuchilla-map.js), which the worker loads at the first of them.
+// A call in the worker may tell its progress (0 to 1) as it goes, to the caller's
+// `onProgress`.
 Module.boundary = (function () {
   'use strict';
 
@@ -40,6 +43,11 @@ Module.boundary = (function () {
     'photos.analyse': {at: 'work', arguments: {test: 'object', kept: 'array'}, value: ['object']},
     'photos.live': {at: 'work', arguments: {width: 'number', height: 'number', test: 'object'}, bytes: true,
                     value: ['object']},
+    'map.add': {at: 'map', arguments: {width: 'number', height: 'number', row: 'number', position: 'number',
+                                       knife: 'number', rotation: 'number', reference: 'boolean'},
+                bytes: true, value: ['object']},
+    'map.clear': {at: 'map', arguments: {}, value: ['object']},
+    'map.map': {at: 'map', arguments: {test: 'object'}, value: ['object']},
   };
 
   function typeOf(value) {
@@ -116,10 +124,17 @@ Module.boundary = (function () {
   let worker = null;      // started at the first call of the work
   let nextId = 1;
   const waiting = new Map();  // id: the promise's resolve
+  const progress = new Map();  // id: the caller's onProgress
 
   function startWorker() {
     worker = new Worker('work.js');
     worker.addEventListener('message', function (event) {
+      if ('progress' in event.data) {
+        const told = progress.get(event.data.id);
+        if (told) told(event.data.progress);
+        return;
+      }
+      progress.delete(event.data.id);
       const resolve = waiting.get(event.data.id);
       waiting.delete(event.data.id);
       if (resolve) resolve(event.data.answer);
@@ -137,9 +152,10 @@ Module.boundary = (function () {
     });
   }
 
-  function answerInWorker(name, args, bytes) {
+  function answerInWorker(name, args, bytes, onProgress) {
     if (worker === null) startWorker();
     const id = nextId++;
+    if (onProgress) progress.set(id, onProgress);
     return new Promise(function (resolve) {
       waiting.set(id, resolve);
       // A picture's bytes are handed over whole (transferred, not copied: a 12-megapixel
@@ -151,10 +167,10 @@ Module.boundary = (function () {
   }
 
   // The one caller: a promise of {value} or {refusal: {message, ...}}.
-  function call(name, args, bytes) {
+  function call(name, args, bytes, onProgress) {
     const declared = check(name, args || {}, bytes || null);
-    if (declared.at === 'work' && inPage && typeof Worker === 'function') {
-      return answerInWorker(name, args || {}, bytes || null).then(function (answer) {
+    if (declared.at !== 'program' && inPage && typeof Worker === 'function') {
+      return answerInWorker(name, args || {}, bytes || null, onProgress).then(function (answer) {
         return checked(name, declared, answer);
       });
     }

@@ -44,6 +44,8 @@
       batchPositions: 'Escriba la posición de cada foto (números distintos).',
       oneReference: 'La referencia es una sola foto: elíjala sola.',
       replace: 'Ya hay una foto en %s mm (%s): ¿reemplazarla?',
+      knife: 'Cuchilla (mapa)', knifeNone: 'sin mapa (zonas)', knife0: 'vertical, 0°', knife90: 'girada, 90°',
+      rotation: 'Espejo girado',
     },
     en: {
       title: 'Readings from the camera',
@@ -71,6 +73,8 @@
       batchPositions: 'Type the position of each picture (distinct numbers).',
       oneReference: 'The reference is one picture: choose it alone.',
       replace: 'A picture at %s mm is kept already (%s): replace it?',
+      knife: 'Knife (map)', knifeNone: 'no map (zones)', knife0: 'upright, 0°', knife90: 'turned, 90°',
+      rotation: 'Mirror turned',
     },
   }[language];
 
@@ -87,6 +91,8 @@
     #camera-bars { display: block; width: 100%; max-width: 960px; height: 72px; background: #111; }
     #camera-controls { display: flex; flex-wrap: wrap; gap: 8px 12px; align-items: flex-end; margin: 8px 0; }
     #camera-controls label.field { display: flex; flex-direction: column; font-size: 13px; }
+    #camera-controls select { font: inherit; min-height: 40px; background: #111; color: #eee; }
+    #camera-controls label[hidden] { display: none; }
     #camera-position { font: inherit; font-size: 18px; width: 7em; min-height: 40px; background: #111;
                        color: #eee; border: 1px solid #666; }
     #camera-controls button, #camera-controls label.button { min-height: 40px; box-sizing: border-box; }
@@ -121,6 +127,10 @@
       <label class="field"><span id="camera-position-label"></span>
         <input id="camera-position" type="text" inputmode="decimal" autocomplete="off"></label>
       <label><input id="camera-reference" type="checkbox"> <span id="camera-reference-label"></span></label>
+      <label class="field"><span id="camera-knife-label"></span><select id="camera-knife">
+        <option value=""></option><option value="0"></option><option value="90"></option></select></label>
+      <label class="field" id="camera-rotation-field" hidden><span id="camera-rotation-label"></span>
+        <select id="camera-rotation"><option value="0">0°</option><option value="90">90°</option></select></label>
       <button id="camera-take" type="button" disabled></button>
       <label class="button"><span id="camera-choose-label"></span>
         <input id="camera-files" type="file" accept="image/*" multiple hidden></label>
@@ -155,6 +165,11 @@
   $('camera-batch-step-label').textContent = WORDS.step;
   $('camera-batch-keep').textContent = WORDS.keepBatch;
   $('camera-batch-cancel').textContent = WORDS.cancel;
+  $('camera-knife-label').textContent = WORDS.knife;
+  $('camera-rotation-label').textContent = WORDS.rotation;
+  $('camera-knife').options[0].textContent = WORDS.knifeNone;
+  $('camera-knife').options[1].textContent = WORDS.knife0;
+  $('camera-knife').options[2].textContent = WORDS.knife90;
   panel.dataset.state = 'idle';
   panel.hidden = false;
 
@@ -203,6 +218,7 @@
   // position of the field (or `at`), or as the reference: a promise of whether it was kept.
   async function keep(pixels, name, at, file) {
     await restored;
+    if ($('camera-knife').value !== '') return keepForMap(pixels, name, at);
     const asReference = at === undefined && $('camera-reference').checked;
     const position = asReference ? 0 : at !== undefined ? at : knifePosition();
     if (position === null) {
@@ -471,7 +487,8 @@
   }
 
   // A picture file's pixels (JPEG and PNG decoded by the browser, turned upright by their
-  // EXIF orientation), or null, said, when it cannot be read.
+  // EXIF orientation; for a map's series the decoded picture itself, an ImageBitmap), or
+  // null, said, when it cannot be read.
   async function pixelsOf(file) {
     let bitmap;
     try {
@@ -484,13 +501,17 @@
       message.textContent = WORDS.unreadable.replace('%s', file.name);
       return null;
     }
+    // A map's picture is read by the Map view in strips of rows, never whole.
+    if ($('camera-knife').value !== '') return bitmap;
     const canvas = document.createElement('canvas');
     canvas.width = bitmap.width;
     canvas.height = bitmap.height;
     const context = canvas.getContext('2d', {willReadFrequently: true});
     context.drawImage(bitmap, 0, 0);
     bitmap.close();
-    return context.getImageData(0, 0, canvas.width, canvas.height);
+    const pixels = context.getImageData(0, 0, canvas.width, canvas.height);
+    canvas.width = canvas.height = 0;  // its pixels let go now, not at the next collection
+    return pixels;
   }
 
   // A picture from a file is kept at the position in the field (one at a time, as a
@@ -862,6 +883,45 @@
     }
     analyse();
   });
+
+  // --- the map's series --------------------------------------------------------------
+
+  // With a knife's orientation chosen, the pictures are a map's series: the Map view
+  // (map.js, and the map module in the page's worker) is loaded at the first choice, and
+  // each picture goes to it alone, reduced there to its cells' light as it comes (not kept
+  // whole, nor in the browser's storage). The zones' pictures stay as they were.
+  let mapView = null;  // a promise of the Map view (map.js's Module.page.mapView)
+  function loadMapView() {
+    if (mapView === null) {
+      mapView = new Promise(function (resolve, reject) {
+        const script = document.createElement('script');
+        script.src = 'map.js';
+        script.onload = () => resolve(Module.page.mapView);
+        script.onerror = reject;
+        document.body.appendChild(script);
+      });
+    }
+    return mapView;
+  }
+  $('camera-knife').addEventListener('change', function () {
+    $('camera-rotation-field').hidden = $('camera-knife').value === '';
+    if ($('camera-knife').value !== '') loadMapView();
+  });
+
+  // Keeps a picture of the map's series (as keep does a zone's): a promise of whether it
+  // was kept.
+  async function keepForMap(pixels, name, at) {
+    const asReference = at === undefined && $('camera-reference').checked;
+    const position = asReference ? 0 : at !== undefined ? at : knifePosition();
+    if (position === null) {
+      message.textContent = WORDS.noPosition;
+      return false;
+    }
+    if (asReference) $('camera-reference').checked = false;
+    const view = await loadMapView();
+    return view.add(pixels, {name, position, reference: asReference, knife: Number($('camera-knife').value),
+                             rotation: Number($('camera-rotation').value)});
+  }
 
   // The analysis follows a change of the test (a reduction) or of the report's inner edge.
   document.getElementById('option-inner-edge')?.addEventListener('change', () => analyse());

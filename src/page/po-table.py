@@ -84,7 +84,7 @@ if sources:
     cpp_sources = [path for path in sources if path.endswith(".cpp")]
     used = msgids_of(subprocess.run(
         ["xgettext", "--from-code=UTF-8", "-C", "--keyword=tr", "--keyword=trn:1,2", "--keyword=N_",
-         "--keyword=counted:1,2", "--omit-header", "-o", "-"] + cpp_sources,
+         "--keyword=counted:1,2", "-o", "-"] + cpp_sources,
         check=True, capture_output=True, text=True).stdout)
     for path in sources:
         if path.endswith(".js"):

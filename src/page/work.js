@@ -4,20 +4,45 @@
 // another instance of the program's module (the same cuchilla.js and cuchilla.wasm the
 // page has, from the same cache), whose main runs no program here; each message is one
 // call of the page's boundary ({id, name, args, bytes}, boundary.js), answered in order
-// with {id, answer}.
+// with {id, answer}. The map's calls (map.*) go to the map module, cuchilla-map.js, loaded
+// at the first of them and told the page's language; a map tells its progress as {id,
+// progress} before its answer.
 'use strict';
 
 importScripts('cuchilla.js');
 
+let language = null;  // the page.language call's arguments, for the map module
+let mapModule = null;  // a promise of the map module's instance
+let mapCall = 0;  // the id of the map's call in progress
+
+function mapped() {
+  if (mapModule === null) {
+    importScripts('cuchilla-map.js');
+    mapModule = CuchillaMap().then(function (map) {
+      map.mapProgress = function (done) { self.postMessage({id: mapCall, progress: done}); };
+      if (language) map.boundary.answerHere('page.language', language, null);
+      return map;
+    });
+  }
+  return mapModule;
+}
+
+let queue = Promise.resolve();  // the calls answered one after another, in order
 self.addEventListener('message', function (event) {
   const {id, name, args, bytes} = event.data;
-  Module.boundary.whenReady.then(function () {
+  if (name === 'page.language') language = args;
+  queue = queue.then(function () {
+    return name.startsWith('map.') ? mapped() : Module.boundary.whenReady.then(() => Module);
+  }).then(function (module) {
     let answer;
     try {
-      answer = Module.boundary.answerHere(name, args, bytes);
+      mapCall = id;
+      answer = module.boundary.answerHere(name, args, bytes);
     } catch (error) {
       answer = {refusal: {message: String(error && error.message ? error.message : error)}};
     }
     self.postMessage({id: id, answer: answer});
+  }, function (error) {
+    self.postMessage({id: id, answer: {refusal: {message: 'the map could not be loaded: ' + String(error)}}});
   });
 });

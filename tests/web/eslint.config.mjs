@@ -32,7 +32,8 @@ export default [
   },
   {
     files: ['src/page/work.js'],
-    languageOptions: {globals: {...globals.worker, ...GLUE}},
+    // CuchillaMap: the map module's factory (cuchilla-map.js), loaded there on demand.
+    languageOptions: {globals: {...globals.worker, ...GLUE, CuchillaMap: 'readonly'}},
   },
   {
     files: ['tests/web/*.mjs', 'tests/web/unit/*.mjs'],

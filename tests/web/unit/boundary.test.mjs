@@ -72,6 +72,13 @@ test('a call that does not match its declaration throws, and asks the program no
     ['photos.live', {width: 1, height: 1, test: {}}, null, /bytes are missing/],
     ['photos.live', {width: 1, height: 1, test: {}}, [1, 2, 3, 4], /bytes are missing/],
     ['run.state', {}, picture, /takes no bytes/],
+    ['map.add', {width: 1, height: 1, row: 0, position: 0, knife: 0, reference: false}, picture,
+     /rotation is not a number/],
+    ['map.add', {width: 1, height: 1, position: 0, knife: 0, rotation: 0, reference: false}, picture,
+     /row is not a number/],
+    ['map.add', {width: 1, height: 1, row: 0, position: 0, knife: 0, rotation: 0, reference: false}, null,
+     /bytes are missing/],
+    ['map.map', {}, null, /test is not a object/],
   ];
   for (const [name, args, bytes, fault] of cases) {
     assert.throws(() => boundary.answerHere(name, args, bytes), fault, `${name} ${JSON.stringify(args)}`);
