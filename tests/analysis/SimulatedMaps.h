@@ -160,13 +160,14 @@ inline MapRun runMap(const MapMirror& m, const MapConditions& c, std::uint32_t s
     zonal.reference = &reference;
     for (std::size_t k = 0; k < upright.size(); ++k)
       zonal.pictures.push_back({&upright[k], request.series[0].positions[k]});
-    // The zones' own analysis may want pictures the map does not (docs/photos.md): then
-    // there are no readings.
+    // The zones' own analysis may want pictures the map does not (docs/photos.md), and
+    // refuse the series or some of its zones: then there are no readings.
     try {
       for (const ZoneReading& z : analyse(zonal).zones) run.readings.push_back(z.reading);
     } catch (const AnalysisError&) {
       run.readings.clear();
     }
+    if (run.readings.size() != run.zones.edges.size()) run.readings.clear();
   }
   run.map = mapSurface(request);
   run.request = request;
