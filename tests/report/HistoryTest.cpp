@@ -7,6 +7,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "images/Images.h"
 #include "report/RunReport.h"
 #include "report/model/History.h"
 #include "support/ProgramRecord.h"
@@ -387,6 +388,27 @@ TEST(HistoryCommand, TheAstigmatismOfTestsWithAMap) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.find("astigmatism"), std::string::npos) << r.out;
   }
+}
+
+// The plot gains a fifth panel, the maps' astigmatism against the date, when a test has a
+// map: its frame's right edge (x 873, the four panels ending at 860) is drawn then only.
+TEST(HistoryPlots, TheAstigmatismHasAPanelOfItsOwnWhenATestHasAMap) {
+  const auto darkRows = [](const std::string& tests, const std::string& name) {
+    const auto file = outputPath(name);
+    const auto r = runReport("history " + tests + " --plot " + file.string());
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string bytes = slurp(file);
+    const analysis::Raster plot =
+        images::decodeImage(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), name);
+    int dark = 0;
+    for (int y = 530; y < 710; ++y) {  // the line, 0.8 pixels wide, grey over two pixels
+      const std::uint8_t* row = plot.row(y);
+      dark += std::min(row[872 * plot.channels], row[873 * plot.channels]) < 200;
+    }
+    return dark;
+  };
+  EXPECT_GT(darkRows(kMaps + "before.toml " + kMaps + "mapped.toml", "history-map.png"), 150);
+  EXPECT_EQ(darkRows(kMaps + "before.toml " + kHistory + "evening-3.toml", "history-nomap.png"), 0);
 }
 
 // The map of the worked example (docs/map.md), as `map --format json` writes it, named by a
