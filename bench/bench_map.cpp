@@ -6,6 +6,7 @@
 // to its cells, and the map from the cells' light alone.
 #include <benchmark/benchmark.h>
 
+#include "SimulatedMirrors.h"
 #include "analysis/Analysis.h"
 #include "analysis/MapSimulator.h"
 #include "analysis/SurfaceMap.h"
@@ -15,20 +16,19 @@ namespace {
 
 using namespace cuchilla::analysis;
 
+SeriesSetUp mapSetUp() {
+  SeriesSetUp s = twelveMegapixelSetUp();
+  s.sourceWidth = 0.15;
+  s.knifeLateral = 0.02;
+  return s;
+}
+
 struct Series {
-  Scene scene;
+  Scene scene = sceneOf(mapSetUp());
   std::vector<std::vector<std::uint8_t>> jpeg[2];  // the knife at 0 and at 90
   std::vector<double> positions;
   std::vector<std::uint8_t> reference;
   Series() {
-    scene.width = 4000;
-    scene.height = 3000;
-    scene.disc = {2003.4, 1497.2, 1200};
-    scene.mirrorRadius = 150;
-    scene.sourceWidth = 0.15;
-    scene.knifeLateral = 0.02;
-    scene.noise = 4;
-    scene.gradient = 0.2;
     const Trace3D trace(
         Surface3D{Surface{3000, -1, {}, {}}, 150, {{5, 20e-6}, {6, -10e-6}, {8, 8e-6}}},
         Source::Moving);

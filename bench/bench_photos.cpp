@@ -5,6 +5,7 @@
 // from JPEG.
 #include <benchmark/benchmark.h>
 
+#include "SimulatedMirrors.h"
 #include "analysis/Analysis.h"
 #include "analysis/Simulator.h"
 #include "images/Images.h"
@@ -16,15 +17,9 @@ using namespace cuchilla::analysis;
 struct Twelve {
   Optics optics{Surface{2400, -1, {}, {}}, Source::Moving};
   Zones zones{0, {53, 75, 92, 106, 118, 130, 140, 150}};
-  Scene scene;
+  Scene scene = sceneOf(twelveMegapixelSetUp());
   Raster picture, reference;
   Twelve() {
-    scene.width = 4000;
-    scene.height = 3000;
-    scene.disc = {2003.4, 1497.2, 1200};
-    scene.mirrorRadius = 150;
-    scene.noise = 4;
-    scene.gradient = 0.2;
     picture = simulate(optics, scene, 1.5);
     reference = simulate(optics, scene, 0, true);
   }

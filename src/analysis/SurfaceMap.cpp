@@ -21,6 +21,11 @@ constexpr double kDarkest = 0.08, kLightest = 0.92;
 // Zernike terms hold the truth 95 % of the time over simulated series (noise, uneven
 // light, JPEG; tests/analysis/MapAccuracyTest.cpp): what the two parts modelled miss.
 constexpr double kWidening = 1.3;
+// And the astigmatism's (magnitude and axis) by a factor of its own: the 1.3 holds the truth
+// for 98 % of all the terms but for about 95 % of Z5 and Z6 alone, and the astigmatism is
+// stated to hold it at least 95 % of the time (the uncertainty itself is an estimate from
+// 40 draws); measured over 160 simulated mirrors (scripts/map-table.sh, docs/map.md).
+constexpr double kAstigmatismWidening = 1.15;
 
 double median(std::vector<double> v) {
   if (v.empty()) return kNaN;
@@ -572,6 +577,28 @@ double astigmatismAxis(double z5, double z6) {
   return axis >= 180 ? axis - 180 : axis;
 }
 
+AstigmatismUncertainty astigmatismUncertainty(double z5, double z6, double c55, double c56,
+                                              double c66) {
+  // The error across the magnitude's direction adds to the magnitude too (the estimate's
+  // length is biased away from 0 by about that variance over twice the length), as much as
+  // the one along it where the magnitude is near 0; and the axis is not known at all where
+  // the magnitude is within twice the largest standard deviation of its noise.
+  const double n = std::hypot(z5, z6);
+  const double r5 = n > 0 ? z5 / n : 1, r6 = n > 0 ? z6 / n : 0;
+  const double along = std::max(0.0, c55 * r5 * r5 + 2 * c56 * r5 * r6 + c66 * r6 * r6);
+  const double across = std::max(0.0, c55 * r6 * r6 - 2 * c56 * r5 * r6 + c66 * r5 * r5);
+  const double largest =
+      0.5 * (c55 + c66) + std::sqrt(0.25 * (c55 - c66) * (c55 - c66) + c56 * c56);
+  AstigmatismUncertainty u;
+  const double variance = along + (across > 0 ? 4 * across * across / (across + n * n) : 0);
+  u.nm = kAstigmatismWidening * astigmatismOf(std::sqrt(variance), 0);
+  const double known = n * n - 4 * largest;
+  u.axisDegrees = known > 0
+                      ? std::min(45.0, kAstigmatismWidening * 90 / kPi * std::sqrt(across / known))
+                      : 45.0;  // +-90 degrees: any axis
+  return u;
+}
+
 SurfaceMap mapSurface(const MapRequest& request) {
   if (!request.grid) throw MapError("no cells");
   const CellGrid& grid = *request.grid;
@@ -678,16 +705,24 @@ SurfaceMap mapSurface(const MapRequest& request) {
   out.pvUncertainty = uncertainty([](const Figures& f) { return f.pv; }, out.pv);
   out.rmsUncertainty = uncertainty([](const Figures& f) { return f.rms; }, out.rms);
   out.strehlUncertainty = uncertainty([](const Figures& f) { return f.strehl; }, out.strehl);
-  out.astigmatismUncertainty =
-      uncertainty([](const Figures& f) { return f.astigmatism; }, out.astigmatism);
-  out.axisUncertainty = uncertainty(
-      [&](const Figures& f) {
-        double d = f.axis - out.axisDegrees;  // the nearest turn of the axis, within 90
-        while (d > 90) d -= 180;
-        while (d < -90) d += 180;
-        return out.axisDegrees + d;
-      },
-      out.axisDegrees);
+  // The astigmatism's from the covariance of Z5 and Z6 over the draws, with the cells' size's
+  // part (a third of the coarser map's difference) as one more error of both.
+  double c55 = 0, c56 = 0, c66 = 0;
+  for (const Figures& f : drawn) {
+    const double d5 = f.zernike[5] - out.zernike[5], d6 = f.zernike[6] - out.zernike[6];
+    c55 += d5 * d5, c56 += d5 * d6, c66 += d6 * d6;
+  }
+  const double dof = drawn.size() > 1 ? static_cast<double>(drawn.size() - 1) : 1;
+  c55 /= dof, c56 /= dof, c66 /= dof;
+  if (hasCoarse) {
+    const double d5 = (coarseFigures.zernike[5] - out.zernike[5]) / 3;
+    const double d6 = (coarseFigures.zernike[6] - out.zernike[6]) / 3;
+    c55 += d5 * d5, c56 += d5 * d6, c66 += d6 * d6;
+  }
+  const AstigmatismUncertainty ua =
+      astigmatismUncertainty(out.zernike[5], out.zernike[6], c55, c56, c66);
+  out.astigmatismUncertainty = ua.nm;
+  out.axisUncertainty = ua.axisDegrees;
   out.zernikeUncertainty.assign(kMaxNoll + 1, 0);
   for (int t = 5; t <= kMaxNoll; ++t)
     out.zernikeUncertainty[t] =

@@ -140,4 +140,14 @@ AstigmatismParts splitAstigmatism(const Astigmatism& upright, const Astigmatism&
 double astigmatismOf(double z5, double z6);
 double astigmatismAxis(double z5, double z6);
 
+// The standard uncertainties of the astigmatism's magnitude (wavefront P-V) and axis
+// (degrees) from the surface's Z5, Z6 and their covariance (c55, c56, c66): the magnitude
+// and the axis are not linear in Z5, Z6, and the linear propagation alone falls short where
+// the magnitude is not far above its noise (docs/map.md, "The uncertainty").
+struct AstigmatismUncertainty {
+  double nm = 0, axisDegrees = 0;
+};
+AstigmatismUncertainty astigmatismUncertainty(double z5, double z6, double c55, double c56,
+                                              double c66);
+
 }  // namespace cuchilla::analysis

@@ -11,20 +11,9 @@ namespace {
 
 // A 200 mm f/5 paraboloid, three zones, small pictures.
 struct Small {
-  SimulatedMirror mirror;
-  Optics optics{Surface{2000, -1, {}, {}}, Source::Moving};
-  Scene scene;
-  Small() {
-    mirror.diameter = 200;
-    mirror.R = 2000;
-    mirror.surface = Surface{2000, -1, {}, {}};
-    mirror.zones = Zones{0, {40, 70, 100}};
-    mirror.readings = optics.readings(mirror.zones);
-    scene.width = 320;
-    scene.height = 260;
-    scene.disc = {161.3, 128.7, 120};
-    scene.knifeLateral = 0.01;
-  }
+  SimulatedMirror mirror = smallMirror();
+  Optics optics{mirror.surface, mirror.source};
+  Scene scene = sceneOf(smallSetUp());
   AnalysisRequest request(std::vector<Raster>& pictures, const std::vector<double>& positions,
                           Raster* reference) {
     for (double p : positions) pictures.push_back(simulate(optics, scene, p));
@@ -42,9 +31,7 @@ struct Small {
 };
 
 std::vector<double> steps(double from, double to) {
-  std::vector<double> out;
-  for (double p = from; p <= to + 1e-9; p += 0.1) out.push_back(p);
-  return out;
+  return positionsEvery(from, to, 0.1);
 }
 
 TEST(Refusals, AZoneNotReadSaysWhyAndTheOthersAreRead) {

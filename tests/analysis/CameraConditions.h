@@ -78,14 +78,14 @@ inline SimulatedSeries cameraSeries(const SimulatedMirror& m, const SeriesCondit
                                     std::mt19937& rng) {
   std::uniform_real_distribution<double> u(0, 1);
   const Optics optics(m.surface, m.source);
-  Scene scene = c.scene;
+  Scene scene = c.scene;  // the light, the slit and the camera as the conditions say
   const double radius = c.discDiameter / 2;
-  scene.height = static_cast<int>(c.discDiameter * 1.2);
-  scene.width = static_cast<int>(c.discDiameter * 1.35);
-  scene.disc = {scene.width / 2.0 + 20 * (u(rng) - 0.5), scene.height / 2.0 + 20 * (u(rng) - 0.5),
-                radius};
+  const SeriesSetUp frame = framedSetUp(c.discDiameter, m.diameter / 2, rng);
+  scene.width = frame.width;
+  scene.height = frame.height;
+  scene.disc = frame.disc;
+  scene.mirrorRadius = frame.mirrorRadius;
   if (c.cut > 0) scene.width = static_cast<int>(std::lround(scene.disc.x + (1 - c.cut) * radius));
-  scene.mirrorRadius = m.diameter / 2;
   scene.knifeLateral = 0.02 * (2 * u(rng) - 1);
   scene.gradientAngle = 2 * M_PI * u(rng);
   scene.camera.tiltAxis = M_PI * u(rng);

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "SimulatedMaps.h"
 #include "report/model/ReportReduction.h"
@@ -17,10 +18,28 @@ namespace {
 
 constexpr double kWave = 560e-6;  // mm
 
-// The table's seed: CUCHILLA_MAP_SEED to run other mirrors than the usual ones.
-std::uint32_t seed() {
+// The table's seeds: CUCHILLA_MAP_SEED to run other mirrors than the usual ones, several
+// seeds ("31 1 2 3") for as many sets of mirrors.
+std::vector<std::uint32_t> seeds() {
   const char* s = std::getenv("CUCHILLA_MAP_SEED");
-  return s ? static_cast<std::uint32_t>(std::strtoul(s, nullptr, 10)) : 31;
+  if (!s) return {31};
+  std::vector<std::uint32_t> out;
+  for (char* end = nullptr;; s = end) {
+    const unsigned long value = std::strtoul(s, &end, 10);
+    if (end == s) break;
+    out.push_back(static_cast<std::uint32_t>(value));
+  }
+  return out.empty() ? std::vector<std::uint32_t>{31} : out;
+}
+
+// The astigmatisms' range, wavefront nm: CUCHILLA_MAP_ASTIGMATISM="LEAST MOST" for mirrors
+// nearly free of it, where its magnitude is not far above its noise (20 to 200 by default).
+std::pair<double, double> astigmatismRange() {
+  const char* s = std::getenv("CUCHILLA_MAP_ASTIGMATISM");
+  if (!s) return {20, 200};
+  char* end = nullptr;
+  const double least = std::strtod(s, &end);
+  return {least, std::strtod(end, nullptr)};
 }
 
 int mirrorCount(int fallback) {
@@ -88,13 +107,16 @@ double profileDifference(const MapMirror& m, const MapRun& run, bool truth = fal
 }
 
 TEST(MapAccuracy, RandomMirrorsAreMappedWithinAFortiethOfAWave) {
-  std::mt19937 rng(seed());
-  const int mirrors = mirrorCount(3);
-  int terms = 0, covered = 0, figures = 0, figuresCovered = 0, reduced = 0;
+  const std::vector<std::uint32_t> sets = seeds();
+  const int perSet = mirrorCount(3), mirrors = perSet * static_cast<int>(sets.size());
+  int terms = 0, covered = 0, figures = 0, figuresCovered = 0, axesCovered = 0, reduced = 0;
   double worstRms = 0, worstAstigmatism = 0, worstAxis = 0, sumRatio = 0, worstProfile = 0,
-         worstTruthProfile = 0;
+         worstTruthProfile = 0, astigmatismRatio = 0, axisRatio = 0;
+  const auto range = astigmatismRange();
+  std::mt19937 rng;
   for (int k = 0; k < mirrors; ++k) {
-    const MapMirror m = randomMapMirror(rng);
+    if (k % perSet == 0) rng.seed(sets[k / perSet]);
+    const MapMirror m = randomMapMirror(rng, range.first, range.second);
     MapConditions conditions;
     conditions.zones = 8;
     const MapRun run = runMap(m, conditions, static_cast<std::uint32_t>(rng()));
@@ -110,12 +132,16 @@ TEST(MapAccuracy, RandomMirrorsAreMappedWithinAFortiethOfAWave) {
     const double z5 = run.truthZernike[5], z6 = run.truthZernike[6];
     const double astigmatism = astigmatismOf(z5, z6);
     const double error = std::abs(map.astigmatism - astigmatism);
-    worstAstigmatism = std::max(worstAstigmatism, error / astigmatism);
     EXPECT_LE(error, std::max(0.1 * astigmatism, 5e-6));
+    // The magnitude is asked within 10 %, the axis within 5 degrees, from 20 nm.
+    const bool asked = astigmatism >= 20e-6;
+    if (asked) worstAstigmatism = std::max(worstAstigmatism, error / astigmatism);
     double axisError = std::abs(map.axisDegrees - astigmatismAxis(z5, z6));
     axisError = std::min(axisError, 180 - axisError);
-    worstAxis = std::max(worstAxis, axisError);
-    EXPECT_LE(axisError, 5);
+    if (asked) {
+      worstAxis = std::max(worstAxis, axisError);
+      EXPECT_LE(axisError, 5);
+    }
     // The symmetric part beside the zone reduction of the same pictures (8 zones): as far
     // from it as the truth's symmetric part is, what is left being the reduction's own.
     const double profile = run.readings.empty() ? 0 : profileDifference(m, run);
@@ -139,22 +165,40 @@ TEST(MapAccuracy, RandomMirrorsAreMappedWithinAFortiethOfAWave) {
           "mirror %d: D %.0f f/%.1f %s, 1/%.0f wave, astigmatism %.1f nm (error %.2f, u %.2f)\n", k,
           m.diameter, m.R / (2 * m.diameter), m.source == Source::Fixed ? "fixed" : "moving",
           1 / rmsWaves, astigmatism * 1e6, error * 1e6, map.astigmatismUncertainty * 1e6);
+      std::printf(
+          "astigmatism %d: truth %.4f at %.4f, map %.4f at %.4f, u %.4f and %.4f; Z5 %.4f (truth "
+          "%.4f) u %.4f, Z6 %.4f (truth %.4f) u %.4f\n",
+          k, astigmatism * 1e6, astigmatismAxis(z5, z6), map.astigmatism * 1e6, map.axisDegrees,
+          map.astigmatismUncertainty * 1e6, map.axisUncertainty, map.zernike[5] * 1e6, z5 * 1e6,
+          map.zernikeUncertainty[5] * 1e6, map.zernike[6] * 1e6, z6 * 1e6,
+          map.zernikeUncertainty[6] * 1e6);
       for (int t = 5; t <= 16; ++t)
         std::printf("   Z%d %.3f (truth %.3f) u %.3f\n", t, map.zernike[t] * 1e6,
                     run.truthZernike[t] * 1e6, map.zernikeUncertainty[t] * 1e6);
     }
     ++figures;
     figuresCovered += error <= 2 * map.astigmatismUncertainty;
+    axesCovered += axisError <= 2 * map.axisUncertainty;
+    astigmatismRatio += error / map.astigmatismUncertainty;
+    axisRatio += axisError / map.axisUncertainty;
   }
   std::printf(
       "%d mirrors: worst map difference 1/%.0f wave RMS (wavefront), astigmatism within %.1f %% "
       "and %.2f degrees; Zernike terms within 2 u: %.1f %% (mean |error| / u %.2f), "
-      "astigmatism within 2 u: %.0f %%; the symmetric part within %.2f nm RMS of the zone "
-      "reduction (the truth's within %.2f nm; %d mirrors reduced)\n",
+      "astigmatism within 2 u: %.1f %% (mean |error| / u %.2f), its axis %.1f %% (%.2f); the "
+      "symmetric part within %.2f nm RMS of the zone reduction (the truth's within %.2f nm; %d "
+      "mirrors reduced)\n",
       mirrors, 1 / worstRms, 100 * worstAstigmatism, worstAxis, 100.0 * covered / terms,
-      sumRatio / terms, 100.0 * figuresCovered / figures, worstProfile * 1e6,
+      sumRatio / terms, 100.0 * figuresCovered / figures, astigmatismRatio / figures,
+      100.0 * axesCovered / figures, axisRatio / figures, worstProfile * 1e6,
       worstTruthProfile * 1e6, reduced);
   EXPECT_GE(covered, 0.95 * terms);
+  // The astigmatism's coverage is one figure a mirror: measured over a hundred mirrors and
+  // more (40 give it within a few per cent), not by the sample of a few.
+  if (mirrors >= 100) {
+    EXPECT_GE(figuresCovered, 0.95 * figures);
+    EXPECT_GE(axesCovered, 0.95 * figures);
+  }
 }
 
 TEST(MapAccuracy, APerfectParaboloidMapsWithinAHundredthOfAWave) {

@@ -14,35 +14,31 @@ namespace {
 
 using Flag = PictureCheck::Flag;
 
-// A 200 mm f/5 paraboloid, three zones, small noisy pictures from 0 to 2.5 mm.
-struct Series {
-  Optics optics{Surface{2000, -1, {}, {}}, Source::Moving};
-  Scene scene;
-  std::vector<Raster> pictures;
-  std::vector<double> positions;
-  Raster reference;
+// A 200 mm f/5 paraboloid, three zones, small noisy pictures from 0 to 2.5 mm, each picture
+// drawn with its number (from 1) as its noise's seed, the reference with the last one's.
+SeriesSetUp noisySetUp() {
+  SeriesSetUp s = smallSetUp();
+  s.noise = 1;
+  return s;
+}
+
+struct Series : SimulatedSeries {
+  SimulatedMirror mirror = smallMirror();
+  Optics optics{mirror.surface, mirror.source};
+  Scene scene = sceneOf(noisySetUp());
   Series() {
-    scene.width = 320;
-    scene.height = 260;
-    scene.disc = {161.3, 128.7, 120};
-    scene.knifeLateral = 0.01;
-    scene.noise = 1;
-    for (double p = 0; p <= 2.5 + 1e-9; p += 0.1) {
-      positions.push_back(p);
-      scene.seed = static_cast<std::uint32_t>(positions.size());
-      pictures.push_back(simulate(optics, scene, p));
-    }
-    reference = simulate(optics, scene, 0, true);
+    std::vector<double> at = positionsEvery(0, 2.5, 0.1);
+    const auto count = static_cast<std::uint32_t>(at.size());
+    std::uint32_t number = 0;
+    static_cast<SimulatedSeries&>(*this) = drawSeries(
+        scene.disc, std::move(at),
+        [&](double p, bool withdrawn) {
+          scene.seed = withdrawn ? count : ++number;
+          return simulate(optics, scene, p, withdrawn);
+        },
+        [](Raster r) { return r; });
   }
-  AnalysisRequest request() const {
-    AnalysisRequest r;
-    r.zones = Zones{0, {40, 70, 100}};
-    r.mirrorRadius = 100;
-    for (std::size_t i = 0; i < pictures.size(); ++i)
-      r.pictures.push_back({&pictures[i], positions[i]});
-    r.reference = &reference;
-    return r;
-  }
+  AnalysisRequest request() const { return requestFor(mirror, *this); }
   std::size_t at(double position) const {
     return static_cast<std::size_t>(
         std::find_if(positions.begin(), positions.end(),

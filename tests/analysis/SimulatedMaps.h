@@ -62,15 +62,16 @@ inline MapMirror mapMirror(double diameter, double focalRatio, Source source,
 }
 
 // A random mirror of the table: 150 to 400 mm at f/3.5 to f/8, either source, astigmatism
-// of 20 to 200 nm wavefront P-V at any axis, coma, trefoil and some spherical; half of them
+// of 20 to 200 nm wavefront P-V (or from `least` to `most`) at any axis, coma, trefoil and
+// some spherical; half of them
 // with zonal errors (two smooth bumps of up to 30 nm), half with a turned edge (the glass
 // falling by up to 40 nm over the outer tenth of the radius).
-inline MapMirror randomMapMirror(std::mt19937& rng) {
+inline MapMirror randomMapMirror(std::mt19937& rng, double least = 20, double most = 200) {
   std::uniform_real_distribution<double> u(0, 1);
   const double diameter = 150 + 250 * u(rng);
   const double focalRatio = 3.5 + 4.5 * u(rng);
   const Source source = u(rng) < 0.5 ? Source::Moving : Source::Fixed;
-  const double astigmatism = 20 + 180 * u(rng), axis = M_PI * u(rng);
+  const double astigmatism = least + (most - least) * u(rng), axis = M_PI * u(rng);
   const double c = astigmatism / (4 * std::sqrt(6.0));
   const auto signedUpTo = [&](double most) { return most * (2 * u(rng) - 1); };
   MapMirror m = mapMirror(diameter, focalRatio, source,
@@ -108,18 +109,16 @@ inline MapRun runMap(const MapMirror& m, const MapConditions& c, std::uint32_t s
   std::mt19937 rng(seed);
   std::uniform_real_distribution<double> u(0, 1);
   const Trace3D trace(m.truth, m.source);
-  Scene scene = framedScene(c.discDiameter, m.diameter / 2, rng);
-  scene.sourceWidth = c.sourceWidth;
-  scene.knifeLateral = c.knifeLateral;
-  scene.gradient = c.gradient;
-  scene.gradientAngle = 2 * M_PI * u(rng);
-  scene.noise = c.noise;
+  SeriesSetUp setUp = framedSetUp(c.discDiameter, m.diameter / 2, rng);
+  setUp.sourceWidth = c.sourceWidth;
+  setUp.knifeLateral = c.knifeLateral;
+  setUp.gradient = c.gradient;
+  setUp.gradientAngle = 2 * M_PI * u(rng);
+  setUp.noise = c.noise;
+  Scene scene = sceneOf(setUp);
   scene.seed = static_cast<std::uint32_t>(rng());
   const MapSimulator simulator(trace, scene);
-  const auto finish = [&](Raster r) {
-    if (c.jpegQuality <= 0) return r;
-    return images::decodeImage(images::encodeJpeg(r, c.jpegQuality), "simulated");
-  };
+  const auto finish = [&](Raster r) { return jpegFinished(std::move(r), c.jpegQuality); };
   unsigned number = 0;
   const Raster reference = finish(simulator.picture(0, 0, true, number++));
   const Disc disc = findDisc(reference);
@@ -143,7 +142,7 @@ inline MapRun runMap(const MapMirror& m, const MapConditions& c, std::uint32_t s
     MapSeries series;
     series.knifeDegrees = knife;
     series.reference = referenceLight;
-    for (double p = first; p <= last + 1e-9; p += c.step) {
+    for (double p : positionsEvery(first, last, c.step)) {
       series.positions.push_back(p);
       Raster picture = finish(simulator.picture(p, knife, false, number++));
       series.pictures.push_back(grid.measure(picture));
@@ -160,13 +159,14 @@ inline MapRun runMap(const MapMirror& m, const MapConditions& c, std::uint32_t s
     zonal.reference = &reference;
     for (std::size_t k = 0; k < upright.size(); ++k)
       zonal.pictures.push_back({&upright[k], request.series[0].positions[k]});
-    // The zones' own analysis may want pictures the map does not (docs/photos.md): then
-    // there are no readings.
+    // The zones' own analysis may want pictures the map does not (docs/photos.md), and
+    // refuse the series or some of its zones: then there are no readings.
     try {
       for (const ZoneReading& z : analyse(zonal).zones) run.readings.push_back(z.reading);
     } catch (const AnalysisError&) {
       run.readings.clear();
     }
+    if (run.readings.size() != run.zones.edges.size()) run.readings.clear();
   }
   run.map = mapSurface(request);
   run.request = request;

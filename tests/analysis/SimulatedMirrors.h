@@ -71,47 +71,132 @@ struct SimulatedSeries {
   Disc disc;
 };
 
-// Pictures every 0.1 mm from 0.3 mm before the first zone's null to 0.3 mm past the last's,
-// and a reference with the knife withdrawn.
-// A scene's frame, 1.35 by 1.2 discs of `discDiameter` pixels, the disc up to 10 pixels off
-// its centre each way (two draws of rng), on a mirror of `mirrorRadius`.
-inline Scene framedScene(double discDiameter, double mirrorRadius, std::mt19937& rng) {
-  std::uniform_real_distribution<double> u(0, 1);
+// How a simulated series is taken, the same for every test and benchmark that draws one:
+// the camera's frame, the disc in it and the mirror's radius (the test's unit), the slit's
+// width, the knife edge's offset from the axis, the lighting's gradient across the disc and
+// its direction, and the noise; the rest of the scene is Scene's own.
+struct SeriesSetUp {
+  int width = 0, height = 0;
+  Disc disc;
+  double mirrorRadius = 0;
+  double sourceWidth = Scene{}.sourceWidth, knifeLateral = 0;
+  double gradient = 0, gradientAngle = 0, noise = 0;
+};
+
+inline Scene sceneOf(const SeriesSetUp& s) {
   Scene scene;
-  scene.width = static_cast<int>(discDiameter * 1.35);
-  scene.height = static_cast<int>(discDiameter * 1.2);
-  scene.disc = {scene.width / 2.0 + 20 * (u(rng) - 0.5), scene.height / 2.0 + 20 * (u(rng) - 0.5),
-                discDiameter / 2};
-  scene.mirrorRadius = mirrorRadius;
+  scene.width = s.width;
+  scene.height = s.height;
+  scene.disc = s.disc;
+  scene.mirrorRadius = s.mirrorRadius;
+  scene.sourceWidth = s.sourceWidth;
+  scene.knifeLateral = s.knifeLateral;
+  scene.gradient = s.gradient;
+  scene.gradientAngle = s.gradientAngle;
+  scene.noise = s.noise;
   return scene;
 }
 
+// The knife's positions of a series: every `step` from `first` to `last` (the last kept
+// within rounding), each the one before plus the step, as a dial is read.
+inline std::vector<double> positionsEvery(double first, double last, double step) {
+  std::vector<double> out;
+  for (double p = first; p <= last + 1e-9; p += step) out.push_back(p);
+  return out;
+}
+
+// A series' set-up in a frame of 1.35 by 1.2 discs of `discDiameter` pixels, the disc up to
+// 10 pixels off its centre each way (two draws of rng), on a mirror of `mirrorRadius`.
+inline SeriesSetUp framedSetUp(double discDiameter, double mirrorRadius, std::mt19937& rng) {
+  std::uniform_real_distribution<double> u(0, 1);
+  SeriesSetUp s;
+  s.width = static_cast<int>(discDiameter * 1.35);
+  s.height = static_cast<int>(discDiameter * 1.2);
+  s.disc = {s.width / 2.0 + 20 * (u(rng) - 0.5), s.height / 2.0 + 20 * (u(rng) - 0.5),
+            discDiameter / 2};
+  s.mirrorRadius = mirrorRadius;
+  return s;
+}
+
+// The pictures of a series at `positions` and its reference (the knife withdrawn), each drawn
+// by draw(position, withdrawn) and finished by finish(raster) (a JPEG read back, or as drawn):
+// the reference first, then the pictures in their order, so that the draws of a random
+// engine the two share come in that order.
+template <class Draw, class Finish>
+SimulatedSeries drawSeries(const Disc& disc, std::vector<double> positions, Draw&& draw,
+                           Finish&& finish) {
+  SimulatedSeries series;
+  series.disc = disc;
+  series.reference = finish(draw(0.0, true));
+  for (double p : positions) series.pictures.push_back(finish(draw(p, false)));
+  series.positions = std::move(positions);
+  return series;
+}
+
+// A 200 mm f/5 paraboloid with a moving source and three zones, and the set-up of its small
+// pictures: 320 x 260 pixels, the disc 240 across, the knife's edge 0.01 mm off the axis.
+inline SimulatedMirror smallMirror() {
+  SimulatedMirror m;
+  m.diameter = 200;
+  m.R = 2000;
+  m.surface = Surface{2000, -1, {}, {}};
+  m.zones = Zones{0, {40, 70, 100}};
+  m.readings = Optics(m.surface, m.source).readings(m.zones);
+  return m;
+}
+
+inline SeriesSetUp smallSetUp() {
+  SeriesSetUp s;
+  s.width = 320;
+  s.height = 260;
+  s.disc = {161.3, 128.7, 120};
+  s.mirrorRadius = 100;
+  s.knifeLateral = 0.01;
+  return s;
+}
+
+// The set-up of the benchmarks' pictures of 12 megapixels: 4000 x 3000, the disc 2400 pixels
+// across a 300 mm mirror a little off the frame's centre, noise of 4 grey levels and a 20 %
+// lighting gradient.
+inline SeriesSetUp twelveMegapixelSetUp() {
+  SeriesSetUp s;
+  s.width = 4000;
+  s.height = 3000;
+  s.disc = {2003.4, 1497.2, 1200};
+  s.mirrorRadius = 150;
+  s.noise = 4;
+  s.gradient = 0.2;
+  return s;
+}
+
+// A raster as it comes back from a JPEG of `quality` (0: as drawn).
+inline Raster jpegFinished(Raster r, int quality) {
+  if (quality <= 0) return r;
+  return images::decodeImage(images::encodeJpeg(r, quality), "simulated");
+}
+
+// Pictures every 0.1 mm from 0.3 mm before the first zone's null to 0.3 mm past the last's,
+// and a reference with the knife withdrawn.
 inline SimulatedSeries simulateSeries(const SimulatedMirror& m, const PictureConditions& c,
                                       std::mt19937& rng) {
   std::uniform_real_distribution<double> u(0, 1);
   const Optics optics(m.surface, m.source);
-  Scene scene = framedScene(c.discDiameter, m.diameter / 2, rng);
-  scene.sourceWidth = 0.15;
-  scene.knifeLateral = 0.02 * (2 * u(rng) - 1);
-  scene.gradient = c.gradient;
-  scene.gradientAngle = 2 * M_PI * u(rng);
-  scene.noise = c.noise;
-  SimulatedSeries series;
-  series.disc = scene.disc;
-  auto finish = [&](Raster r) {
-    if (c.jpegQuality <= 0) return r;
-    return images::decodeImage(images::encodeJpeg(r, c.jpegQuality), "simulated");
-  };
-  scene.seed = static_cast<std::uint32_t>(rng());
-  series.reference = finish(simulate(optics, scene, 0, true));
+  SeriesSetUp setUp = framedSetUp(c.discDiameter, m.diameter / 2, rng);
+  setUp.sourceWidth = 0.15;
+  setUp.knifeLateral = 0.02 * (2 * u(rng) - 1);
+  setUp.gradient = c.gradient;
+  setUp.gradientAngle = 2 * M_PI * u(rng);
+  setUp.noise = c.noise;
+  Scene scene = sceneOf(setUp);
   const double first = *std::min_element(m.readings.begin(), m.readings.end()) - 0.3;
   const double last = *std::max_element(m.readings.begin(), m.readings.end()) + 0.3;
-  for (double p = first; p <= last + 1e-9; p += 0.1) {
-    scene.seed = static_cast<std::uint32_t>(rng());
-    series.pictures.push_back(finish(simulate(optics, scene, p)));
-    series.positions.push_back(p);
-  }
-  return series;
+  return drawSeries(
+      scene.disc, positionsEvery(first, last, 0.1),
+      [&](double p, bool withdrawn) {
+        scene.seed = static_cast<std::uint32_t>(rng());
+        return simulate(optics, scene, p, withdrawn);
+      },
+      [&](Raster r) { return jpegFinished(std::move(r), c.jpegQuality); });
 }
 
 inline AnalysisRequest requestFor(const SimulatedMirror& m, const SimulatedSeries& s) {

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 #include "SimulatedMaps.h"
+#include "analysis/NormalDraws.h"
 #include "analysis/SurfaceMap.h"
 #include "analysis/Zernike.h"
 
@@ -28,6 +30,57 @@ TEST(Astigmatism, IsTheWavefrontPeakToValleyAlongTheMostCurvedMeridian) {
     const double along = c.z5 * zernike(5, std::cos(a), std::sin(a)).value +
                          c.z6 * zernike(6, std::cos(a), std::sin(a)).value;
     EXPECT_NEAR(along, c.nm / 4, 1e-3);
+  }
+}
+
+// The astigmatism's stated uncertainties against its own Z5, Z6 drawn about the truth with a
+// known covariance (round and drawn out, at any axis): 2 u holds the true magnitude and the
+// true axis at least 95 % of the time, from a magnitude of 0 (where the estimate's length is
+// biased and its axis unknown) to many times the noise, and is no wider than the linear
+// propagation where that holds (the large magnitudes), but for the widening.
+TEST(Astigmatism, TheStatedUncertaintiesHoldTheTruthAtEveryMagnitude) {
+  const struct {
+    double sigma5, sigma6, rho;  // the standard deviations of Z5, Z6 and their correlation
+  } noises[] = {{1, 1, 0}, {0.5, 1.5, 0}, {1, 1, 0.6}};
+  NormalDraws draws(20270104);
+  std::mt19937 axes(7);
+  std::uniform_real_distribution<double> turn(0, M_PI);
+  constexpr int kDraws = 4000;
+  for (const auto& noise : noises) {
+    const double c55 = noise.sigma5 * noise.sigma5, c66 = noise.sigma6 * noise.sigma6;
+    const double c56 = noise.rho * noise.sigma5 * noise.sigma6;
+    const double largest =
+        0.5 * (c55 + c66) + std::sqrt(0.25 * (c55 - c66) * (c55 - c66) + c56 * c56);
+    for (double magnitude : {0.0, 0.5, 1.0, 2.0, 3.0, 5.0, 10.0, 100.0}) {
+      SCOPED_TRACE("noise " + std::to_string(noise.sigma5) + ", " + std::to_string(noise.sigma6) +
+                   ", " + std::to_string(noise.rho) + "; magnitude " + std::to_string(magnitude));
+      int heldMagnitude = 0, heldAxis = 0;
+      double widest = 0;
+      for (int k = 0; k < kDraws; ++k) {
+        const double phi = turn(axes);
+        const double t5 = magnitude * std::sin(phi), t6 = magnitude * std::cos(phi);
+        const double a = draws.next(), b = draws.next();
+        const double z5 = t5 + noise.sigma5 * a;
+        const double z6 =
+            t6 + noise.sigma6 * (noise.rho * a + std::sqrt(1 - noise.rho * noise.rho) * b);
+        const AstigmatismUncertainty u = astigmatismUncertainty(z5, z6, c55, c56, c66);
+        heldMagnitude += std::abs(astigmatismOf(z5, z6) - astigmatismOf(t5, t6)) <= 2 * u.nm;
+        double d = std::abs(astigmatismAxis(z5, z6) - astigmatismAxis(t5, t6));
+        d = std::min(d, 180 - d);
+        heldAxis += d <= 2 * u.axisDegrees;
+        EXPECT_LE(u.axisDegrees, 45);
+        widest = std::max(widest, u.nm / astigmatismOf(std::sqrt(largest), 0));
+      }
+      EXPECT_GE(heldMagnitude, 0.95 * kDraws);
+      if (magnitude > 0) {
+        EXPECT_GE(heldAxis, 0.95 * kDraws);
+      }
+      // Far above the noise: the linear propagation (the largest deviation, along any
+      // direction), widened by 1.15, and no more.
+      if (magnitude == 100.0) {
+        EXPECT_LE(widest, 1.15 * 1.01);
+      }
+    }
   }
 }
 

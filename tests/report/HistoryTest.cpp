@@ -7,6 +7,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "images/Images.h"
 #include "report/RunReport.h"
 #include "report/model/History.h"
 #include "support/ProgramRecord.h"
@@ -342,6 +343,145 @@ TEST(CompareCommand, EntriesCountFromOne) {
         << zero;
     EXPECT_TRUE(r.out.empty()) << zero;
   }
+}
+
+// A test that names its surface map (`map`, the JSON of `cuchilla-report map`): the history
+// shows its astigmatism in a column of its own, "-" for the tests without a map, and the
+// JSON gives it for the tests that have one; a history without maps has neither.
+const std::string kMaps = CUCHILLA_SOURCE_DIR "/tests/report/fixtures/history-maps/";
+
+// The line of the table that names `file`.
+std::string rowOf(const std::string& text, const std::string& file) {
+  const auto at = text.find(file);
+  if (at == std::string::npos) return "";
+  const auto start = text.rfind('\n', at) + 1;
+  return text.substr(start, text.find('\n', at) - start);
+}
+
+TEST(HistoryCommand, TheAstigmatismOfTestsWithAMap) {
+  const std::string before = kMaps + "before.toml", mapped = kMaps + "mapped.toml";
+  auto r = runReport("history " + mapped + " " + before);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("    astigmatism        test"), std::string::npos) << r.out;
+  EXPECT_NE(rowOf(r.out, mapped).find("48.3 nm at 121.5°  " + mapped), std::string::npos) << r.out;
+  EXPECT_NE(rowOf(r.out, before).find("    -                  " + before), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("the test's surface map"), std::string::npos) << r.out;
+  r = runReport("history " + mapped + " " + before, "LANG=es_ES.UTF-8 LANGUAGE=es LC_ALL=");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(rowOf(r.out, mapped).find("48.3 nm a 121.5°"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("astigmatismo"), std::string::npos) << r.out;
+
+  r = runReport("history " + mapped + " " + before + " --format json");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto h = nlohmann::json::parse(r.out);
+  ASSERT_EQ(h.at("tests").size(), 2u);
+  EXPECT_FALSE(h.at("tests")[0].contains("astigmatism"));
+  const auto& a = h.at("tests")[1].at("astigmatism");
+  EXPECT_DOUBLE_EQ(a.at("nm").get<double>(), 48.26);
+  EXPECT_DOUBLE_EQ(a.at("axis_deg").get<double>(), 121.5);
+  EXPECT_EQ(a.at("map"), kMaps + "map.json");
+
+  // Without a map: no column, no note, no key.
+  for (const std::string format : {"text", "json"}) {
+    r = runReport("history " + kHistory + "evening-1.toml " + before + " --format " + format);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find("astigmatism"), std::string::npos) << r.out;
+  }
+}
+
+// The plot gains a fifth panel, the maps' astigmatism against the date, when a test has a
+// map: its frame's right edge (x 873, the four panels ending at 860) is drawn then only.
+TEST(HistoryPlots, TheAstigmatismHasAPanelOfItsOwnWhenATestHasAMap) {
+  const auto darkRows = [](const std::string& tests, const std::string& name) {
+    const auto file = outputPath(name);
+    const auto r = runReport("history " + tests + " --plot " + file.string());
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string bytes = slurp(file);
+    const analysis::Raster plot =
+        images::decodeImage(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), name);
+    int dark = 0;
+    for (int y = 530; y < 710; ++y) {  // the line, 0.8 pixels wide, grey over two pixels
+      const std::uint8_t* row = plot.row(y);
+      dark += std::min(row[872 * plot.channels], row[873 * plot.channels]) < 200;
+    }
+    return dark;
+  };
+  EXPECT_GT(darkRows(kMaps + "before.toml " + kMaps + "mapped.toml", "history-map.png"), 150);
+  EXPECT_EQ(darkRows(kMaps + "before.toml " + kHistory + "evening-3.toml", "history-nomap.png"), 0);
+}
+
+// The map of the worked example (docs/map.md), as `map --format json` writes it, named by a
+// test of its mirror.
+TEST(HistoryCommand, TheMapCommandsJsonIsReadAsItIsWritten) {
+  const auto map = outputPath("example-map.json");
+  auto r = runReport("map " CUCHILLA_SOURCE_DIR "/examples/map/pictures.toml --format json");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::ofstream(map) << r.out;
+  const auto test = outputPath("example-mapped.toml");
+  std::ofstream(test) << "date = 2026-12-20\ndiameter = 200\nradius_of_curvature = 2000\n"
+                         "edges = [40, 70, 100]\nmap = \"example-map.json\"\n"
+                         "[[readings]]\nvalues = [0, 0.8, 2.5]\n";
+  r = runReport("history " + test.string());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("98.0 nm at 30.0°"), std::string::npos) << r.out;
+}
+
+TEST(HistoryCommand, AMapThatIsNotOneOfTheTestIsRefused) {
+  const struct {
+    const char* name;
+    std::string key;  // the test's map line
+    const char* map;  // the map file's text; null: none written
+    std::string message;
+  } cases[] = {
+      {"missing", "map = \"nowhere.json\"", nullptr, "nowhere.json"},
+      {"empty", "map = \"\"", nullptr, "map: must name the map's JSON file"},
+      {"number", "map = 3", nullptr, "map: must be a string"},
+      {"record", "map = \"record-map.json\"",
+       R"({"format": "cuchilla-test-record", "version": 2, "entries": []})",
+       "format: must be \"cuchilla-map\""},
+      {"version", "map = \"v2-map.json\"",
+       R"({"format": "cuchilla-map", "version": 2, "cell_mm": 5, "grid": {"nx": 40},
+          "astigmatism": {"nm": 10, "axis_deg": 3}})",
+       "version: only version 1 is read"},
+      {"syntax", "map = \"cut-map.json\"", R"({"format": "cuchilla-map", "version": 1,)",
+       "JSON: syntax error"},
+      {"no-astigmatism", "map = \"bare-map.json\"",
+       R"({"format": "cuchilla-map", "version": 1, "cell_mm": 5, "grid": {"nx": 40}})",
+       "astigmatism: missing"},
+      {"axis", "map = \"axis-map.json\"",
+       R"({"format": "cuchilla-map", "version": 1, "cell_mm": 5, "grid": {"nx": 40},
+          "astigmatism": {"nm": 10, "axis_deg": 190}})",
+       "astigmatism.axis_deg: must be from 0 to 180"},
+      {"negative", "map = \"negative-map.json\"",
+       R"({"format": "cuchilla-map", "version": 1, "cell_mm": 5, "grid": {"nx": 40},
+          "astigmatism": {"nm": -1, "axis_deg": 10}})",
+       "astigmatism.nm: must not be negative"},
+      {"cells", "map = \"cells-map.json\"",
+       R"({"format": "cuchilla-map", "version": 1, "cell_mm": 5, "grid": {"nx": 2.5},
+          "astigmatism": {"nm": 1, "axis_deg": 10}})",
+       "grid.nx: must be a whole number of cells"},
+      {"other-mirror", "map = \"small-map.json\"",
+       R"({"format": "cuchilla-map", "version": 1, "cell_mm": 5, "grid": {"nx": 30},
+          "astigmatism": {"nm": 10, "axis_deg": 3}})",
+       "small-map.json is not the map of "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string key = c.key.substr(c.key.find('"') + 1);
+    if (c.map) std::ofstream(outputPath(key.substr(0, key.find('"')))) << c.map;
+    const auto test = outputPath(std::string("refused-") + c.name + ".toml");
+    std::ofstream(test) << "date = 2026-12-20\ndiameter = 200\nradius_of_curvature = 2400\n"
+                           "edges = [40, 70, 100]\n"
+                        << c.key << "\n[[readings]]\nvalues = [0, 0.8, 2.5]\n";
+    const auto r = runReport("history " + test.string() + " " + kMaps + "before.toml");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty()) << r.out;
+  }
+  // The map of another mirror is named with both diameters.
+  const auto r = runReport("history " CUCHILLA_TEST_OUT "/report/refused-other-mirror.toml");
+  EXPECT_NE(r.err.find("a diameter of 150 mm, not 200 mm"), std::string::npos) << r.err;
 }
 
 // Notes and names come from files: history and compare print their control characters

@@ -9,6 +9,7 @@
 #include "report/cli/DrawingModule.h"
 #include "report/messages/Messages.h"
 #include "report/model/History.h"
+#include "report/readers/MapFile.h"
 #include "report/readers/Readers.h"
 #include "report/writers/HistoryWriters.h"
 
@@ -56,9 +57,17 @@ HistoryTest readOne(const std::string& name, const Options& options) {
   if (entry == 0) {
     std::vector<TestInput> tests = readTestFileEntries(path);
     return {isRecord(path) ? static_cast<int>(tests.size()) : 0,
-            reduceReport(tests.back(), options)};
+            reduceReport(tests.back(), options), std::nullopt};
   }
-  return {entry, reduceReport(readTestFile(path, entry), options)};
+  return {entry, reduceReport(readTestFile(path, entry), options), std::nullopt};
+}
+
+// The map a test names, its file relative to the test's folder.
+std::optional<MapAstigmatism> mapOf(const TestInput& test, const std::string& file) {
+  if (test.map.empty()) return std::nullopt;
+  const std::filesystem::path named(test.map);
+  return readMapAstigmatism(
+      (named.is_absolute() ? named : std::filesystem::path(file).parent_path() / named).string());
 }
 
 }  // namespace
@@ -111,8 +120,8 @@ int HistoryCommands::run(std::ostream& out, std::ostream& err) {
                                     : "missing: a test of a history needs its date "
                                       "(date = 2026-12-20T21:30:00)");
           }
-          tests.push_back(
-              {record ? static_cast<int>(i + 1) : 0, reduceReport(inputs[i], options_)});
+          tests.push_back({record ? static_cast<int>(i + 1) : 0, reduceReport(inputs[i], options_),
+                           mapOf(inputs[i], file)});
         }
       }
     } else {
@@ -130,6 +139,15 @@ int HistoryCommands::run(std::ostream& out, std::ostream& err) {
                       escapeControls(testName(*mismatch->other)).c_str(),
                       escapeControls(testName(*mismatch->first)).c_str(), mismatch->otherMm,
                       mismatch->firstMm)
+        << "\n";
+    return 2;
+  }
+  if (const HistoryTest* test = mapOfAnotherMirror(tests)) {
+    err << "cuchilla-report: "
+        << formatText(tr("%s is not the map of %s: a diameter of %g mm, not %g mm"),
+                      escapeControls(test->map->file).c_str(),
+                      escapeControls(testName(*test)).c_str(), test->map->diameterMm,
+                      test->report.input.diameter / unitsPerMm(test->report.input.units))
         << "\n";
     return 2;
   }

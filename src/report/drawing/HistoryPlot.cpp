@@ -160,28 +160,37 @@ void writeHistoryPlot(const History& history, const std::string& path) {
     drawText(cr, profiles.right + 42, y, dateOf(tests[i].report.input).substr(0, 16));
   }
 
-  // The figures against the date: one small panel each.
+  // The figures against the date: one small panel each, and the astigmatism's of the tests'
+  // maps when any test has one.
   struct Figure {
     std::string name;
-    double (*value)(const Report&);
+    double (*value)(const HistoryTest&);
   };
-  const Figure figures[] = {
-      {tr("P-V (waves)"), [](const Report& r) { return 2 * r.bestParabolaSurfaceWaves; }},
-      {tr("RMS (waves)"), [](const Report& r) { return 2 * r.rmsSurfaceWaves; }},
-      {tr("Strehl"), [](const Report& r) { return r.strehl; }},
-      {"b*", [](const Report& r) { return r.bestConic.value_or(std::nan("")); }},
+  std::vector<Figure> figures{
+      {tr("P-V (waves)"),
+       [](const HistoryTest& t) { return 2 * t.report.bestParabolaSurfaceWaves; }},
+      {tr("RMS (waves)"), [](const HistoryTest& t) { return 2 * t.report.rmsSurfaceWaves; }},
+      {tr("Strehl"), [](const HistoryTest& t) { return t.report.strehl; }},
+      {"b*", [](const HistoryTest& t) { return t.report.bestConic.value_or(std::nan("")); }},
   };
+  if (anyMap(history)) {
+    figures.push_back({tr("astigmatism (nm)"),
+                       [](const HistoryTest& t) { return t.map ? t.map->nm : std::nan(""); }});
+  }
+  // Four panels 150 wide, 210 apart; five 105 wide, 172 apart (room for the numbers and the
+  // name of each beside the one before).
+  const double step = figures.size() > 4 ? 172 : 210, width = figures.size() > 4 ? 105 : 150;
   std::vector<double> times;
   for (const HistoryTest& test : tests) times.push_back(test.report.input.date->key() / 86400);
   const double t0 = times.front(), t1 = std::max(times.back(), times.front() + 1);
   for (std::size_t f = 0; f < std::size(figures); ++f) {
-    Panel panel{80 + 210 * static_cast<double>(f), 520, 80 + 210 * static_cast<double>(f) + 150,
+    Panel panel{80 + step * static_cast<double>(f), 520, 80 + step * static_cast<double>(f) + width,
                 720};
     panel.xLow = t0 - (t1 - t0) * 0.08;
     panel.xHigh = t1 + (t1 - t0) * 0.08;
     std::vector<double> xs, ys;
     for (std::size_t i = 0; i < tests.size(); ++i) {
-      const double v = figures[f].value(tests[i].report);
+      const double v = figures[f].value(tests[i]);
       if (std::isnan(v)) continue;
       xs.push_back(times[i]);
       ys.push_back(v);
@@ -189,7 +198,7 @@ void writeHistoryPlot(const History& history, const std::string& path) {
     if (ys.empty()) ys.push_back(0);
     std::vector<double> range = ys;
     if (f == 3) range.push_back(first.conic);  // b*'s panel shows the target too
-    panel.fitY(range, f == 2 ? 0.1 : 0.01);
+    panel.fitY(range, f == 2 ? 0.1 : f == 4 ? 1 : 0.01);
     if (f == 2) {
       panel.yLow = std::max(panel.yLow, 0.0);
       panel.yHigh = std::min(panel.yHigh, 1.0);
@@ -226,6 +235,9 @@ void writeHistoryPlot(const History& history, const std::string& path) {
   drawText(cr, 80, 790,
            tr("Wavefront figures about the best parabola and the best focus, against the date; "
               "b* beside the target conic (dashed)"));
+  if (figures.size() > 4)
+    drawText(cr, 80, 806,
+             tr("The astigmatism: the wavefront P-V of the maps of the tests that have one"));
   drawing.finish();
 }
 

@@ -60,6 +60,22 @@ std::optional<MirrorMismatch> differentMirror(const std::vector<HistoryTest>& te
   return std::nullopt;
 }
 
+const HistoryTest* mapOfAnotherMirror(const std::vector<HistoryTest>& tests) {
+  for (const HistoryTest& test : tests) {
+    if (!test.map) continue;
+    const double diameter = mm(test.report.input.diameter, test.report.input.units);
+    if (!(std::fabs(test.map->diameterMm - diameter) <= kSameRadiusOfCurvature * diameter))
+      return &test;
+  }
+  return nullptr;
+}
+
+bool anyMap(const History& history) {
+  for (const HistoryTest& test : history.tests)
+    if (test.map) return true;
+  return false;
+}
+
 ProfileChange compareProfiles(const Report& a, const Report& b) {
   const double scale = unitsPerMm(a.input.units) / unitsPerMm(b.input.units);  // B's to A's
   std::vector<double> radiiB;

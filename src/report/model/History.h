@@ -11,9 +11,18 @@
 
 namespace cuchilla::report {
 
+// The astigmatism of a test's surface map, as its map's JSON gives it.
+struct MapAstigmatism {
+  std::string file;        // the map's JSON
+  double nm = 0;           // wavefront P-V
+  double axisDegrees = 0;  // the meridian of the shortest radius of curvature, 0-180
+  double diameterMm = 0;   // of the mirror mapped: the map's cells across times their size
+};
+
 struct HistoryTest {
-  int entry = 0;  // the entry of a test record, 1-based; 0 for a TOML test
-  Report report;  // its input: the file, the date, the notes
+  int entry = 0;                      // the entry of a test record, 1-based; 0 for a TOML test
+  Report report;                      // its input: the file, the date, the notes
+  std::optional<MapAstigmatism> map;  // when the test names its surface map
 };
 
 struct History {
@@ -34,6 +43,11 @@ inline constexpr double kSameRadiusOfCurvature = 0.005;
 History makeHistory(std::vector<HistoryTest> tests);
 // The first pair of tests (the first test and another) that are not of one mirror.
 std::optional<MirrorMismatch> differentMirror(const std::vector<HistoryTest>& tests);
+// The first test whose map is not of its mirror: the map's diameter more than 0.5 % from the
+// test's (the map's cells cover the whole disc, so the two agree but for rounding).
+const HistoryTest* mapOfAnotherMirror(const std::vector<HistoryTest>& tests);
+// Whether any test has a map (the history then shows the astigmatism).
+bool anyMap(const History& history);
 // The first test without a date, which a history cannot place.
 const HistoryTest* undatedTest(const std::vector<HistoryTest>& tests);
 

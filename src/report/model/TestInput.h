@@ -37,6 +37,9 @@ struct TestInput {
   double yMagnification = 1;     // only the classic figure uses it (it cancels out)
   std::optional<TestDate> date;  // when the test was made, where the input says
   std::string notes;             // what was done to the mirror before it
+  // The JSON of the test's surface map (what `cuchilla-report map --format json` wrote), as
+  // the input names it: relative to the input's folder; empty for none.
+  std::string map;
 };
 
 // A problem that counts something: its English text in the singular and the plural for the

@@ -4,6 +4,7 @@
 // parse_error and out_of_range), without the parse-event callback json::parse also compiles
 // in: no reader passes one, and the web page then carries the one parser it uses.
 #include <nlohmann/json.hpp>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -19,5 +20,9 @@ inline nlohmann::json parseJson(std::string_view text) {
       .sax_parse(&builder, true);
   return result;
 }
+
+// The JSON of an input file (a test record, a map), or InputError naming `origin` and the line
+// of a syntax error.
+nlohmann::json parseJsonInput(std::string_view text, const std::string& origin);
 
 }  // namespace cuchilla::report

@@ -123,8 +123,14 @@ class RecordReader {
   std::string origin_;
 };
 
-// The JSON of a record, or InputError naming the line of a syntax error.
-json parseRecord(std::string_view text, const std::string& origin) {
+bool sameMirror(const TestInput& a, const TestInput& b) {
+  return a.diameter == b.diameter && a.radiusOfCurvature == b.radiusOfCurvature &&
+         a.conic == b.conic && a.edges == b.edges;
+}
+
+}  // namespace
+
+json parseJsonInput(std::string_view text, const std::string& origin) {
   try {
     return parseJson(text);
   } catch (const json::parse_error& error) {
@@ -136,15 +142,8 @@ json parseRecord(std::string_view text, const std::string& origin) {
   }
 }
 
-bool sameMirror(const TestInput& a, const TestInput& b) {
-  return a.diameter == b.diameter && a.radiusOfCurvature == b.radiusOfCurvature &&
-         a.conic == b.conic && a.edges == b.edges;
-}
-
-}  // namespace
-
 TestInput readRecord(std::string_view text, const std::string& origin, int entry, RecordSets sets) {
-  const json root = parseRecord(text, origin);
+  const json root = parseJsonInput(text, origin);
   const RecordReader reader(origin);
   TestInput test = reader.read(root, entry);
   if (sets == RecordSets::Entry) return test;
@@ -164,7 +163,7 @@ TestInput readRecord(std::string_view text, const std::string& origin, int entry
 }
 
 std::vector<TestInput> readRecordEntries(std::string_view text, const std::string& origin) {
-  const json root = parseRecord(text, origin);
+  const json root = parseJsonInput(text, origin);
   const RecordReader reader(origin);
   std::vector<TestInput> tests{reader.read(root, 1)};
   for (int entry = 2; entry <= static_cast<int>(root["entries"].size()); ++entry) {

@@ -46,7 +46,7 @@ class TomlReader {
         "units",         "diameter", "radius_of_curvature", "focal_length",
         "conic",         "source",   "inner_edge",          "edges",
         "wavelength_nm", "readings", "reading_uncertainty", "date",
-        "notes"};
+        "notes",         "map"};
     for (const auto& [key, node] : root_) {
       if (std::find(std::begin(known), std::end(known), key.str()) == std::end(known) &&
           std::find(extra_.begin(), extra_.end(), key.str()) == extra_.end()) {
@@ -70,6 +70,10 @@ class TomlReader {
     oneOf("source", {"moving", Source::Moving}, {"fixed", Source::Fixed}, in.source);
     if (const auto* node = root_.get("date")) in.date = date(*node);
     if (const auto* node = root_.get("notes")) in.notes = text(*node, "notes");
+    if (const auto* node = root_.get("map")) {
+      in.map = text(*node, "map");
+      if (in.map.empty()) fail(*node, "map", "must name the map's JSON file");
+    }
     in.innerEdge = optional("inner_edge", 0);
     in.wavelengthNm = optional("wavelength_nm", in.wavelengthNm);
     const auto* edges = root_.get("edges");

@@ -67,6 +67,10 @@ json testJson(const HistoryTest& test) {
             {"file", in.origin}};
   if (test.entry > 0) j["entry"] = test.entry;
   for (const char* key : {"best_parabola", "rms", "best_conic"}) j[key] = report.at(key);
+  if (test.map) {
+    j["astigmatism"] = {
+        {"nm", test.map->nm}, {"axis_deg", test.map->axisDegrees}, {"map", test.map->file}};
+  }
   return j;
 }
 
@@ -144,14 +148,33 @@ void writeHistoryText(const History& history, std::ostream& out) {
          between("%.3f", u ? u->bestConic : std::nullopt), escapeControls(testName(test)),
          escapeControls(r.input.notes)});
   }
-  printColumns(
-      rows, out,
-      {false, true, false, false, true, false, false, true, false, true, false, false, false});
+  std::vector<bool> right{false, true,  false, false, true,  false, false,
+                          true,  false, true,  false, false, false};
+  const bool maps = anyMap(history);
+  if (maps) {  // the astigmatism of each test's map, before the test's name
+    constexpr std::size_t kAt = 11;
+    rows.front().insert(rows.front().begin() + kAt, tr("astigmatism"));
+    for (std::size_t k = 0; k < history.tests.size(); ++k) {
+      const auto& map = history.tests[k].map;
+      rows[k + 1].insert(rows[k + 1].begin() + kAt,
+                         map ? formatText(tr("%s nm at %s°"), format("%.1f", map->nm).c_str(),
+                                          format("%.1f", map->axisDegrees).c_str())
+                             : "-");
+    }
+    right.insert(right.begin() + kAt, false);
+  }
+  printColumns(rows, out, right);
   if (intervals) {
     out << "\n"
         << formatText(tr("The intervals, in brackets, at %s %% confidence; none for a test of one "
                          "set without a reading uncertainty."),
                       format("%g", 100 * history.tests.front().report.options.confidence).c_str())
+        << "\n";
+  }
+  if (maps) {
+    out << (intervals ? "" : "\n")
+        << tr("The astigmatism is that of the test's surface map (wavefront P-V, and its axis "
+              "anticlockwise from +x); - for a test without one.")
         << "\n";
   }
 }
