@@ -151,6 +151,67 @@ TEST(PictureChecks, ABadPictureIsFlaggedLeftOutAndTheReadingsStay) {
   }
 }
 
+// Good series whose pictures genuinely differ from one another near a null: a fast mirror,
+// whose rim is shaded by the knife and whose contrast bends away from a straight line soon
+// past each null, and sources whose light fades at their sides. No picture is flagged and
+// every zone is read, at the model's readings.
+TEST(PictureChecks, GoodSeriesThatDifferNearTheirNullsAreUsedWhole) {
+  struct Case {
+    const char* what;
+    double focalRatio;
+    SourceShape source;
+  } cases[] = {
+      {"f/3.5, a slit", 3.5, SourceShape::Slit},
+      {"f/3.5, an LED", 3.5, SourceShape::Led},
+      {"f/5.5, an LED", 5.5, SourceShape::Led},
+      {"f/5.5, a pinhole", 5.5, SourceShape::Pinhole},
+  };
+  for (const Case& c : cases) {
+    const double diameter = 200, rim = diameter / 2;
+    const Optics optics{Surface{2 * c.focalRatio * diameter, -1, {}, {}}, Source::Moving};
+    Zones zones{0, {}};
+    for (int i = 1; i <= 5; ++i) zones.edges.push_back(rim * std::sqrt(i / 5.0));
+    const std::vector<double> model = optics.readings(zones);
+    Scene scene;
+    scene.width = 340;
+    scene.height = 290;
+    scene.disc = {171.4, 143.2, 130};
+    scene.mirrorRadius = rim;
+    scene.sourceWidth = 0.15;
+    scene.sourceShape = c.source;
+    scene.knifeLateral = 0.01;
+    scene.noise = 2;
+    scene.gradient = 0.2;
+    std::vector<Raster> pictures;
+    std::vector<double> positions;
+    const double last = *std::max_element(model.begin(), model.end()) + 0.3;
+    for (double p = *std::min_element(model.begin(), model.end()) - 0.3; p <= last; p += 0.1) {
+      scene.seed = static_cast<std::uint32_t>(pictures.size() + 1);
+      positions.push_back(p);
+      pictures.push_back(simulate(optics, scene, p));
+    }
+    const Raster reference = simulate(optics, scene, 0, true);
+    AnalysisRequest request;
+    request.zones = zones;
+    request.mirrorRadius = rim;
+    for (std::size_t i = 0; i < pictures.size(); ++i)
+      request.pictures.push_back({&pictures[i], positions[i]});
+    request.reference = &reference;
+    const Analysis a = analyse(request);
+    for (std::size_t i = 0; i < a.pictures.size(); ++i) {
+      EXPECT_EQ(a.pictures[i].flag, Flag::None)
+          << c.what << ": picture at " << positions[i] << " (value " << a.pictures[i].value
+          << ", typical " << a.pictures[i].typical << ", zone " << a.pictures[i].zone << ")";
+    }
+    EXPECT_TRUE(a.refused.empty()) << c.what << ": " << a.refused.size() << " zones refused";
+    EXPECT_EQ(a.zones.size(), zones.count()) << c.what;
+    for (const ZoneReading& r : a.zones) {
+      EXPECT_NEAR(r.reading, model[r.zone - 1], 3 * r.uncertainty + 0.002)
+          << c.what << ": zone " << r.zone;
+    }
+  }
+}
+
 TEST(PictureChecks, AKeptPictureIsFlaggedButUsed) {
   for (const bool all : {false, true}) {
     Series series;
