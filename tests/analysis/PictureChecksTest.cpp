@@ -160,17 +160,19 @@ TEST(PictureChecks, GoodSeriesThatDifferNearTheirNullsAreUsedWhole) {
     const char* what;
     double focalRatio;
     SourceShape source;
+    int zones;  // of equal area
   } cases[] = {
-      {"f/3.5, a slit", 3.5, SourceShape::Slit},
-      {"f/3.5, an LED", 3.5, SourceShape::Led},
-      {"f/5.5, an LED", 5.5, SourceShape::Led},
-      {"f/5.5, a pinhole", 5.5, SourceShape::Pinhole},
+      {"f/3.5, a slit", 3.5, SourceShape::Slit, 5},
+      {"f/3.5, a slit, 8 zones", 3.5, SourceShape::Slit, 8},
+      {"f/3.5, an LED", 3.5, SourceShape::Led, 5},
+      {"f/5.5, an LED", 5.5, SourceShape::Led, 5},
+      {"f/5.5, a pinhole", 5.5, SourceShape::Pinhole, 5},
   };
   for (const Case& c : cases) {
     const double diameter = 200, rim = diameter / 2;
     const Optics optics{Surface{2 * c.focalRatio * diameter, -1, {}, {}}, Source::Moving};
     Zones zones{0, {}};
-    for (int i = 1; i <= 5; ++i) zones.edges.push_back(rim * std::sqrt(i / 5.0));
+    for (int i = 1; i <= c.zones; ++i) zones.edges.push_back(rim * std::sqrt(double(i) / c.zones));
     const std::vector<double> model = optics.readings(zones);
     Scene scene;
     scene.width = 340;
