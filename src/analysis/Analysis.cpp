@@ -937,6 +937,10 @@ Rim rimOf(const Raster& grey, const LightTable& light, const Disc& disc, double 
     const double angle = 2 * std::numbers::pi * k / kRays;
     const double cx = std::cos(angle), cy = std::sin(angle);
     const double edgeAt = disc.edgeAlong(angle), from = std::max(0.0, edgeAt - reach);
+    // A ray the frame cuts tells nothing: the picture's border would be taken for light.
+    const double endX = disc.x + (from + (n - 1) * step) * cx;
+    const double endY = disc.y + (from + (n - 1) * step) * cy;
+    if (endX < 0 || endX > grey.width || endY < 0 || endY > grey.height) continue;
     for (int i = 0; i < n; ++i) {
       const double d = from + i * step;
       profile[i] = sampleAt(grey, light, disc.x + d * cx, disc.y + d * cy);

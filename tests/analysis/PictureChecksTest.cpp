@@ -153,20 +153,23 @@ TEST(PictureChecks, ABadPictureIsFlaggedLeftOutAndTheReadingsStay) {
 
 // Good series whose pictures genuinely differ from one another near a null: a fast mirror,
 // whose rim is shaded by the knife and whose contrast bends away from a straight line soon
-// past each null, and sources whose light fades at their sides. No picture is flagged and
-// every zone is read, at the model's readings.
+// past each null, sources whose light fades at their sides, a frame that cuts the disc
+// (the target surface given, as the report gives it, for the radii cut). No picture is
+// flagged and every zone is read, at the model's readings.
 TEST(PictureChecks, GoodSeriesThatDifferNearTheirNullsAreUsedWhole) {
   struct Case {
     const char* what;
     double focalRatio;
     SourceShape source;
-    int zones;  // of equal area
+    int zones;   // of equal area
+    double cut;  // the share of the disc's radius the frame's right edge cuts
   } cases[] = {
-      {"f/3.5, a slit", 3.5, SourceShape::Slit, 5},
-      {"f/3.5, a slit, 8 zones", 3.5, SourceShape::Slit, 8},
-      {"f/3.5, an LED", 3.5, SourceShape::Led, 5},
-      {"f/5.5, an LED", 5.5, SourceShape::Led, 5},
-      {"f/5.5, a pinhole", 5.5, SourceShape::Pinhole, 5},
+      {"f/3.5, a slit", 3.5, SourceShape::Slit, 5, 0},
+      {"f/3.5, a slit, 8 zones", 3.5, SourceShape::Slit, 8, 0},
+      {"f/3.5, an LED", 3.5, SourceShape::Led, 5, 0},
+      {"f/5.5, an LED", 5.5, SourceShape::Led, 5, 0},
+      {"f/5.5, a pinhole", 5.5, SourceShape::Pinhole, 5, 0},
+      {"f/5.5, the frame cutting 10 % of the radius", 5.5, SourceShape::Slit, 5, 0.1},
   };
   for (const Case& c : cases) {
     const double diameter = 200, rim = diameter / 2;
@@ -175,9 +178,10 @@ TEST(PictureChecks, GoodSeriesThatDifferNearTheirNullsAreUsedWhole) {
     for (int i = 1; i <= c.zones; ++i) zones.edges.push_back(rim * std::sqrt(double(i) / c.zones));
     const std::vector<double> model = optics.readings(zones);
     Scene scene;
-    scene.width = 340;
     scene.height = 290;
     scene.disc = {171.4, 143.2, 130};
+    scene.width =
+        c.cut > 0 ? static_cast<int>(scene.disc.x + (1 - c.cut) * scene.disc.radius) : 340;
     scene.mirrorRadius = rim;
     scene.sourceWidth = 0.15;
     scene.sourceShape = c.source;
@@ -199,6 +203,7 @@ TEST(PictureChecks, GoodSeriesThatDifferNearTheirNullsAreUsedWhole) {
     for (std::size_t i = 0; i < pictures.size(); ++i)
       request.pictures.push_back({&pictures[i], positions[i]});
     request.reference = &reference;
+    request.target = &optics;
     const Analysis a = analyse(request);
     for (std::size_t i = 0; i < a.pictures.size(); ++i) {
       EXPECT_EQ(a.pictures[i].flag, Flag::None)
