@@ -99,6 +99,14 @@ TEST(PictureChecks, ABadPictureIsFlaggedLeftOutAndTheReadingsStay) {
          return simulate(s.optics, scene, p);
        },
        {Flag::Blurred, Flag::OffLine}},
+      {"blurred, its rim lit",
+       0.2,
+       [](const Series& s, double p) {
+         Scene scene = s.scene;
+         scene.camera.blur = 3;
+         return simulate(s.optics, scene, p);
+       },
+       {Flag::Blurred}},
       {"unrelated: the disc elsewhere",
        1.8,
        [](const Series& s, double p) {
