@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <random>
 
+#include "CameraConditions.h"
 #include "SimulatedMirrors.h"
 
 namespace cuchilla::analysis {
@@ -224,6 +225,31 @@ TEST(PictureChecks, GoodSeriesThatDifferNearTheirNullsAreUsedWhole) {
       EXPECT_NEAR(r.reading, model[r.zone - 1], 3 * r.uncertainty + 0.002)
           << c.what << ": zone " << r.zone;
     }
+  }
+}
+
+// Random fast mirrors (their zonal errors shade the rim past the last null, its light
+// falling slowly inside and fast at the edge: no blur), drawn as the camera table draws
+// them on a small disc: no picture flagged, every zone read.
+TEST(PictureChecks, FastRandomMirrorsAreUsedWhole) {
+  SeriesConditions conditions;
+  conditions.focalRatio = 3.5;
+  conditions.discDiameter = 260;
+  for (const std::uint32_t seed : {2028u, 2030u}) {
+    std::mt19937 rng(seed);
+    const SimulatedMirror m = conditionMirror(conditions, rng);
+    const SimulatedSeries s = cameraSeries(m, conditions, rng);
+    AnalysisRequest request = requestFor(m, s);
+    const Optics target(Surface{m.R, -1, {}, {}}, m.source);
+    request.target = &target;
+    const Analysis a = analyse(request);
+    for (std::size_t i = 0; i < a.pictures.size(); ++i) {
+      EXPECT_EQ(a.pictures[i].flag, Flag::None)
+          << "mirror " << seed << ": picture at " << s.positions[i] << " (value "
+          << a.pictures[i].value << ", typical " << a.pictures[i].typical << ")";
+    }
+    EXPECT_TRUE(a.refused.empty()) << "mirror " << seed;
+    EXPECT_EQ(a.zones.size(), m.readings.size()) << "mirror " << seed;
   }
 }
 
