@@ -890,9 +890,12 @@ double median(std::vector<double> values) {
 // A picture's dark ground further than this from the others' (light, on the grey levels'
 // scale) is not a picture of the disc.
 constexpr double kGroundDeparture = 24;
-// A disc found in a picture further than this from the pictures' (its centre's distance
-// and its radius' difference added, pixels, or that share of the radius).
-constexpr double kDiscMoved = 3, kDiscMovedShare = 0.15;
+// A picture's light reaching further than this past the pictures' disc (pixels, or that
+// share of the radius): its disc moved or grown.
+constexpr double kDiscMoved = 3, kDiscMovedShare = 0.05;
+// The disc's light above its ground, in standard deviations of the series' dark ground, a
+// picture needs for its rim to be measured.
+constexpr double kRimContrast = 6;
 // A picture whose light is under this share of the others' (or over its reciprocal).
 constexpr double kExposureShare = 0.6;
 // A dark ground scattering more than this many times the others' and this many grey levels
@@ -903,6 +906,98 @@ constexpr double kBlurRatio = 2, kBlurExcess = 1;
 // A contrast off the line through the other pictures by more than max(this, that many of
 // its uncertainties).
 constexpr double kOffLine = 0.01, kOffLineSigmas = 6;
+
+// A picture's rim seen along rays across the series' disc: how far its light reaches past
+// that disc's edge (a disc moved or grown reaches further; the knife's shadow only darkens
+// the inside, so it never does), and how wide its edge is where the rim is fully and evenly
+// lit up to the series' edge (where the knife's shadow shades the rim, the fall of light
+// there is the shadow's, not the camera's sharpness). Each -1 where too few rays show it.
+struct Rim {
+  double reach = -1;  // pixels past the series' edge: the 95th percentile over the lit rays
+  double edge = -1;   // pixels from 3/4 to 1/4 of the light: the median over the even rays
+};
+
+Rim rimOf(const Raster& grey, const LightTable& light, const Disc& disc, double ground,
+          double fullLight) {
+  constexpr int kRays = 360;
+  // The rays' length either side of the edge; the window inside and outside the rim whose
+  // light the edge falls between (pixels from the rim).
+  const double reach = 0.3 * disc.radius;
+  constexpr double kNear = 8, kFar = 16;
+  // A ray's edge is the disc's only where its light falls this near the series' edge
+  // (pixels): further in, it is a shadow's (a fast mirror's rim shaded by the knife).
+  constexpr double kOnEdge = 1.5;
+  // How unlike its two halves a fall may be (a share of its width, and a quarter pixel).
+  constexpr double kAsymmetry = 0.25;
+  const double half = ground + 0.5 * fullLight;
+  const double step = std::max(0.25, 2 * reach / 256);
+  const int n = static_cast<int>(2 * reach / step) + 1;
+  std::vector<double> reaches, edges, profile(n);
+  for (int k = 0; k < kRays; ++k) {
+    const double angle = 2 * std::numbers::pi * k / kRays;
+    const double cx = std::cos(angle), cy = std::sin(angle);
+    const double edgeAt = disc.edgeAlong(angle), from = std::max(0.0, edgeAt - reach);
+    // A ray the frame cuts tells nothing: the picture's border would be taken for light.
+    const double endX = disc.x + (from + (n - 1) * step) * cx;
+    const double endY = disc.y + (from + (n - 1) * step) * cy;
+    if (endX < 0 || endX > grey.width || endY < 0 || endY > grey.height) continue;
+    for (int i = 0; i < n; ++i) {
+      const double d = from + i * step;
+      profile[i] = sampleAt(grey, light, disc.x + d * cx, disc.y + d * cy);
+    }
+    // The outermost light above half the disc's, walking in from outside.
+    int lit = n - 1;
+    while (lit >= 0 && profile[lit] < half) --lit;
+    if (lit < 0) continue;  // a ray in the knife's shadow
+    double rim = from + (n - 1) * step;
+    if (lit < n - 1) {
+      rim = from + (lit + (profile[lit] - half) / (profile[lit] - profile[lit + 1])) * step;
+    }
+    reaches.push_back(rim - edgeAt);
+    // The edge's width where the light inside the rim is the disc's full light, flat.
+    const auto mean = [&](double a, double b) {
+      const int i0 = static_cast<int>(std::ceil((a - from) / step));
+      const int i1 = static_cast<int>(std::floor((b - from) / step));
+      if (i0 < 0 || i1 >= n || i1 < i0) return std::nan("");
+      return std::accumulate(profile.begin() + i0, profile.begin() + i1 + 1, 0.0) / (i1 - i0 + 1);
+    };
+    const double inner = mean(rim - kFar, rim - kNear), outer = mean(rim + kNear, rim + kFar);
+    const double deep = mean(rim - kFar, rim - (kFar + kNear) / 2);
+    const double shallow = mean(rim - (kFar + kNear) / 2, rim - kNear);
+    if (std::abs(rim - edgeAt) > kOnEdge || !(inner - ground > 0.75 * fullLight) ||
+        !(std::abs(deep - shallow) < 0.1 * fullLight) || !std::isfinite(outer)) {
+      continue;
+    }
+    const auto lastFall = [&](double level) {
+      double at = -1;
+      const int i0 = std::max(1, static_cast<int>((rim - kFar - from) / step));
+      const int i1 = std::min(n - 1, static_cast<int>((rim + kFar - from) / step));
+      for (int i = i0; i <= i1; ++i) {
+        if (profile[i - 1] >= level && profile[i] < level) {
+          at = i - 1 + (profile[i - 1] - level) / (profile[i - 1] - profile[i]);
+        }
+      }
+      return at;
+    };
+    const double high = lastFall(outer + 0.75 * (inner - outer));
+    const double mid = lastFall(outer + 0.5 * (inner - outer));
+    const double low = lastFall(outer + 0.25 * (inner - outer));
+    // A blurred step falls alike either side of its middle; a shade that dims the light
+    // before the edge falls slowly above it and fast below.
+    if (high >= 0 && mid >= high && low >= mid &&
+        std::abs((mid - high) - (low - mid)) * step <= kAsymmetry * (low - high) * step + 0.25) {
+      edges.push_back((low - high) * step);
+    }
+  }
+  Rim out;
+  if (reaches.size() >= kRays / 8) {
+    const auto at = reaches.begin() + static_cast<std::ptrdiff_t>(0.95 * (reaches.size() - 1));
+    std::nth_element(reaches.begin(), at, reaches.end());
+    out.reach = *at;
+  }
+  if (edges.size() >= kRays / 8) out.edge = median(edges);
+  return out;
+}
 
 // A picture's exposure against the others': the median over the zones of its windows'
 // summed fractions where neither is all dark or all light (which the knife's position
@@ -1032,6 +1127,7 @@ Analysis analyse(const AnalysisRequest& request) {
   std::vector<double> grounds(n, 0), spreads(n, 0), edges(n, -1), moved(n, 0);
   std::vector<Exposure> exposures(n);
   {
+    const LightTable table = lightTable(result.tone);
     Raster holder;
     for (std::size_t i = 0; i < n; ++i) {
       const Raster* g = greyAt(i, holder);
@@ -1049,14 +1145,9 @@ Analysis analyse(const AnalysisRequest& request) {
       FullLight own(result.disc);
       own.add(*g);
       exposures[i].light = own.level(result.tone);
-      try {
-        const Disc own = findDisc(*g, static_cast<int>(i), result.tone);
-        edges[i] = own.edge;
-        moved[i] = std::hypot(own.x - result.disc.x, own.y - result.disc.y) +
-                   std::abs(own.radius - result.disc.radius);
-      } catch (const AnalysisError&) {
-        // A picture whose edge is mostly in shadow tells nothing of its sharpness.
-      }
+      const Rim rim = rimOf(*g, table, result.disc, grounds[i], exposures[i].light);
+      edges[i] = rim.edge;
+      moved[i] = std::max(0.0, rim.reach);
     }
   }
   // Fewer than two pictures of the size the first (or the reference) sets: the sizes, not
@@ -1082,6 +1173,14 @@ Analysis analyse(const AnalysisRequest& request) {
           std::abs(grounds[i] - ground) > kGroundDeparture) {
         flag(i, Flag::NoDisc, grounds[i], ground);
       }
+    }
+  }
+  {
+    // A picture mostly in the knife's shadow, its light within a few times the series'
+    // noise, tells nothing of its disc's place or sharpness.
+    const double noise = std::max(1.0, others([&](std::size_t i) { return spreads[i]; }));
+    for (std::size_t i = 0; i < n; ++i) {
+      if (exposures[i].light < kRimContrast * noise) edges[i] = -1, moved[i] = 0;
     }
   }
   for (std::size_t i = 0; i < n; ++i) {
@@ -1122,23 +1221,37 @@ Analysis analyse(const AnalysisRequest& request) {
 
   std::vector<double> positions;
   for (const PictureInput& p : request.pictures) positions.push_back(p.position);
-  // The balances the fits see: a picture left out counts for nothing.
+  // The balances the fits see: a picture left out counts for nothing, and one left out of a
+  // zone nothing in that zone.
+  const std::size_t zoneCount = request.zones.count();
+  std::vector<std::vector<char>> leftOut(n, std::vector<char>(zoneCount, 0));
+  const auto isKept = [&](std::size_t i) {
+    return request.keepAll || std::find(request.kept.begin(), request.kept.end(),
+                                        static_cast<int>(i)) != request.kept.end();
+  };
   const auto usable = [&] {
     std::vector<std::vector<Balance>> out = result.balances;
     for (std::size_t i = 0; i < n; ++i) {
-      if (!result.pictures[i].used) {
-        for (Balance& b : out[i]) b.counts = b.linear = false;
+      for (std::size_t z = 0; z < zoneCount; ++z) {
+        if (!result.pictures[i].used || (leftOut[i][z] && !isKept(i))) {
+          out[i][z].counts = out[i][z].linear = false;
+        }
       }
     }
     return out;
   };
-  // Each picture of a zone's fit against the line through the others: the one furthest
-  // off is left out and the lines fitted again, until every picture lies on them.
-  for (std::size_t round = 0; round < n / 3; ++round) {
+  // Each picture of a zone's fit against the line through the others, the one furthest off
+  // first, until every picture lies on the lines. One among the pictures the zone's reading
+  // was fitted on, off the line they make, is a bad picture: flagged, it leaves every
+  // zone. One beyond them is where the zone's contrast bends away from a straight line (as
+  // it does soon on a fast mirror, or with a wide source): it leaves that zone alone.
+  std::size_t flagged = 0, zonesLeft = 0;
+  while (flagged < n / 3 && zonesLeft < n * zoneCount / 3) {
     const auto balances = usable();
     double worst = 1;
     int worstPicture = -1, worstZone = 0;
-    for (std::size_t z = 0; z < request.zones.count(); ++z) {
+    bool worstFitted = false;
+    for (std::size_t z = 0; z < zoneCount; ++z) {
       ZoneReading reading;
       try {
         reading = nullOf(z, balances, positions);
@@ -1149,7 +1262,9 @@ Analysis analyse(const AnalysisRequest& request) {
       // up to kFittedPerSide a side: a picture whose position was misread is among them.
       std::vector<int> near[2];
       for (std::size_t i = 0; i < n; ++i) {
-        if (balances[i][z].linear) near[positions[i] > reading.reading].push_back(int(i));
+        if (balances[i][z].linear && !leftOut[i][z]) {
+          near[positions[i] > reading.reading].push_back(int(i));
+        }
       }
       const auto distance = [&](int a, int b) {
         return std::abs(positions[a] - reading.reading) < std::abs(positions[b] - reading.reading);
@@ -1161,25 +1276,47 @@ Analysis analyse(const AnalysisRequest& request) {
         checked.insert(checked.end(), side.begin(), side.end());
       }
       if (checked.size() < 4) continue;
-      for (int p : checked) {
-        if (result.pictures[p].flag != Flag::None) continue;
+      const std::vector<int>& fitted = reading.picturesUsed;
+      // Picture p against the line through at least `least` others of `among`, in its
+      // allowances (-1: too few others).
+      const auto offLine = [&](int p, const std::vector<int>& among, std::size_t least) {
         std::vector<FitPoint> rest;
-        for (int q : checked) {
+        for (int q : among) {
           if (q != p) {
             rest.push_back(
                 {positions[q], balances[q][z].contrast, balances[q][z].contrastUncertainty});
           }
         }
         double a = 0, b = 0;
-        if (!lineThrough(rest, a, b)) continue;
+        if (rest.size() < least || !lineThrough(rest, a, b)) return -1.0;
         const Balance& own = balances[p][z];
-        const double off = std::abs(own.contrast - (a + b * positions[p])) /
-                           std::max(kOffLine, kOffLineSigmas * own.contrastUncertainty);
-        if (off > worst) worst = off, worstPicture = p, worstZone = static_cast<int>(z + 1);
+        return std::abs(own.contrast - (a + b * positions[p])) /
+               std::max(kOffLine, kOffLineSigmas * own.contrastUncertainty);
+      };
+      for (int p : checked) {
+        if (result.pictures[p].flag != Flag::None) continue;
+        double off = offLine(p, checked, 3);
+        const bool inFit = std::binary_search(fitted.begin(), fitted.end(), p);
+        // A picture of the fit on the line through the fit's others is not to blame for
+        // the bend of those beyond it.
+        if (inFit) {
+          const double againstFit = offLine(p, fitted, 2);
+          if (againstFit >= 0) off = std::min(off, againstFit);
+        }
+        if (off > worst) {
+          worst = off, worstPicture = p, worstZone = static_cast<int>(z + 1);
+          worstFitted = inFit;
+        }
       }
     }
     if (worstPicture < 0) break;
-    flag(static_cast<std::size_t>(worstPicture), Flag::OffLine, worst, 1, worstZone);
+    if (worstFitted) {
+      flag(static_cast<std::size_t>(worstPicture), Flag::OffLine, worst, 1, worstZone);
+      ++flagged;
+    } else {
+      leftOut[static_cast<std::size_t>(worstPicture)][static_cast<std::size_t>(worstZone - 1)] = 1;
+      ++zonesLeft;
+    }
   }
   const auto fitBalances = usable();
   for (std::size_t z = 0; z < request.zones.count(); ++z) {

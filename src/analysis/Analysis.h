@@ -117,19 +117,22 @@ struct AnalysisRequest {
 
 // What the checks of one picture found: each picture is checked against the others (its
 // dark ground, its exposure, its disc's edge, its balances against the lines fitted
-// without it), and one that does not fit is left out of the fits unless it is kept.
+// without it), and one that does not fit is left out of the fits unless it is kept. A
+// picture beyond the ones a zone is read from, off that zone's line where its contrast
+// bends, is left out of that zone alone and not flagged (ZoneReading::picturesUsed).
 struct PictureCheck {
   enum class Flag {
     None,
     OtherSize,     // `value` x `typical`: its width and height differ from the others'
     NoDisc,        // its dark ground `value` against the others' `typical`: the disc not there
-    DiscMoved,     // its own disc `value` pixels off the pictures' (of radius `typical`)
+    DiscMoved,     // its light `value` pixels past the pictures' disc (of radius `typical`)
     Noisy,         // its dark ground's scatter `value` grey levels, the others' `typical`
     UnderExposed,  // its light `value` times the others' (`typical` 1)
     OverExposed,   // the same, above
-    Blurred,       // its disc's edge `value` pixels wide, the others' `typical`
+    Blurred,       // its disc's edge `value` pixels wide where its rim is lit, the others'
+                   // `typical`
     OffLine,       // its contrast in zone `zone` `value` times its allowance off the line
-                   // through the other pictures
+                   // through the other pictures the zone is read from
   };
   Flag flag = Flag::None;
   bool used = true;  // in the fits: not flagged, or kept

@@ -51,10 +51,13 @@ struct LiveMap {
 };
 LiveMap live;
 
+// `pictures` (optional): the pictures' checks, where they were made before the refusal.
 [[noreturn]] void fail(const std::string& kind, const std::string& message, int zone = -1,
-                       int picture = -1, double from = 0, double to = 0) {
-  throw Refusal(message,
-                {{"kind", kind}, {"zone", zone}, {"picture", picture}, {"from", from}, {"to", to}});
+                       int picture = -1, double from = 0, double to = 0,
+                       const json& pictures = nullptr) {
+  json details{{"kind", kind}, {"zone", zone}, {"picture", picture}, {"from", from}, {"to", to}};
+  if (!pictures.is_null()) details["pictures"] = pictures;
+  throw Refusal(message, details);
 }
 
 // The grey picture of `rgba` (width x height pixels of 4 bytes), as toGrey makes it of the
@@ -165,8 +168,9 @@ json clear(const Request&) {
 // "photos.analyse": the readings of the pictures kept, for `test` ({"diameter",
 // "inner_edge", "edges"}): {"disc", "zones": [{"zone", "reading", "uncertainty",
 // "pictures_used"}], "balances": [picture][zone] {"left", "right", ...}, "pictures":
-// [picture] {"used", "reason"}}, as `cuchilla-report photos` finds them; `kept` (optional)
-// the pictures kept in the fits whatever their checks find.
+// [picture] {"used", "reason"}}, as `cuchilla-report photos` finds them (a zone refused, the
+// refusal carries the "pictures" as well); `kept` (optional) the pictures kept in the fits
+// whatever their checks find.
 json analyseKept(const Request& request) {
   AnalysisRequest analysis;
   analysis.zones = zonesOf(request.arguments.at("test"), analysis.mirrorRadius);
@@ -187,8 +191,14 @@ json analyseKept(const Request& request) {
                    test.value("source", "moving") == "fixed" ? Source::Fixed : Source::Moving);
     analysis.target = &*target;
   }
+  json checks;  // said with a zone's refusal too: a flagged picture may be its cause
   try {
     const Analysis result = analyse(analysis);
+    checks = json::array();
+    for (const PictureCheck& c : result.pictures) {
+      const std::string reason = cuchilla::report::pictureCheckMessage(c);
+      checks.push_back({{"used", c.used}, {"reason", reason.empty() ? json() : json(reason)}});
+    }
     if (!result.refused.empty()) throw result.refused.front();
     json zones = json::array();
     for (const ZoneReading& z : result.zones) {
@@ -199,11 +209,6 @@ json analyseKept(const Request& request) {
     }
     json balances = json::array();
     for (const auto& picture : result.balances) balances.push_back(balancesJson(picture));
-    json checks = json::array();
-    for (const PictureCheck& c : result.pictures) {
-      const std::string reason = cuchilla::report::pictureCheckMessage(c);
-      checks.push_back({{"used", c.used}, {"reason", reason.empty() ? json() : json(reason)}});
-    }
     return {{"disc", discJson(result.disc)},
             {"zones", zones},
             {"balances", balances},
@@ -215,7 +220,8 @@ json analyseKept(const Request& request) {
     const std::string message = cuchilla::report::analysisMessage(
         error, names, referenceName, cuchilla::report::format("%.4f", error.from()),
         cuchilla::report::format("%.4f", error.to()), "mm");
-    fail(kindName(error.kind()), message, error.zone(), error.picture(), error.from(), error.to());
+    fail(kindName(error.kind()), message, error.zone(), error.picture(), error.from(), error.to(),
+         checks);
   }
 }
 

@@ -432,8 +432,11 @@
     pictures.forEach((picture, i) => picture.keep && kept.push(i));
     const answer = await call('photos.analyse', {test, kept});
     if (ask !== analyses) return;
-    if (!('refusal' in answer)) {
-      answer.value.pictures.forEach((check, i) => {
+    // The pictures' checks, with the readings or with a zone's refusal (a flagged picture
+    // may be what it lacks).
+    const checks = 'refusal' in answer ? answer.refusal.pictures : answer.value.pictures;
+    if (checks) {
+      checks.forEach((check, i) => {
         if (pictures[i]) pictures[i].reason = check.reason;
       });
       listPictures();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <random>
 
+#include "CameraConditions.h"
 #include "SimulatedMirrors.h"
 
 namespace cuchilla::analysis {
@@ -95,6 +96,14 @@ TEST(PictureChecks, ABadPictureIsFlaggedLeftOutAndTheReadingsStay) {
          return simulate(s.optics, scene, p);
        },
        {Flag::Blurred, Flag::OffLine}},
+      {"blurred, its rim lit",
+       0.2,
+       [](const Series& s, double p) {
+         Scene scene = s.scene;
+         scene.camera.blur = 3;
+         return simulate(s.optics, scene, p);
+       },
+       {Flag::Blurred}},
       {"unrelated: the disc elsewhere",
        1.8,
        [](const Series& s, double p) {
@@ -144,6 +153,99 @@ TEST(PictureChecks, ABadPictureIsFlaggedLeftOutAndTheReadingsStay) {
                   2 * std::hypot(r.uncertainty, before.zones[z].uncertainty))
           << c.what << ": zone " << r.zone;
     }
+  }
+}
+
+// Good series whose pictures genuinely differ from one another near a null: a fast mirror,
+// whose rim is shaded by the knife and whose contrast bends away from a straight line soon
+// past each null, sources whose light fades at their sides, a frame that cuts the disc
+// (the target surface given, as the report gives it, for the radii cut). No picture is
+// flagged and every zone is read, at the model's readings.
+TEST(PictureChecks, GoodSeriesThatDifferNearTheirNullsAreUsedWhole) {
+  struct Case {
+    const char* what;
+    double focalRatio;
+    SourceShape source;
+    int zones;   // of equal area
+    double cut;  // the share of the disc's radius the frame's right edge cuts
+  } cases[] = {
+      {"f/3.5, a slit", 3.5, SourceShape::Slit, 5, 0},
+      {"f/3.5, a slit, 8 zones", 3.5, SourceShape::Slit, 8, 0},
+      {"f/3.5, an LED", 3.5, SourceShape::Led, 5, 0},
+      {"f/5.5, an LED", 5.5, SourceShape::Led, 5, 0},
+      {"f/5.5, a pinhole", 5.5, SourceShape::Pinhole, 5, 0},
+      {"f/5.5, the frame cutting 10 % of the radius", 5.5, SourceShape::Slit, 5, 0.1},
+  };
+  for (const Case& c : cases) {
+    const double diameter = 200, rim = diameter / 2;
+    const Optics optics{Surface{2 * c.focalRatio * diameter, -1, {}, {}}, Source::Moving};
+    Zones zones{0, {}};
+    for (int i = 1; i <= c.zones; ++i) zones.edges.push_back(rim * std::sqrt(double(i) / c.zones));
+    const std::vector<double> model = optics.readings(zones);
+    Scene scene;
+    scene.height = 290;
+    scene.disc = {171.4, 143.2, 130};
+    scene.width =
+        c.cut > 0 ? static_cast<int>(scene.disc.x + (1 - c.cut) * scene.disc.radius) : 340;
+    scene.mirrorRadius = rim;
+    scene.sourceWidth = 0.15;
+    scene.sourceShape = c.source;
+    scene.knifeLateral = 0.01;
+    scene.noise = 2;
+    scene.gradient = 0.2;
+    std::vector<Raster> pictures;
+    std::vector<double> positions;
+    const double last = *std::max_element(model.begin(), model.end()) + 0.3;
+    for (double p = *std::min_element(model.begin(), model.end()) - 0.3; p <= last; p += 0.1) {
+      scene.seed = static_cast<std::uint32_t>(pictures.size() + 1);
+      positions.push_back(p);
+      pictures.push_back(simulate(optics, scene, p));
+    }
+    const Raster reference = simulate(optics, scene, 0, true);
+    AnalysisRequest request;
+    request.zones = zones;
+    request.mirrorRadius = rim;
+    for (std::size_t i = 0; i < pictures.size(); ++i)
+      request.pictures.push_back({&pictures[i], positions[i]});
+    request.reference = &reference;
+    request.target = &optics;
+    const Analysis a = analyse(request);
+    for (std::size_t i = 0; i < a.pictures.size(); ++i) {
+      EXPECT_EQ(a.pictures[i].flag, Flag::None)
+          << c.what << ": picture at " << positions[i] << " (value " << a.pictures[i].value
+          << ", typical " << a.pictures[i].typical << ", zone " << a.pictures[i].zone << ")";
+    }
+    EXPECT_TRUE(a.refused.empty()) << c.what << ": " << a.refused.size() << " zones refused";
+    EXPECT_EQ(a.zones.size(), zones.count()) << c.what;
+    for (const ZoneReading& r : a.zones) {
+      EXPECT_NEAR(r.reading, model[r.zone - 1], 3 * r.uncertainty + 0.002)
+          << c.what << ": zone " << r.zone;
+    }
+  }
+}
+
+// Random fast mirrors (their zonal errors shade the rim past the last null, its light
+// falling slowly inside and fast at the edge: no blur), drawn as the camera table draws
+// them on a small disc: no picture flagged, every zone read.
+TEST(PictureChecks, FastRandomMirrorsAreUsedWhole) {
+  SeriesConditions conditions;
+  conditions.focalRatio = 3.5;
+  conditions.discDiameter = 260;
+  for (const std::uint32_t seed : {2028u, 2030u}) {
+    std::mt19937 rng(seed);
+    const SimulatedMirror m = conditionMirror(conditions, rng);
+    const SimulatedSeries s = cameraSeries(m, conditions, rng);
+    AnalysisRequest request = requestFor(m, s);
+    const Optics target(Surface{m.R, -1, {}, {}}, m.source);
+    request.target = &target;
+    const Analysis a = analyse(request);
+    for (std::size_t i = 0; i < a.pictures.size(); ++i) {
+      EXPECT_EQ(a.pictures[i].flag, Flag::None)
+          << "mirror " << seed << ": picture at " << s.positions[i] << " (value "
+          << a.pictures[i].value << ", typical " << a.pictures[i].typical << ")";
+    }
+    EXPECT_TRUE(a.refused.empty()) << "mirror " << seed;
+    EXPECT_EQ(a.zones.size(), m.readings.size()) << "mirror " << seed;
   }
 }
 

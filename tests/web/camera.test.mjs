@@ -377,6 +377,52 @@ describe('pictures from files', () => {
     await run.close();
   });
 
+  // With a zone refused (here zone 3: every picture before its null), a flagged picture is
+  // shown beside it all the same, with the reason cuchilla-report gives for it: it may be
+  // what the zone lacks.
+  test('a flagged picture is shown when a zone is refused', async () => {
+    const folder = join(scratch, 'refused');
+    rmSync(folder, {recursive: true, force: true});
+    mkdirSync(folder, {recursive: true});
+    const early = picturesOf(join(examples, 'pictures.toml')).filter((p) => p.reference || p.position <= 1.5);
+    for (const picture of early) {
+      writeFileSync(join(folder, picture.file), readFileSync(join(examples, picture.file)));
+    }
+    const bad = early.find((p) => p.position === 1.2).file;
+    execFileSync(report, ['simulate', join(examples, 'test.toml'), '--position', '1.2', '--size',
+                          '640x480', '--camera', 'gain=0.3', '--output', join(folder, bad)]);
+    const toml = readFileSync(join(examples, 'pictures.toml'), 'utf8').split('[[pictures]]');
+    const earlyToml = join(folder, 'pictures.toml');
+    writeFileSync(earlyToml, [toml[0], ...toml.slice(1).filter((block) => {
+      const position = /position = (-?[\d.]+)/.exec(block);
+      return position === null || Number(position[1]) <= 1.5;
+    })].join('[[pictures]]'));
+    writeFileSync(join(folder, 'test.toml'), readFileSync(join(examples, 'test.toml')));
+    let said = '';
+    try {
+      execFileSync(report, ['photos', earlyToml], {encoding: 'utf8', stdio: 'pipe'});
+    } catch (error) {
+      said = error.stderr;
+    }
+    const reason = new RegExp(`${bad.replace('.', '\\.')}: (.+) \\(left out\\)`).exec(said)?.[1];
+    assert.ok(reason, `cuchilla-report flags ${bad}: ${said}`);
+    assert.match(said, /zone 3: every picture is before its null/);
+
+    const run = await openPage(browser, server);
+    const {page} = run;
+    await typeKeys(page, TEST_KEYS);
+    await waitForScreen(page, /DRO1 zona +1 = mm\. \?/);
+    await choosePictures(page, folder, early);
+    assert.match(await page.textContent('#camera-message'), /zone 3: every picture is before its null/);
+    const row = page.locator('#camera-pictures tr', {hasText: bad});
+    await row.locator('.camera-flag').waitFor({timeout: TIMEOUT_MS});
+    const flag = await row.locator('.camera-flag').textContent();
+    assert.ok(flag.endsWith(`— ${reason}`), `the panel says "${flag}", cuchilla-report "${reason}"`);
+    assert.equal(await page.locator('.camera-flag').count(), 1, 'only the bad picture flagged');
+    assert.deepEqual(run.errors, []);
+    await run.close();
+  });
+
   // Several pictures chosen together ask for a knife position each: from a number with
   // decimals in the file's name, else from the first position step by step (the field's
   // position to begin with); kept only once every position is a number and none repeats;
