@@ -4,14 +4,15 @@
 //
 //   cuchilla-icon DIR SIZE...
 //
-// writes DIR/cuchilla.svg (the picture pixel for pixel, one path of unit squares per
-// colour) and DIR/cuchilla-SIZE.png for each SIZE (RGBA, scaled down with cairo's box
+// writes DIR/cuchilla.svg (the picture pixel for pixel, one path of rectangles per
+// colour) and DIR/cuchilla-SIZE.png for each SIZE (scaled down with cairo's box
 // filter; a size above the picture's 301 pixels enlarges it pixel for pixel, to the
 // nearest). The black outside the mirror's rim (every black pixel a 4-connected walk from
 // the square's corners reaches) is transparent. Averaging loses the one-pixel white lines
 // at small sizes, so at 32 and 48 pixels they are widened before scaling (see writePng).
-// The PNGs are written at zlib's best compression, with a palette when they have 256
-// colours or fewer (an enlarged picture has the screen's few).
+// The PNGs are written at zlib's best compression, always with a palette: an enlarged
+// picture has the screen's few colours; a reduced one, the blends of those along its edges,
+// each channel rounded to the finest step that leaves 256 or fewer (quantized, below).
 #include <cairo.h>
 #include <png.h>
 
@@ -100,10 +101,18 @@ std::string hex(std::uint32_t rgb) {
   return text;
 }
 
-// One path per colour, made of the horizontal runs of that colour on each row.
+// One path per colour, made of rectangles: the horizontal runs of that colour on each row,
+// a run that lies under one of the same colour and extent on the row above joined to it
+// (the picture's areas are tall, and the file is half as long).
 void writeSvg(const Picture& picture, const std::filesystem::path& path) {
-  std::map<std::uint32_t, std::string> paths;
+  struct Rectangle {
+    int x, y, width, height;
+    std::uint32_t rgb;
+  };
+  std::vector<Rectangle> rectangles;
+  std::map<std::array<std::uint32_t, 3>, std::size_t> above, row;  // {x, width, rgb}: which
   for (int y = 0; y < kSide; ++y) {
+    row.clear();
     for (int x = 0; x < kSide;) {
       const std::size_t i = picture.index(x, y);
       int end = x + 1;
@@ -115,10 +124,25 @@ void writeSvg(const Picture& picture, const std::filesystem::path& path) {
       while (end < kSide && !picture.outside[picture.index(end, y)] &&
              picture.rgb[picture.attribute[picture.index(end, y)]] == rgb)
         ++end;
-      paths[rgb] += "M" + std::to_string(x) + " " + std::to_string(y) + "h" +
-                    std::to_string(end - x) + "v1h-" + std::to_string(end - x) + "z";
+      const std::array<std::uint32_t, 3> key = {static_cast<std::uint32_t>(x),
+                                                static_cast<std::uint32_t>(end - x), rgb};
+      const auto joined = above.find(key);
+      if (joined != above.end()) {
+        ++rectangles[joined->second].height;
+        row[key] = joined->second;
+      } else {
+        row[key] = rectangles.size();
+        rectangles.push_back({x, y, end - x, 1, rgb});
+      }
       x = end;
     }
+    std::swap(above, row);
+  }
+  std::map<std::uint32_t, std::string> paths;
+  for (const Rectangle& r : rectangles) {
+    paths[r.rgb] += "M" + std::to_string(r.x) + " " + std::to_string(r.y) + "h" +
+                    std::to_string(r.width) + "v" + std::to_string(r.height) + "h-" +
+                    std::to_string(r.width) + "z";
   }
   std::ofstream out(path, std::ios::binary);
   out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -206,6 +230,33 @@ std::uint32_t packedColour(const std::uint8_t* rgba) {
          rgba[2];
 }
 
+// A channel rounded to the nearest multiple of `step`, 255 kept as it is (an opaque pixel
+// stays opaque, and 0 stays 0: a clear one stays clear).
+std::uint8_t rounded(std::uint8_t value, int step) {
+  if (value == 255) return value;
+  return static_cast<std::uint8_t>(std::min(254, (value + step / 2) / step * step));
+}
+
+// The image's pixels with every channel rounded to multiples of the smallest step that
+// leaves 256 colours or fewer (1, the image as it is, when it has no more): a reduced
+// picture's blends differ from their rounded colour by at most half a step, 2 of 255 at
+// the step of 4 the 192-pixel icon needs, which no eye tells from the original.
+void quantized(std::vector<std::uint8_t>& rgba) {
+  for (int step = 1; step < 64; ++step) {
+    std::vector<std::uint32_t> colours;
+    colours.reserve(rgba.size() / 4);
+    for (std::size_t i = 0; i < rgba.size(); i += 4) {
+      const std::uint8_t pixel[4] = {rounded(rgba[i], step), rounded(rgba[i + 1], step),
+                                     rounded(rgba[i + 2], step), rounded(rgba[i + 3], step)};
+      colours.push_back(packedColour(pixel));
+    }
+    std::sort(colours.begin(), colours.end());
+    if (std::unique(colours.begin(), colours.end()) - colours.begin() > 256) continue;
+    for (std::uint8_t& channel : rgba) channel = rounded(channel, step);
+    return;
+  }
+}
+
 // Writes cairo's image (premultiplied ARGB32) as a PNG (writePngFile).
 void savePng(cairo_surface_t* surface, const std::filesystem::path& path) {
   cairo_surface_flush(surface);
@@ -229,9 +280,10 @@ void savePng(cairo_surface_t* surface, const std::filesystem::path& path) {
       const std::uint8_t rgbaPixel[4] = {channel(16), channel(8), channel(0),
                                          static_cast<std::uint8_t>(alpha)};
       rgba.insert(rgba.end(), rgbaPixel, rgbaPixel + 4);
-      if (colours.size() <= 256) colours.emplace(packedColour(rgbaPixel), 0);
     }
   }
+  quantized(rgba);
+  for (std::size_t i = 0; i < rgba.size(); i += 4) colours.emplace(packedColour(&rgba[i]), 0);
   // The palette in the map's order, alpha first: the colours not opaque come first, so that
   // the transparency lists those alone.
   std::vector<png_color> palette;
