@@ -29,6 +29,7 @@ cmake --preset wasm >/dev/null
 cmake --build --preset wasm
 [ -d tests/web/node_modules ] || npm ci --prefix tests/web --no-audit --no-fund --loglevel=error
 node tests/web/size.test.mjs
+node tests/web/manifest.test.mjs
 CUCHILLA=build/ci/src/cuchilla node tests/web/page.test.mjs
 CUCHILLA=build/ci/src/cuchilla node tests/web/camera.test.mjs
 

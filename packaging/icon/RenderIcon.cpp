@@ -2,17 +2,18 @@
 // Renders the program's icon at build time: the title picture, drawn by the program's own
 // artwork code and shown in the greys and brown of the readings screen, cut out round.
 //
-//   cuchilla-icon DIR SIZE...
+//   cuchilla-icon DIR SIZE... [--maskable SIZE...]
 //
 // writes DIR/cuchilla.svg (the picture pixel for pixel, one path of rectangles per
 // colour) and DIR/cuchilla-SIZE.png for each SIZE (scaled down with cairo's box
 // filter; a size above the picture's 301 pixels enlarges it pixel for pixel, to the
-// nearest). The black outside the mirror's rim (every black pixel a 4-connected walk from
-// the square's corners reaches) is transparent. Averaging loses the one-pixel white lines
-// at small sizes, so at 32 and 48 pixels they are widened before scaling (see writePng).
-// The PNGs are written at zlib's best compression, always with a palette: an enlarged
-// picture has the screen's few colours; a reduced one, the blends of those along its edges,
-// each channel rounded to the finest step that leaves 256 or fewer (quantized, below).
+// nearest); after --maskable, DIR/cuchilla-maskable-SIZE.png for each SIZE (a web app's
+// maskable icon, below). The black outside the mirror's rim (every black pixel a 4-connected walk
+// from the square's corners reaches) is transparent. Averaging loses the one-pixel white lines at
+// small sizes, so at 32 and 48 pixels they are widened before scaling (see drawPng). The PNGs are
+// written at zlib's best compression, always with a palette: an enlarged picture has the screen's
+// few colours; a reduced one, the blends of those along its edges, each channel rounded to the
+// finest step that leaves 256 or fewer (quantized, below).
 #include <cairo.h>
 #include <png.h>
 
@@ -25,6 +26,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -309,19 +311,28 @@ void savePng(cairo_surface_t* surface, const std::filesystem::path& path) {
     throw std::runtime_error("cannot write " + path.string());
 }
 
-void writePng(const Picture& picture, int size, const std::filesystem::path& path) {
+// The picture drawn `side` pixels wide at (at, at) on a size x size image, over `background`
+// (0xRRGGBB) when there is one, else on clear, and saved as a PNG.
+void drawPng(const Picture& picture, int size, double at, double side,
+             std::optional<std::uint32_t> background, const std::filesystem::path& path) {
   // From 32 to 48 pixels the lines are widened to about three quarters of an icon pixel,
   // so that the zones' outlines still show; below that there is no room for them and the
   // icon keeps to its areas of colour.
-  const double sourcePerPixel = static_cast<double>(kSide) / size;
-  const int widen = size >= 32 && size < 64 ? static_cast<int>(sourcePerPixel * 0.35) : 0;
+  const double sourcePerPixel = kSide / side;
+  const int widen = side >= 32 && side < 64 ? static_cast<int>(sourcePerPixel * 0.35) : 0;
   cairo_surface_t* source = surfaceOf(picture, widen);
   cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
   cairo_t* cr = cairo_create(target);
+  if (background) {
+    cairo_set_source_rgb(cr, (*background >> 16) / 255.0, ((*background >> 8) & 0xff) / 255.0,
+                         (*background & 0xff) / 255.0);
+    cairo_paint(cr);
+  }
+  cairo_translate(cr, at, at);
   cairo_scale(cr, 1.0 / sourcePerPixel, 1.0 / sourcePerPixel);
   cairo_set_source_surface(cr, source, 0, 0);
   cairo_pattern_set_filter(cairo_get_source(cr),
-                           size > kSide ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
+                           side > kSide ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
   cairo_paint(cr);
   cairo_destroy(cr);
   try {
@@ -335,11 +346,27 @@ void writePng(const Picture& picture, int size, const std::filesystem::path& pat
   cairo_surface_destroy(source);
 }
 
+void writePng(const Picture& picture, int size, const std::filesystem::path& path) {
+  drawPng(picture, size, 0, size, std::nullopt, path);
+}
+
+// A maskable icon (a web app's: the launcher cuts it to a circle, a rounded square or any
+// shape that holds the central circle of 80 % of its side): the background square filled
+// with the page's colour, the picture, round, inside that circle: 78 % of the side wide, so
+// that the square pixels of its rim stay within the circle too.
+constexpr std::uint32_t kPageBackground = 0x1b1b1b;
+constexpr double kPictureShare = 0.78;
+
+void writeMaskable(const Picture& picture, int size, const std::filesystem::path& path) {
+  const double side = size * kPictureShare;
+  drawPng(picture, size, (size - side) / 2, side, kPageBackground, path);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::cerr << "usage: cuchilla-icon DIR SIZE...\n";
+    std::cerr << "usage: cuchilla-icon DIR SIZE... [--maskable SIZE...]\n";
     return 2;
   }
   try {
@@ -347,10 +374,17 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(dir);
     const Picture picture = drawPicture();
     writeSvg(picture, dir / "cuchilla.svg");
+    bool maskable = false;
     for (int i = 2; i < argc; ++i) {
+      if (std::string(argv[i]) == "--maskable") {
+        maskable = true;
+        continue;
+      }
       const int size = std::atoi(argv[i]);
       if (size < 1 || size > kMaxSize) throw std::runtime_error(std::string("bad size ") + argv[i]);
-      writePng(picture, size, dir / ("cuchilla-" + std::to_string(size) + ".png"));
+      const std::string name = std::to_string(size) + ".png";
+      maskable ? writeMaskable(picture, size, dir / ("cuchilla-maskable-" + name))
+               : writePng(picture, size, dir / ("cuchilla-" + name));
     }
   } catch (const std::exception& error) {
     std::cerr << "cuchilla-icon: " << error.what() << '\n';
