@@ -972,6 +972,41 @@ describe('the web page', () => {
     await run.close();
   });
 
+  // The pictures' guide (docs/photos.md) is one of the page's: linked from the guide (both
+  // languages) and from the camera panel, and kept by the service worker with its pictures.
+  test('the pictures\' guide: linked from the guide and the camera panel, and there offline', async () => {
+    const context = await browser.newContext();
+    try {
+      const page = await context.newPage();
+      await page.goto(server.url);
+      await waitForWait(page, 1);
+      await page.waitForFunction(() => document.getElementById('camera-guide') !== null, null,
+                                 {timeout: WAIT_TIMEOUT_MS});
+      assert.equal(await page.getAttribute('#camera-guide', 'href'), 'photos.html');
+      assert.notEqual((await page.textContent('#camera-guide')).trim(), '', 'the camera panel\'s link has words');
+      await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null,
+                                 {timeout: WAIT_TIMEOUT_MS});
+      await context.setOffline(true);
+      for (const guide of ['guide.html', 'guide.en.html']) {
+        await page.goto(server.url + guide);
+        assert.ok(await page.locator('a[href="photos.html"]').count() > 0, `${guide} links the pictures' guide`);
+      }
+      await page.click('a[href="photos.html"]');
+      await page.waitForURL(/photos\.html$/, {timeout: WAIT_TIMEOUT_MS});
+      assert.equal(await page.textContent('h1'), 'Readings from pictures');
+      assert.ok(await page.locator('#back-to-program').count() === 1, 'a way back to the program');
+      // Every picture of it drawn, from the service worker's cache.
+      await page.waitForFunction(() => [...document.images].every((image) => image.complete), null,
+                                 {timeout: WAIT_TIMEOUT_MS});
+      const pictures = await page.$$eval('img', (all) => all.map((image) => [image.getAttribute('src'),
+                                                                          image.naturalWidth]));
+      assert.ok(pictures.length >= 3, `pictures: ${JSON.stringify(pictures)}`);
+      assert.deepEqual(pictures.filter(([, width]) => width === 0), [], 'a picture missing offline');
+    } finally {
+      await context.close();
+    }
+  });
+
   // A new version published: the next visit still runs the version it has (nothing is
   // swapped under a test in progress), takes the new one in and says so; the visit after
   // runs it, and the old version's files are gone from the browser.
