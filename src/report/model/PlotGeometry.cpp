@@ -121,15 +121,16 @@ PlotGeometry plotGeometry(const Report& report, bool tolerance) {
   g.profileWidth = 3;
 
   // The title and its lines above the frame, each line a row of its own (the legend is
-  // below the frame, where the radius' name leaves the right free): a long line of
-  // details, the mirror, its date and the reduction's, would otherwise run into it.
+  // below the frame, on the left, where the radius' name leaves room and a phone shows it
+  // before the plot is scrolled sideways): a long line of details, the mirror, its date and
+  // the reduction's, would otherwise run into it.
   g.title = {kLeft, 26};
   g.figures = {kLeft, 46};
   g.mirror = {kLeft, 62};
   g.details = {kLeft, 78};
-  g.legendFrom = kRight - 170;
-  g.legendTo = kRight - 140;
-  g.legendText = kRight - 132;
+  g.legendFrom = kLeft;
+  g.legendTo = kLeft + 30;
+  g.legendText = kLeft + 38;
   const double legendY = kBottom + 36;
   g.readingsLegend = {legendY - 4, legendY};
   g.setsLegend = {legendY + 14, legendY + 18};

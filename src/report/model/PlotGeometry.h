@@ -62,7 +62,7 @@ struct PlotGeometry {
   double dotRadius = 0, profileWidth = 0;
   // The texts' baselines: the title and the three lines under it left-aligned (the
   // figures, the mirror and the test's date, the details of the reduction), the legend's
-  // lines below the frame on the right (a sample line from legendFrom to legendTo at lineY,
+  // lines below the frame on the left (a sample line from legendFrom to legendTo at lineY,
   // its text at legendText, textY; the sets' line with several sets only), the axes' names
   // centred (the nm name turned a quarter anticlockwise about its point, the waves' a
   // quarter clockwise).
