@@ -30,6 +30,7 @@ cmake --build --preset wasm
 [ -d tests/web/node_modules ] || npm ci --prefix tests/web --no-audit --no-fund --loglevel=error
 node tests/web/size.test.mjs
 node tests/web/map-size.test.mjs
+node tests/web/manifest.test.mjs
 CUCHILLA=build/ci/src/cuchilla node tests/web/page.test.mjs
 CUCHILLA=build/ci/src/cuchilla node tests/web/camera.test.mjs
 CUCHILLA=build/ci/src/cuchilla node tests/web/map.test.mjs

@@ -21,6 +21,7 @@ TYPES = {
     ".webmanifest": "application/manifest+json",
     ".svg": "image/svg+xml",
     ".png": "image/png",
+    ".jpg": "image/jpeg",
     ".json": "application/json",
 }
 ENCODINGS = (("br", ".br"), ("gzip", ".gz"))

@@ -2,16 +2,18 @@
 // Renders the program's icon at build time: the title picture, drawn by the program's own
 // artwork code and shown in the greys and brown of the readings screen, cut out round.
 //
-//   cuchilla-icon DIR SIZE...
+//   cuchilla-icon DIR SIZE... [--maskable SIZE...]
 //
-// writes DIR/cuchilla.svg (the picture pixel for pixel, one path of unit squares per
-// colour) and DIR/cuchilla-SIZE.png for each SIZE (RGBA, scaled down with cairo's box
+// writes DIR/cuchilla.svg (the picture pixel for pixel, one path of rectangles per
+// colour) and DIR/cuchilla-SIZE.png for each SIZE (scaled down with cairo's box
 // filter; a size above the picture's 301 pixels enlarges it pixel for pixel, to the
-// nearest). The black outside the mirror's rim (every black pixel a 4-connected walk from
-// the square's corners reaches) is transparent. Averaging loses the one-pixel white lines
-// at small sizes, so at 32 and 48 pixels they are widened before scaling (see writePng).
-// The PNGs are written at zlib's best compression, with a palette when they have 256
-// colours or fewer (an enlarged picture has the screen's few).
+// nearest); after --maskable, DIR/cuchilla-maskable-SIZE.png for each SIZE (a web app's
+// maskable icon, below). The black outside the mirror's rim (every black pixel a 4-connected walk
+// from the square's corners reaches) is transparent. Averaging loses the one-pixel white lines at
+// small sizes, so at 32 and 48 pixels they are widened before scaling (see drawPng). The PNGs are
+// written at zlib's best compression, always with a palette: an enlarged picture has the screen's
+// few colours; a reduced one, the blends of those along its edges, each channel rounded to the
+// finest step that leaves 256 or fewer (quantized, below).
 #include <cairo.h>
 #include <png.h>
 
@@ -24,6 +26,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,10 +103,18 @@ std::string hex(std::uint32_t rgb) {
   return text;
 }
 
-// One path per colour, made of the horizontal runs of that colour on each row.
+// One path per colour, made of rectangles: the horizontal runs of that colour on each row,
+// a run that lies under one of the same colour and extent on the row above joined to it
+// (the picture's areas are tall, and the file is half as long).
 void writeSvg(const Picture& picture, const std::filesystem::path& path) {
-  std::map<std::uint32_t, std::string> paths;
+  struct Rectangle {
+    int x, y, width, height;
+    std::uint32_t rgb;
+  };
+  std::vector<Rectangle> rectangles;
+  std::map<std::array<std::uint32_t, 3>, std::size_t> above, row;  // {x, width, rgb}: which
   for (int y = 0; y < kSide; ++y) {
+    row.clear();
     for (int x = 0; x < kSide;) {
       const std::size_t i = picture.index(x, y);
       int end = x + 1;
@@ -115,10 +126,25 @@ void writeSvg(const Picture& picture, const std::filesystem::path& path) {
       while (end < kSide && !picture.outside[picture.index(end, y)] &&
              picture.rgb[picture.attribute[picture.index(end, y)]] == rgb)
         ++end;
-      paths[rgb] += "M" + std::to_string(x) + " " + std::to_string(y) + "h" +
-                    std::to_string(end - x) + "v1h-" + std::to_string(end - x) + "z";
+      const std::array<std::uint32_t, 3> key = {static_cast<std::uint32_t>(x),
+                                                static_cast<std::uint32_t>(end - x), rgb};
+      const auto joined = above.find(key);
+      if (joined != above.end()) {
+        ++rectangles[joined->second].height;
+        row[key] = joined->second;
+      } else {
+        row[key] = rectangles.size();
+        rectangles.push_back({x, y, end - x, 1, rgb});
+      }
       x = end;
     }
+    std::swap(above, row);
+  }
+  std::map<std::uint32_t, std::string> paths;
+  for (const Rectangle& r : rectangles) {
+    paths[r.rgb] += "M" + std::to_string(r.x) + " " + std::to_string(r.y) + "h" +
+                    std::to_string(r.width) + "v" + std::to_string(r.height) + "h-" +
+                    std::to_string(r.width) + "z";
   }
   std::ofstream out(path, std::ios::binary);
   out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -206,6 +232,33 @@ std::uint32_t packedColour(const std::uint8_t* rgba) {
          rgba[2];
 }
 
+// A channel rounded to the nearest multiple of `step`, 255 kept as it is (an opaque pixel
+// stays opaque, and 0 stays 0: a clear one stays clear).
+std::uint8_t rounded(std::uint8_t value, int step) {
+  if (value == 255) return value;
+  return static_cast<std::uint8_t>(std::min(254, (value + step / 2) / step * step));
+}
+
+// The image's pixels with every channel rounded to multiples of the smallest step that
+// leaves 256 colours or fewer (1, the image as it is, when it has no more): a reduced
+// picture's blends differ from their rounded colour by at most half a step, 2 of 255 at
+// the step of 4 the 192-pixel icon needs, which no eye tells from the original.
+void quantized(std::vector<std::uint8_t>& rgba) {
+  for (int step = 1; step < 64; ++step) {
+    std::vector<std::uint32_t> colours;
+    colours.reserve(rgba.size() / 4);
+    for (std::size_t i = 0; i < rgba.size(); i += 4) {
+      const std::uint8_t pixel[4] = {rounded(rgba[i], step), rounded(rgba[i + 1], step),
+                                     rounded(rgba[i + 2], step), rounded(rgba[i + 3], step)};
+      colours.push_back(packedColour(pixel));
+    }
+    std::sort(colours.begin(), colours.end());
+    if (std::unique(colours.begin(), colours.end()) - colours.begin() > 256) continue;
+    for (std::uint8_t& channel : rgba) channel = rounded(channel, step);
+    return;
+  }
+}
+
 // Writes cairo's image (premultiplied ARGB32) as a PNG (writePngFile).
 void savePng(cairo_surface_t* surface, const std::filesystem::path& path) {
   cairo_surface_flush(surface);
@@ -229,9 +282,10 @@ void savePng(cairo_surface_t* surface, const std::filesystem::path& path) {
       const std::uint8_t rgbaPixel[4] = {channel(16), channel(8), channel(0),
                                          static_cast<std::uint8_t>(alpha)};
       rgba.insert(rgba.end(), rgbaPixel, rgbaPixel + 4);
-      if (colours.size() <= 256) colours.emplace(packedColour(rgbaPixel), 0);
     }
   }
+  quantized(rgba);
+  for (std::size_t i = 0; i < rgba.size(); i += 4) colours.emplace(packedColour(&rgba[i]), 0);
   // The palette in the map's order, alpha first: the colours not opaque come first, so that
   // the transparency lists those alone.
   std::vector<png_color> palette;
@@ -257,19 +311,28 @@ void savePng(cairo_surface_t* surface, const std::filesystem::path& path) {
     throw std::runtime_error("cannot write " + path.string());
 }
 
-void writePng(const Picture& picture, int size, const std::filesystem::path& path) {
+// The picture drawn `side` pixels wide at (at, at) on a size x size image, over `background`
+// (0xRRGGBB) when there is one, else on clear, and saved as a PNG.
+void drawPng(const Picture& picture, int size, double at, double side,
+             std::optional<std::uint32_t> background, const std::filesystem::path& path) {
   // From 32 to 48 pixels the lines are widened to about three quarters of an icon pixel,
   // so that the zones' outlines still show; below that there is no room for them and the
   // icon keeps to its areas of colour.
-  const double sourcePerPixel = static_cast<double>(kSide) / size;
-  const int widen = size >= 32 && size < 64 ? static_cast<int>(sourcePerPixel * 0.35) : 0;
+  const double sourcePerPixel = kSide / side;
+  const int widen = side >= 32 && side < 64 ? static_cast<int>(sourcePerPixel * 0.35) : 0;
   cairo_surface_t* source = surfaceOf(picture, widen);
   cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
   cairo_t* cr = cairo_create(target);
+  if (background) {
+    cairo_set_source_rgb(cr, (*background >> 16) / 255.0, ((*background >> 8) & 0xff) / 255.0,
+                         (*background & 0xff) / 255.0);
+    cairo_paint(cr);
+  }
+  cairo_translate(cr, at, at);
   cairo_scale(cr, 1.0 / sourcePerPixel, 1.0 / sourcePerPixel);
   cairo_set_source_surface(cr, source, 0, 0);
   cairo_pattern_set_filter(cairo_get_source(cr),
-                           size > kSide ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
+                           side > kSide ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
   cairo_paint(cr);
   cairo_destroy(cr);
   try {
@@ -283,11 +346,27 @@ void writePng(const Picture& picture, int size, const std::filesystem::path& pat
   cairo_surface_destroy(source);
 }
 
+void writePng(const Picture& picture, int size, const std::filesystem::path& path) {
+  drawPng(picture, size, 0, size, std::nullopt, path);
+}
+
+// A maskable icon (a web app's: the launcher cuts it to a circle, a rounded square or any
+// shape that holds the central circle of 80 % of its side): the background square filled
+// with the page's colour, the picture, round, inside that circle: 78 % of the side wide, so
+// that the square pixels of its rim stay within the circle too.
+constexpr std::uint32_t kPageBackground = 0x1b1b1b;
+constexpr double kPictureShare = 0.78;
+
+void writeMaskable(const Picture& picture, int size, const std::filesystem::path& path) {
+  const double side = size * kPictureShare;
+  drawPng(picture, size, (size - side) / 2, side, kPageBackground, path);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::cerr << "usage: cuchilla-icon DIR SIZE...\n";
+    std::cerr << "usage: cuchilla-icon DIR SIZE... [--maskable SIZE...]\n";
     return 2;
   }
   try {
@@ -295,10 +374,17 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(dir);
     const Picture picture = drawPicture();
     writeSvg(picture, dir / "cuchilla.svg");
+    bool maskable = false;
     for (int i = 2; i < argc; ++i) {
+      if (std::string(argv[i]) == "--maskable") {
+        maskable = true;
+        continue;
+      }
       const int size = std::atoi(argv[i]);
       if (size < 1 || size > kMaxSize) throw std::runtime_error(std::string("bad size ") + argv[i]);
-      writePng(picture, size, dir / ("cuchilla-" + std::to_string(size) + ".png"));
+      const std::string name = std::to_string(size) + ".png";
+      maskable ? writeMaskable(picture, size, dir / ("cuchilla-maskable-" + name))
+               : writePng(picture, size, dir / ("cuchilla-" + name));
     }
   } catch (const std::exception& error) {
     std::cerr << "cuchilla-icon: " << error.what() << '\n';

@@ -20,6 +20,7 @@
   const WORDS = {
     es: {
       title: 'Lecturas con la cámara',
+      guide: 'Cómo se hallan las lecturas en las fotos (en inglés)',
       intro: 'La cámara detrás de la cuchilla: una foto en cada posición de la cuchilla (la del ' +
              'comparador). Una foto con la cuchilla retirada (la referencia) quita la luz desigual.',
       start: 'Encender la cámara', stop: 'Apagar la cámara',
@@ -49,6 +50,7 @@
     },
     en: {
       title: 'Readings from the camera',
+      guide: 'How the readings are found in the pictures',
       intro: 'The camera behind the knife: a picture at each knife position (read from the dial ' +
              'indicator). A picture with the knife withdrawn (the reference) takes out uneven lighting.',
       start: 'Start the camera', stop: 'Stop the camera',
@@ -119,6 +121,7 @@
   panel.innerHTML = `
     <h2></h2>
     <p id="camera-intro"></p>
+    <p><a id="camera-guide" href="photos.html"></a></p>
     <p id="camera-status" role="status"></p>
     <canvas id="camera-view" hidden></canvas>
     <canvas id="camera-bars" hidden></canvas>
@@ -153,6 +156,7 @@
   const $ = (id) => document.getElementById(id);
   panel.querySelector('h2').textContent = WORDS.title;
   $('camera-intro').textContent = WORDS.intro;
+  $('camera-guide').textContent = WORDS.guide;
   $('camera-start').textContent = WORDS.start;
   $('camera-position-label').textContent = WORDS.position;
   $('camera-reference-label').textContent = WORDS.reference;

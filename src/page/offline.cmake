@@ -22,7 +22,7 @@ configure_file(${TEMPLATE} ${WEB_DIR}/sw.js @ONLY)
 
 list(APPEND files sw.js)
 foreach(name ${files})
-  if(name MATCHES "\\.png$")
+  if(name MATCHES "\\.(png|jpg)$")
     continue()
   endif()
   set(path ${WEB_DIR}/${name})

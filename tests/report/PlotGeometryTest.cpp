@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "report/model/PlotGeometry.h"
 #include "report/model/ReportReduction.h"
@@ -149,7 +150,8 @@ TEST(PlotSvg, TheGeometrysProfileSetsAndTextsInOneDocument) {
   EXPECT_NE(svg.find(title), std::string::npos) << title;
   EXPECT_NE(svg.find(">radio (mm)<"), std::string::npos);
   // The details name the mirror first (a plot kept on its own says what it shows).
-  EXPECT_NE(svg.find(">mirror 200 mm, R 2400 mm   chord 1/"), std::string::npos);
+  EXPECT_NE(svg.find(">mirror 200 mm, R 2400 mm<"), std::string::npos);
+  EXPECT_NE(svg.find(">chord 1/"), std::string::npos);
   EXPECT_NE(svg.find("   2 sets   560 nm<"), std::string::npos);
   EXPECT_NE(svg.find(">the averaged readings<"), std::string::npos);
   EXPECT_NE(svg.find(">each set on its own<"), std::string::npos);
@@ -157,6 +159,151 @@ TEST(PlotSvg, TheGeometrysProfileSetsAndTextsInOneDocument) {
   const std::string withBand = plotSvg(plotGeometry(report, true), plotLines(report, texts));
   EXPECT_NE(withBand.find("height=\"890\""), std::string::npos);
   EXPECT_NE(withBand.find("the Millies-Lacroix tolerance shaded<"), std::string::npos);
+}
+
+// The plot's texts in Spanish, the catalog's (po/es.po), whose lines are the longer.
+PlotTexts spanishTexts() {
+  PlotTexts texts;
+  texts.title = "superficie P-V %.3f ondas (frente de onda %.3f), mejor parábola: %s";
+  texts.figures = "frente de onda P-V %.3f ondas (1/%.1f), RMS %.3f ondas (1/%.1f), Strehl %.3f";
+  texts.mirror = "espejo %g %s, R %g %s";
+  texts.detailsOne = "cuerda 1/%.1f   cónica ajustada %s   %zu serie   %g nm";
+  texts.detailsMany = "cuerda 1/%.1f   cónica ajustada %s   %zu series   %g nm";
+  texts.readings = "las lecturas";
+  texts.averaged = "las lecturas promediadas";
+  texts.eachSet = "cada serie por separado";
+  texts.radius = "radio (%s)";
+  texts.nmAxis = "error de superficie (nm)";
+  texts.wavesAxis = "error de superficie (ondas de %g nm)";
+  texts.bandCaption =
+      "lecturas respecto al foco de la banda (%s), la tolerancia de Millies-Lacroix sombreada";
+  texts.bandRadius = "radio de zona h (%s)";
+  return texts;
+}
+
+// Every text of the plot (and the legend's sample lines, and the frames) as the box it takes.
+struct NamedBox {
+  std::string name;
+  PlotBox box;
+};
+std::vector<NamedBox> plotBoxes(const PlotGeometry& g, const PlotLines& lines) {
+  std::vector<NamedBox> boxes;
+  auto text = [&](const std::string& name, PlotPoint at, double align, double size,
+                  const std::string& words, bool bold = false, bool turned = false) {
+    boxes.push_back(
+        {name + " \"" + words + "\"", plotTextBox(at, align, size, words, bold, turned)});
+  };
+  auto numbers = [&](const std::string& name, const std::vector<PlotNumber>& all) {
+    for (const PlotNumber& n : all) text(name, {n.x, n.y}, n.align, kPlotNumberSize, n.text);
+  };
+  auto grid = [&](const std::string& name, const std::vector<PlotGridLine>& all) {
+    for (const PlotGridLine& line : all) numbers(name, {line.number});
+  };
+  boxes.push_back({"the frame", {g.left, g.top, g.right, g.bottom}});
+  text("title", g.title, 0, lines.titleSize, lines.title, true);
+  text("figures", g.figures, 0, kPlotTextSize, lines.figures);
+  text("mirror", g.mirror, 0, kPlotTextSize, lines.mirror);
+  text("details", g.details, 0, kPlotTextSize, lines.details);
+  text("radius' name", g.radiusName, 0.5, kPlotTextSize, lines.radius);
+  text("nm axis' name", g.nmName, 0.5, kPlotTextSize, lines.nmAxis, false, true);
+  text("waves axis' name", g.wavesName, 0.5, kPlotTextSize, lines.wavesAxis, false, true);
+  numbers("radius number", g.radiusNumbers);
+  grid("nm number", g.grid);
+  grid("waves number", g.waveTicks);
+  auto legend = [&](const std::string& name, const PlotGeometry::LegendLine& line,
+                    const std::string& words) {
+    boxes.push_back(
+        {name + "'s line", {g.legendFrom, line.lineY - 1.5, g.legendTo, line.lineY + 1.5}});
+    text(name, {g.legendText, line.textY}, 0, kPlotNumberSize, words);
+  };
+  legend("legend", g.readingsLegend, lines.legend);
+  if (!g.setLines.empty()) legend("sets' legend", g.setsLegend, lines.setsLegend);
+  if (g.band) {
+    boxes.push_back({"the band's frame", {g.left, g.band->top, g.right, g.band->bottom}});
+    text("band's caption", g.band->caption, 0, kPlotTextSize, lines.bandCaption);
+    text("band's radius name", g.band->radiusName, 0.5, kPlotTextSize, lines.bandRadius);
+    numbers("band's radius number", g.band->radiusNumbers);
+    grid("band's number", g.band->grid);
+  }
+  return boxes;
+}
+
+// No text runs into another, or into a frame, or off the page, in either language, with one
+// set or several, the test dated or not, the tolerance panel or not: the mirror, its date and
+// the reduction's details make a long line ("mirror 200 mm, R 2000 mm   2027-01-03 22:28:23
+// chord 1/0.1   best-fit conic -11.250   2 sets   550 nm" ran into the legend).
+TEST(PlotGeometry, NoTextOverlapsAnotherOrLeavesThePage) {
+  struct Case {
+    const char* name;
+    std::size_t sets;
+    bool dated, tolerance, spanish;
+    const char* origin;
+  };
+  const char* const record = "2027-01-03T22-28-23.json";
+  const char* const path =
+      "/home/someone/espejos/el de 200 mm, f/5, de la agrupación/"
+      "pruebas de diciembre/2027-01-03T22-28-23.json";
+  const Case cases[] = {
+      {"two sets, dated, with the band, in English", 2, true, true, false, record},
+      {"two sets, dated, in Spanish", 2, true, false, true, record},
+      {"two sets, dated, with the band, in Spanish", 2, true, true, true, record},
+      {"one set, dated, in English", 1, true, false, false, record},
+      {"one set, undated, with the band, in Spanish", 1, false, true, true, record},
+      {"a long path, in Spanish", 2, true, false, true, path},
+      {"a long path, in English", 1, true, true, false, path},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestInput in = twoSetsWithAHole();
+    in.origin = c.origin;
+    in.diameter = 200;
+    in.radiusOfCurvature = 2000;
+    in.wavelengthNm = 550;
+    in.sets.resize(c.sets);
+    if (c.dated) in.date = TestDate{2027, 1, 3, 22, 28, 23, true, 60};
+    const Report report = reduceReport(in);
+    const PlotGeometry g = plotGeometry(report, c.tolerance);
+    const PlotLines lines = plotLines(report, c.spanish ? spanishTexts() : PlotTexts{});
+    EXPECT_EQ(lines.mirror.find("2027-01-03 22:28:23") != std::string::npos, c.dated);
+    // The title keeps the end of the test's name, its file's name, however long its path.
+    EXPECT_NE(lines.title.find("2027-01-03T22-28-23.json"), std::string::npos) << lines.title;
+    EXPECT_GE(lines.titleSize, kPlotNumberSize);
+    const std::vector<NamedBox> boxes = plotBoxes(g, lines);
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+      const PlotBox& b = boxes[i].box;
+      EXPECT_TRUE(b.left >= 0 && b.top >= 0 && b.right <= g.width && b.bottom <= g.height)
+          << boxes[i].name << " leaves the page: " << b.left << " " << b.top << " " << b.right
+          << " " << b.bottom;
+      for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+        EXPECT_FALSE(b.overlaps(boxes[j].box)) << boxes[i].name << " overlaps " << boxes[j].name;
+      }
+    }
+  }
+}
+
+TEST(PlotGeometry, ATextsBoxFromItsBaselineAlignmentSizeAndCharacters) {
+  // Left-aligned, centred and right-aligned about x = 100; a character of UTF-8 ("ó") counts
+  // once; bold is wider; turned, the box stands upright about its point.
+  const PlotBox left = plotTextBox({100, 50}, 0, 10, "abcd");
+  EXPECT_DOUBLE_EQ(left.left, 100);
+  EXPECT_DOUBLE_EQ(left.right, 100 + 4 * 6);
+  EXPECT_DOUBLE_EQ(left.top, 42);
+  EXPECT_DOUBLE_EQ(left.bottom, 52.5);
+  const PlotBox centred = plotTextBox({100, 50}, 0.5, 10, "cónica");
+  EXPECT_DOUBLE_EQ(centred.right - centred.left, 6 * 6);
+  EXPECT_DOUBLE_EQ(centred.left + centred.right, 200);
+  const PlotBox right = plotTextBox({100, 50}, 1, 10, "ab", true);
+  EXPECT_DOUBLE_EQ(right.right, 100);
+  EXPECT_DOUBLE_EQ(right.left, 100 - 2 * 6.6);
+  const PlotBox turned = plotTextBox({20, 300}, 0.5, 10, "abcd", false, true);
+  EXPECT_DOUBLE_EQ(turned.bottom - turned.top, 4 * 6);
+  EXPECT_DOUBLE_EQ(turned.top + turned.bottom, 600);
+  EXPECT_LT(turned.left, 20);
+  EXPECT_GT(turned.right, 20);
+  // Boxes that only touch do not overlap; one corner inside does.
+  EXPECT_FALSE((PlotBox{0, 0, 10, 10}.overlaps({10, 0, 20, 10})));
+  EXPECT_TRUE((PlotBox{0, 0, 10, 10}.overlaps({9, 9, 20, 20})));
+  EXPECT_FALSE((PlotBox{0, 0, 10, 10}.overlaps({0, 11, 10, 20})));
 }
 
 }  // namespace

@@ -233,6 +233,35 @@ async function replay(scriptFile, {copyAt = () => false, status: expectedStatus 
   return {...opened, outDir, waits, tones};
 }
 
+// The texts of the report panel's plot as drawn: each one's words, its size in CSS px,
+// whether it lies within the plot, and its box.
+function plotTexts(page) {
+  return page.$$eval('#report-plot svg text', (all) => {
+    const svg = all[0].ownerSVGElement;
+    const box = svg.getBoundingClientRect();
+    const scale = box.width / svg.viewBox.baseVal.width;
+    return all.map((text) => {
+      const r = text.getBoundingClientRect();
+      return {text: text.textContent, px: Number(getComputedStyle(text).fontSize.replace('px', '')) * scale,
+              inside: r.left >= box.left - 0.5 && r.right <= box.right + 0.5 && r.top >= box.top - 0.5 &&
+                      r.bottom <= box.bottom + 0.5,
+              box: {left: r.left, top: r.top, right: r.right, bottom: r.bottom}};
+    });
+  });
+}
+
+// The pairs of those texts whose boxes overlap (by more than half a pixel each way).
+function overlappingTexts(texts) {
+  const pairs = [];
+  texts.forEach((a, i) => texts.slice(i + 1).forEach((b) => {
+    if (Math.min(a.box.right, b.box.right) - Math.max(a.box.left, b.box.left) > 0.5 &&
+        Math.min(a.box.bottom, b.box.bottom) - Math.max(a.box.top, b.box.top) > 0.5) {
+      pairs.push([a.text, b.text]);
+    }
+  }));
+  return pairs;
+}
+
 // The boxes of the page's parts that lie (partly) outside the viewport's width, and whether
 // the page scrolls sideways. A part inside a box that scrolls (a wide table) is reached by
 // scrolling that box: that box is held to the viewport instead.
@@ -510,6 +539,12 @@ describe('the web page', () => {
     assert.deepEqual(jsonDifferences(await pageReport(page),
                                      nativeReport(run.outDir, basename(recordFile), ['--sets', 'same-mirror'])),
                      [], 'the record with --sets same-mirror');
+
+    // The plot's texts, the long line of the mirror and its date among them, each clear of
+    // the others and within the plot.
+    const texts = await plotTexts(page);
+    assert.deepEqual(texts.filter((t) => !t.inside), [], 'the plot\'s texts cut off');
+    assert.deepEqual(overlappingTexts(texts), [], 'the plot\'s texts over one another');
 
     // The downloads: the report's document itself, the plot as SVG (the profile and each
     // set's) and as PNG, the mask as SVG.
@@ -791,19 +826,10 @@ describe('the web page', () => {
     const title = await page.textContent('#report-plot svg text[font-weight="bold"]');
     const surface = doc.best_parabola.surface_pv_waves, wavefront = doc.best_parabola.wavefront_pv_waves;
     // Every text of the plot at least 11 CSS px high on the phone, and none cut off by the
-    // plot's edges (the box it is in scrolls sideways to the rest).
-    const texts = await page.$$eval('#report-plot svg text', (all) => {
-      const svg = all[0].ownerSVGElement;
-      const box = svg.getBoundingClientRect();
-      const scale = box.width / svg.viewBox.baseVal.width;
-      return all.map((text) => {
-        const r = text.getBoundingClientRect();
-        return {text: text.textContent, px: Number(getComputedStyle(text).fontSize.replace('px', '')) * scale,
-                inside: r.left >= box.left - 0.5 && r.right <= box.right + 0.5 && r.top >= box.top - 0.5 &&
-                        r.bottom <= box.bottom + 0.5};
-      });
-    });
+    // plot's edges (the box it is in scrolls sideways to the rest), or over another.
+    const texts = await plotTexts(page);
     assert.deepEqual(texts.filter((t) => t.px < 11 || !t.inside), [], 'the plot\'s texts on the phone');
+    assert.deepEqual(overlappingTexts(texts), [], 'the plot\'s texts over one another on the phone');
     assert.ok(await page.$eval('#report-plot', (box) => getComputedStyle(box).overflowX === 'auto'));
     assert.ok(title.startsWith(`superficie P-V ${surface.toFixed(3)} ondas (frente de onda ` +
                                `${wavefront.toFixed(3)})`), title);
@@ -1067,6 +1093,41 @@ describe('the web page', () => {
     });
     assert.deepEqual(run.errors.filter((text) => !text.includes('ERR_INTERNET_DISCONNECTED')), []);
     await run.close();
+  });
+
+  // The pictures' guide (docs/photos.md) is one of the page's: linked from the guide (both
+  // languages) and from the camera panel, and kept by the service worker with its pictures.
+  test('the pictures\' guide: linked from the guide and the camera panel, and there offline', async () => {
+    const context = await browser.newContext();
+    try {
+      const page = await context.newPage();
+      await page.goto(server.url);
+      await waitForWait(page, 1);
+      await page.waitForFunction(() => document.getElementById('camera-guide') !== null, null,
+                                 {timeout: WAIT_TIMEOUT_MS});
+      assert.equal(await page.getAttribute('#camera-guide', 'href'), 'photos.html');
+      assert.notEqual((await page.textContent('#camera-guide')).trim(), '', 'the camera panel\'s link has words');
+      await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null,
+                                 {timeout: WAIT_TIMEOUT_MS});
+      await context.setOffline(true);
+      for (const guide of ['guide.html', 'guide.en.html']) {
+        await page.goto(server.url + guide);
+        assert.ok(await page.locator('a[href="photos.html"]').count() > 0, `${guide} links the pictures' guide`);
+      }
+      await page.click('a[href="photos.html"]');
+      await page.waitForURL(/photos\.html$/, {timeout: WAIT_TIMEOUT_MS});
+      assert.equal(await page.textContent('h1'), 'Readings from pictures');
+      assert.ok(await page.locator('#back-to-program').count() === 1, 'a way back to the program');
+      // Every picture of it drawn, from the service worker's cache.
+      await page.waitForFunction(() => [...document.images].every((image) => image.complete), null,
+                                 {timeout: WAIT_TIMEOUT_MS});
+      const pictures = await page.$$eval('img', (all) => all.map((image) => [image.getAttribute('src'),
+                                                                          image.naturalWidth]));
+      assert.ok(pictures.length >= 3, `pictures: ${JSON.stringify(pictures)}`);
+      assert.deepEqual(pictures.filter(([, width]) => width === 0), [], 'a picture missing offline');
+    } finally {
+      await context.close();
+    }
   });
 
   // A new version published: the next visit still runs the version it has (nothing is

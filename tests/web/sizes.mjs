@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The size of the web page's files as the build left them in build/wasm/web/: every file
-// the service worker keeps (its list, in sw.js) but the guide and its pictures, and sw.js
+// the service worker keeps (its list, in sw.js) but the guides (the guide in both languages
+// and the pictures' guide, photos.html) and their pictures, and sw.js
 // itself; each raw, and as served compressed (its .br copy; a PNG is served as it is). The
 // page's budget is 1 MiB raw and 250 KiB brotli, together. The Map view (map.js and the map
 // module, cuchilla-map.js and .wasm) is loaded only when it is first used: it has a budget of
@@ -13,7 +14,7 @@ import {webDir} from './support.mjs';
 export const RAW_BUDGET = 1024 * 1024;
 export const BROTLI_BUDGET = 250 * 1024;
 
-const isGuide = (name) => /^guide[./]/.test(name) || name.startsWith('screens/');
+const isGuide = (name) => /^(guide|photos)[./]/.test(name) || name.startsWith('screens/');
 export const MAP_FILES = ['map.js', 'cuchilla-map.js', 'cuchilla-map.wasm'];
 // Measured 301 KB raw and 91 KB brotli when it came; the budget leaves room to grow.
 export const MAP_RAW_BUDGET = 400 * 1024;

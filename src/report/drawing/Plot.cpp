@@ -42,7 +42,7 @@ void drawBand(cairo_t* cr, const PlotGeometry& g, const PlotBand& band, const Pl
   cairo_fill(cr);
   cairo_restore(cr);
 
-  cairo_set_font_size(cr, 11);
+  cairo_set_font_size(cr, kPlotNumberSize);
   cairo_set_line_width(cr, 0.5);
   horizontalGrid(cr, g, band.grid);
   cairo_set_source_rgb(cr, 0, 0, 0);
@@ -56,11 +56,11 @@ void drawBand(cairo_t* cr, const PlotGeometry& g, const PlotBand& band, const Pl
     cairo_fill(cr);
   }
   cairo_set_source_rgb(cr, 0, 0, 0);
-  cairo_set_font_size(cr, 12);
+  cairo_set_font_size(cr, kPlotTextSize);
   drawText(cr, band.caption.x, band.caption.y, lines.bandCaption);
-  cairo_set_font_size(cr, 11);
+  cairo_set_font_size(cr, kPlotNumberSize);
   numbers(cr, band.radiusNumbers);
-  cairo_set_font_size(cr, 12);
+  cairo_set_font_size(cr, kPlotTextSize);
   drawText(cr, band.radiusName.x, band.radiusName.y, lines.bandRadius, 0.5);
 }
 
@@ -82,7 +82,7 @@ void writePlot(const Report& report, const std::string& path, bool tolerance) {
   }
 
   // Grid: the radius below, nm on the left, waves on the right (one scale).
-  cairo_set_font_size(cr, 11);
+  cairo_set_font_size(cr, kPlotNumberSize);
   cairo_set_source_rgb(cr, 0, 0, 0);
   numbers(cr, g.radiusNumbers);
   cairo_set_line_width(cr, 0.5);
@@ -113,7 +113,7 @@ void writePlot(const Report& report, const std::string& path, bool tolerance) {
   cairo_stroke(cr);
   cairo_rectangle(cr, g.left, g.top, g.right - g.left, g.bottom - g.top);
   cairo_stroke(cr);
-  cairo_set_font_size(cr, 12);
+  cairo_set_font_size(cr, kPlotTextSize);
   drawText(cr, g.radiusName.x, g.radiusName.y, lines.radius, 0.5);
   cairo_save(cr);
   cairo_translate(cr, g.nmName.x, g.nmName.y);
@@ -147,7 +147,7 @@ void writePlot(const Report& report, const std::string& path, bool tolerance) {
   }
 
   // The legend, above the frame on the right.
-  cairo_set_font_size(cr, 11);
+  cairo_set_font_size(cr, kPlotNumberSize);
   cairo_set_source_rgb(cr, 0.05, 0.15, 0.55);
   cairo_set_line_width(cr, 3);
   cairo_move_to(cr, g.legendFrom, g.readingsLegend.lineY);
@@ -168,11 +168,12 @@ void writePlot(const Report& report, const std::string& path, bool tolerance) {
   // The title: the test and its figures.
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-  cairo_set_font_size(cr, 15);
+  cairo_set_font_size(cr, lines.titleSize);
   drawText(cr, g.title.x, g.title.y, lines.title);
   cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_set_font_size(cr, 12);
+  cairo_set_font_size(cr, kPlotTextSize);
   drawText(cr, g.figures.x, g.figures.y, lines.figures);
+  drawText(cr, g.mirror.x, g.mirror.y, lines.mirror);
   drawText(cr, g.details.x, g.details.y, lines.details);
   if (g.band) drawBand(cr, g, *g.band, lines);
   drawing.finish();

@@ -120,20 +120,44 @@ PlotGeometry plotGeometry(const Report& report, bool tolerance) {
   g.dotRadius = 3.5;
   g.profileWidth = 3;
 
-  g.title = {kLeft, 30};
-  g.figures = {kLeft, 52};
-  g.details = {kLeft, 70};
-  g.legendFrom = kRight - 170;
-  g.legendTo = kRight - 140;
-  g.legendText = kRight - 132;
-  const double legendY = 52;
+  // The title and its lines above the frame, each line a row of its own (the legend is
+  // below the frame, on the left, where the radius' name leaves room and a phone shows it
+  // before the plot is scrolled sideways): a long line of details, the mirror, its date and
+  // the reduction's, would otherwise run into it.
+  g.title = {kLeft, 26};
+  g.figures = {kLeft, 46};
+  g.mirror = {kLeft, 62};
+  g.details = {kLeft, 78};
+  g.legendFrom = kLeft;
+  g.legendTo = kLeft + 30;
+  g.legendText = kLeft + 38;
+  const double legendY = kBottom + 36;
   g.readingsLegend = {legendY - 4, legendY};
-  g.setsLegend = {legendY + 12, legendY + 16};
+  g.setsLegend = {legendY + 14, legendY + 18};
   g.radiusName = {(kLeft + kRight) / 2, kBottom + 36};
   g.nmName = {24, (kTop + kBottom) / 2};
   g.wavesName = {kWidth - 18, (kTop + kBottom) / 2};
   if (tolerance) g.band = band(report, kHeight + 10, kHeight + kBandHeight - 60, px);
   return g;
+}
+
+double plotLineRoom() {
+  return kWidth - kLeft - 10;
+}
+
+bool PlotBox::overlaps(const PlotBox& other) const {
+  return left < other.right && other.left < right && top < other.bottom && other.top < bottom;
+}
+
+PlotBox plotTextBox(PlotPoint at, double align, double size, std::string_view text, bool bold,
+                    bool turned) {
+  std::size_t characters = 0;  // UTF-8: every byte but a continuation byte begins one
+  for (const char c : text) characters += (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+  const double width = characters * size * (bold ? 0.66 : 0.6);
+  const double along = -align * width, ascent = 0.8 * size, descent = 0.25 * size;
+  if (!turned) return {at.x + along, at.y - ascent, at.x + along + width, at.y + descent};
+  // Turned either way, the box spans the same ascent and descent across the line.
+  return {at.x - ascent, at.y + along, at.x + ascent, at.y + along + width};
 }
 
 }  // namespace cuchilla::report

@@ -9,6 +9,7 @@
 // (writers/PlotSvg, the web page's) are both drawn from it, so that they show one layout.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "report/model/ReportReduction.h"
@@ -59,12 +60,13 @@ struct PlotGeometry {
   std::vector<std::vector<PlotPoint>> setLines;  // each set's own, with several sets
   std::vector<PlotPoint> profile;                // the test's, a dot at each point
   double dotRadius = 0, profileWidth = 0;
-  // The texts' baselines: the title and the two lines of figures left-aligned, the
-  // legend's lines (a sample line from legendFrom to legendTo at lineY, its text at
-  // legendText, textY; the sets' line with several sets only), the axes' names centred
-  // (the nm name turned a quarter anticlockwise about its point, the waves' a quarter
-  // clockwise).
-  PlotPoint title, figures, details;
+  // The texts' baselines: the title and the three lines under it left-aligned (the
+  // figures, the mirror and the test's date, the details of the reduction), the legend's
+  // lines below the frame on the left (a sample line from legendFrom to legendTo at lineY,
+  // its text at legendText, textY; the sets' line with several sets only), the axes' names
+  // centred (the nm name turned a quarter anticlockwise about its point, the waves' a
+  // quarter clockwise).
+  PlotPoint title, figures, mirror, details;
   double legendFrom = 0, legendTo = 0, legendText = 0;
   struct LegendLine {
     double lineY = 0, textY = 0;
@@ -76,5 +78,25 @@ struct PlotGeometry {
 
 // The plot of `report`; with `tolerance`, the tolerance panel below the profile's.
 PlotGeometry plotGeometry(const Report& report, bool tolerance = false);
+
+// The texts' sizes in points: the title's (bold), the other lines' and the axes' names',
+// the numbers' and the legend's.
+constexpr double kPlotTitleSize = 15, kPlotTextSize = 12, kPlotNumberSize = 11;
+
+// The box a text takes on the page, drawn at `size` points from its baseline point `at`
+// (align 0 left, 0.5 centred, 1 right), turned a quarter about that point when `turned`.
+// Its width is a tenth more than DejaVu Sans, the widest of the sans-serif faces it is
+// drawn in, takes for a line of words and numbers: 0.6 of the size for each character (that
+// face's lines take 0.49 to 0.55, its digits 0.6), 0.66 bold (0.57 to 0.61); from 0.8 of the
+// size above the baseline to 0.25 below.
+struct PlotBox {
+  double left = 0, top = 0, right = 0, bottom = 0;
+  bool overlaps(const PlotBox& other) const;
+};
+PlotBox plotTextBox(PlotPoint at, double align, double size, std::string_view text,
+                    bool bold = false, bool turned = false);
+
+// The width a line of text has from the title's left to the page's right edge, less a margin.
+double plotLineRoom();
 
 }  // namespace cuchilla::report

@@ -53,8 +53,13 @@ void text(std::string& out, double x, double y, double align, const std::string&
   out += "</text>\n";
 }
 
+// A text's size as an attribute (the document's own is the lines' size, kPlotTextSize).
+std::string sized(double size, const char* more = "") {
+  return printed(" font-size=\"%g\"%s", size, more);
+}
+
 void axisNumber(std::string& out, const PlotNumber& n) {
-  text(out, n.x, n.y, n.align, n.text, " font-size=\"11\"");
+  text(out, n.x, n.y, n.align, n.text, sized(kPlotNumberSize).c_str());
 }
 
 void grid(std::string& out, const PlotGeometry& g, const std::vector<PlotGridLine>& lines) {
@@ -108,18 +113,35 @@ PlotLines plotLines(const Report& report, const PlotTexts& texts) {
   const char* unit = unitName(in.units);
   PlotLines lines;
   const double pv = 2 * report.bestParabolaSurfaceWaves, rms = 2 * report.rmsSurfaceWaves;
-  lines.title =
-      printed(texts.title.c_str(), report.bestParabolaSurfaceWaves, pv, in.origin.c_str());
+  // The title on one line across the page: smaller, down to the numbers' size, while it is
+  // too long; then the test's name shortened from its start (its file's name is its end).
+  std::string origin = in.origin;
+  const auto title = [&](const std::string& name) {
+    return printed(texts.title.c_str(), report.bestParabolaSurfaceWaves, pv, name.c_str());
+  };
+  const auto fits = [&](const std::string& line, double size) {
+    return plotTextBox({0, 0}, 0, size, line, true).right <= plotLineRoom();
+  };
+  lines.title = title(origin);
+  for (lines.titleSize = kPlotTitleSize; lines.titleSize > kPlotNumberSize; lines.titleSize -= 0.5)
+    if (fits(lines.title, lines.titleSize)) break;
+  while (!fits(lines.title, lines.titleSize) && !origin.empty()) {
+    std::size_t next = 1;  // the first character, whole
+    while (next < origin.size() && (static_cast<unsigned char>(origin[next]) & 0xc0) == 0x80)
+      ++next;
+    origin.erase(0, next);
+    lines.title = title("…" + origin);
+  }
   lines.figures = printed(texts.figures.c_str(), pv, pv > 0 ? 1 / pv : 0.0, rms,
                           rms > 0 ? 1 / rms : 0.0, report.strehl);
   const std::string conic = report.bestConic ? number(*report.bestConic, 0.001) : "-";
   const double chord = 2 * report.chordSurfaceWaves;
-  // The mirror and the date first, so that a plot kept on its own says what it shows.
-  lines.details = printed(texts.mirror.c_str(), in.diameter, unit, in.radiusOfCurvature, unit);
-  if (in.date) lines.details += "   " + in.date->text();
-  lines.details +=
-      "   " + printed((in.sets.size() == 1 ? texts.detailsOne : texts.detailsMany).c_str(),
-                      chord > 0 ? 1 / chord : 0.0, conic.c_str(), in.sets.size(), nm);
+  // The mirror and the date on a line of their own, so that a plot kept on its own says
+  // what it shows; the reduction's details under it.
+  lines.mirror = printed(texts.mirror.c_str(), in.diameter, unit, in.radiusOfCurvature, unit);
+  if (in.date) lines.mirror += "   " + in.date->text();
+  lines.details = printed((in.sets.size() == 1 ? texts.detailsOne : texts.detailsMany).c_str(),
+                          chord > 0 ? 1 / chord : 0.0, conic.c_str(), in.sets.size(), nm);
   const bool several = report.sets.size() > 1;
   lines.legend = several ? texts.averaged : texts.readings;
   if (several) lines.setsLegend = texts.eachSet;
@@ -135,9 +157,9 @@ std::string plotSvg(const PlotGeometry& g, const PlotLines& lines) {
   std::string out;
   put(out,
       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" viewBox=\"0 0 %d %d\" "
-      "font-family=\"sans-serif\" font-size=\"12\" xml:space=\"preserve\">\n"
+      "font-family=\"sans-serif\" font-size=\"%g\" xml:space=\"preserve\">\n"
       "<rect width=\"100%%\" height=\"100%%\" fill=\"white\"/>\n",
-      int(g.width), int(g.height), int(g.width), int(g.height));
+      int(g.width), int(g.height), int(g.width), int(g.height), kPlotTextSize);
   if (g.holeRight) {
     put(out, "<rect x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\" fill=\"#e0e0e0\"/>\n",
         g.left, g.top, *g.holeRight - g.left, g.bottom - g.top);
@@ -179,14 +201,17 @@ std::string plotSvg(const PlotGeometry& g, const PlotLines& lines) {
 
   line(out, g.legendFrom, g.readingsLegend.lineY, g.legendTo, g.readingsLegend.lineY,
        "stroke=\"#0d268c\" stroke-width=\"3\"");
-  text(out, g.legendText, g.readingsLegend.textY, 0, lines.legend, " font-size=\"11\"");
+  text(out, g.legendText, g.readingsLegend.textY, 0, lines.legend, sized(kPlotNumberSize).c_str());
   if (!g.setLines.empty()) {
     line(out, g.legendFrom, g.setsLegend.lineY, g.legendTo, g.setsLegend.lineY,
          "stroke=\"#3373d9\" stroke-opacity=\"0.6\" stroke-width=\"1\"");
-    text(out, g.legendText, g.setsLegend.textY, 0, lines.setsLegend, " font-size=\"11\"");
+    text(out, g.legendText, g.setsLegend.textY, 0, lines.setsLegend,
+         sized(kPlotNumberSize).c_str());
   }
-  text(out, g.title.x, g.title.y, 0, lines.title, " font-size=\"15\" font-weight=\"bold\"");
+  text(out, g.title.x, g.title.y, 0, lines.title,
+       sized(lines.titleSize, " font-weight=\"bold\"").c_str());
   text(out, g.figures.x, g.figures.y, 0, lines.figures);
+  text(out, g.mirror.x, g.mirror.y, 0, lines.mirror);
   text(out, g.details.x, g.details.y, 0, lines.details);
   if (g.band) band(out, g, *g.band, lines);
   out += "</svg>\n";

@@ -13,10 +13,10 @@ namespace cuchilla::report {
 // The plot's sentences in the caller's language: printf patterns. title takes the surface
 // P-V that the curve shows and the wavefront's, about the best parabola, and the test's
 // name (%.3f %.3f %s); figures the wavefront P-V, its 1/n, the RMS, its 1/n and the Strehl
-// ratio (%.3f %.1f %.3f %.1f %.3f); details the chord's 1/n, the conic's text, the sets'
-// count and the wavelength (%.1f %s %zu %g), detailsOne for one set, detailsMany for the
-// report's count, each after mirror, which takes the diameter, its unit, R and its unit
-// (%g %s %g %s), and the test's date where the input has one; radius, bandCaption and
+// ratio (%.3f %.1f %.3f %.1f %.3f); mirror the diameter, its unit, R and its unit (%g %s
+// %g %s), the test's date after it where the input has one; details, the line under it,
+// the chord's 1/n, the conic's text, the sets' count and the wavelength (%.1f %s %zu %g),
+// detailsOne for one set, detailsMany for the report's count; radius, bandCaption and
 // bandRadius the unit (%s); wavesAxis the wavelength (%g).
 struct PlotTexts {
   std::string title = "surface P-V %.3f waves (wavefront %.3f), best parabola: %s";
@@ -38,10 +38,13 @@ struct PlotTexts {
 // The plot's texts in the messages' language (the catalog's), for a report of `sets` sets.
 PlotTexts translatedPlotTexts(std::size_t sets);
 
-// The texts of `report`'s plot, filled in.
+// The texts of `report`'s plot, filled in; the title at its size (kPlotTitleSize, less for
+// a title too long for the page, down to kPlotNumberSize, and then the test's name
+// shortened from its start, "…" in its place).
 struct PlotLines {
-  std::string title, figures, details, legend, setsLegend, radius, nmAxis, wavesAxis, bandCaption,
-      bandRadius;
+  std::string title, figures, mirror, details, legend, setsLegend, radius, nmAxis, wavesAxis,
+      bandCaption, bandRadius;
+  double titleSize = kPlotTitleSize;
 };
 PlotLines plotLines(const Report& report, const PlotTexts& texts);
 
