@@ -170,7 +170,8 @@ void estimateUncertainty(const ZoneFigures& zones, Report& report) {
   for (std::size_t i = 0; i < report.zones.size(); ++i) {
     if (known[kHeights + i]) report.zones[i].heightInterval = intervals[kHeights + i];
   }
-  // A P-V at the noise floor is no nearer to ±10 % with more sets: no number of them.
+  // A P-V at the noise floor is mostly the noise itself, and ±10 % of it means nothing: no
+  // number of sets is given for it.
   if (!u.bestParabolaBound) {
     u.setsForTenPercent =
         setsForTenPercent(report.bestParabolaSurfaceWaves, bestParabolaSd, confidence, n);
