@@ -332,7 +332,8 @@ TEST(ReportText, FiguresAtTheNoiseFloorAreUpperBoundsInBothLanguages) {
   // output() names a file anew (removing any of that name): each is named once.
   const fs::path zeroesFile = output("floor-zeroes.toml"),
                  perfectFile = output("floor-perfect.toml"),
-                 imperfectFile = output("floor-imperfect.toml");
+                 imperfectFile = output("floor-imperfect.toml"),
+                 nearlyFile = output("floor-nearly.toml");
   std::ofstream(zeroesFile) << mirror << "[[readings]]\nvalues = [0, 0, 0]\n";
   const Outcome zeroes = run("'" + zeroesFile.string() + "' --format json");
   ASSERT_EQ(zeroes.status, 0) << zeroes.err;
@@ -347,6 +348,8 @@ TEST(ReportText, FiguresAtTheNoiseFloorAreUpperBoundsInBothLanguages) {
   const std::string stated = mirror + "reading_uncertainty = 0.01\n[[readings]]\nvalues = [";
   std::ofstream(perfectFile) << stated << perfect << "]\n";
   std::ofstream(imperfectFile) << stated << "0, 1.2, 2.6]\n";
+  // Off the perfect readings (0, 0.546875, 1.421875) by far less than their uncertainty.
+  std::ofstream(nearlyFile) << stated << "0, 0.5469, 1.4222]\n";
   const std::string english = "LANG=C LANGUAGE= LC_ALL=",
                     spanish = "LANG=es_ES.UTF-8 LANGUAGE= LC_ALL=";
   const std::string bound =
@@ -371,6 +374,11 @@ TEST(ReportText, FiguresAtTheNoiseFloorAreUpperBoundsInBothLanguages) {
        {"(a lo sumo 1/", "(al menos 0.",
         "El P-V está dentro del ruido de las lecturas: su intervalo es una cota superior."},
        {"at most", "at least", bound}},
+      {nearlyFile,
+       english,
+       true,
+       {"P-V about the best parabola       1/4188.5 (at most 1/", bound},
+       {"1/∞", "more set", "within ±10 %"}},
       {imperfectFile,
        english,
        false,

@@ -194,8 +194,8 @@ TEST(NoiseFloor, OneSetAtTheFloorIsBoundedByTheSimulatedFiguresUpperQuantile) {
 // The jackknife's RMS, bias-corrected, can fall below the RMS itself at the noise floor (and
 // be cut to [0, 0]): there it is the bound [0, RMS + t s] too. Over noisy tests of the
 // perfect mirror, of 3 to 9 sets or of one with its noise stated, every P-V's and RMS's
-// interval holds the figure it is about, some are at the floor, and the RMS's holds the
-// true 0 at least as often as its confidence says.
+// interval holds the figure it is about, some are at the floor (a P-V there with no number
+// of sets), and the RMS's holds the true 0 at least as often as its confidence says.
 TEST(NoiseFloor, NoisyTestsOfAPerfectMirrorHoldTheirFiguresAndTheTrueZero) {
   const TestInput mirror = perfectMirror();
   const struct {
@@ -242,6 +242,9 @@ TEST(NoiseFloor, NoisyTestsOfAPerfectMirrorHoldTheirFiguresAndTheTrueZero) {
       }
       if (u.rmsBound) {
         EXPECT_EQ(u.strehl.hi, 1) << c.name << " " << trial;
+      }
+      if (u.bestParabolaBound) {
+        EXPECT_EQ(u.setsForTenPercent, 0u) << c.name << " " << trial;
       }
       rmsHeldZero += u.rmsSurfaceWaves.lo == 0;
     }
