@@ -323,6 +323,104 @@ TEST(ReportText, PluralFormsAndIntervalsInBothLanguages) {
   EXPECT_TRUE(std::regex_search(r.out, line)) << r.out;
 }
 
+// A perfect mirror's one set with a stated uncertainty: its P-Vs and RMS are at the
+// readings' noise floor, given as upper bounds ("at most 1/n", the Strehl ratio "at least"),
+// in the JSON as [0, hi] (the Strehl ratio's [lo, 1]) with no number of sets to bring the
+// P-V within 10 %; an imperfect mirror's intervals keep both ends.
+TEST(ReportText, FiguresAtTheNoiseFloorAreUpperBoundsInBothLanguages) {
+  const std::string mirror = "diameter = 200\nfocal_length = 1200\nedges = [40, 70, 100]\n";
+  // output() names a file anew (removing any of that name): each is named once.
+  const fs::path zeroesFile = output("floor-zeroes.toml"),
+                 perfectFile = output("floor-perfect.toml"),
+                 imperfectFile = output("floor-imperfect.toml"),
+                 nearlyFile = output("floor-nearly.toml");
+  std::ofstream(zeroesFile) << mirror << "[[readings]]\nvalues = [0, 0, 0]\n";
+  const Outcome zeroes = run("'" + zeroesFile.string() + "' --format json");
+  ASSERT_EQ(zeroes.status, 0) << zeroes.err;
+  const auto zones = nlohmann::json::parse(zeroes.out).at("zones");
+  std::string perfect;
+  for (const auto& zone : zones) {
+    char value[40];
+    std::snprintf(value, sizeof value, "%.17g",
+                  zone.at("theoretical").get<double>() - zones[0].at("theoretical").get<double>());
+    perfect += (perfect.empty() ? "" : ", ") + std::string(value);
+  }
+  const std::string stated = mirror + "reading_uncertainty = 0.01\n[[readings]]\nvalues = [";
+  std::ofstream(perfectFile) << stated << perfect << "]\n";
+  std::ofstream(imperfectFile) << stated << "0, 1.2, 2.6]\n";
+  // Off the perfect readings (0, 0.546875, 1.421875) by far less than their uncertainty.
+  std::ofstream(nearlyFile) << stated << "0, 0.5469, 1.4222]\n";
+  const std::string english = "LANG=C LANGUAGE= LC_ALL=",
+                    spanish = "LANG=es_ES.UTF-8 LANGUAGE= LC_ALL=";
+  const std::string bound =
+      "The P-V is within the readings' noise: its interval is an upper bound.";
+  const struct {
+    fs::path file;
+    std::string environment;
+    bool atFloor;
+    std::vector<std::string> present, absent;
+  } cases[] = {
+      {perfectFile,
+       english,
+       true,
+       {"P-V about the best parabola       - (at most 1/",
+        "P-V about the chord               - (at most 1/",
+        "RMS about the best focus          - (at most 1/",
+        "Strehl ratio                      1.000 (at least 0.", bound},
+       {"1/∞", "more set", "within ±10 %"}},
+      {perfectFile,
+       spanish,
+       true,
+       {"(a lo sumo 1/", "(al menos 0.",
+        "El P-V está dentro del ruido de las lecturas: su intervalo es una cota superior."},
+       {"at most", "at least", bound}},
+      {nearlyFile,
+       english,
+       true,
+       {"P-V about the best parabola       1/4188.5 (at most 1/", bound},
+       {"1/∞", "more set", "within ±10 %"}},
+      {imperfectFile,
+       english,
+       false,
+       {" – 1/", " – 0.", "within ±10 %"},
+       {"at most", "at least", bound}},
+  };
+  for (const auto& c : cases) {
+    const std::string file = "'" + c.file.string() + "'";
+    const Outcome text = run(file, c.environment);
+    ASSERT_EQ(text.status, 0) << text.err;
+    for (const auto& wanted : c.present) {
+      EXPECT_NE(text.out.find(wanted), std::string::npos) << c.file << ": " << wanted << "\n"
+                                                          << text.out;
+    }
+    for (const auto& unwanted : c.absent) {
+      EXPECT_EQ(text.out.find(unwanted), std::string::npos) << c.file << ": " << unwanted << "\n"
+                                                            << text.out;
+    }
+    const Outcome json = run(file + " --format json");
+    ASSERT_EQ(json.status, 0) << json.err;
+    const auto j = nlohmann::json::parse(json.out);
+    const struct {
+      const char* figure;
+      nlohmann::json value, interval;
+    } figures[] = {
+        {"chord", j["chord"]["wavefront_pv_waves"], j["chord"]["wavefront_pv_waves_interval"]},
+        {"best parabola", j["best_parabola"]["wavefront_pv_waves"],
+         j["best_parabola"]["wavefront_pv_waves_interval"]},
+        {"rms", j["rms"]["wavefront_waves"], j["rms"]["wavefront_waves_interval"]},
+    };
+    for (const auto& f : figures) {
+      const double value = f.value.get<double>(), lo = f.interval[0].get<double>(),
+                   hi = f.interval[1].get<double>();
+      EXPECT_EQ(lo == 0, c.atFloor) << c.file << ": " << f.figure;
+      EXPECT_LE(lo, value) << c.file << ": " << f.figure;
+      EXPECT_GT(hi, value) << c.file << ": " << f.figure;
+    }
+    EXPECT_EQ(j["rms"]["strehl_interval"][1].get<double>() == 1, c.atFloor) << c.file;
+    EXPECT_EQ(j["uncertainty"]["sets_for_ten_percent"].get<int>() == 0, c.atFloor) << c.file;
+  }
+}
+
 TEST(Plot, EachFormatIsWrittenByItsExtension) {
   const struct {
     const char* name;

@@ -103,6 +103,158 @@ TEST(StatedUncertainty, IntervalsAreTheBasicBootstrapsOfTheSimulatedSets) {
   }
 }
 
+// The same mirror as trueMirror, its readings those of a perfect paraboloid: every figure
+// about it is 0 waves.
+TestInput perfectMirror() {
+  TestInput in = trueMirror();
+  const Report zeroes = reduceReport(in);
+  for (std::size_t i = 0; i < in.edges.size(); ++i) {
+    in.sets[0].values[i] = zeroes.zones[i].theoretical - zeroes.zones[0].theoretical;
+  }
+  return in;
+}
+
+// A P-V or the RMS at the readings' noise floor: every simulated figure lies above the
+// estimate, its basic interval below it, and its interval is the bound [0, q(hi)] from the
+// simulated figures' upper quantile (the Strehl ratio's [its value there, 1]), with no
+// number of sets to bring it within 10 %. A clearly imperfect mirror keeps its basic
+// intervals. The simulated sets are reduced here, each as a test of its own.
+TEST(NoiseFloor, OneSetAtTheFloorIsBoundedByTheSimulatedFiguresUpperQuantile) {
+  const struct {
+    const char* name;
+    TestInput mirror;
+    std::vector<double> uncertainty;
+    bool atFloor;
+  } cases[] = {
+      {"perfect, 0.01 mm", perfectMirror(), {0.01, 0.01, 0.01, 0.01, 0.01}, true},
+      {"perfect, 0.002-0.02 mm", perfectMirror(), {0.002, 0.005, 0.01, 0.02, 0.02}, true},
+      {"under-corrected, 0.01 mm", trueMirror(), {0.01, 0.01, 0.01, 0.01, 0.01}, false},
+      {"150 mm turned edge, 0.02 mm", secondMirror(), std::vector<double>(6, 0.02), false},
+  };
+  for (const auto& c : cases) {
+    TestInput in = c.mirror;
+    in.readingUncertainty = c.uncertainty;
+    const Report report = reduceReport(in);
+    ASSERT_TRUE(report.uncertainty.has_value()) << c.name;
+    const Uncertainty& u = *report.uncertainty;
+
+    NormalDraws draws(kSimulationSeed);
+    std::vector<double> chord, bestParabola, rmsSquared;
+    for (int trial = 0; trial < kSimulatedSets; ++trial) {
+      TestInput simulated = c.mirror;
+      for (std::size_t i = 0; i < simulated.edges.size(); ++i)
+        simulated.sets[0].values[i] += c.uncertainty[i] * draws.next();
+      const Report figures = reduceReport(simulated);
+      chord.push_back(figures.chordSurfaceWaves);
+      bestParabola.push_back(figures.bestParabolaSurfaceWaves);
+      rmsSquared.push_back(figures.rmsSurfaceWaves * figures.rmsSurfaceWaves);
+    }
+    const struct {
+      const char* figure;
+      double estimate;  // the RMS as its square, as it is simulated
+      const std::vector<double>& simulated;
+      Interval got;
+      bool bound;
+    } figures[] = {
+        {"P-V about the chord", report.chordSurfaceWaves, chord, u.chordSurfaceWaves, u.chordBound},
+        {"P-V about the best parabola", report.bestParabolaSurfaceWaves, bestParabola,
+         u.bestParabolaSurfaceWaves, u.bestParabolaBound},
+        {"RMS squared",
+         report.rmsSurfaceWaves * report.rmsSurfaceWaves,
+         rmsSquared,
+         {u.rmsSurfaceWaves.lo * u.rmsSurfaceWaves.lo, u.rmsSurfaceWaves.hi * u.rmsSurfaceWaves.hi},
+         u.rmsBound},
+    };
+    for (const auto& f : figures) {
+      const double lo = quantile(f.simulated, 0.05), hi = quantile(f.simulated, 0.95);
+      EXPECT_EQ(f.bound, c.atFloor) << c.name << ": " << f.figure;
+      // Every simulated figure above the estimate, or none below its lower quantile.
+      EXPECT_EQ(lo > f.estimate, c.atFloor) << c.name << ": " << f.figure;
+      const Interval wanted =
+          c.atFloor ? Interval{0, hi}
+                    : Interval{std::max(0.0, 2 * f.estimate - hi), 2 * f.estimate - lo};
+      const double slack = 1e-12 * (hi + 1e-9);
+      EXPECT_NEAR(f.got.lo, wanted.lo, slack) << c.name << ": " << f.figure;
+      EXPECT_NEAR(f.got.hi, wanted.hi, slack) << c.name << ": " << f.figure;
+      // The interval holds the figure, and a perfect mirror's true 0 too.
+      EXPECT_LE(f.got.lo, f.estimate) << c.name << ": " << f.figure;
+      EXPECT_GE(f.got.hi, f.estimate) << c.name << ": " << f.figure;
+      if (c.atFloor) {
+        EXPECT_LT(f.estimate, 1e-12) << c.name << ": " << f.figure << " of a perfect mirror";
+        EXPECT_GT(f.got.hi, 0) << c.name << ": " << f.figure;
+      }
+    }
+    EXPECT_NEAR(u.strehl.lo, strehlOfSurfaceRms(u.rmsSurfaceWaves.hi), 1e-12) << c.name;
+    EXPECT_NEAR(u.strehl.hi, strehlOfSurfaceRms(u.rmsSurfaceWaves.lo), 1e-12) << c.name;
+    EXPECT_EQ(u.strehl.hi == 1, c.atFloor) << c.name;
+    EXPECT_EQ(u.setsForTenPercent == 0, c.atFloor) << c.name << ": " << u.setsForTenPercent;
+  }
+}
+
+// The jackknife's RMS, bias-corrected, can fall below the RMS itself at the noise floor (and
+// be cut to [0, 0]): there it is the bound [0, RMS + t s] too. Over noisy tests of the
+// perfect mirror, of 3 to 9 sets or of one with its noise stated, every P-V's and RMS's
+// interval holds the figure it is about, some are at the floor (a P-V there with no number
+// of sets), and the RMS's holds the true 0 at least as often as its confidence says.
+TEST(NoiseFloor, NoisyTestsOfAPerfectMirrorHoldTheirFiguresAndTheTrueZero) {
+  const TestInput mirror = perfectMirror();
+  const struct {
+    const char* name;
+    bool stated;
+    double sigma;
+  } cases[] = {{"3 to 9 sets, 0.02 mm", false, 0.02}, {"one set, 0.01 mm stated", true, 0.01}};
+  for (const auto& c : cases) {
+    std::mt19937_64 random(11);
+    std::normal_distribution<double> noise(0, c.sigma);
+    const int trials = 200;
+    int bounded = 0, rmsHeldZero = 0;
+    for (int trial = 0; trial < trials; ++trial) {
+      TestInput in = mirror;
+      in.sets.clear();
+      for (int s = 0; s < (c.stated ? 1 : 3 + trial % 7); ++s) {
+        ReadingSet set{"set " + std::to_string(s + 1), mirror.sets[0].values};
+        for (double& v : set.values) v += noise(random);
+        in.sets.push_back(set);
+      }
+      if (c.stated) in.readingUncertainty.assign(in.edges.size(), c.sigma);
+      const Report r = reduceReport(in);
+      ASSERT_TRUE(r.uncertainty.has_value()) << c.name;
+      const Uncertainty& u = *r.uncertainty;
+      const struct {
+        const char* figure;
+        double estimate;
+        Interval interval;
+        bool bound;
+      } figures[] = {
+          {"P-V about the chord", r.chordSurfaceWaves, u.chordSurfaceWaves, u.chordBound},
+          {"P-V about the best parabola", r.bestParabolaSurfaceWaves, u.bestParabolaSurfaceWaves,
+           u.bestParabolaBound},
+          {"RMS", r.rmsSurfaceWaves, u.rmsSurfaceWaves, u.rmsBound},
+      };
+      for (const auto& f : figures) {
+        const double slack = 1e-12 * (f.estimate + 1e-9);
+        EXPECT_LE(f.interval.lo, f.estimate + slack) << c.name << " " << trial << ": " << f.figure;
+        EXPECT_GE(f.interval.hi, f.estimate - slack) << c.name << " " << trial << ": " << f.figure;
+        if (f.bound) {
+          EXPECT_EQ(f.interval.lo, 0) << c.name << " " << trial << ": " << f.figure;
+          ++bounded;
+        }
+      }
+      if (u.rmsBound) {
+        EXPECT_EQ(u.strehl.hi, 1) << c.name << " " << trial;
+      }
+      if (u.bestParabolaBound) {
+        EXPECT_EQ(u.setsForTenPercent, 0u) << c.name << " " << trial;
+      }
+      rmsHeldZero += u.rmsSurfaceWaves.lo == 0;
+    }
+    std::printf("%-26s at the floor %d, RMS holds 0 in %d of %d\n", c.name, bounded, rmsHeldZero,
+                trials);
+    EXPECT_GT(bounded, 0) << c.name;
+    EXPECT_GE(rmsHeldZero, 0.9 * trials) << c.name;
+  }
+}
+
 struct Coverage {
   std::string figure;
   int held = 0, trials = 0;

@@ -672,6 +672,18 @@ describe('the web page', () => {
   // the document is cuchilla-report's for the downloaded record with --reading-uncertainty,
   // the figures show the intervals, and the panel gives that command line; cleared, the
   // report has none again.
+  // The report panel's document once `text` is stated as the reading uncertainty of a test
+  // of three zones (one value for all of them, or none).
+  async function statedReport(page, text) {
+    await page.fill('#option-reading-uncertainty', text);
+    await page.locator('#option-reading-uncertainty').dispatchEvent('change');
+    await page.waitForFunction((wanted) => {
+      const json = document.getElementById('report').dataset.json;
+      return json !== '' && JSON.stringify(JSON.parse(json).input.reading_uncertainty) === wanted;
+    }, JSON.stringify(text === '' ? null : Array(3).fill(Number(text))), {timeout: WAIT_TIMEOUT_MS});
+    return pageReport(page);
+  }
+
   test('one set\'s intervals from a stated reading uncertainty: cuchilla-report --reading-uncertainty',
        async () => {
     const run = await replay('examples/worked-example.keys');
@@ -679,15 +691,7 @@ describe('the web page', () => {
     const plain = await pageReport(page);
     assert.equal(plain.uncertainty, null);
     const record = basename(await downloadedRecord(page, run.outDir));
-    const stated = async (text) => {
-      await page.fill('#option-reading-uncertainty', text);
-      await page.locator('#option-reading-uncertainty').dispatchEvent('change');
-      await page.waitForFunction((wanted) => {
-        const json = document.getElementById('report').dataset.json;
-        return json !== '' && JSON.stringify(JSON.parse(json).input.reading_uncertainty) === wanted;
-      }, JSON.stringify(text === '' ? null : [0.01, 0.01, 0.01]), {timeout: WAIT_TIMEOUT_MS});
-      return pageReport(page);
-    };
+    const stated = (text) => statedReport(page, text);
     const doc = await stated('0.01');
     assert.deepEqual(jsonDifferences(doc, nativeReport(run.outDir, record,
                                                        ['--sets', 'same-mirror', '--reading-uncertainty', '0.01'])),
@@ -703,6 +707,32 @@ describe('the web page', () => {
     assert.ok(figures.includes(`[λ/${(1 / lo).toFixed(1)}, λ/${(1 / hi).toFixed(1)}]`), figures);
     assert.deepEqual(jsonDifferences(await stated(''), plain), [], 'cleared: no intervals');
     assert.equal(await page.textContent('#report-uncertainty-note'), '');
+    assert.deepEqual(run.errors, []);
+    await run.close();
+  });
+
+  // A perfect paraboloid's readings with a stated uncertainty: its P-Vs and RMS are at the
+  // readings' noise floor, and the panel shows the document's upper bounds from 0 (the Strehl
+  // ratio's up to 1), the document cuchilla-report's.
+  test('a perfect mirror\'s figures at the noise floor: their bounds as cuchilla-report gives them',
+       async () => {
+    const run = await replay('tests/web/perfect.keys');
+    const {page} = run;
+    const record = basename(await downloadedRecord(page, run.outDir));
+    const doc = await statedReport(page, '0.05');
+    assert.deepEqual(jsonDifferences(doc, nativeReport(run.outDir, record,
+                                                       ['--sets', 'same-mirror', '--reading-uncertainty', '0.05'])),
+                     [], 'the document with --reading-uncertainty 0.05');
+    assert.equal(doc.uncertainty.sets_for_ten_percent, 0);
+    const figures = await page.textContent('#report-figures');
+    for (const [lo, hi] of [doc.best_parabola.wavefront_pv_waves_interval, doc.rms.wavefront_waves_interval]) {
+      assert.equal(lo, 0);
+      assert.ok(hi > 0 && figures.includes(`[0, λ/${(1 / hi).toFixed(1)}]`), figures);
+    }
+    const strehl = doc.rms.strehl_interval;
+    assert.ok(strehl[0] < 1 && strehl[1] === 1, `${strehl}`);
+    assert.ok(figures.includes(`[${strehl[0].toFixed(3)}, 1.000]`), figures);
+    await page.screenshot({path: join(scratch, 'noise-floor.png'), fullPage: true});
     assert.deepEqual(run.errors, []);
     await run.close();
   });

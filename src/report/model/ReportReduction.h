@@ -87,8 +87,11 @@ struct Uncertainty {
   double confidence = 0.9;
   Interval chordSurfaceWaves, bestParabolaSurfaceWaves, rmsSurfaceWaves, strehl;
   std::optional<Interval> bestConic;
+  // The figures at the readings' noise floor, whose interval is only an upper bound [0, hi]
+  // (the Strehl ratio's then [lo, 1] with the RMS).
+  bool chordBound = false, bestParabolaBound = false, rmsBound = false;
   // How many sets in all would bring the interval of the P-V about the best parabola
-  // within +-10 % of it (0 when the P-V is 0), from the scatter so far.
+  // within +-10 % of it (0 when the P-V is 0 or at the noise floor), from the scatter so far.
   std::size_t setsForTenPercent = 0;
   std::vector<std::size_t> scatteredZones;  // 0-based, the widest scatter first (at most 3)
 };

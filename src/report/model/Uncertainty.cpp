@@ -10,6 +10,10 @@
 // [2 f - q_hi, 2 f - q_lo] from the simulated figures' quantiles. The RMS is resampled as
 // its square (a quadratic in the readings, whose bias the jackknife removes exactly) and
 // the Strehl ratio, a decreasing function of the RMS, takes the RMS interval's ends.
+// A P-V or the RMS at the readings' noise floor (its interval, about the bias-corrected
+// figure, lies wholly below the figure itself: with one set, every simulated figure above
+// it) gets the upper bound [0, hi] from the resampled figures alone: the simulated upper
+// quantile, or the figure plus t times the jackknife's standard error.
 #include "report/model/Uncertainty.h"
 
 #include <algorithm>
@@ -80,6 +84,9 @@ void estimateUncertainty(const ZoneFigures& zones, Report& report) {
   const std::size_t count = estimate.size();
   std::vector<Interval> intervals(count);
   std::vector<bool> known(count, true);
+  // The upper end of each figure's interval without the bias correction, for a figure at
+  // the noise floor.
+  std::vector<double> upper(count, NAN);
   double bestParabolaSd = 0;  // the scatter of the P-V from one set to the next
 
   if (!stated) {
@@ -104,6 +111,7 @@ void estimateUncertainty(const ZoneFigures& zones, Report& report) {
       const double unbiased =
           quadratic ? estimate[k] - (dn - 1) * (centre - estimate[k]) : estimate[k];
       intervals[k] = {unbiased - t * se, unbiased + t * se};
+      upper[k] = estimate[k] + t * se;
       known[k] = std::isfinite(intervals[k].lo) && std::isfinite(intervals[k].hi);
       if (k == kBestParabola) bestParabolaSd = se * std::sqrt(dn);
     }
@@ -127,14 +135,25 @@ void estimateUncertainty(const ZoneFigures& zones, Report& report) {
       const double lo = quantile(simulated[k], (1 - confidence) / 2);
       const double hi = quantile(simulated[k], (1 + confidence) / 2);
       intervals[k] = {2 * estimate[k] - hi, 2 * estimate[k] - lo};
+      upper[k] = hi;
       known[k] = std::isfinite(intervals[k].lo) && std::isfinite(intervals[k].hi);
       if (k == kBestParabola) bestParabolaSd = sampleDeviation(simulated[k]);
     }
   }
 
+  // The P-Vs and the RMS are never negative: one whose interval lies below it is at the
+  // noise floor, and its interval is the bound [0, upper].
+  auto atFloor = [&](Slot k) {
+    const bool below = known[k] && intervals[k].hi < estimate[k];
+    if (below) intervals[k] = {0, upper[k]};
+    return below;
+  };
   Uncertainty u;
   u.source = stated ? UncertaintySource::Stated : UncertaintySource::Sets;
   u.confidence = confidence;
+  u.chordBound = atFloor(kChord);
+  u.bestParabolaBound = atFloor(kBestParabola);
+  u.rmsBound = atFloor(kRmsSquared);
   auto nonNegative = [](Interval i) { return Interval{std::max(0.0, i.lo), std::max(0.0, i.hi)}; };
   u.chordSurfaceWaves = nonNegative(intervals[kChord]);
   u.bestParabolaSurfaceWaves = nonNegative(intervals[kBestParabola]);
@@ -151,8 +170,12 @@ void estimateUncertainty(const ZoneFigures& zones, Report& report) {
   for (std::size_t i = 0; i < report.zones.size(); ++i) {
     if (known[kHeights + i]) report.zones[i].heightInterval = intervals[kHeights + i];
   }
-  u.setsForTenPercent =
-      setsForTenPercent(report.bestParabolaSurfaceWaves, bestParabolaSd, confidence, n);
+  // A P-V at the noise floor is mostly the noise itself, and ±10 % of it means nothing: no
+  // number of sets is given for it.
+  if (!u.bestParabolaBound) {
+    u.setsForTenPercent =
+        setsForTenPercent(report.bestParabolaSurfaceWaves, bestParabolaSd, confidence, n);
+  }
 
   // The zones whose readings scatter most: by the sets' spread, or by the stated
   // uncertainty when it differs from zone to zone.

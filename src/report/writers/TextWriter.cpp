@@ -53,16 +53,23 @@ std::string printed(const char* pattern, Args... args) {
 }
 
 // A figure in waves and its interval as 1/n: "1/12.6 (1/10.9 – 1/14.8, 90 %)", the worse
-// end first; an end at 0 waves is 1/∞.
-std::string reciprocalInterval(double waves, Interval interval, double confidence) {
+// end first; an end at 0 waves is 1/∞. A figure at the noise floor has its bound alone:
+// "1/3655.6 (at most 1/1021.9, 90 %)".
+std::string reciprocalInterval(double waves, Interval interval, double confidence, bool bound) {
   auto end = [](double w) { return w > 1e-9 ? "1/" + format("%.1f", 1 / w) : "1/∞"; };
-  return reciprocal(waves) + " (" + end(interval.hi) + " – " + end(interval.lo) + ", " +
-         format("%g", confidence * 100) + " %)";
+  const std::string range = bound ? printed(tr("at most %s"), end(interval.hi).c_str())
+                                  : end(interval.hi) + " – " + end(interval.lo);
+  return reciprocal(waves) + " (" + range + ", " + format("%g", confidence * 100) + " %)";
 }
 
-std::string plainInterval(const char* pattern, double value, Interval interval, double confidence) {
-  return format(pattern, value) + " (" + format(pattern, interval.lo) + " – " +
-         format(pattern, interval.hi) + ", " + format("%g", confidence * 100) + " %)";
+// A figure and its interval: "0.912 (0.870 – 0.944, 90 %)"; a Strehl ratio whose RMS is at
+// the noise floor has its lower bound alone: "1.000 (at least 0.998, 90 %)".
+std::string plainInterval(const char* pattern, double value, Interval interval, double confidence,
+                          bool bound = false) {
+  const std::string range =
+      bound ? printed(tr("at least %s"), format(pattern, interval.lo).c_str())
+            : format(pattern, interval.lo) + " – " + format(pattern, interval.hi);
+  return format(pattern, value) + " (" + range + ", " + format("%g", confidence * 100) + " %)";
 }
 
 void writeUncertainty(const Report& report, std::ostream& out) {
@@ -81,13 +88,17 @@ void writeUncertainty(const Report& report, std::ostream& out) {
   auto label = [](const char* name) { return "  " + pad(name, -33) + " "; };
   out << label(tr("P-V about the best parabola"))
       << reciprocalInterval(2 * report.bestParabolaSurfaceWaves, twice(u.bestParabolaSurfaceWaves),
-                            c)
+                            c, u.bestParabolaBound)
       << "\n";
   out << label(tr("P-V about the chord"))
-      << reciprocalInterval(2 * report.chordSurfaceWaves, twice(u.chordSurfaceWaves), c) << "\n";
+      << reciprocalInterval(2 * report.chordSurfaceWaves, twice(u.chordSurfaceWaves), c,
+                            u.chordBound)
+      << "\n";
   out << label(tr("RMS about the best focus"))
-      << reciprocalInterval(2 * report.rmsSurfaceWaves, twice(u.rmsSurfaceWaves), c) << "\n";
-  out << label(tr("Strehl ratio")) << plainInterval("%.3f", report.strehl, u.strehl, c) << "\n";
+      << reciprocalInterval(2 * report.rmsSurfaceWaves, twice(u.rmsSurfaceWaves), c, u.rmsBound)
+      << "\n";
+  out << label(tr("Strehl ratio")) << plainInterval("%.3f", report.strehl, u.strehl, c, u.rmsBound)
+      << "\n";
   if (report.bestConic && u.bestConic) {
     out << label(tr("Best-fit conic b*"))
         << plainInterval("%.3f", *report.bestConic, *u.bestConic, c) << "\n";
@@ -102,6 +113,9 @@ void writeUncertainty(const Report& report, std::ostream& out) {
         << "\n";
   } else if (u.setsForTenPercent > 0) {
     out << "  " << tr("The P-V's interval is within ±10 % of it.") << "\n";
+  } else if (u.bestParabolaBound) {
+    out << "  " << tr("The P-V is within the readings' noise: its interval is an upper bound.")
+        << "\n";
   }
   if (!u.scatteredZones.empty()) {
     std::string list;
