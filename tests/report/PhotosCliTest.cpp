@@ -106,8 +106,14 @@ TEST(Photos, FindTheModelsReadingsAndReportThemAsASet) {
   EXPECT_EQ(j.at("report").at("uncertainty").at("source"), "reading_uncertainty");
   EXPECT_FALSE(j.at("report").at("best_parabola").at("wavefront_pv_waves_interval").is_null());
   EXPECT_EQ(written.readingUncertainty, uncertainties);
-  const Outcome again =
-      run("'" + (dir / "found.toml").string() + "' --zone-radius balance --format json", dir);
+  // It says the zone radius its readings belong to, so that its report is the photos' one
+  // without being told; the command line still chooses another.
+  EXPECT_EQ(written.zoneRadius, ZoneRadius::Balance);
+  const Outcome told =
+      run("'" + (dir / "found.toml").string() + "' --zone-radius mid --format json", dir);
+  ASSERT_EQ(told.status, 0) << told.err;
+  EXPECT_EQ(nlohmann::json::parse(told.out).at("input").at("zone_radius"), "mid-point");
+  const Outcome again = run("'" + (dir / "found.toml").string() + "' --format json", dir);
   ASSERT_EQ(again.status, 0) << again.err;
   auto reported = nlohmann::json::parse(again.out);
   auto photosReport = j.at("report");

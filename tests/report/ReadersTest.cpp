@@ -70,6 +70,12 @@ TEST(TomlInput, ATestWrittenWithFoundReadingsReadsBackExactly) {
   EXPECT_EQ(back.sets[0].name, "pictures");
   EXPECT_EQ(back.sets[0].values, readings);
   EXPECT_EQ(back.readingUncertainty, in.readingUncertainty);
+  EXPECT_FALSE(back.zoneRadius.has_value());
+  for (const ZoneRadius radius : {ZoneRadius::MidPoint, ZoneRadius::Rms, ZoneRadius::Balance}) {
+    in.zoneRadius = radius;
+    EXPECT_EQ(readToml(tomlTest(in, readings), "written.toml").zoneRadius, radius);
+  }
+  in.zoneRadius.reset();
   in.units = Units::Millimetres;
   in.source = Source::Moving;
   in.readingUncertainty.clear();
@@ -146,6 +152,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "diameter = 200\nradius_of_curvature = 2000\nedges = [40, 70, 100]\n"
                 "reading_uncertainty = [0.01, -0.02, 0]\n" TAIL,
                 4, "reading_uncertainty[2]", "negative"},
+        BadCase{"zone_radius_unknown",
+                "diameter = 200\nradius_of_curvature = 2000\nedges = [40, 70, 100]\n"
+                "zone_radius = \"mid-point\"\n" TAIL,
+                4, "zone_radius", "\"mid\", \"rms\" or \"balance\""},
         BadCase{"uncertainty_a_string",
                 "diameter = 200\nradius_of_curvature = 2000\nedges = [40, 70, 100]\n"
                 "reading_uncertainty = \"0.02\"\n" TAIL,

@@ -90,7 +90,7 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
       {{"entry", RecordSets::Entry}, {"same-mirror", RecordSets::SameMirror}},
       tr("the reading sets of a test record: its entry alone (default), or same-mirror: with "
          "the entries just before it that measured the same mirror, as the web page reports"));
-  addChoice(
+  CLI::Option* zoneRadiusOption = addChoice(
       &app, "--zone-radius", options.zoneRadius,
       {{"mid", ZoneRadius::MidPoint}, {"rms", ZoneRadius::Rms}, {"balance", ZoneRadius::Balance}},
       tr("the radius of a zone: mid (default), rms or balance"));
@@ -259,7 +259,10 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
 
   Report report;
   try {
-    report = reduceReport(readTestFile(file, entry, recordSets), options);
+    TestInput input = readTestFile(file, entry, recordSets);
+    // The test's own zone radius, unless the command line names one.
+    if (zoneRadiusOption->count() == 0 && input.zoneRadius) options.zoneRadius = *input.zoneRadius;
+    report = reduceReport(input, options);
   } catch (const InputError& error) {
     return inputError(error);
   }

@@ -406,6 +406,7 @@ int PhotoCommands::photos(std::ostream& out, std::ostream& err) const {
     test.readingUncertainty.push_back(z.uncertainty);
   }
   test.sets = {set};
+  test.zoneRadius = zoneRadius_;  // and the test written back says so
   Report report;
   try {
     report = reduceReport(test, Options{zoneRadius_});

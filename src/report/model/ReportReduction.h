@@ -17,7 +17,6 @@ namespace cuchilla::report {
 // h_i: (r_{i-1} + r_i) / 2, the RMS of the two, or the radius of the zone's balance
 // (h^2 = 3/5 (b^5 - a^5) / (b^3 - a^3), the r^2-weighted mean of r^2 over the zone: where a
 // wide zone's two windows of light balance)
-enum class ZoneRadius { MidPoint, Rms, Balance };
 enum class Average { Mean, Median };  // how the sets' readings are combined
 
 struct Options {

@@ -13,6 +13,9 @@
 namespace cuchilla::report {
 
 enum class Units { Millimetres, Inches };
+// The radius a zone's reading belongs to: the mid-point of its edges, their RMS, or where the
+// zone's two windows balance (the photo readings').
+enum class ZoneRadius { MidPoint, Rms, Balance };
 using analysis::Source;  // moving: the source travels with the knife
 
 struct ReadingSet {
@@ -40,6 +43,9 @@ struct TestInput {
   // The JSON of the test's surface map (what `cuchilla-report map --format json` wrote), as
   // the input names it: relative to the input's folder; empty for none.
   std::string map;
+  // The zone radius the input asks its report to use (a TOML test's zone_radius; a test
+  // written by the photos command says "balance"), unless the command line names one.
+  std::optional<ZoneRadius> zoneRadius;
 };
 
 // A problem that counts something: its English text in the singular and the plural for the

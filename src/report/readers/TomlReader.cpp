@@ -46,7 +46,7 @@ class TomlReader {
         "units",         "diameter", "radius_of_curvature", "focal_length",
         "conic",         "source",   "inner_edge",          "edges",
         "wavelength_nm", "readings", "reading_uncertainty", "date",
-        "notes",         "map"};
+        "notes",         "map",      "zone_radius"};
     for (const auto& [key, node] : root_) {
       if (std::find(std::begin(known), std::end(known), key.str()) == std::end(known) &&
           std::find(extra_.begin(), extra_.end(), key.str()) == extra_.end()) {
@@ -73,6 +73,18 @@ class TomlReader {
     if (const auto* node = root_.get("map")) {
       in.map = text(*node, "map");
       if (in.map.empty()) fail(*node, "map", "must name the map's JSON file");
+    }
+    if (const auto* node = root_.get("zone_radius")) {
+      const std::string word = text(*node, "zone_radius");
+      if (word == "mid") {
+        in.zoneRadius = ZoneRadius::MidPoint;
+      } else if (word == "rms") {
+        in.zoneRadius = ZoneRadius::Rms;
+      } else if (word == "balance") {
+        in.zoneRadius = ZoneRadius::Balance;
+      } else {
+        fail(*node, "zone_radius", "must be \"mid\", \"rms\" or \"balance\", not \"" + word + "\"");
+      }
     }
     in.innerEdge = optional("inner_edge", 0);
     in.wavelengthNm = optional("wavelength_nm", in.wavelengthNm);

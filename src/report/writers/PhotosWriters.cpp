@@ -123,6 +123,14 @@ std::string tomlTest(const TestInput& test, const std::vector<double>& readings)
   for (std::size_t i = 0; i < test.edges.size(); ++i)
     out << (i ? ", " : "") << value(test.edges[i]);
   out << "]\nwavelength_nm = " << value(test.wavelengthNm) << "\n";
+  if (test.zoneRadius) {
+    const ZoneRadius radius = *test.zoneRadius;
+    out << "# The radius each reading belongs to, as the pictures were read.\nzone_radius = "
+        << tomlString(radius == ZoneRadius::Rms       ? "rms"
+                      : radius == ZoneRadius::Balance ? "balance"
+                                                      : "mid")
+        << "\n";
+  }
   if (!test.readingUncertainty.empty()) {
     out << "# Each reading's standard uncertainty, found with it.\nreading_uncertainty = [";
     for (std::size_t i = 0; i < test.readingUncertainty.size(); ++i)
