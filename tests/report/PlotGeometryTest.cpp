@@ -165,10 +165,10 @@ TEST(PlotSvg, TheGeometrysProfileSetsAndTextsInOneDocument) {
 PlotTexts spanishTexts() {
   PlotTexts texts;
   texts.title = "superficie P-V %.3f ondas (frente de onda %.3f), mejor parábola: %s";
-  texts.figures = "frente de onda P-V %.3f ondas (1/%.1f), RMS %.3f ondas (1/%.1f), Strehl %.3f";
+  texts.figures = "frente de onda P-V %.3f ondas (%s), RMS %.3f ondas (%s), Strehl %.3f";
   texts.mirror = "espejo %g %s, R %g %s";
-  texts.detailsOne = "cuerda 1/%.1f   cónica ajustada %s   %zu serie   %g nm";
-  texts.detailsMany = "cuerda 1/%.1f   cónica ajustada %s   %zu series   %g nm";
+  texts.detailsOne = "cuerda %s   cónica ajustada %s   %zu serie   %g nm";
+  texts.detailsMany = "cuerda %s   cónica ajustada %s   %zu series   %g nm";
   texts.readings = "las lecturas";
   texts.averaged = "las lecturas promediadas";
   texts.eachSet = "cada serie por separado";
@@ -232,6 +232,25 @@ std::vector<NamedBox> plotBoxes(const PlotGeometry& g, const PlotLines& lines) {
 // set or several, the test dated or not, the tolerance panel or not: the mirror, its date and
 // the reduction's details make a long line ("mirror 200 mm, R 2000 mm   2027-01-03 22:28:23
 // chord 1/0.1   best-fit conic -11.250   2 sets   550 nm" ran into the legend).
+// A perfect paraboloid's figures are 1/∞ of a wave, never "1/0.0".
+TEST(PlotSvg, APerfectMirrorsFiguresAreOneInInfinity) {
+  TestInput in = twoSetsWithAHole();
+  in.sets.resize(1);
+  double inner = in.innerEdge;
+  for (std::size_t z = 0; z < in.edges.size(); ++z) {
+    const double h = (inner + in.edges[z]) / 2;  // the mid-point, as the report takes it
+    in.sets[0].values[z] = h * h / (2 * in.radiusOfCurvature);
+    inner = in.edges[z];
+  }
+  const Report report = reduceReport(in);
+  ASSERT_LT(report.bestParabolaSurfaceWaves, 1e-9);
+  const std::string svg =
+      plotSvg(plotGeometry(report, false), plotLines(report, translatedPlotTexts(1)));
+  EXPECT_NE(svg.find("waves (1/∞), RMS 0.000 waves (1/∞)"), std::string::npos) << svg;
+  EXPECT_NE(svg.find(">chord 1/∞   "), std::string::npos) << svg;
+  EXPECT_EQ(svg.find("1/0.0"), std::string::npos) << svg;
+}
+
 TEST(PlotGeometry, NoTextOverlapsAnotherOrLeavesThePage) {
   struct Case {
     const char* name;

@@ -23,6 +23,10 @@ std::string format(const char* pattern, double value) {
   return text;
 }
 
+std::string reciprocal(double waves, const char* none) {
+  return waves > 1e-9 ? "1/" + format("%.1f", 1 / waves) : none;
+}
+
 std::string lengthText(double value, Units units) {
   // One far past any knife's travel in six significant digits, not in hundreds.
   if (!(std::abs(value) < 1e6)) return format("%.6g", value);

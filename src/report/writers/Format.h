@@ -13,6 +13,10 @@ namespace cuchilla::report {
 // prints without its sign.
 std::string format(const char* pattern, double value);
 
+// A figure in waves as "1/n" (one decimal), or `none` where it is 0 (a flat profile: "-" in a
+// column of figures, "1/∞" for an interval's end or a plot's figure).
+std::string reciprocal(double waves, const char* none = "-");
+
 // A length or reading in `units`: four decimals of a millimetre, five of an inch.
 std::string lengthText(double value, Units units);
 

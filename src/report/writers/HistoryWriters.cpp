@@ -31,10 +31,6 @@ std::string pad(const std::string& text, int width) {
   return width < 0 ? text + fill : fill + text;
 }
 
-std::string reciprocal(double waves) {
-  return waves > 1e-9 ? "1/" + format("%.1f", 1 / waves) : "-";
-}
-
 // "(lo – hi)" of an interval, or nothing.
 std::string between(const char* pattern, const std::optional<Interval>& interval) {
   if (!interval) return "";
@@ -44,7 +40,7 @@ std::string between(const char* pattern, const std::optional<Interval>& interval
 // The same of a figure in waves as 1/n, the worse end first.
 std::string reciprocalBetween(const std::optional<Interval>& interval) {
   if (!interval) return "";
-  auto end = [](double w) { return w > 1e-9 ? "1/" + format("%.1f", 1 / w) : "1/∞"; };
+  auto end = [](double w) { return reciprocal(w, "1/∞"); };
   return "(" + end(2 * interval->hi) + " – " + end(2 * interval->lo) + ")";
 }
 

@@ -132,8 +132,8 @@ PlotLines plotLines(const Report& report, const PlotTexts& texts) {
     origin.erase(0, next);
     lines.title = title("…" + origin);
   }
-  lines.figures = printed(texts.figures.c_str(), pv, pv > 0 ? 1 / pv : 0.0, rms,
-                          rms > 0 ? 1 / rms : 0.0, report.strehl);
+  lines.figures = printed(texts.figures.c_str(), pv, reciprocal(pv, "1/∞").c_str(), rms,
+                          reciprocal(rms, "1/∞").c_str(), report.strehl);
   const std::string conic = report.bestConic ? number(*report.bestConic, 0.001) : "-";
   const double chord = 2 * report.chordSurfaceWaves;
   // The mirror and the date on a line of their own, so that a plot kept on its own says
@@ -141,7 +141,7 @@ PlotLines plotLines(const Report& report, const PlotTexts& texts) {
   lines.mirror = printed(texts.mirror.c_str(), in.diameter, unit, in.radiusOfCurvature, unit);
   if (in.date) lines.mirror += "   " + in.date->text();
   lines.details = printed((in.sets.size() == 1 ? texts.detailsOne : texts.detailsMany).c_str(),
-                          chord > 0 ? 1 / chord : 0.0, conic.c_str(), in.sets.size(), nm);
+                          reciprocal(chord, "1/∞").c_str(), conic.c_str(), in.sets.size(), nm);
   const bool several = report.sets.size() > 1;
   lines.legend = several ? texts.averaged : texts.readings;
   if (several) lines.setsLegend = texts.eachSet;
@@ -221,12 +221,12 @@ std::string plotSvg(const PlotGeometry& g, const PlotLines& lines) {
 PlotTexts translatedPlotTexts(std::size_t sets) {
   PlotTexts texts;
   texts.title = tr("surface P-V %.3f waves (wavefront %.3f), best parabola: %s");
-  texts.figures = tr("wavefront P-V %.3f waves (1/%.1f), RMS %.3f waves (1/%.1f), Strehl %.3f");
+  texts.figures = tr("wavefront P-V %.3f waves (%s), RMS %.3f waves (%s), Strehl %.3f");
   texts.mirror = tr("mirror %g %s, R %g %s");
-  texts.detailsOne = trn("chord 1/%.1f   best-fit conic %s   %zu set   %g nm",
-                         "chord 1/%.1f   best-fit conic %s   %zu sets   %g nm", 1);
-  texts.detailsMany = trn("chord 1/%.1f   best-fit conic %s   %zu set   %g nm",
-                          "chord 1/%.1f   best-fit conic %s   %zu sets   %g nm", sets);
+  texts.detailsOne = trn("chord %s   best-fit conic %s   %zu set   %g nm",
+                         "chord %s   best-fit conic %s   %zu sets   %g nm", 1);
+  texts.detailsMany = trn("chord %s   best-fit conic %s   %zu set   %g nm",
+                          "chord %s   best-fit conic %s   %zu sets   %g nm", sets);
   texts.readings = tr("the readings");
   texts.averaged = tr("the averaged readings");
   texts.eachSet = tr("each set on its own");

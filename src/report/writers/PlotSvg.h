@@ -20,10 +20,10 @@ namespace cuchilla::report {
 // bandRadius the unit (%s); wavesAxis the wavelength (%g).
 struct PlotTexts {
   std::string title = "surface P-V %.3f waves (wavefront %.3f), best parabola: %s";
-  std::string figures = "wavefront P-V %.3f waves (1/%.1f), RMS %.3f waves (1/%.1f), Strehl %.3f";
+  std::string figures = "wavefront P-V %.3f waves (%s), RMS %.3f waves (%s), Strehl %.3f";
   std::string mirror = "mirror %g %s, R %g %s";
-  std::string detailsOne = "chord 1/%.1f   best-fit conic %s   %zu set   %g nm";
-  std::string detailsMany = "chord 1/%.1f   best-fit conic %s   %zu sets   %g nm";
+  std::string detailsOne = "chord %s   best-fit conic %s   %zu set   %g nm";
+  std::string detailsMany = "chord %s   best-fit conic %s   %zu sets   %g nm";
   std::string readings = "the readings";
   std::string averaged = "the averaged readings";
   std::string eachSet = "each set on its own";

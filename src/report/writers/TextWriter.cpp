@@ -23,11 +23,6 @@ std::string pad(const std::string& text, int width) {
   return width < 0 ? text + fill : fill + text;
 }
 
-// "1/n" of a figure in waves, "-" for a flat profile.
-std::string reciprocal(double waves) {
-  return waves > 1e-9 ? "1/" + format("%.1f", 1 / waves) : "-";
-}
-
 const char* sourceName(Source source) {
   return source == Source::Fixed ? tr("fixed source") : tr("moving source");
 }
@@ -56,7 +51,7 @@ std::string printed(const char* pattern, Args... args) {
 // end first; an end at 0 waves is 1/∞. A figure at the noise floor has its bound alone:
 // "1/3655.6 (at most 1/1021.9, 90 %)".
 std::string reciprocalInterval(double waves, Interval interval, double confidence, bool bound) {
-  auto end = [](double w) { return w > 1e-9 ? "1/" + format("%.1f", 1 / w) : "1/∞"; };
+  auto end = [](double w) { return reciprocal(w, "1/∞"); };
   const std::string range = bound ? printed(tr("at most %s"), end(interval.hi).c_str())
                                   : end(interval.hi) + " – " + end(interval.lo);
   return reciprocal(waves) + " (" + range + ", " + format("%g", confidence * 100) + " %)";
