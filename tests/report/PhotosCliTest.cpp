@@ -360,6 +360,7 @@ TEST(Photos, APhonesPicturesAreReadAndWhatTheCameraDidIsSaid) {
     int status;
     std::vector<std::string> said;  // in the output or the messages (the model's readings
                                     // are 0.2400, 0.8485 and 1.8995 mm)
+    std::string size = "400x300";
   } cases[] = {
       {"--camera tone=srgb --camera tilt=10 --camera tilt_axis=30",
        "",
@@ -379,6 +380,14 @@ TEST(Photos, APhonesPicturesAreReadAndWhatTheCameraDidIsSaid) {
        0,
        {"Tone curve found in the pictures: the sRGB curve under a contrast of slope ",
         "zone 1: 0.24", "zone 2: 0.848"}},
+      // A ghost reflection: found beside the disc, said and taken out (left in, zone 3
+      // reads 1.9066).
+      {"--camera tone=srgb --camera ghost=0.06",
+       "",
+       0,
+       {"A ghost reflection found in the reference: ", "displaced by (2", "zone 1: 0.24",
+        "zone 2: 0.84", "zone 3: 1.89"},
+       "800x600"},
   };
   const fs::path dir = scratch();
   for (const Case& c : cases) {
@@ -386,8 +395,8 @@ TEST(Photos, APhonesPicturesAreReadAndWhatTheCameraDidIsSaid) {
     std::ifstream test(kExample + "test.toml");
     file << c.tone << "\n"
          << test.rdbuf() << "\n[[pictures]]\nfile = \"ref.jpg\"\nreference = true\n";
-    ASSERT_EQ(run("simulate " + kExample + "test.toml --withdrawn --size 400x300 " + c.camera +
-                      " --output " + (dir / "ref.jpg").string(),
+    ASSERT_EQ(run("simulate " + kExample + "test.toml --withdrawn --size " + c.size + " " +
+                      c.camera + " --output " + (dir / "ref.jpg").string(),
                   dir)
                   .status,
               0)
@@ -395,8 +404,8 @@ TEST(Photos, APhonesPicturesAreReadAndWhatTheCameraDidIsSaid) {
     for (int i = 0; i < 26; ++i) {
       const std::string position = std::to_string(-0.2 + 0.1 * i);
       const std::string name = "p" + std::to_string(i) + ".jpg";
-      ASSERT_EQ(run("simulate " + kExample + "test.toml --position " + position +
-                        " --size 400x300 " + c.camera + " --output " + (dir / name).string(),
+      ASSERT_EQ(run("simulate " + kExample + "test.toml --position " + position + " --size " +
+                        c.size + " " + c.camera + " --output " + (dir / name).string(),
                     dir)
                     .status,
                 0);

@@ -440,6 +440,9 @@ int PhotoCommands::photos(std::ostream& out, std::ostream& err) const {
                                       : "s-curve",
                   c == Curve::Gamma ? result.tone.gamma : result.tone.contrast, result.toneMisfit};
   }
+  if (result.ghost.share > 0) {
+    found.ghost = {true, result.ghost.share, result.ghost.x, result.ghost.y};
+  }
   for (const analysis::ZoneReading& z : result.zones) {
     PhotoReadings::Zone zone{z.zone, z.reading, z.uncertainty, {}};
     for (int i : z.picturesUsed) zone.picturesUsed.push_back(files[i]);
