@@ -121,8 +121,10 @@ Fit fitAt(const Ground& g, int ox, int oy, int step) {
 
 Ghost findGhost(const Raster& grey, const std::array<float, 256>& light, const Disc& disc) {
   Ghost none;
-  if (grey.channels != 1 || disc.radius < 8) return none;
+  if (grey.channels != 1 || !(disc.radius >= 8)) return none;
   const double band = std::max(12.0, 4 * disc.edge);
+  // Room for a crescent past twice the band within the reach looked at.
+  if (!std::isfinite(band) || (kReach - 1) * disc.radius < 2 * band + 2) return none;
   Ground ground(grey, light, disc, band);
   // A coarse search over every displacement that leaves a crescent past the band, on a
   // sparse grid of pixels; then finer about the best, down to whole pixels.
