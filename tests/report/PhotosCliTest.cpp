@@ -18,6 +18,8 @@
 
 #include "analysis/Analysis.h"
 #include "images/Images.h"
+#include "report/cli/Photos.h"
+#include "report/model/ReportReduction.h"
 #include "report/readers/Readers.h"
 
 namespace cuchilla::report {
@@ -735,6 +737,59 @@ TEST(Simulate, ThePictureIsWrittenWholeOrNotAtAll) {
   for (const auto& entry : fs::directory_iterator(dir)) {
     EXPECT_FALSE(entry.path().filename().string().starts_with(".cuchilla-tmp")) << entry.path();
   }
+}
+
+}  // namespace
+}  // namespace cuchilla::report
+
+namespace cuchilla::report {
+namespace {
+
+// A perfect mirror reads perfect: the target's own exact balance readings, reduced with
+// the balance radii traced exactly, report no departure from the target, where the
+// paraxial form 3/5 (b^5 - a^5) / (b^3 - a^3) leaves one that grows with the speed.
+TEST(BalanceRadius, ExactForTheTargetConic) {
+  struct Case {
+    const char* what;
+    double diameter, focalRatio, conic;
+    Source source;
+    int zones;
+  } cases[] = {
+      {"f/5 paraboloid, moving source", 200, 5, -1, Source::Moving, 3},
+      {"f/3 paraboloid, moving source", 300, 3, -1, Source::Moving, 6},
+      {"f/3.5 paraboloid, fixed source", 250, 3.5, -1, Source::Fixed, 5},
+      {"f/4 ellipsoid", 200, 4, -0.5, Source::Moving, 4},
+      {"f/3 hyperboloid", 300, 3, -1.4, Source::Moving, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestInput test;
+    test.diameter = c.diameter;
+    test.radiusOfCurvature = 2 * c.focalRatio * c.diameter;
+    test.conic = c.conic;
+    test.source = c.source;
+    analysis::Zones zones;
+    for (int i = 1; i <= c.zones; ++i) {
+      test.edges.push_back(c.diameter / 2 * std::sqrt(double(i) / c.zones));
+    }
+    zones.edges = test.edges;
+    const analysis::Optics target(analysis::Surface{test.radiusOfCurvature, c.conic, {}, {}},
+                                  c.source);
+    test.sets = {{"traced", target.readings(zones)}};
+    Options exact{ZoneRadius::Balance};
+    exact.balanceRadii = exactBalanceRadii(target, test);
+    ASSERT_EQ(exact.balanceRadii.size(), test.edges.size());
+    const Report traced = reduceReport(test, exact);
+    const Report paraxial = reduceReport(test, Options{ZoneRadius::Balance});
+    EXPECT_LT(2 * traced.bestParabolaSurfaceWaves, 1e-6);
+    EXPECT_GT(paraxial.bestParabolaSurfaceWaves, 100 * traced.bestParabolaSurfaceWaves);
+  }
+  // A sphere's paraxial reading is no measure of h: the paraxial radius serves.
+  TestInput sphere;
+  sphere.diameter = 200, sphere.radiusOfCurvature = 2000, sphere.conic = 0;
+  sphere.edges = {50, 100};
+  const analysis::Optics flat(analysis::Surface{2000, 0, {}, {}}, Source::Moving);
+  EXPECT_TRUE(exactBalanceRadii(flat, sphere).empty());
 }
 
 }  // namespace

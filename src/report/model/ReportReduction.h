@@ -26,6 +26,9 @@ struct Options {
   double confidence = 0.9;  // of the intervals, above 0 and below 1
   // The reading sets left out, by their numbers in the input (1-based).
   std::vector<std::size_t> dropSets = {};
+  // With the balance radius: each zone's h given (one a zone, else unused), where the
+  // paraxial form 3/5 (b^5 - a^5) / (b^3 - a^3) is not exact for the target's conic.
+  std::vector<double> balanceRadii = {};
 };
 
 // A range a figure lies in at the report's confidence.
