@@ -196,6 +196,12 @@ Disc findDisc(const Raster& grey, int pictureIndex, const ToneCurve& tone) {
       const double cx = std::cos(angle), cy = std::sin(angle);
       const double edgeAt = disc.edgeAlong(angle);
       const double from = std::max(0.0, edgeAt - reach), to = edgeAt + reach;
+      // A ray that leaves the picture would read its border's light as the dark outside.
+      const auto inPicture = [&](double d) {
+        const double x = disc.x + d * cx, y = disc.y + d * cy;
+        return x >= 0 && y >= 0 && x <= grey.width && y <= grey.height;
+      };
+      if (!inPicture(from) || !inPicture(to)) continue;
       const double step = std::max(0.25, (to - from) / 256);
       const int n = static_cast<int>((to - from) / step) + 1;
       std::vector<double> profile(n);
