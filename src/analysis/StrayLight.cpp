@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 namespace cuchilla::analysis {
@@ -25,8 +26,14 @@ constexpr double kReach = 1.5, kLargestOffset = 0.35;
 // the light less the ghost found so far (whose crescent would lift the median).
 class Ground {
  public:
-  Ground(const Raster& grey, const std::array<float, 256>& light, const Disc& disc, double band)
-      : grey_(grey), light_(light), disc_(disc), inner_(disc.radius + band), from_(inner_) {
+  Ground(const Raster& grey, const std::array<float, 256>& light, const Disc& disc, double band,
+         int step)
+      : grey_(grey),
+        light_(light),
+        disc_(disc),
+        inner_(disc.radius + band),
+        from_(inner_),
+        step_(step) {
     const double outer = kReach * disc.radius;
     profile_.assign(static_cast<std::size_t>(outer - inner_) + 1, 0.0f);
     rings(0, 0, 0);
@@ -37,10 +44,10 @@ class Ground {
     ground_ = far.empty() ? 0 : far[far.size() / 2];
   }
 
-  // The median of each pixel-wide ring, from every other pixel, less the ghost's light.
+  // The median of each pixel-wide ring, less the ghost's light.
   void rings(int ox, int oy, double share) {
     std::vector<std::vector<float>> values(profile_.size());
-    forOutside(2, [&](int x, int y, double d) {
+    forOutside(step_, [&](int x, int y, double d) {
       double v = light_[grey_.row(y)[x]];
       const long sx = x - ox, sy = y - oy;
       if (share > 0 && inFrame(sx, sy)) v -= share * above(int(sx), int(sy));
@@ -54,21 +61,28 @@ class Ground {
     }
   }
 
-  // Calls f(x, y, distance) for the pixels outside, every `step` of each row and column.
+  // Calls f(x, y, distance) for the pixels outside, every `step` of each row and column
+  // (their list kept for each step, as every displacement tried goes over them).
   template <typename F>
   void forOutside(int step, F f) const {
-    const double outer = kReach * disc_.radius;
-    const int y0 = std::max(0, static_cast<int>(disc_.y - outer));
-    const int y1 = std::min(grey_.height - 1, static_cast<int>(disc_.y + outer));
-    const int x0 = std::max(0, static_cast<int>(disc_.x - outer));
-    const int x1 = std::min(grey_.width - 1, static_cast<int>(disc_.x + outer));
-    for (int y = y0; y <= y1; y += step) {
-      for (int x = x0; x <= x1; x += step) {
-        double mx = 0, my = 0;
-        disc_.toMirror(x + 0.5 - disc_.x, y + 0.5 - disc_.y, mx, my);
-        const double d = std::hypot(mx, my);
-        if (d >= from_ && d < outer) f(x, y, d);
+    std::vector<Outside>& list = outside_[step];
+    if (list.empty()) {
+      const double outer = kReach * disc_.radius;
+      const int y0 = std::max(0, static_cast<int>(disc_.y - outer));
+      const int y1 = std::min(grey_.height - 1, static_cast<int>(disc_.y + outer));
+      const int x0 = std::max(0, static_cast<int>(disc_.x - outer));
+      const int x1 = std::min(grey_.width - 1, static_cast<int>(disc_.x + outer));
+      for (int y = y0; y <= y1; y += step) {
+        for (int x = x0; x <= x1; x += step) {
+          double mx = 0, my = 0;
+          disc_.toMirror(x + 0.5 - disc_.x, y + 0.5 - disc_.y, mx, my);
+          const double d = std::hypot(mx, my);
+          if (d >= inner_ && d < outer) list.push_back({x, y, d});
+        }
       }
+    }
+    for (const Outside& o : list) {
+      if (o.d >= from_) f(o.x, o.y, o.d);
     }
   }
   // The light above the dark ground at a pixel, and outside less its ring's median.
@@ -87,8 +101,14 @@ class Ground {
   const std::array<float, 256>& light_;
   Disc disc_;
   double inner_, from_;
+  int step_;  // the rings' medians from every step_-th pixel of every step_-th row
   std::vector<float> profile_;
   float ground_ = 0;
+  struct Outside {
+    int x, y;
+    double d;
+  };
+  mutable std::map<int, std::vector<Outside>> outside_;
 };
 
 // The fit of the light outside against the disc's light displaced by (ox, oy) whole
@@ -125,12 +145,12 @@ Ghost findGhost(const Raster& grey, const std::array<float, 256>& light, const D
   const double band = std::max(12.0, 4 * disc.edge);
   // Room for a crescent past twice the band within the reach looked at.
   if (!std::isfinite(band) || (kReach - 1) * disc.radius < 2 * band + 2) return none;
-  Ground ground(grey, light, disc, band);
   // A coarse search over every displacement that leaves a crescent past the band, on a
   // sparse grid of pixels; then finer about the best, down to whole pixels.
   const int largest = static_cast<int>(std::ceil(kLargestOffset * disc.radius));
   const int coarse = std::max(1, static_cast<int>(disc.radius / 40));
   const int sparse = std::max(2, static_cast<int>(disc.radius / 100));
+  Ground ground(grey, light, disc, band, std::max(2, sparse / 2));
   int bx = 0, by = 0;
   double best = 0;
   for (int oy = -largest; oy <= largest; oy += coarse) {
@@ -167,10 +187,15 @@ Ghost findGhost(const Raster& grey, const std::array<float, 256>& light, const D
   const double fx = vertex(explained(bx - 1, by), explained(bx + 1, by));
   const double fy = vertex(explained(bx, by - 1), explained(bx, by + 1));
   // The rings' medians again without the ghost's crescent, and its share found again.
+  // (The crescent lifts them by less than a third of its light: a share under half the
+  // least is none.)
   Fit f = fitAt(ground, bx, by, fine);
-  for (int i = 0; i < 12 && f.share > 0; ++i) {
+  if (f.share < 0.5 * kLeastShare) return none;
+  for (int i = 0; i < 12; ++i) {
     ground.rings(bx, by, f.share);
+    const double last = f.share;
     f = fitAt(ground, bx, by, fine);
+    if (std::abs(f.share - last) < 1e-3 * last) break;
   }
   if (f.share < kLeastShare || f.share < kSignificance * f.error) return none;
   // A ghost's crescent is as bright at its far side as near the disc; light that fades
