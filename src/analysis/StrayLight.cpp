@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <map>
+#include <utility>
 #include <vector>
 
 namespace cuchilla::analysis {
@@ -65,7 +65,10 @@ class Ground {
   // (their list kept for each step, as every displacement tried goes over them).
   template <typename F>
   void forOutside(int step, F f) const {
-    std::vector<Outside>& list = outside_[step];
+    auto kept = std::find_if(outside_.begin(), outside_.end(),
+                             [step](const auto& list) { return list.first == step; });
+    if (kept == outside_.end()) kept = outside_.insert(outside_.end(), {step, {}});
+    std::vector<Outside>& list = kept->second;
     if (list.empty()) {
       const double outer = kReach * disc_.radius;
       const int y0 = std::max(0, static_cast<int>(disc_.y - outer));
@@ -108,7 +111,7 @@ class Ground {
     int x, y;
     double d;
   };
-  mutable std::map<int, std::vector<Outside>> outside_;
+  mutable std::vector<std::pair<int, std::vector<Outside>>> outside_;  // by step
 };
 
 // The fit of the light outside against the disc's light displaced by (ox, oy) whole
