@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 namespace cuchilla::analysis {
@@ -65,10 +64,10 @@ class Ground {
   // (their list kept for each step, as every displacement tried goes over them).
   template <typename F>
   void forOutside(int step, F f) const {
-    auto kept = std::find_if(outside_.begin(), outside_.end(),
-                             [step](const auto& list) { return list.first == step; });
-    if (kept == outside_.end()) kept = outside_.insert(outside_.end(), {step, {}});
-    std::vector<Outside>& list = kept->second;
+    std::size_t k = 0;
+    while (k + 1 < kSteps && steps_[k] != step && steps_[k] != 0) ++k;
+    std::vector<Outside>& list = outside_[k];
+    if (steps_[k] != step) list.clear(), steps_[k] = step;
     if (list.empty()) {
       const double outer = kReach * disc_.radius;
       const int y0 = std::max(0, static_cast<int>(disc_.y - outer));
@@ -111,7 +110,9 @@ class Ground {
     int x, y;
     double d;
   };
-  mutable std::vector<std::pair<int, std::vector<Outside>>> outside_;  // by step
+  static constexpr std::size_t kSteps = 3;  // the steps the search uses
+  mutable int steps_[kSteps] = {0, 0, 0};
+  mutable std::vector<Outside> outside_[kSteps];
 };
 
 // The fit of the light outside against the disc's light displaced by (ox, oy) whole
