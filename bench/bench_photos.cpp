@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The analysis of a 12-megapixel picture (4000 x 3000, the disc 2400 pixels across, eight
-// zones): one picture's balances on the windows' map, the map built for a disc, the disc
-// found in a reference, the three for a first picture; and the decoding of such a picture
-// from JPEG.
+// zones): one picture's balances on the windows' map (with a ghost taken out too), the map
+// built for a disc, the disc found in a reference, a ghost looked for beside it, the three for a
+// first picture; and the decoding of such a picture from JPEG.
 #include <benchmark/benchmark.h>
 
 #include "SimulatedMirrors.h"
@@ -36,6 +36,24 @@ void BM_MeasurePicture12MP(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(m.measure(t.picture));
 }
 BENCHMARK(BM_MeasurePicture12MP)->Unit(benchmark::kMillisecond);
+
+// The same with a ghost taken out of its light (each pixel's light displaced twice).
+void BM_MeasurePictureWithGhost12MP(benchmark::State& state) {
+  const Twelve& t = twelve();
+  const Measurer m(t.zones, 150, t.scene.disc, 4000, 3000, &t.reference, 0.5235987755982988, 1, {},
+                   Ghost{144, 96, 0.05});
+  for (auto _ : state) benchmark::DoNotOptimize(m.measure(t.picture));
+}
+BENCHMARK(BM_MeasurePictureWithGhost12MP)->Unit(benchmark::kMillisecond);
+
+// The search for a ghost beside the disc in the reference (none there: the whole search).
+void BM_FindGhost12MP(benchmark::State& state) {
+  const Twelve& t = twelve();
+  const Disc disc = findDisc(t.reference);
+  const LightTable light = lightTable({});
+  for (auto _ : state) benchmark::DoNotOptimize(findGhost(t.reference, light, disc));
+}
+BENCHMARK(BM_FindGhost12MP)->Unit(benchmark::kMillisecond);
 
 void BM_BuildWindows12MP(benchmark::State& state) {
   const Twelve& t = twelve();

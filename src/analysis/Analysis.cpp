@@ -196,6 +196,12 @@ Disc findDisc(const Raster& grey, int pictureIndex, const ToneCurve& tone) {
       const double cx = std::cos(angle), cy = std::sin(angle);
       const double edgeAt = disc.edgeAlong(angle);
       const double from = std::max(0.0, edgeAt - reach), to = edgeAt + reach;
+      // A ray that leaves the picture would read its border's light as the dark outside.
+      const auto inPicture = [&](double d) {
+        const double x = disc.x + d * cx, y = disc.y + d * cy;
+        return x >= 0 && y >= 0 && x <= grey.width && y <= grey.height;
+      };
+      if (!inPicture(from) || !inPicture(to)) continue;
       const double step = std::max(0.25, (to - from) / 256);
       const int n = static_cast<int>((to - from) / step) + 1;
       std::vector<double> profile(n);
@@ -268,15 +274,30 @@ class WindowMap {
   WindowNotes notes;
   std::vector<std::uint32_t> sampled;  // the pairs sampled for the tone curve
   std::optional<ToneSample> referenceSample;
+  Ghost ghost;  // taken out of every picture's light
 };
 
 namespace {
 
+// The light `own` at a point (sampleAt's coordinates) less the ghost's there: the light
+// displaced by the ghost's offset times its share, less the ghost's own ghost.
+double withoutGhost(const Raster& grey, const LightTable& light, const Ghost& g, double own,
+                    double x, double y) {
+  if (g.share <= 0) return own;
+  return own - g.share * sampleAt(grey, light, x - g.x, y - g.y) +
+         g.share * g.share * sampleAt(grey, light, x - 2 * g.x, y - 2 * g.y);
+}
+
 double groundLevel(const Raster& grey, const LightTable& light,
-                   const std::vector<std::uint32_t>& ground) {
+                   const std::vector<std::uint32_t>& ground, const Ghost& ghost = {}) {
   if (ground.empty()) return 0;
   double sum = 0;
-  for (std::uint32_t o : ground) sum += light[grey.samples[o]];
+  for (std::uint32_t o : ground) {
+    const double own = light[grey.samples[o]];
+    sum += ghost.share > 0
+               ? withoutGhost(grey, light, ghost, own, o % grey.width + 0.5, o / grey.width + 0.5)
+               : own;
+  }
   return sum / ground.size();
 }
 
@@ -297,10 +318,11 @@ void checkDisc(const Disc& disc, int width, int height, const Zones& zones, doub
 
 Measurer::Measurer(const Zones& zones, double mirrorRadius, const Disc& disc, int width, int height,
                    const Raster* reference, double halfAngle, double fullLight,
-                   const ToneCurve& tone)
+                   const ToneCurve& tone, const Ghost& ghost)
     : map_(std::make_unique<WindowMap>()) {
   WindowMap& map = *map_;
   map.light = lightTable(tone);
+  map.ghost = ghost;
   const LightTable& light = map.light;
   checkDisc(disc, width, height, zones, mirrorRadius);
   // The zones' edges in pixels, each as its share of the mirror's radius (a ratio, which a
@@ -333,7 +355,7 @@ Measurer::Measurer(const Zones& zones, double mirrorRadius, const Disc& disc, in
   }
   // The reference's light per pixel, above its own ground; without a reference, one level
   // for the whole disc.
-  const double referenceGround = reference ? groundLevel(*reference, light, map.ground) : 0;
+  const double referenceGround = reference ? groundLevel(*reference, light, map.ground, ghost) : 0;
   if (reference) {
     // How much of the disc the reference shows at white, every other pixel of every other
     // row.
@@ -413,10 +435,15 @@ Measurer::Measurer(const Zones& zones, double mirrorRadius, const Disc& disc, in
         const bool white = row[x] >= kWhite || clipped(top[lx], (1 - fx) * (1 - fy)) ||
                            clipped(top[lx + 1], fx * (1 - fy)) ||
                            clipped(bottom[lx], (1 - fx) * fy) || clipped(bottom[lx + 1], fx * fy);
-        const double right = light[row[x]] - referenceGround;
-        const double left = (1 - fy) * ((1 - fx) * light[top[lx]] + fx * light[top[lx + 1]]) +
-                            fy * ((1 - fx) * light[bottom[lx]] + fx * light[bottom[lx + 1]]) -
-                            referenceGround;
+        const double right =
+            withoutGhost(*reference, light, ghost, light[row[x]], x + 0.5, y + 0.5) -
+            referenceGround;
+        const double left =
+            withoutGhost(*reference, light, ghost,
+                         (1 - fy) * ((1 - fx) * light[top[lx]] + fx * light[top[lx + 1]]) +
+                             fy * ((1 - fx) * light[bottom[lx]] + fx * light[bottom[lx + 1]]),
+                         sx + 0.5, sy + 0.5) -
+            referenceGround;
         lit = !white && right >= 8 && left >= 8;
         scaleRight = static_cast<float>(1 / right);
         scaleLeft = static_cast<float>(1 / left);
@@ -516,7 +543,7 @@ const WindowNotes& Measurer::notes() const {
 }
 
 double Measurer::ground(const Raster& grey, double* spread) const {
-  const double mean = groundLevel(grey, map_->light, map_->ground);
+  const double mean = groundLevel(grey, map_->light, map_->ground, map_->ghost);
   if (spread) {
     double square = 0;
     for (std::uint32_t o : map_->ground) square += std::pow(map_->light[grey.samples[o]] - mean, 2);
@@ -528,7 +555,8 @@ double Measurer::ground(const Raster& grey, double* spread) const {
 std::vector<Balance> Measurer::measure(const Raster& grey) const {
   const WindowMap& map = *map_;
   const LightTable& light = map.light;
-  const float ground = static_cast<float>(groundLevel(grey, light, map.ground));
+  const Ghost& ghost = map.ghost;
+  const float ground = static_cast<float>(groundLevel(grey, light, map.ground, ghost));
   const std::size_t bins = map.zones * kSectors;
   std::vector<double> weight(bins, 0.0), sumLeft(bins, 0.0), sumRight(bins, 0.0);
   const std::uint8_t* px = grey.samples.data();
@@ -542,10 +570,18 @@ std::vector<Balance> Measurer::measure(const Raster& grey) const {
     if (std::max({px[p.right], top[0], top[1], top[stride], top[stride + 1]}) >= kWhite) {
       clipped[p.bin / kSectors] = 1;
     }
-    const float right = (light[px[p.right]] - ground) * p.scaleRight;
+    float ownRight = light[px[p.right]];
     const float upper = (1 - p.fx) * light[top[0]] + p.fx * light[top[1]];
     const float lower = (1 - p.fx) * light[top[stride]] + p.fx * light[top[stride + 1]];
-    const float left = ((1 - p.fy) * upper + p.fy * lower - ground) * p.scaleLeft;
+    float ownLeft = (1 - p.fy) * upper + p.fy * lower;
+    if (ghost.share > 0) {
+      ownRight = static_cast<float>(withoutGhost(grey, light, ghost, ownRight,
+                                                 p.right % stride + 0.5, p.right / stride + 0.5));
+      ownLeft = static_cast<float>(withoutGhost(
+          grey, light, ghost, ownLeft, p.left % stride + p.fx + 0.5, p.left / stride + p.fy + 0.5));
+    }
+    const float right = (ownRight - ground) * p.scaleRight;
+    const float left = (ownLeft - ground) * p.scaleLeft;
     weight[p.bin] += p.weight;
     sumRight[p.bin] += p.weight * right;
     sumLeft[p.bin] += p.weight * left;
@@ -1118,8 +1154,11 @@ Analysis analyse(const AnalysisRequest& request) {
     }
   }
   const double fullLight = full ? full->level(result.tone) : 1;
+  // A ghost reflection, found beside the disc in the reference, taken out of every picture.
+  if (referenceGrey) result.ghost = findGhost(*referenceGrey, lightTable(result.tone), result.disc);
   const Measurer measurer(request.zones, request.mirrorRadius, result.disc, width, height,
-                          referenceGrey, request.windowHalfAngle, fullLight, result.tone);
+                          referenceGrey, request.windowHalfAngle, fullLight, result.tone,
+                          result.ghost);
   result.notes = measurer.notes();
   // Each picture reduced to its windows' sums as it is read, and what its checks need:
   // its dark ground, its exposure, its disc's edge.

@@ -18,6 +18,7 @@
 #include "analysis/Optics.h"
 #include "analysis/Raster.h"
 #include "analysis/Simulator.h"
+#include "analysis/StrayLight.h"
 
 namespace cuchilla::analysis {
 
@@ -182,6 +183,7 @@ struct Analysis {
   ToneCurve tone;                              // the tone curve the light was made linear by
   bool toneEstimated = false;                  // found from the pictures
   double toneMisfit = 0;  // then: the pairs' sums' relative departure from flat under it
+  Ghost ghost;            // a ghost reflection found in the reference and taken out
 };
 
 // The disc in a picture: its edge found along rays from a first estimate and a circle
@@ -254,7 +256,7 @@ class Measurer {
  public:
   Measurer(const Zones& zones, double mirrorRadius, const Disc& disc, int width, int height,
            const Raster* referenceGrey, double windowHalfAngle, double fullLight = 1,
-           const ToneCurve& tone = {});
+           const ToneCurve& tone = {}, const Ghost& ghost = {});
   ~Measurer();
   Measurer(const Measurer&) = delete;
   Measurer& operator=(const Measurer&) = delete;

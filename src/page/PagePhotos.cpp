@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "analysis/Analysis.h"
+#include "analysis/ToneEstimate.h"
 #include "page/Boundary.h"
 #include "report/messages/AnalysisMessage.h"
 #include "report/readers/JsonText.h"
@@ -34,12 +35,21 @@ using nlohmann::json;
 struct Picture {
   Raster grey;
   double position = 0;
-  std::string name;  // as the panel names it (its file, or the time it was taken)
+  std::string name;        // as the panel names it (its file, or the time it was taken)
+  Tone tone = Tone::Srgb;  // what its light was taken as by default
 };
 
 std::vector<Picture> pictures;    // with the knife in, in the order taken
 std::optional<Raster> reference;  // the knife withdrawn
 std::string referenceName;
+Tone referenceTone = Tone::Srgb;
+
+// The tone of a call's "tone": "linear", else sRGB: a camera's frame and a JPEG (as the
+// browser decoded it) are in sRGB, a PNG's samples are taken as the light, as
+// `cuchilla-report photos` takes them.
+Tone toneOf(const Request& request) {
+  return request.arguments.value("tone", "srgb") == "linear" ? Tone::Linear : Tone::Srgb;
+}
 
 // The live view's map, kept while the frame's size and the disc found in it stay put.
 struct LiveMap {
@@ -47,6 +57,7 @@ struct LiveMap {
   int width = 0, height = 0;
   json zones;  // the test it was built for
   bool withReference = false;
+  Tone tone = Tone::Srgb;
   std::unique_ptr<Measurer> measurer;
 };
 LiveMap live;
@@ -127,7 +138,8 @@ Raster pictureOf(const Request& request) {
 }
 
 // "photos.add": keeps the picture `name` taken with the knife at `position`, or as the
-// reference when `reference` (replacing an earlier one). Answers {"pictures": how many are kept
+// reference when `reference` (replacing an earlier one); `tone` "linear" for one whose
+// samples are the light (a PNG), else sRGB. Answers {"pictures": how many are kept
 // with the knife in, "reference": whether one is kept}.
 json add(const Request& request) {
   Raster grey = pictureOf(request);
@@ -135,10 +147,11 @@ json add(const Request& request) {
   if (request.arguments.at("reference").get<bool>()) {
     reference = std::move(grey);
     referenceName = std::move(name);
+    referenceTone = toneOf(request);
     live.measurer.reset();  // the live view's map was built on the reference before
   } else {
-    pictures.push_back(
-        {std::move(grey), request.arguments.at("position").get<double>(), std::move(name)});
+    pictures.push_back({std::move(grey), request.arguments.at("position").get<double>(),
+                        std::move(name), toneOf(request)});
   }
   return {{"pictures", pictures.size()}, {"reference", reference.has_value()}};
 }
@@ -170,12 +183,22 @@ json clear(const Request&) {
 // "pictures_used"}], "balances": [picture][zone] {"left", "right", ...}, "pictures":
 // [picture] {"used", "reason"}}, as `cuchilla-report photos` finds them (a zone refused, the
 // refusal carries the "pictures" as well); `kept` (optional) the pictures kept in the fits
-// whatever their checks find.
+// whatever their checks find; `tone` (optional) as the pictures file's: "linear", "srgb" or
+// "auto" (found from the pictures, and then in the answer: "tone": {"curve", "parameter",
+// "misfit"}); else the reference's own (each picture's as it was added), or the first
+// picture's.
 json analyseKept(const Request& request) {
   AnalysisRequest analysis;
   analysis.zones = zonesOf(request.arguments.at("test"), analysis.mirrorRadius);
   for (const Picture& p : pictures) analysis.pictures.push_back({&p.grey, p.position});
   if (reference) analysis.reference = &*reference;
+  const std::string tone = request.arguments.value("tone", "");
+  analysis.tone.tone = tone == "linear"                   ? Tone::Linear
+                       : tone == "srgb" || tone == "auto" ? Tone::Srgb
+                       : reference                        ? referenceTone
+                       : pictures.empty()                 ? Tone::Srgb
+                                                          : pictures.front().tone;
+  if (tone == "auto") analysis.findTone = estimateTone;
   // The pictures the user keeps in the fits whatever their checks find.
   if (const auto kept = request.arguments.find("kept"); kept != request.arguments.end()) {
     analysis.kept = kept->get<std::vector<int>>();
@@ -209,10 +232,20 @@ json analyseKept(const Request& request) {
     }
     json balances = json::array();
     for (const auto& picture : result.balances) balances.push_back(balancesJson(picture));
-    return {{"disc", discJson(result.disc)},
-            {"zones", zones},
-            {"balances", balances},
-            {"pictures", checks}};
+    json answer = {{"disc", discJson(result.disc)},
+                   {"zones", zones},
+                   {"balances", balances},
+                   {"pictures", checks}};
+    if (result.toneEstimated) {
+      const ToneCurve& t = result.tone;
+      answer["tone"] = {{"curve", t.tone == Tone::Gamma    ? "gamma"
+                                  : t.tone == Tone::SCurve ? "s-curve"
+                                  : t.tone == Tone::Linear ? "linear"
+                                                           : "srgb"},
+                        {"parameter", t.tone == Tone::Gamma ? t.gamma : t.contrast},
+                        {"misfit", result.toneMisfit}};
+    }
+    return answer;
   } catch (const AnalysisError& error) {
     // Said as `cuchilla-report photos` says it, the pictures named as the panel lists them.
     std::vector<std::string> names;
@@ -226,26 +259,29 @@ json analyseKept(const Request& request) {
 }
 
 // "photos.live": one live frame measured for `test`: {"disc", "balances": [zone] {"left",
-// "right", ...}}. The disc is found in every frame; the window map is built anew only when
-// the disc has moved by more than a pixel, the frame's size or the zones have changed, or
-// a reference has come or gone (a reference of another size is not used).
+// "right", ...}}, its light taken through `tone` (sRGB unless "linear"). The disc is found
+// in every frame; the window map is built anew only when the disc has moved by more than a
+// pixel, the frame's size, the zones or the tone have changed, or a reference has come or
+// gone (a reference of another size is not used).
 json liveFrame(const Request& request) {
   const Raster grey = pictureOf(request);
   const int width = grey.width, height = grey.height;
   const json& test = request.arguments.at("test");
+  const ToneCurve tone{toneOf(request)};
   try {
-    const Disc disc = findDisc(grey);
+    const Disc disc = findDisc(grey, 0, tone);
     const bool withReference =
         reference && reference->width == width && reference->height == height;
     const bool moved = std::abs(disc.x - live.disc.x) > 1 || std::abs(disc.y - live.disc.y) > 1 ||
                        std::abs(disc.radius - live.disc.radius) > 1;
     if (!live.measurer || moved || live.width != width || live.height != height ||
-        live.zones != test || live.withReference != withReference) {
+        live.zones != test || live.withReference != withReference || live.tone != tone.tone) {
       double mirrorRadius = 0;
       const Zones zones = zonesOf(test, mirrorRadius);
       live.measurer = std::make_unique<Measurer>(
           zones, mirrorRadius, disc, width, height, withReference ? &*reference : nullptr,
-          kWindowHalfAngle, withReference ? 1 : fullLightOf({&grey}, disc));
+          kWindowHalfAngle, withReference ? 1 : fullLightOf({&grey}, disc, tone), tone);
+      live.tone = tone.tone;
       live.disc = disc;
       live.width = width;
       live.height = height;

@@ -3,7 +3,8 @@
 // of Emscripten's glue before the device's and the shell's scripts, in the page and in its
 // worker (work.js) alike: of the document it reads only the page's language, where there is one.
 //
-// Every call is declared below: where it is answered, the types of its arguments, whether
+// Every call is declared below: where it is answered, the types of its arguments (and of
+// those it may be given, `optional`), whether
 // it hands over a picture's bytes, and the types its value may have. Module.boundary.call
 // checks a call against its declaration (a call that does not match is the page's own
 // fault, and throws), and gives a promise of {value} or {refusal: {message, ...details}}.
@@ -37,12 +38,13 @@ Module.boundary = (function () {
                     value: ['object']},
     'photos.add': {at: 'work', arguments: {width: 'number', height: 'number', name: 'string', position: 'number',
                                reference: 'boolean'},
-                   bytes: true, value: ['object']},
+                   optional: {tone: 'string'}, bytes: true, value: ['object']},
     'photos.remove': {at: 'work', arguments: {index: 'number'}, value: ['null']},
     'photos.clear': {at: 'work', arguments: {}, value: ['null']},
-    'photos.analyse': {at: 'work', arguments: {test: 'object', kept: 'array'}, value: ['object']},
-    'photos.live': {at: 'work', arguments: {width: 'number', height: 'number', test: 'object'}, bytes: true,
-                    value: ['object']},
+    'photos.analyse': {at: 'work', arguments: {test: 'object', kept: 'array'}, optional: {tone: 'string'},
+                       value: ['object']},
+    'photos.live': {at: 'work', arguments: {width: 'number', height: 'number', test: 'object'},
+                    optional: {tone: 'string'}, bytes: true, value: ['object']},
     'map.add': {at: 'map', arguments: {width: 'number', height: 'number', row: 'number', position: 'number',
                                        knife: 'number', rotation: 'number', reference: 'boolean'},
                 bytes: true, value: ['object']},
@@ -71,8 +73,13 @@ Module.boundary = (function () {
         throw new TypeError(name + ': ' + key + ' is not a ' + declared.arguments[key]);
       }
     }
+    const optional = declared.optional || {};
     for (const key of Object.keys(args)) {
-      if (!(key in declared.arguments)) throw new TypeError(name + ': no argument ' + key);
+      if (key in optional) {
+        if (typeOf(args[key]) !== optional[key]) throw new TypeError(name + ': ' + key + ' is not a ' + optional[key]);
+      } else if (!(key in declared.arguments)) {
+        throw new TypeError(name + ': no argument ' + key);
+      }
     }
     if (Boolean(declared.bytes) !== isBytes(bytes)) {
       throw new TypeError(name + (declared.bytes ? ': the bytes are missing' : ': takes no bytes'));

@@ -44,6 +44,8 @@
       first: 'Primera (mm)', step: 'Paso (mm)', keepBatch: 'Guardar con estas posiciones', cancel: 'Cancelar',
       batchPositions: 'Escriba la posición de cada foto (números distintos).',
       oneReference: 'La referencia es una sola foto: elíjala sola.',
+      tone: 'Tono de las fotos', toneDefault: 'sRGB (un PNG lineal)', toneLinear: 'luz lineal',
+      toneAuto: 'hallado en las fotos',
       replace: 'Ya hay una foto en %s mm (%s): ¿reemplazarla?',
       knife: 'Cuchilla (mapa)', knifeNone: 'sin mapa (zonas)', knife0: 'vertical, 0°', knife90: 'girada, 90°',
       rotation: 'Espejo girado',
@@ -74,6 +76,8 @@
       first: 'First (mm)', step: 'Step (mm)', keepBatch: 'Keep at these positions', cancel: 'Cancel',
       batchPositions: 'Type the position of each picture (distinct numbers).',
       oneReference: 'The reference is one picture: choose it alone.',
+      tone: 'Pictures\' tone', toneDefault: 'sRGB (a PNG linear)', toneLinear: 'linear light',
+      toneAuto: 'found in the pictures',
       replace: 'A picture at %s mm is kept already (%s): replace it?',
       knife: 'Knife (map)', knifeNone: 'no map (zones)', knife0: 'upright, 0°', knife90: 'turned, 90°',
       rotation: 'Mirror turned',
@@ -95,6 +99,7 @@
     #camera-controls label.field { display: flex; flex-direction: column; font-size: 13px; }
     #camera-controls select { font: inherit; min-height: 40px; background: #111; color: #eee; }
     #camera-controls label[hidden] { display: none; }
+    #camera-tone { font: inherit; min-height: 40px; background: #111; color: #eee; border: 1px solid #666; }
     #camera-position { font: inherit; font-size: 18px; width: 7em; min-height: 40px; background: #111;
                        color: #eee; border: 1px solid #666; }
     #camera-controls button, #camera-controls label.button { min-height: 40px; box-sizing: border-box; }
@@ -138,6 +143,8 @@
       <label class="button"><span id="camera-choose-label"></span>
         <input id="camera-files" type="file" accept="image/*" multiple hidden></label>
       <button id="camera-clear" type="button"></button>
+      <label class="field"><span id="camera-tone-label"></span><select id="camera-tone">
+        <option value=""></option><option value="linear"></option><option value="auto"></option></select></label>
     </div>
     <form id="camera-batch" hidden>
       <p id="camera-batch-intro"></p>
@@ -160,6 +167,10 @@
   $('camera-start').textContent = WORDS.start;
   $('camera-position-label').textContent = WORDS.position;
   $('camera-reference-label').textContent = WORDS.reference;
+  $('camera-tone-label').textContent = WORDS.tone;
+  [WORDS.toneDefault, WORDS.toneLinear, WORDS.toneAuto].forEach((text, i) => {
+    $('camera-tone').options[i].textContent = text;
+  });
   $('camera-take').textContent = WORDS.take;
   $('camera-choose-label').textContent = WORDS.choose;
   $('camera-clear').textContent = WORDS.clear;
@@ -240,7 +251,7 @@
     if (asReference) $('camera-reference').checked = false;
     const id = await keepPixels(file ?? pixels);  // before the pixels go to the analysis
     const kept = await call('photos.add', {width: pixels.width, height: pixels.height, name, position,
-                                           reference: asReference}, pixels.data);
+                                           reference: asReference, tone: toneOf(file)}, pixels.data);
     if ('refusal' in kept) {
       message.textContent = refusalText(kept.refusal);
       return false;
@@ -343,6 +354,12 @@
       };
     });
   }
+  // The light of a picture: a camera's frame and a JPEG are sRGB (as the browser decoded
+  // them), another file's samples (a PNG's) the light itself, as cuchilla-report takes them.
+  function toneOf(file) {
+    return file instanceof Blob && file.type !== 'image/jpeg' && !/\.jpe?g$/i.test(file.name ?? '')
+      ? 'linear' : 'srgb';
+  }
   // A picture kept: its file as it came (small beside its pixels), or a frame's pixels.
   let nextId = 1;
   async function keepPixels(picture) {
@@ -355,7 +372,7 @@
   // The list as the panel has it, the pixels of pictures no longer in it forgotten.
   function saveKept(test) {
     const list = {pictures, reference: referenceName === null ? null : {name: referenceName, id: referenceId},
-                  test: test ?? restoredTest};
+                  test: test ?? restoredTest, tone: $('camera-tone').value};
     const ids = new Set([...(referenceName === null ? [] : [referenceId]),
                          ...pictures.map((picture) => picture.id)].map((id) => 'p' + id));
     return kept('readwrite', function (store) {
@@ -369,6 +386,7 @@
   const restored = kept('readonly', (store) => store.get('list')).then(async function (list) {
     if (list === null) return;
     restoredTest = list.test;
+    $('camera-tone').value = list.tone ?? '';
     const entries = [...(list.reference ? [{...list.reference, reference: true}] : []), ...list.pictures];
     for (const entry of entries) {
       const stored = await kept('readonly', (store) => store.get('p' + entry.id));
@@ -376,7 +394,8 @@
       if (pixels === null) continue;
       const answer = await call('photos.add', {width: pixels.width, height: pixels.height, name: entry.name,
                                                position: entry.reference ? 0 : entry.position,
-                                               reference: Boolean(entry.reference)}, pixels.data);
+                                               reference: Boolean(entry.reference), tone: toneOf(stored)},
+                                pixels.data);
       if ('refusal' in answer) continue;
       nextId = Math.max(nextId, entry.id + 1);
       if (entry.reference) {
@@ -434,7 +453,7 @@
     }
     const kept = [];
     pictures.forEach((picture, i) => picture.keep && kept.push(i));
-    const answer = await call('photos.analyse', {test, kept});
+    const answer = await call('photos.analyse', {test, kept, tone: $('camera-tone').value});
     if (ask !== analyses) return;
     // The pictures' checks, with the readings or with a zone's refusal (a flagged picture
     // may be what it lacks).
@@ -806,7 +825,8 @@
         status.textContent = WORDS.noTest;
         return;
       }
-      const answer = await call('photos.live', {width: pixels.width, height: pixels.height, test},
+      const answer = await call('photos.live', {width: pixels.width, height: pixels.height, test,
+                                                tone: $('camera-tone').value === 'linear' ? 'linear' : 'srgb'},
                                 pixels.data);
       if ('value' in answer) {
         live.test = test;
@@ -930,8 +950,10 @@
                              rotation: Number($('camera-rotation').value)});
   }
 
-  // The analysis follows a change of the test (a reduction) or of the report's inner edge.
+  // The analysis follows a change of the test (a reduction), of the report's inner edge or
+  // of the pictures' tone.
   document.getElementById('option-inner-edge')?.addEventListener('change', () => analyse());
+  $('camera-tone').addEventListener('change', () => pictures.length > 0 && analyse());
   Module.page.onReduced(function () {
     setTimeout(async function () {
       if (JSON.stringify(await currentTest()) !== analysedTest) analyse();

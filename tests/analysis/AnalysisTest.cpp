@@ -122,6 +122,33 @@ TEST(Disc, FoundInTheReferenceOrTheBrightestPictureOrGiven) {
   }
 }
 
+TEST(Disc, AFrameThatCutsTheDiscLeavesItsRadius) {
+  // The rays that leave the picture are not read: its border is not the dark outside.
+  struct Case {
+    const char* side;
+    int width, height;
+    double x, y;  // the disc's centre; its radius 150
+  } cases[] = {
+      {"whole", 400, 360, 201.3, 180.6},
+      {"cut on the right", 314, 360, 201.3, 180.6},
+      {"cut on the left", 400, 360, 110.4, 180.6},
+      {"cut at the top", 400, 360, 201.3, 95.2},
+  };
+  const Optics optics(Surface{2000, -1, {}, {}}, Source::Moving);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.side);
+    Scene scene;
+    scene.width = c.width, scene.height = c.height;
+    scene.disc = {c.x, c.y, 150};
+    scene.noise = 2;
+    scene.gradient = 0.2;
+    const Disc found = findDisc(simulate(optics, scene, 0, true));
+    EXPECT_NEAR(found.x, c.x, 0.05);
+    EXPECT_NEAR(found.y, c.y, 0.05);
+    EXPECT_NEAR(found.radius, 150, 0.05);
+  }
+}
+
 TEST(Disc, ColourPicturesGiveTheReadingsOfTheirGrey) {
   Small small;
   std::vector<Raster> pictures;

@@ -31,6 +31,9 @@ TEST(CameraTable, ConditionsStayWithinTheirBounds) {
       {"S-curve", 8, 12, -1},
       // Positions rounded as typed: the uncertainty the user gives them holds the error.
       {"positions typed to +-0.005 mm", 8, 10, 93},
+      // A ghost reflection, found beside the disc and taken out of the light.
+      {"ghost 3 %", 4, 6, 90},
+      {"ghost 8 %", 5, 8, 90},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.condition);

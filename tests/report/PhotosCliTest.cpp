@@ -18,6 +18,8 @@
 
 #include "analysis/Analysis.h"
 #include "images/Images.h"
+#include "report/cli/Photos.h"
+#include "report/model/ReportReduction.h"
 #include "report/readers/Readers.h"
 
 namespace cuchilla::report {
@@ -382,6 +384,7 @@ TEST(Photos, APhonesPicturesAreReadAndWhatTheCameraDidIsSaid) {
     int status;
     std::vector<std::string> said;  // in the output or the messages (the model's readings
                                     // are 0.2400, 0.8485 and 1.8995 mm)
+    std::string size = "400x300";
   } cases[] = {
       {"--camera tone=srgb --camera tilt=10 --camera tilt_axis=30",
        "",
@@ -401,6 +404,14 @@ TEST(Photos, APhonesPicturesAreReadAndWhatTheCameraDidIsSaid) {
        0,
        {"Tone curve found in the pictures: the sRGB curve under a contrast of slope ",
         "zone 1: 0.24", "zone 2: 0.848"}},
+      // A ghost reflection: found beside the disc, said and taken out (left in, zone 3
+      // reads 1.9066).
+      {"--camera tone=srgb --camera ghost=0.06",
+       "",
+       0,
+       {"A ghost reflection found in the reference: ", "displaced by (2", "zone 1: 0.24",
+        "zone 2: 0.84", "zone 3: 1.89"},
+       "800x600"},
   };
   const fs::path dir = scratch();
   for (const Case& c : cases) {
@@ -408,8 +419,8 @@ TEST(Photos, APhonesPicturesAreReadAndWhatTheCameraDidIsSaid) {
     std::ifstream test(kExample + "test.toml");
     file << c.tone << "\n"
          << test.rdbuf() << "\n[[pictures]]\nfile = \"ref.jpg\"\nreference = true\n";
-    ASSERT_EQ(run("simulate " + kExample + "test.toml --withdrawn --size 400x300 " + c.camera +
-                      " --output " + (dir / "ref.jpg").string(),
+    ASSERT_EQ(run("simulate " + kExample + "test.toml --withdrawn --size " + c.size + " " +
+                      c.camera + " --output " + (dir / "ref.jpg").string(),
                   dir)
                   .status,
               0)
@@ -417,8 +428,8 @@ TEST(Photos, APhonesPicturesAreReadAndWhatTheCameraDidIsSaid) {
     for (int i = 0; i < 26; ++i) {
       const std::string position = std::to_string(-0.2 + 0.1 * i);
       const std::string name = "p" + std::to_string(i) + ".jpg";
-      ASSERT_EQ(run("simulate " + kExample + "test.toml --position " + position +
-                        " --size 400x300 " + c.camera + " --output " + (dir / name).string(),
+      ASSERT_EQ(run("simulate " + kExample + "test.toml --position " + position + " --size " +
+                        c.size + " " + c.camera + " --output " + (dir / name).string(),
                     dir)
                     .status,
                 0);
@@ -748,6 +759,59 @@ TEST(Simulate, ThePictureIsWrittenWholeOrNotAtAll) {
   for (const auto& entry : fs::directory_iterator(dir)) {
     EXPECT_FALSE(entry.path().filename().string().starts_with(".cuchilla-tmp")) << entry.path();
   }
+}
+
+}  // namespace
+}  // namespace cuchilla::report
+
+namespace cuchilla::report {
+namespace {
+
+// A perfect mirror reads perfect: the target's own exact balance readings, reduced with
+// the balance radii traced exactly, report no departure from the target, where the
+// paraxial form 3/5 (b^5 - a^5) / (b^3 - a^3) leaves one that grows with the speed.
+TEST(BalanceRadius, ExactForTheTargetConic) {
+  struct Case {
+    const char* what;
+    double diameter, focalRatio, conic;
+    Source source;
+    int zones;
+  } cases[] = {
+      {"f/5 paraboloid, moving source", 200, 5, -1, Source::Moving, 3},
+      {"f/3 paraboloid, moving source", 300, 3, -1, Source::Moving, 6},
+      {"f/3.5 paraboloid, fixed source", 250, 3.5, -1, Source::Fixed, 5},
+      {"f/4 ellipsoid", 200, 4, -0.5, Source::Moving, 4},
+      {"f/3 hyperboloid", 300, 3, -1.4, Source::Moving, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestInput test;
+    test.diameter = c.diameter;
+    test.radiusOfCurvature = 2 * c.focalRatio * c.diameter;
+    test.conic = c.conic;
+    test.source = c.source;
+    analysis::Zones zones;
+    for (int i = 1; i <= c.zones; ++i) {
+      test.edges.push_back(c.diameter / 2 * std::sqrt(double(i) / c.zones));
+    }
+    zones.edges = test.edges;
+    const analysis::Optics target(analysis::Surface{test.radiusOfCurvature, c.conic, {}, {}},
+                                  c.source);
+    test.sets = {{"traced", target.readings(zones)}};
+    Options exact{ZoneRadius::Balance};
+    exact.balanceRadii = exactBalanceRadii(target, test);
+    ASSERT_EQ(exact.balanceRadii.size(), test.edges.size());
+    const Report traced = reduceReport(test, exact);
+    const Report paraxial = reduceReport(test, Options{ZoneRadius::Balance});
+    EXPECT_LT(2 * traced.bestParabolaSurfaceWaves, 1e-6);
+    EXPECT_GT(paraxial.bestParabolaSurfaceWaves, 100 * traced.bestParabolaSurfaceWaves);
+  }
+  // A sphere's paraxial reading is no measure of h: the paraxial radius serves.
+  TestInput sphere;
+  sphere.diameter = 200, sphere.radiusOfCurvature = 2000, sphere.conic = 0;
+  sphere.edges = {50, 100};
+  const analysis::Optics flat(analysis::Surface{2000, 0, {}, {}}, Source::Moving);
+  EXPECT_TRUE(exactBalanceRadii(flat, sphere).empty());
 }
 
 }  // namespace

@@ -57,7 +57,10 @@ function y4mOf(pngFile, y4mFile, frames) {
   writeFileSync(y4mFile, Buffer.concat([header, ...Array(frames).fill(frame)]));
 }
 
-async function openPage(browser, server, device = {viewport: {width: 1280, height: 900}}) {
+// The page opened, its camera panel built, the pictures' tone chosen: the worked example's
+// pictures and the simulator's are linear light (pictures.toml says tone = "linear"), ''
+// the panel's own default (sRGB, a PNG linear).
+async function openPage(browser, server, device = {viewport: {width: 1280, height: 900}}, tone = 'linear') {
   const context = await browser.newContext({locale: 'en-GB', ...device});
   await context.grantPermissions(['camera'], {origin: server.url});
   const page = await context.newPage();
@@ -77,6 +80,7 @@ async function openPage(browser, server, device = {viewport: {width: 1280, heigh
   await waitForWait(page, 1);
   // The panel is built by camera.js, which the page loads after its first frame.
   await page.waitForSelector('#camera-panel:not([hidden])', {state: 'attached', timeout: 60000});
+  await page.selectOption('#camera-tone', tone);
   return {page, errors, close: () => context.close()};
 }
 
@@ -317,6 +321,53 @@ describe('pictures from files', () => {
     }, null, TIMEOUT_MS));
     assert.equal(hand.uncertainty, null);
     assert.equal(await page.textContent('#report-uncertainty-note'), '');
+  // A phone's JPEGs are sRGB: the panel takes their light through that curve by default, as
+  // cuchilla-report photos does without a tone in the pictures file, and finds a phone's own
+  // curve when told to, as tone = "auto" does.
+  test('a phone\'s pictures read in their tone, as cuchilla-report photos reads them', async () => {
+    const folder = join(scratch, 'phone');
+    rmSync(folder, {recursive: true, force: true});
+    mkdirSync(folder, {recursive: true});
+    const pictures = picturesOf(join(examples, 'pictures.toml'));
+    for (const picture of pictures) {
+      execFileSync(report, ['simulate', join(examples, 'test.toml'), '--size', '640x480',
+                            ...(picture.reference ? ['--withdrawn'] : ['--position', String(picture.position)]),
+                            '--camera', 'tone=s-curve', '--camera', 'contrast=4', '--camera', 'gradient=0.3',
+                            '--output', join(folder, picture.file)]);
+    }
+    const toml = readFileSync(join(examples, 'pictures.toml'), 'utf8');
+    assert.match(toml, /^tone = "linear"$/m);
+    writeFileSync(join(folder, 'pictures.toml'), toml.replace(/^tone = "linear"$/m, ''));
+    writeFileSync(join(folder, 'auto.toml'), toml.replace(/^tone = "linear"$/m, 'tone = "auto"'));
+    const run = await openPage(browser, server, undefined, '');
+    const {page} = run;
+    await typeKeys(page, TEST_KEYS);
+    await waitForScreen(page, /DRO1 zona +1 = mm\. \?/);
+    await choosePictures(page, folder, pictures);
+    for (const [tone, file] of [['', 'pictures.toml'], ['auto', 'auto.toml'], ['linear', null]]) {
+      if (tone !== '') {
+        const before = await page.getAttribute('#camera-readings', 'data-json');
+        await page.selectOption('#camera-tone', tone);
+        await page.waitForFunction((text) => document.getElementById('camera-readings').dataset.json !== text,
+                                   before, {timeout: TIMEOUT_MS});
+        await analysed(page);
+      }
+      const found = await panelAnalysis(page);
+      if (file === null) {
+        // Taken as linear light, the same pictures read otherwise.
+        const srgb = native(join(folder, 'pictures.toml'));
+        assert.ok(found.zones.some((zone, i) => Math.abs(zone.reading - srgb.zones[i].reading) > 0.001),
+                  'linear light reads otherwise');
+        continue;
+      }
+      const expected = native(join(folder, file));
+      assert.equal(found.zones.length, expected.zones.length, tone);
+      for (const [i, zone] of found.zones.entries()) {
+        assert.ok(Math.abs(zone.reading - expected.zones[i].reading) <= READING_TOLERANCE,
+                  `${tone || 'default'}, zone ${i + 1}: ${zone.reading}, cuchilla-report ${expected.zones[i].reading}`);
+      }
+      assert.equal('tone' in found, tone === 'auto', 'the curve found is given when asked for');
+    }
     assert.deepEqual(run.errors, []);
     await run.close();
   });

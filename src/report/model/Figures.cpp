@@ -150,7 +150,8 @@ double balanceRadius(double a, double b) {
 
 }  // namespace
 
-ZoneFigures::ZoneFigures(const TestInput& in, ZoneRadius zoneRadius)
+ZoneFigures::ZoneFigures(const TestInput& in, ZoneRadius zoneRadius,
+                         const std::vector<double>& given)
     : conic_(in.conic), lambda_(in.wavelengthNm * 1e-6 * unitsPerMm(in.units)) {
   const std::size_t n = in.edges.size();
   const double k = in.source == Source::Fixed ? 2 : 1;
@@ -165,7 +166,8 @@ ZoneFigures::ZoneFigures(const TestInput& in, ZoneRadius zoneRadius)
   t_.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
     const double a = radii_[i], b = radii_[i + 1];
-    h_[i] = zoneRadius == ZoneRadius::Rms       ? std::sqrt((a * a + b * b) / 2)
+    h_[i] = given.size() == n                   ? given[i]
+            : zoneRadius == ZoneRadius::Rms     ? std::sqrt((a * a + b * b) / 2)
             : zoneRadius == ZoneRadius::Balance ? balanceRadius(a, b)
                                                 : (a + b) / 2;
     w_[i] = b - a;

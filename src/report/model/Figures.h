@@ -30,7 +30,8 @@ std::vector<double> averaged(const std::vector<ReadingSet>& sets, std::size_t le
 // them (the analysis' Zones are the mask's edges alone).
 class ZoneFigures {
  public:
-  ZoneFigures(const TestInput& input, ZoneRadius zoneRadius);
+  // `given`: each zone's h in place of the convention's (used when one a zone).
+  ZoneFigures(const TestInput& input, ZoneRadius zoneRadius, const std::vector<double>& given = {});
 
   // The figures of readings x (one per zone).
   Figures figures(const std::vector<double>& x) const;

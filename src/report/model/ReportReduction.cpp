@@ -187,7 +187,9 @@ Report reduceReport(const TestInput& given, const Options& options) {
   report.input = in;
   report.options = options;
   const std::size_t n = in.edges.size();
-  const ZoneFigures zones(in, options.zoneRadius);
+  const ZoneFigures zones(
+      in, options.zoneRadius,
+      options.zoneRadius == ZoneRadius::Balance ? options.balanceRadii : std::vector<double>{});
   report.wavelength = zones.wavelength();
   report.radii = zones.radii();
   if (in.edges.back() > in.diameter / 2) {

@@ -28,6 +28,9 @@ struct Options {
   // The standard uncertainty of one reading stated for the test (--reading-uncertainty), in
   // place of the input's: one value for every zone, or one per zone; none keeps the input's.
   std::vector<double> readingUncertainty = {};
+  // With the balance radius: each zone's h given (one a zone, else unused), where the
+  // paraxial form 3/5 (b^5 - a^5) / (b^3 - a^3) is not exact for the target's conic.
+  std::vector<double> balanceRadii = {};
 };
 
 // A range a figure lies in at the report's confidence.

@@ -53,6 +53,14 @@ void writePhotosText(const PhotoReadings& found, const Report& report, std::ostr
                      {{"curve", curve}, {"misfit", format("%.2f", 100 * t.misfit)}})
         << "\n";
   }
+  if (found.ghost.found) {
+    out << fillNamed(tr("A ghost reflection found in the reference: {share} % of the light, "
+                        "displaced by ({x}, {y}) pixels; taken out of every picture's light"),
+                     {{"share", format("%.1f", 100 * found.ghost.share)},
+                      {"x", format("%.1f", found.ghost.x)},
+                      {"y", format("%.1f", found.ghost.y)}})
+        << "\n";
+  }
   out << "\n";
   out << tr("Readings found in the pictures") << " (" << unitName(units) << "):\n";
   for (const PhotoReadings::Zone& z : found.zones) {
@@ -90,6 +98,9 @@ void writePhotosJson(const PhotoReadings& found, const Report& report, std::ostr
     if (found.tone.curve == "s-curve") tone["contrast"] = found.tone.parameter;
     tone["misfit"] = found.tone.misfit;
     doc["tone"] = tone;
+  }
+  if (found.ghost.found) {
+    doc["ghost"] = {{"share", found.ghost.share}, {"x", found.ghost.x}, {"y", found.ghost.y}};
   }
   doc["zones"] = nlohmann::ordered_json::array();
   for (const PhotoReadings::Zone& z : found.zones) {

@@ -32,6 +32,12 @@ struct PhotoReadings {
     std::string curve;
     double parameter = 0, misfit = 0;
   } tone;
+  // A ghost reflection found in the reference and taken out: its share of the light and
+  // its offset (pixels).
+  struct Ghost {
+    bool found = false;
+    double share = 0, x = 0, y = 0;
+  } ghost;
   std::vector<Zone> zones;
   // Every picture with the knife in, in the order listed: whether the fits used it, and
   // why its checks flagged it (empty when they did not).

@@ -151,6 +151,10 @@ void writeText(const Report& report, std::ostream& out) {
       << "\n";
   out << (report.options.zoneRadius == ZoneRadius::Rms
               ? tr("Zone radius h = sqrt((r[i-1]^2 + r[i]^2) / 2) (--zone-radius rms)")
+          : report.options.zoneRadius == ZoneRadius::Balance &&
+                  report.options.balanceRadii.size() == n
+              ? tr("Zone radius h: where the zone's windows balance on the target's conic, "
+                   "traced exactly, the h of that paraxial reading (--zone-radius balance)")
           : report.options.zoneRadius == ZoneRadius::Balance
               ? tr("Zone radius h = sqrt(3/5 (r[i]^5 - r[i-1]^5) / (r[i]^3 - r[i-1]^3)), where "
                    "the zone's windows balance (--zone-radius balance)")

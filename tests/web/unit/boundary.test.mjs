@@ -70,6 +70,8 @@ test('a call that does not match its declaration throws, and asks the program no
     ['photos.remove', [], null, /not an object/],
     ['report.report', {record: '{}', origin: 'a.json', options: null}, null, /options is not a object/],
     ['photos.live', {width: 1, height: 1, test: {}}, null, /bytes are missing/],
+    ['photos.analyse', {test: {}, kept: [], tone: 1}, null, /tone is not a string/],
+    ['photos.analyse', {test: {}, kept: [], shade: 'srgb'}, null, /no argument shade/],
     ['photos.live', {width: 1, height: 1, test: {}}, [1, 2, 3, 4], /bytes are missing/],
     ['run.state', {}, picture, /takes no bytes/],
     ['map.add', {width: 1, height: 1, row: 0, position: 0, knife: 0, reference: false}, picture,
@@ -124,7 +126,9 @@ test('without a page (the worker), every call is answered here, as a promise', a
   assert.equal(boundary.inPage, false);
   assert.deepEqual(plain(await boundary.call('photos.clear')), {value: null});
   assert.deepEqual(plain(await boundary.call('photos.analyse', {test: {edges: [1]}, kept: []})), {value: {disc: 1}});
+  assert.deepEqual(plain(await boundary.call('photos.analyse', {test: {edges: [1]}, kept: [], tone: 'auto'})),
+                   {value: {disc: 1}});
   // A call that does not match its declaration throws at once, as answerHere does.
   assert.throws(() => boundary.call('photos.analyse', {}), /test is not a object/);
-  assert.deepEqual(calls.map((c) => c.name), ['photos.clear', 'photos.analyse']);
+  assert.deepEqual(calls.map((c) => c.name), ['photos.clear', 'photos.analyse', 'photos.analyse']);
 });
