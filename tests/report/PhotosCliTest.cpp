@@ -798,11 +798,17 @@ TEST(BalanceRadius, ExactForTheTargetConic) {
     const analysis::Optics target(analysis::Surface{test.radiusOfCurvature, c.conic, {}, {}},
                                   c.source);
     test.sets = {{"traced", target.readings(zones)}};
-    Options exact{ZoneRadius::Balance};
-    exact.balanceRadii = exactBalanceRadii(target, test);
-    ASSERT_EQ(exact.balanceRadii.size(), test.edges.size());
-    const Report traced = reduceReport(test, exact);
-    const Report paraxial = reduceReport(test, Options{ZoneRadius::Balance});
+    ASSERT_EQ(exactBalanceRadii(test).size(), test.edges.size());
+    const Report traced = reduceReport(test, Options{ZoneRadius::Balance});
+    EXPECT_EQ(traced.options.balanceRadii, exactBalanceRadii(test));
+    Options given{ZoneRadius::Balance};  // the paraxial radii given in their place
+    double a = test.innerEdge;
+    for (const double b : test.edges) {
+      given.balanceRadii.push_back(
+          std::sqrt(0.6 * (std::pow(b, 5) - std::pow(a, 5)) / (std::pow(b, 3) - std::pow(a, 3))));
+      a = b;
+    }
+    const Report paraxial = reduceReport(test, given);
     EXPECT_LT(2 * traced.bestParabolaSurfaceWaves, 1e-6);
     EXPECT_GT(paraxial.bestParabolaSurfaceWaves, 100 * traced.bestParabolaSurfaceWaves);
   }
@@ -810,8 +816,7 @@ TEST(BalanceRadius, ExactForTheTargetConic) {
   TestInput sphere;
   sphere.diameter = 200, sphere.radiusOfCurvature = 2000, sphere.conic = 0;
   sphere.edges = {50, 100};
-  const analysis::Optics flat(analysis::Surface{2000, 0, {}, {}}, Source::Moving);
-  EXPECT_TRUE(exactBalanceRadii(flat, sphere).empty());
+  EXPECT_TRUE(exactBalanceRadii(sphere).empty());
 }
 
 }  // namespace

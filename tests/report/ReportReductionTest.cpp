@@ -120,11 +120,15 @@ TEST_P(ExactConic, GivesZeroEverywhereAndTheTargetConic) {
   for (double r : {40.0, 62.0, 80.0, 95.0, 110.0, 125.0}) in.edges.push_back(r * unit);
   const double k = c.source == Source::Fixed ? 2 : 1;
   ReadingSet set{"exact", {}};
+  // The balance radius is traced exactly for the target's conic, where it has one.
+  const std::vector<double> traced = exactBalanceRadii(in);
   double previous = in.innerEdge;
   for (double r : in.edges) {
     const double a = previous;
+    const std::size_t i = set.values.size();
     const double h =
         c.zoneRadius == ZoneRadius::Rms ? std::sqrt((a * a + r * r) / 2)
+        : c.zoneRadius == ZoneRadius::Balance && !traced.empty() ? traced[i]
         : c.zoneRadius == ZoneRadius::Balance
             ? std::sqrt(0.6 * (std::pow(r, 5) - std::pow(a, 5)) / (std::pow(r, 3) - std::pow(a, 3)))
             : (a + r) / 2;

@@ -409,9 +409,7 @@ int PhotoCommands::photos(std::ostream& out, std::ostream& err) const {
   test.zoneRadius = zoneRadius_;  // and the test written back says so
   Report report;
   try {
-    Options options{zoneRadius_};
-    options.balanceRadii = exactBalanceRadii(target, test);
-    report = reduceReport(test, options);
+    report = reduceReport(test, Options{zoneRadius_});
   } catch (const InputError& error) {
     return reportInputError(error, err);
   }
@@ -538,19 +536,5 @@ int PhotoCommands::simulate(std::ostream& out, std::ostream& err) const {
   return 0;
 }
 
-// The h of each zone's exact balance on the target (Photos.h).
-std::vector<double> exactBalanceRadii(const analysis::Optics& target, const TestInput& test) {
-  const double k = test.source == Source::Fixed ? 2 : 1;
-  const double perH2 = -test.conic * k / (2 * test.radiusOfCurvature);
-  std::vector<double> radii;
-  double a = test.innerEdge;
-  for (double b : test.edges) {
-    const double h2 = target.reading(a, b) / perH2;
-    if (!std::isfinite(h2) || h2 <= 0 || std::abs(test.conic) < 1e-6) return {};
-    radii.push_back(std::sqrt(h2));
-    a = b;
-  }
-  return radii;
-}
 
 }  // namespace cuchilla::report

@@ -18,12 +18,6 @@
 
 namespace cuchilla::report {
 
-// Each zone's balance radius for the target's conic, exactly: the h whose paraxial reading,
-// -K k h^2 / 2R (k 1 for a moving source, 2 for a fixed one), is the knife position where
-// the zone's two windows balance on the target surface (the exact trace). Empty where the
-// paraxial reading is no measure of h (a sphere, or a reading of the other sign): there the
-// paraxial balance radius serves.
-std::vector<double> exactBalanceRadii(const analysis::Optics& target, const TestInput& test);
 
 class PhotoCommands {
  public:

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 
+#include "analysis/Optics.h"
 #include "common/Fault.h"
 #include "reduction/Reduction.h"
 #include "report/model/Figures.h"
@@ -179,12 +180,31 @@ double strehlOfSurfaceRms(double surfaceRmsWaves) {
   return std::exp(-phase * phase);
 }
 
-Report reduceReport(const TestInput& given, const Options& options) {
+std::vector<double> exactBalanceRadii(const TestInput& test) {
+  const analysis::Optics target(analysis::Surface{test.radiusOfCurvature, test.conic, {}, {}},
+                                test.source);
+  const double k = test.source == Source::Fixed ? 2 : 1;
+  const double perH2 = -test.conic * k / (2 * test.radiusOfCurvature);
+  std::vector<double> radii;
+  double a = test.innerEdge;
+  for (double b : test.edges) {
+    const double h2 = target.reading(a, b) / perH2;
+    if (!std::isfinite(h2) || h2 <= 0 || std::abs(test.conic) < 1e-6) return {};
+    radii.push_back(std::sqrt(h2));
+    a = b;
+  }
+  return radii;
+}
+
+Report reduceReport(const TestInput& given, const Options& givenOptions) {
   validate(given, {});
   Report report;
+  Options options = givenOptions;
   const TestInput in = withoutSets(withStatedUncertainty(given, options.readingUncertainty),
                                    options.dropSets, report.setNumbers, report.droppedSets);
   report.input = in;
+  if (options.zoneRadius == ZoneRadius::Balance && options.balanceRadii.empty())
+    options.balanceRadii = exactBalanceRadii(in);
   report.options = options;
   const std::size_t n = in.edges.size();
   const ZoneFigures zones(

@@ -30,6 +30,8 @@ struct Options {
   std::vector<double> readingUncertainty = {};
   // With the balance radius: each zone's h given (one a zone, else unused), where the
   // paraxial form 3/5 (b^5 - a^5) / (b^3 - a^3) is not exact for the target's conic.
+  // Empty: traced exactly for the test's target (exactBalanceRadii), as every reduction with
+  // the balance radius takes them.
   std::vector<double> balanceRadii = {};
 };
 
@@ -134,6 +136,13 @@ struct Report {
   std::optional<NumberedSet> farSet;
   std::optional<Uncertainty> uncertainty;  // none for one set without a reading uncertainty
 };
+
+// Each zone's balance radius for the target's conic, exactly: the h whose paraxial reading,
+// -K k h^2 / 2R (k 1 for a moving source, 2 for a fixed one), is the knife position where
+// the zone's two windows balance on the target surface (the exact trace). Empty where the
+// paraxial reading is no measure of h (a sphere, or a reading of the other sign): there the
+// paraxial balance radius serves.
+std::vector<double> exactBalanceRadii(const TestInput& test);
 
 // Checks the input and the sets to leave out (InputError) and reduces it.
 Report reduceReport(const TestInput& input, const Options& options = {});
