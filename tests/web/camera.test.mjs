@@ -321,6 +321,10 @@ describe('pictures from files', () => {
     }, null, TIMEOUT_MS));
     assert.equal(hand.uncertainty, null);
     assert.equal(await page.textContent('#report-uncertainty-note'), '');
+    assert.deepEqual(run.errors, []);
+    await run.close();
+  });
+
   // A phone's JPEGs are sRGB: the panel takes their light through that curve by default, as
   // cuchilla-report photos does without a tone in the pictures file, and finds a phone's own
   // curve when told to, as tone = "auto" does.
