@@ -46,6 +46,8 @@ Module.boundary = (function () {
     'map.add': {at: 'map', arguments: {width: 'number', height: 'number', row: 'number', position: 'number',
                                        knife: 'number', rotation: 'number', reference: 'boolean'},
                 bytes: true, value: ['object']},
+    'map.picture': {at: 'map', arguments: {position: 'number', knife: 'number', rotation: 'number', reference: 'boolean'},
+                    bytes: 'bitmap', value: ['object']},
     'map.clear': {at: 'map', arguments: {}, value: ['object']},
     'map.map': {at: 'map', arguments: {test: 'object'}, value: ['object']},
   };
@@ -55,10 +57,11 @@ Module.boundary = (function () {
     return Array.isArray(value) ? 'array' : typeof value;
   }
 
-  // A picture's bytes: 8-bit samples (a canvas's, or copied from one).
-  function isBytes(value) {
+  // A picture's bytes: 8-bit samples (a canvas's, or copied from one); or, declared
+  // 'bitmap', the decoded picture itself (an ImageBitmap, which the worker reads and closes).
+  function isBytes(value, bitmap) {
     const kind = Object.prototype.toString.call(value);
-    return kind === '[object Uint8Array]' || kind === '[object Uint8ClampedArray]';
+    return bitmap ? kind === '[object ImageBitmap]' : kind === '[object Uint8Array]' || kind === '[object Uint8ClampedArray]';
   }
 
   // The declaration of call `name` once its arguments and bytes are seen to match it.
@@ -74,7 +77,7 @@ Module.boundary = (function () {
     for (const key of Object.keys(args)) {
       if (!(key in declared.arguments)) throw new TypeError(name + ': no argument ' + key);
     }
-    if (Boolean(declared.bytes) !== isBytes(bytes)) {
+    if (Boolean(declared.bytes) !== isBytes(bytes, declared.bytes === 'bitmap')) {
       throw new TypeError(name + (declared.bytes ? ': the bytes are missing' : ': takes no bytes'));
     }
     return declared;
@@ -160,9 +163,10 @@ Module.boundary = (function () {
       waiting.set(id, resolve);
       // A picture's bytes are handed over whole (transferred, not copied: a 12-megapixel
       // picture's 48 MB would hold up the page's main thread), and so are the caller's no
-      // more; the bytes of a view into a larger buffer are copied.
+      // more, as is a bitmap; the bytes of a view into a larger buffer are copied.
       const whole = bytes !== null && bytes.byteOffset === 0 && bytes.byteLength === bytes.buffer.byteLength;
-      worker.postMessage({id: id, name: name, args: args, bytes: bytes}, whole ? [bytes.buffer] : []);
+      worker.postMessage({id: id, name: name, args: args, bytes: bytes},
+                         CALLS[name].bytes === 'bitmap' ? [bytes] : whole ? [bytes.buffer] : []);
     });
   }
 
