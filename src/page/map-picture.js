@@ -8,7 +8,7 @@
 // which lags far behind them; elsewhere a canvas's strips, as the page read them before.
 (function () {
   'use strict';
-  const STRIP_ROWS = 1024;
+  const STRIP_ROWS = 256;
   let buffer = new Uint8Array(0);  // the strips' buffer, kept while pictures are as wide
 
   // The frame to copy the bitmap's strips from, or null (no VideoFrame, or a picture with

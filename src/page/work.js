@@ -36,12 +36,13 @@ self.addEventListener('message', function (event) {
     return name.startsWith('map.') ? mapped() : Module.boundary.whenReady.then(() => Module);
   }).then(function (module) {
     mapCall = id;
-    return new Promise(function (answer) {
-      answer(name === 'map.picture' ? module.addPicture(bytes, args) : module.boundary.answerHere(name, args, bytes));
-    }).catch(function (error) {
-      return {refusal: {message: String(error && error.message ? error.message : error)}};
-    }).then(function (answer) { self.postMessage({id: id, answer: answer}); });
+    // A picture's reading (map-picture.js) is answered once its last strip is in.
+    return name === 'map.picture' ? module.addPicture(bytes, args) : module.boundary.answerHere(name, args, bytes);
   }, function (error) {
-    self.postMessage({id: id, answer: {refusal: {message: 'the map could not be loaded: ' + String(error)}}});
+    return {refusal: {message: 'the map could not be loaded: ' + String(error)}};
+  }).catch(function (error) {
+    return {refusal: {message: String(error && error.message ? error.message : error)}};
+  }).then(function (answer) {
+    self.postMessage({id: id, answer: answer});
   });
 });
