@@ -465,8 +465,8 @@ TEST(Pictures, GreyedInStripsAsWhole) {
   struct Case {
     std::uint8_t r, g, b, a, grey;
   };
-  const Case cases[] = {{0, 0, 0, 255, 0},     {255, 255, 255, 255, 255}, {1, 0, 0, 255, 0},
-                        {1, 1, 0, 255, 1},     {2, 2, 1, 0, 2},           {255, 255, 254, 7, 255},
+  const Case cases[] = {{0, 0, 0, 255, 0},      {255, 255, 255, 255, 255}, {1, 0, 0, 255, 0},
+                        {1, 1, 0, 255, 1},      {2, 2, 1, 0, 2},           {255, 255, 254, 7, 255},
                         {10, 200, 30, 255, 80}, {0, 0, 2, 255, 1}};
   const int width = 2, height = 4;  // the cases' pixels in rows of two
   std::vector<std::uint8_t> rgba;
