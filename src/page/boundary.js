@@ -60,8 +60,8 @@ Module.boundary = (function () {
   // A picture's bytes: 8-bit samples (a canvas's, or copied from one); or, declared
   // 'bitmap', the decoded picture itself (an ImageBitmap, which the worker reads and closes).
   function isBytes(value, bitmap) {
-    const kind = Object.prototype.toString.call(value);
-    return bitmap ? kind === '[object ImageBitmap]' : kind === '[object Uint8Array]' || kind === '[object Uint8ClampedArray]';
+    const kind = Object.prototype.toString.call(value).slice(8, -1);
+    return bitmap ? kind === 'ImageBitmap' : kind === 'Uint8Array' || kind === 'Uint8ClampedArray';
   }
 
   // The declaration of call `name` once its arguments and bytes are seen to match it.
