@@ -77,7 +77,7 @@ Module.boundary = (function () {
     for (const key of Object.keys(args)) {
       if (!(key in declared.arguments)) throw new TypeError(name + ': no argument ' + key);
     }
-    if (Boolean(declared.bytes) !== isBytes(bytes, declared.bytes === 'bitmap')) {
+    if (declared.bytes ? !isBytes(bytes, declared.bytes === 'bitmap') : Boolean(bytes)) {
       throw new TypeError(name + (declared.bytes ? ': the bytes are missing' : ': takes no bytes'));
     }
     return declared;
