@@ -21,11 +21,14 @@ Raster toGrey(const Raster& raster) {
 
 Raster toGrey(const std::uint8_t* in, int width, int height, int c) {
   Raster grey(width, height, 1);
-  const std::size_t count = std::size_t(width) * height;
-  for (std::size_t i = 0; i < count; ++i, in += c) {
-    grey.samples[i] = static_cast<std::uint8_t>((in[0] + in[1] + in[2] + 1) / 3);
-  }
+  greyInto(in, std::size_t(width) * height, c, grey.samples.data());
   return grey;
+}
+
+void greyInto(const std::uint8_t* in, std::size_t count, int c, std::uint8_t* grey) {
+  for (std::size_t i = 0; i < count; ++i, in += c) {
+    grey[i] = static_cast<std::uint8_t>((in[0] + in[1] + in[2] + 1) / 3);
+  }
 }
 
 }  // namespace cuchilla::analysis

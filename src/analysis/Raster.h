@@ -2,6 +2,7 @@
 #pragma once
 // A picture as the analysis takes it: 8-bit samples, grey (1 channel) or colour (3, RGB),
 // rows top to bottom without padding, and for a picture of 16 bits the same in 16 bits.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -29,5 +30,8 @@ Raster toGrey(const Raster& raster);
 // The grey picture of width x height pixels of `channels` (3: RGB, 4: RGBA) 8-bit samples each,
 // the mean of the first three (as toGrey makes it).
 Raster toGrey(const std::uint8_t* pixels, int width, int height, int channels);
+// The same grey of `count` pixels written to `grey` (count samples), without a raster of
+// its own: a picture greyed a strip at a time into its whole.
+void greyInto(const std::uint8_t* pixels, std::size_t count, int channels, std::uint8_t* grey);
 
 }  // namespace cuchilla::analysis

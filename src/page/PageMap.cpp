@@ -124,9 +124,7 @@ json add(const Request& request) {
   kept.height = height;
   const int rows = static_cast<int>(request.length / rowBytes);
   if (row == 0) incoming = {Raster(width, height, 1), 0};
-  const Raster strip = toGrey(request.bytes, width, rows, 4);
-  std::copy(strip.samples.begin(), strip.samples.end(),
-            incoming.grey.samples.begin() + std::size_t(row) * width);
+  greyInto(request.bytes, std::size_t(width) * rows, 4, incoming.grey.row(row));
   incoming.rows = row + rows;
   if (incoming.rows < height) {
     json counts = countsJson();

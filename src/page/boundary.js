@@ -48,6 +48,8 @@ Module.boundary = (function () {
     'map.add': {at: 'map', arguments: {width: 'number', height: 'number', row: 'number', position: 'number',
                                        knife: 'number', rotation: 'number', reference: 'boolean'},
                 bytes: true, value: ['object']},
+    'map.picture': {at: 'map', arguments: {position: 'number', knife: 'number', rotation: 'number', reference: 'boolean'},
+                    bytes: 'bitmap', value: ['object']},
     'map.clear': {at: 'map', arguments: {}, value: ['object']},
     'map.map': {at: 'map', arguments: {test: 'object'}, value: ['object']},
   };
@@ -57,10 +59,11 @@ Module.boundary = (function () {
     return Array.isArray(value) ? 'array' : typeof value;
   }
 
-  // A picture's bytes: 8-bit samples (a canvas's, or copied from one).
-  function isBytes(value) {
-    const kind = Object.prototype.toString.call(value);
-    return kind === '[object Uint8Array]' || kind === '[object Uint8ClampedArray]';
+  // A picture's bytes: 8-bit samples (a canvas's, or copied from one); or, declared
+  // 'bitmap', the decoded picture itself (an ImageBitmap, which the worker reads and closes).
+  function isBytes(value, bitmap) {
+    const kind = Object.prototype.toString.call(value).slice(8, -1);
+    return bitmap ? kind === 'ImageBitmap' : kind === 'Uint8Array' || kind === 'Uint8ClampedArray';
   }
 
   // The declaration of call `name` once its arguments and bytes are seen to match it.
@@ -81,7 +84,7 @@ Module.boundary = (function () {
         throw new TypeError(name + ': no argument ' + key);
       }
     }
-    if (Boolean(declared.bytes) !== isBytes(bytes)) {
+    if (declared.bytes ? !isBytes(bytes, declared.bytes === 'bitmap') : Boolean(bytes)) {
       throw new TypeError(name + (declared.bytes ? ': the bytes are missing' : ': takes no bytes'));
     }
     return declared;
@@ -167,9 +170,10 @@ Module.boundary = (function () {
       waiting.set(id, resolve);
       // A picture's bytes are handed over whole (transferred, not copied: a 12-megapixel
       // picture's 48 MB would hold up the page's main thread), and so are the caller's no
-      // more; the bytes of a view into a larger buffer are copied.
+      // more, as is a bitmap; the bytes of a view into a larger buffer are copied.
       const whole = bytes !== null && bytes.byteOffset === 0 && bytes.byteLength === bytes.buffer.byteLength;
-      worker.postMessage({id: id, name: name, args: args, bytes: bytes}, whole ? [bytes.buffer] : []);
+      worker.postMessage({id: id, name: name, args: args, bytes: bytes},
+                         CALLS[name].bytes === 'bitmap' ? [bytes] : whole ? [bytes.buffer] : []);
     });
   }
 

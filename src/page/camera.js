@@ -233,12 +233,18 @@
   // position of the field (or `at`), or as the reference: a promise of whether it was kept.
   async function keep(pixels, name, at, file) {
     await restored;
-    if ($('camera-knife').value !== '') return keepForMap(pixels, name, at);
     const asReference = at === undefined && $('camera-reference').checked;
     const position = asReference ? 0 : at !== undefined ? at : knifePosition();
     if (position === null) {
       message.textContent = WORDS.noPosition;
       return false;
+    }
+    // A map's series goes to the Map view alone.
+    if ($('camera-knife').value !== '') {
+      if (asReference) $('camera-reference').checked = false;
+      return (await loadMapView()).add(pixels, {name, position, reference: asReference,
+                                                knife: Number($('camera-knife').value),
+                                                rotation: Number($('camera-rotation').value)});
     }
     // A picture at a position kept already replaces that one, once the user agrees.
     const same = asReference ? -1 : pictures.findIndex((picture) => Math.abs(picture.position - position) < 1e-9);
@@ -934,21 +940,6 @@
     $('camera-rotation-field').hidden = $('camera-knife').value === '';
     if ($('camera-knife').value !== '') loadMapView();
   });
-
-  // Keeps a picture of the map's series (as keep does a zone's): a promise of whether it
-  // was kept.
-  async function keepForMap(pixels, name, at) {
-    const asReference = at === undefined && $('camera-reference').checked;
-    const position = asReference ? 0 : at !== undefined ? at : knifePosition();
-    if (position === null) {
-      message.textContent = WORDS.noPosition;
-      return false;
-    }
-    if (asReference) $('camera-reference').checked = false;
-    const view = await loadMapView();
-    return view.add(pixels, {name, position, reference: asReference, knife: Number($('camera-knife').value),
-                             rotation: Number($('camera-rotation').value)});
-  }
 
   // The analysis follows a change of the test (a reduction), of the report's inner edge or
   // of the pictures' tone.

@@ -138,38 +138,24 @@
     $('map-make').disabled = !(counts && counts.reference && n('0/0') >= 2 && n('0/90') >= 2);
   }
 
-  // Hands one picture (an ImageData, or an ImageBitmap, which is closed) to the map module,
-  // which reduces it once whole: a promise of whether it was kept. It goes in strips of
-  // rows, each read from the picture as it goes and then the worker's, so that the page
-  // never holds a 12-megapixel picture's RGBA whole beside its decoding.
+  // Hands one picture (an ImageData, or an ImageBitmap, which is the worker's from then on)
+  // to the map module, which reduces it once whole: a promise of whether it was kept. A
+  // bitmap is read in the worker (map-picture.js); an ImageData goes in strips of rows, each
+  // copied from it as it goes and then the worker's, so that the page never holds a
+  // 12-megapixel picture's RGBA twice.
   const STRIP_ROWS = 1024;
   async function add(source, picture) {
-    const {width, height} = source;
-    const canvas = source.data ? null : document.createElement('canvas');
-    const context = canvas && canvas.getContext('2d', {willReadFrequently: true});
-    if (canvas) {
-      canvas.width = width;
-      canvas.height = Math.min(STRIP_ROWS, height);
-    }
+    const args = {position: picture.position, knife: picture.knife, rotation: picture.rotation,
+                  reference: picture.reference};
     let answer = null;
-    try {
+    if (!source.data) {
+      answer = await call('map.picture', args, source);
+    } else {
+      const {width, height} = source;
       for (let row = 0; row < height && !(answer && 'refusal' in answer); row += STRIP_ROWS) {
         const rows = Math.min(STRIP_ROWS, height - row);
-        let bytes;
-        if (canvas) {
-          context.clearRect(0, 0, width, rows);
-          context.drawImage(source, 0, row, width, rows, 0, 0, width, rows);
-          bytes = context.getImageData(0, 0, width, rows).data;
-        } else {
-          bytes = source.data.slice(row * width * 4, (row + rows) * width * 4);
-        }
-        answer = await call('map.add', {width, height, row, position: picture.position, knife: picture.knife,
-                                        rotation: picture.rotation, reference: picture.reference}, bytes);
-      }
-    } finally {
-      if (canvas) {
-        source.close();
-        canvas.width = canvas.height = 0;
+        answer = await call('map.add', {...args, width, height, row},
+                            source.data.slice(row * width * 4, (row + rows) * width * 4));
       }
     }
     if ('refusal' in answer) {

@@ -5,8 +5,9 @@
 // page has, from the same cache), whose main runs no program here; each message is one
 // call of the page's boundary ({id, name, args, bytes}, boundary.js), answered in order
 // with {id, answer}. The map's calls (map.*) go to the map module, cuchilla-map.js, loaded
-// at the first of them and told the page's language; a map tells its progress as {id,
-// progress} before its answer.
+// at the first of them and told the page's language (map.picture, a decoded picture, is
+// read there too, one at a time); a map tells its progress as {id, progress} before its
+// answer.
 'use strict';
 
 importScripts('cuchilla.js');
@@ -34,15 +35,14 @@ self.addEventListener('message', function (event) {
   queue = queue.then(function () {
     return name.startsWith('map.') ? mapped() : Module.boundary.whenReady.then(() => Module);
   }).then(function (module) {
-    let answer;
-    try {
-      mapCall = id;
-      answer = module.boundary.answerHere(name, args, bytes);
-    } catch (error) {
-      answer = {refusal: {message: String(error && error.message ? error.message : error)}};
-    }
-    self.postMessage({id: id, answer: answer});
+    mapCall = id;
+    // A picture's reading (map-picture.js) is answered once its last strip is in.
+    return name === 'map.picture' ? module.addPicture(bytes, args) : module.boundary.answerHere(name, args, bytes);
   }, function (error) {
-    self.postMessage({id: id, answer: {refusal: {message: 'the map could not be loaded: ' + String(error)}}});
+    return {refusal: {message: 'the map could not be loaded: ' + String(error)}};
+  }).catch(function (error) {
+    return {refusal: {message: String(error && error.message ? error.message : error)}};
+  }).then(function (answer) {
+    self.postMessage({id: id, answer: answer});
   });
 });

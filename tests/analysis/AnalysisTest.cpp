@@ -473,6 +473,26 @@ TEST(Balances, AllDarkOrAllLightOnBothSidesCountForNothing) {
   }
 }
 
+// A picture of RGBA pixels greyed a strip of rows at a time into its whole grey is the
+// grey of the whole: the mean of its first three samples, rounded, its alpha not counted.
+TEST(Pictures, GreyedInStripsAsWhole) {
+  struct Case {
+    std::uint8_t r, g, b, a, grey;
+  };
+  const Case cases[] = {{0, 0, 0, 255, 0},      {255, 255, 255, 255, 255}, {1, 0, 0, 255, 0},
+                        {1, 1, 0, 255, 1},      {2, 2, 1, 0, 2},           {255, 255, 254, 7, 255},
+                        {10, 200, 30, 255, 80}, {0, 0, 2, 255, 1}};
+  const int width = 2, height = 4;  // the cases' pixels in rows of two
+  std::vector<std::uint8_t> rgba;
+  for (const Case& c : cases) rgba.insert(rgba.end(), {c.r, c.g, c.b, c.a});
+  std::vector<std::uint8_t> grey(std::size_t(width) * height, 99);
+  for (const auto& [row, rows] : {std::pair{0, 3}, std::pair{3, 1}})
+    greyInto(rgba.data() + std::size_t(row) * width * 4, std::size_t(width) * rows, 4,
+             grey.data() + std::size_t(row) * width);
+  for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(grey[i], cases[i].grey) << i;
+  EXPECT_EQ(toGrey(rgba.data(), width, height, 4).samples, grey);
+}
+
 TEST(Pictures, ColourTurnedAndEncodedPicturesKeepTheirSamples) {
   Small small;
   const Raster grey = simulate(small.optics, small.scene, 0.5);

@@ -62,6 +62,7 @@ function programOf(answer) {
 test('a call that does not match its declaration throws, and asks the program nothing', () => {
   const {boundary, calls} = programOf(() => '{"value": null}');
   const picture = new Uint8ClampedArray(4);
+  const bitmap = {[Symbol.toStringTag]: 'ImageBitmap', width: 1, height: 1};
   const cases = [
     ['no.such.call', {}, null, /no call no.such.call/],
     ['photos.remove', {}, null, /index is not a number/],
@@ -81,11 +82,19 @@ test('a call that does not match its declaration throws, and asks the program no
     ['map.add', {width: 1, height: 1, row: 0, position: 0, knife: 0, rotation: 0, reference: false}, null,
      /bytes are missing/],
     ['map.map', {}, null, /test is not a object/],
+    // A decoded picture goes only where a bitmap is declared, and only a bitmap goes there.
+    ['map.picture', {position: 0, knife: 0, rotation: 0, reference: false}, picture, /bytes are missing/],
+    ['map.picture', {position: 0, knife: 0, rotation: 0, reference: false}, null, /bytes are missing/],
+    ['map.add', {width: 1, height: 1, row: 0, position: 0, knife: 0, rotation: 0, reference: false}, bitmap,
+     /bytes are missing/],
+    ['run.state', {}, bitmap, /takes no bytes/],
   ];
   for (const [name, args, bytes, fault] of cases) {
     assert.throws(() => boundary.answerHere(name, args, bytes), fault, `${name} ${JSON.stringify(args)}`);
   }
   assert.deepEqual(calls, []);
+  assert.equal(boundary.check('map.picture', {position: 0, knife: 0, rotation: 0, reference: false}, bitmap).at,
+               'map');
 });
 
 test('the arguments and the bytes reach the program; every block is given back', () => {
