@@ -7,6 +7,7 @@
 // the browser's storage (the journal catalogue over PageStorage); "Resume" replays the last
 // journal quietly, as `cuchilla --resume` does, and goes on appending to it.
 #include <emscripten.h>
+#include <emscripten/html5.h>
 
 #include <algorithm>
 #include <chrono>
@@ -87,7 +88,7 @@ bool runOnce(WebDevice& device, bool resume) {
     resume = false;
     const std::optional<std::string> last = catalog.last();
     offered = last && !catalog.ended(*last) ? last : std::nullopt;
-    journalOfRun = catalog.create(std::chrono::system_clock::now());
+    journalOfRun = catalog.create(page::timeNow());
     device.holdJournalOfRun(journalOfRun);
     device.offerResume(offered.has_value(), offered.value_or(""));
   } else {
@@ -163,6 +164,11 @@ bool offerJournal(const std::string& name) {
   if (std::find(kept.begin(), kept.end(), name) == kept.end()) return false;
   offered = name;
   return true;
+}
+
+std::chrono::system_clock::time_point timeNow() {
+  const auto milliseconds = static_cast<long long>(emscripten_date_now());
+  return std::chrono::system_clock::time_point(std::chrono::milliseconds(milliseconds));
 }
 
 std::vector<Call> moduleCalls() {

@@ -126,7 +126,7 @@ json offerKeptJournal(const Request& request) {
 
 // The local time now as the program names its files (2026-12-24T21-05-33).
 json timeName(const Request&) {
-  return startTimeName(std::chrono::system_clock::now());
+  return startTimeName(timeNow());
 }
 
 // The mirror and zones of the test typed in the screens so far, {"diameter", "edges",

@@ -3,6 +3,7 @@
 // screen it shows, its test, where it is, its journal and the catalogue that keeps the journals.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "journal/StorageJournalCatalog.h"
@@ -25,5 +26,9 @@ StorageJournalCatalog& journals();
 // Offers journal `name` to "Resume" in place of the one offered (the run's next "Resume"
 // replays it): false, and nothing offered, when it is not kept, has ended, or is the run's own.
 bool offerJournal(const std::string& name);
+// The time now, from the browser's clock (Date.now(), in milliseconds, as the C library's
+// clock reads it in the page) rather than through the C++ library's system_clock, whose
+// failure path brings in its error categories and the C library's table of error texts.
+std::chrono::system_clock::time_point timeNow();
 
 }  // namespace cuchilla::page

@@ -29,6 +29,7 @@ TEST(MaskPaper, NamedSizesAndMillimetres) {
       {"Legal", true, 215.9, 355.6}, {"300x400", true, 300, 400}, {"297.5x210", true, 297.5, 210},
       {"B5", false, 0, 0},           {"300x", false, 0, 0},       {"300x400mm", false, 0, 0},
       {"x400", false, 0, 0},         {"", false, 0, 0},           {"nanxnan", false, 0, 0},
+      {"2.1e2x297", true, 210, 297}, {"300x400x5", false, 0, 0},  {"300X400", true, 300, 400},
   };
   for (const auto& c : cases) {
     Paper paper;

@@ -563,6 +563,9 @@ describe('the web page', () => {
     assert.match(plot, /Millies-Lacroix/, 'the band\'s panel');
     // The plot kept on its own names the mirror and the test's date (the journal's start).
     const [, day, hour, minute] = /^(\d{4}-\d\d-\d\d)T(\d\d)-(\d\d)/.exec(basename(recordFile));
+    // The journal is named by the browser's clock when it started: within a day of now.
+    const started = new Date(`${day}T${hour}:${minute}`);
+    assert.ok(Math.abs(started - Date.now()) < 86400e3, `${basename(recordFile)} is named by the time now`);
     const {diameter, radius_of_curvature: radius, units} = plain.input;
     assert.ok(plot.includes(` ${diameter} ${units}, R ${radius} ${units}   ${day} ${hour}:${minute}`),
               'the mirror and the date in the plot');

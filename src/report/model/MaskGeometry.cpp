@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "common/Fault.h"
 #include "reduction/ZoneSuggestion.h"
@@ -91,10 +92,14 @@ bool parsePaper(const std::string& text, Paper& paper) {
       return true;
     }
   }
-  double width = 0, height = 0;
-  int used = 0;
-  if (std::sscanf(name.c_str(), "%lfx%lf%n", &width, &height, &used) != 2 ||
-      used != static_cast<int>(name.size()) || !std::isfinite(width) || !std::isfinite(height)) {
+  // WIDTHxHEIGHT in millimetres, each number as strtod reads it.
+  const char* const first = name.c_str();
+  char* end = nullptr;
+  const double width = std::strtod(first, &end);
+  if (end == first || *end != 'x') return false;
+  const char* const second = end + 1;
+  const double height = std::strtod(second, &end);
+  if (end == second || *end != '\0' || !std::isfinite(width) || !std::isfinite(height)) {
     return false;
   }
   paper = {text, width, height};

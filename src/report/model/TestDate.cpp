@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 namespace cuchilla::report {
 
@@ -54,15 +55,33 @@ double TestDate::key() const {
   return seconds - (offsetMinutes ? *offsetMinutes * 60.0 : 0.0);
 }
 
+namespace {
+
+// A field of 1 to `width` decimal digits at `at`, which is moved past it: no sign, no blanks.
+bool readDigits(const std::string& text, std::size_t& at, std::size_t width, int& value) {
+  std::size_t count = 0;
+  value = 0;
+  while (count < width && at < text.size() && text[at] >= '0' && text[at] <= '9') {
+    value = value * 10 + (text[at++] - '0');
+    ++count;
+  }
+  return count > 0;
+}
+
+}  // namespace
+
 bool journalDate(const std::string& name, TestDate& date) {
-  int used = 0;
+  // YYYY-MM-DDTHH-MM-SS, as the program names its journals (a field may be shorter).
   TestDate d;
-  if (std::sscanf(name.c_str(), "%4d-%2d-%2dT%2d-%2d-%2d%n", &d.year, &d.month, &d.day, &d.hour,
-                  &d.minute, &d.second, &used) != 6) {
-    return false;
+  int* const fields[] = {&d.year, &d.month, &d.day, &d.hour, &d.minute, &d.second};
+  const char separators[] = "--T--";
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < std::size(fields); ++i) {
+    if (i > 0 && (at >= name.size() || name[at++] != separators[i - 1])) return false;
+    if (!readDigits(name, at, i == 0 ? 4 : 2, *fields[i])) return false;
   }
   // A second start in the same second is "-2", "-3" ...
-  const std::string rest = name.substr(static_cast<std::size_t>(used));
+  const std::string rest = name.substr(at);
   if (!rest.empty() && (rest.size() < 2 || rest[0] != '-' ||
                         rest.find_first_not_of("0123456789", 1) != std::string::npos)) {
     return false;
