@@ -207,9 +207,9 @@ Slopes slopesOf(const MapRequest& request, const MapSeries& series, const Trace3
     if (clipped[c] == 0 || !(span > 0)) continue;
     const double x = grid.centroidX(c), y = grid.centroidY(c);
     const SurfacePoint point = target.at(x, y);
-    const double rate =
-        (project(target.offset(x, y, point, *lastAt)) -
-         project(target.offset(x, y, point, *firstAt))) / span / s;  // df/dP
+    const double rate = (project(target.offset(x, y, point, *lastAt)) -
+                         project(target.offset(x, y, point, *firstAt))) /
+                        span / s;  // df/dP
     const double run = (kLightest - 0.5) / std::abs(rate);
     if (!std::isfinite(run) || run > 100 * span) continue;
     const bool before = (clipped[c] > 0) == (rate > 0);

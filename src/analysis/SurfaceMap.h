@@ -109,9 +109,9 @@ struct SurfaceMap {
   double astigmatism = 0, astigmatismUncertainty = 0;             // wavefront P-V
   double axisDegrees = 0, axisUncertainty = 0;
   std::vector<ProfilePoint> profile;
-  double coverage = 0;       // the share of the cells in the map that it covers
+  double coverage = 0;                    // the share of the cells in the map that it covers
   std::vector<UnreachedCells> unreached;  // by series and side, where there are such cells
-  double slitWidth[2] = {};  // s found for the knife at 0 and at 90 (signed)
+  double slitWidth[2] = {};               // s found for the knife at 0 and at 90 (signed)
 };
 
 // Throws MapError when a series is missing or too few cells have a null.
