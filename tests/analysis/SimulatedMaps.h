@@ -132,7 +132,8 @@ inline MapRun runMap(const MapMirror& m, const MapConditions& c, std::uint32_t s
   // null past those of the zones about it.
   const Optics conic(m.truth.revolution, m.source);
   const double rim = m.diameter / 2;
-  double first = conic.reading(0, 0.02 * rim), last = first;
+  const double centre = conic.reading(0, 0.02 * rim), edge = conic.reading(0.97 * rim, rim);
+  double first = std::min(centre, edge), last = std::max(centre, edge);
   for (int k = 0; k < 20; ++k) {
     const double null = conic.reading(0.05 * k * rim, 0.05 * (k + 1) * rim);
     first = std::min(first, null), last = std::max(last, null);
