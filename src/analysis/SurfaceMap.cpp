@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <numeric>
+#include <utility>
 
 #include "analysis/NormalDraws.h"
 #include "analysis/Zernike.h"
@@ -75,6 +77,11 @@ struct Slopes {
     return out;
   }
   double slitWidth = 0;
+  // Where a cell's light stayed clipped, all light or all dark, at every position: the side
+  // its null lies on (-1 before the first picture, +1 past the last; 0 reached or unknown)
+  // and the position it lies beyond at least.
+  std::vector<int> side;
+  std::vector<double> beyond;
 };
 
 Slopes slopesOf(const MapRequest& request, const MapSeries& series, const Trace3D& target) {
@@ -89,6 +96,7 @@ Slopes slopesOf(const MapRequest& request, const MapSeries& series, const Trace3
     double G = 0;
   };
   std::vector<Cell> data(cells);
+  std::vector<int> clipped(cells, 0);  // +1 all light, -1 all dark, 0 neither
   const auto project = [&](const Offset& o) { return o[0] * n[0] + o[1] * n[1]; };
   const double middle =
       std::accumulate(series.positions.begin(), series.positions.end(), 0.0) / pictures;
@@ -99,13 +107,18 @@ Slopes slopesOf(const MapRequest& request, const MapSeries& series, const Trace3
     const double x = grid.centroidX(c), y = grid.centroidY(c);
     const SurfacePoint point = target.at(x, y);
     Cell& cell = data[c];
+    int light = 0, dark = 0;
     for (std::size_t k = 0; k < pictures; ++k) {
       const double f = (series.pictures[k].cells[c] - series.pictures[k].dark) / full;
+      light += f > kLightest;
+      dark += f < kDarkest;
       if (!(f >= kDarkest && f <= kLightest)) continue;
       cell.f.push_back(f);
       cell.p.push_back(series.positions[k]);
       cell.t.push_back(project(target.offset(x, y, point, series.positions[k])));
     }
+    if (light == static_cast<int>(pictures)) clipped[c] = 1;
+    if (dark == static_cast<int>(pictures)) clipped[c] = -1;
     // G: the change of T.n with the surface's slope along n, from the trace.
     constexpr double kTilt = 1e-6;
     SurfacePoint tilted = point;
@@ -180,6 +193,29 @@ Slopes slopesOf(const MapRequest& request, const MapSeries& series, const Trace3
     out.common[c] = -sign * kWidening * meanF[c] * one;
   }
   toCentres(grid, out.value);
+  // The cells whose light never left the clipped ends: the fraction runs as 0.5 + (T.n -
+  // G g - e) / s, its slope in P beta / s from the target, so a cell all light where it
+  // grows with P has its null before the first picture, by at least the run from the
+  // lightest fraction counted to 0.5; and so on. A cell whose light barely changes with
+  // P (near the diameter along the knife's edge) says nothing of where its null is.
+  out.side.assign(cells, 0);
+  out.beyond.assign(cells, kNaN);
+  const auto [firstAt, lastAt] =
+      std::minmax_element(series.positions.begin(), series.positions.end());
+  const double span = *lastAt - *firstAt;
+  for (int c = 0; c < cells; ++c) {
+    if (clipped[c] == 0 || !(span > 0)) continue;
+    const double x = grid.centroidX(c), y = grid.centroidY(c);
+    const SurfacePoint point = target.at(x, y);
+    const double rate = (project(target.offset(x, y, point, *lastAt)) -
+                         project(target.offset(x, y, point, *firstAt))) /
+                        span / s;  // df/dP
+    const double run = (kLightest - 0.5) / std::abs(rate);
+    if (!std::isfinite(run) || run > 100 * span) continue;
+    const bool before = (clipped[c] > 0) == (rate > 0);
+    out.side[c] = before ? -1 : 1;
+    out.beyond[c] = before ? *firstAt - run : *lastAt + run;
+  }
   return out;
 }
 
@@ -391,6 +427,34 @@ double spread(const std::vector<double>& values, double centre) {
   double sum = 0;
   for (double v : values) sum += (v - centre) * (v - centre);
   return values.size() > 1 ? std::sqrt(sum / (values.size() - 1)) : 0;
+}
+
+// The cells of the disc left out of the map because a series' positions never reach their
+// nulls, by series and side, with the position their nulls lie beyond.
+std::vector<UnreachedCells> unreachedCells(
+    const CellGrid& grid, const std::vector<int>& mapped,
+    std::initializer_list<std::pair<const MapSeries*, const Slopes*>> series) {
+  const int cells = grid.across() * grid.across();
+  std::vector<bool> inMap(cells, false);
+  for (int c : mapped) inMap[c] = true;
+  std::vector<UnreachedCells> out;
+  for (const auto& [s, slopes] : series) {
+    for (int side : {-1, 1}) {
+      UnreachedCells u;
+      u.knifeDegrees = s->knifeDegrees;
+      u.before = side < 0;
+      for (int c = 0; c < cells; ++c) {
+        if (!grid.inMap(c) || inMap[c] || slopes->side[c] != side) continue;
+        // Every null lies beyond its own bound: all of them beyond the nearest.
+        u.position = u.cells == 0 ? slopes->beyond[c]
+                     : u.before   ? std::max(u.position, slopes->beyond[c])
+                                  : std::min(u.position, slopes->beyond[c]);
+        ++u.cells;
+      }
+      if (u.cells > 0) out.push_back(u);
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -627,6 +691,7 @@ SurfaceMap mapSurface(const MapRequest& request) {
   out.slitWidth[0] = sx.slitWidth;
   out.slitWidth[1] = sy.slitWidth;
   out.coverage = static_cast<double>(integration.cells().size()) / inMap;
+  out.unreached = unreachedCells(grid, integration.cells(), {{upright, &sx}, {turned, &sy}});
   std::vector<double> zernike;
   out.heights = integration.heights(sx.value, ux, sy.value, uy, zernike);
   const Figures best = figuresOf(out.heights, zernike, request.wavelength);

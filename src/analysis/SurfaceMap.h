@@ -91,6 +91,17 @@ struct ProfilePoint {
   double r = 0, height = 0;
 };
 
+// Cells of the disc that the map lacks because a series' pictures do not reach their nulls:
+// their light stayed all light or all dark at every position. Their nulls lie before the
+// series' first picture (`before`) or past its last, and beyond `position` at least:
+// pictures from there on would map them.
+struct UnreachedCells {
+  double knifeDegrees = 0;
+  bool before = true;
+  int cells = 0;
+  double position = 0;  // in the test's unit, on the series' dial
+};
+
 struct SurfaceMap {
   int across = 0;
   double x0 = 0, cell = 0;
@@ -101,8 +112,9 @@ struct SurfaceMap {
   double astigmatism = 0, astigmatismUncertainty = 0;             // wavefront P-V
   double axisDegrees = 0, axisUncertainty = 0;
   std::vector<ProfilePoint> profile;
-  double coverage = 0;       // the share of the cells in the map that it covers
-  double slitWidth[2] = {};  // s found for the knife at 0 and at 90 (signed)
+  double coverage = 0;                    // the share of the cells in the map that it covers
+  std::vector<UnreachedCells> unreached;  // by series and side, where there are such cells
+  double slitWidth[2] = {};               // s found for the knife at 0 and at 90 (signed)
 };
 
 // Throws MapError when a series is missing or too few cells have a null.

@@ -111,7 +111,7 @@ TEST(MapAccuracy, RandomMirrorsAreMappedWithinAFortiethOfAWave) {
   const int perSet = mirrorCount(3), mirrors = perSet * static_cast<int>(sets.size());
   int terms = 0, covered = 0, figures = 0, figuresCovered = 0, axesCovered = 0, reduced = 0;
   double worstRms = 0, worstAstigmatism = 0, worstAxis = 0, sumRatio = 0, worstProfile = 0,
-         worstTruthProfile = 0, astigmatismRatio = 0, axisRatio = 0;
+         worstTruthProfile = 0, astigmatismRatio = 0, axisRatio = 0, leastCoverage = 1;
   const auto range = astigmatismRange();
   std::mt19937 rng;
   for (int k = 0; k < mirrors; ++k) {
@@ -127,7 +127,9 @@ TEST(MapAccuracy, RandomMirrorsAreMappedWithinAFortiethOfAWave) {
     const double rmsWaves = 2 * run.differenceRms / kWave;
     worstRms = std::max(worstRms, rmsWaves);
     EXPECT_LE(rmsWaves, 1.0 / 40);
+    // Every mirror's map covers 95 % of its disc: the pictures span every zone's null.
     EXPECT_GE(map.coverage, 0.95);
+    leastCoverage = std::min(leastCoverage, map.coverage);
     EXPECT_GE(map.across, 32);
     const double z5 = run.truthZernike[5], z6 = run.truthZernike[6];
     const double astigmatism = astigmatismOf(z5, z6);
@@ -187,11 +189,11 @@ TEST(MapAccuracy, RandomMirrorsAreMappedWithinAFortiethOfAWave) {
       "and %.2f degrees; Zernike terms within 2 u: %.1f %% (mean |error| / u %.2f), "
       "astigmatism within 2 u: %.1f %% (mean |error| / u %.2f), its axis %.1f %% (%.2f); the "
       "symmetric part within %.2f nm RMS of the zone reduction (the truth's within %.2f nm; %d "
-      "mirrors reduced)\n",
+      "mirrors reduced); the least covered %.1f %% of its disc\n",
       mirrors, 1 / worstRms, 100 * worstAstigmatism, worstAxis, 100.0 * covered / terms,
       sumRatio / terms, 100.0 * figuresCovered / figures, astigmatismRatio / figures,
       100.0 * axesCovered / figures, axisRatio / figures, worstProfile * 1e6,
-      worstTruthProfile * 1e6, reduced);
+      worstTruthProfile * 1e6, reduced, 100 * leastCoverage);
   EXPECT_GE(covered, 0.95 * terms);
   // The astigmatism's coverage is one figure a mirror: measured over a hundred mirrors and
   // more (40 give it within a few per cent), not by the sample of a few.

@@ -127,11 +127,18 @@ inline MapRun runMap(const MapMirror& m, const MapConditions& c, std::uint32_t s
                                               scene.height, c.cells);
   const CellGrid& grid = *run.grid;
   const CellGrid::Light referenceLight = grid.measure(reference);
-  // The nulls of the target conic from its centre to its rim.
+  // The nulls of the surface's symmetric part from its centre to its rim, every zone's and
+  // not only the centre's and the rim's: a hill or a hole at the centre moves the centre's
+  // null past those of the zones about it.
   const Optics conic(m.truth.revolution, m.source);
   const double rim = m.diameter / 2;
-  const double first = std::min(conic.reading(0, 0.02 * rim), conic.reading(0.97 * rim, rim)) - 0.5;
-  const double last = std::max(conic.reading(0, 0.02 * rim), conic.reading(0.97 * rim, rim)) + 0.5;
+  const double centre = conic.reading(0, 0.02 * rim), edge = conic.reading(0.97 * rim, rim);
+  double first = std::min(centre, edge), last = std::max(centre, edge);
+  for (int k = 0; k < 20; ++k) {
+    const double null = conic.reading(0.05 * k * rim, 0.05 * (k + 1) * rim);
+    first = std::min(first, null), last = std::max(last, null);
+  }
+  first -= 0.5, last += 0.5;
   MapRequest request;
   request.grid = &grid;
   request.radiusOfCurvature = m.R;

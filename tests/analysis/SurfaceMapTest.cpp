@@ -247,6 +247,79 @@ TEST(SurfaceMap, TheMirrorTurnedOnItsStandTellsItsAstigmatismFromTheStands) {
   EXPECT_NEAR(astigmatismAxis(parts.stand.z5, parts.stand.z6), 100, 2);
 }
 
+TEST(SurfaceMap, SaysWhichCellsItsPicturesDoNotReachAndWhereTheirNullsLie) {
+  // Both series cut to the part of their positions from `from` to `to`: the cells whose
+  // nulls lie outside stay all light or all dark, and the map says on which side of the
+  // pictures their nulls lie, and beyond which position at least.
+  struct Case {
+    const char* what;
+    Source source;
+    double from, to;  // the positions kept
+    bool before;      // where the lost cells' nulls lie
+  } cases[] = {
+      {"the first pictures left out, a moving source", Source::Moving, 2.5, 10, true},
+      {"the last pictures left out, a moving source", Source::Moving, -10, 2.5, false},
+      {"the first pictures left out, a fixed source", Source::Fixed, 5, 20, true},
+  };
+  // A narrow slit on a fast mirror: its cells' light goes from dark to light close by their
+  // nulls.
+  MapConditions conditions = quick();
+  conditions.sourceWidth = 0.05;
+  conditions.knifeLateral = 0;  // the nulls where the target's offset is 0
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const MapMirror mirror = mapMirror(300, 4, c.source, {});
+    MapRun run = runMap(mirror, conditions, 7);
+    EXPECT_TRUE(run.map.unreached.empty());  // every null in the series' reach
+    double first = 1e9, last = -1e9;
+    for (MapSeries& series : run.request.series) {
+      MapSeries kept = series;
+      kept.positions.clear();
+      kept.pictures.clear();
+      for (std::size_t k = 0; k < series.positions.size(); ++k) {
+        if (series.positions[k] < c.from || series.positions[k] > c.to) continue;
+        kept.positions.push_back(series.positions[k]);
+        kept.pictures.push_back(series.pictures[k]);
+        first = std::min(first, series.positions[k]);
+        last = std::max(last, series.positions[k]);
+      }
+      series = kept;
+    }
+    const SurfaceMap map = mapSurface(run.request);
+    const CellGrid& grid = *run.grid;
+    const int N = grid.across();
+    // The cells lost, and the farthest and nearest of their nulls (the target's, exact for
+    // a perfect mirror) from the pictures.
+    const Optics optics(mirror.truth.revolution, c.source);
+    int lost = 0;
+    double nearest = c.before ? -1e9 : 1e9;
+    for (int k = 0; k < N * N; ++k) {
+      if (!grid.inMap(k) || std::isfinite(map.heights[k])) continue;
+      ++lost;
+      const double r = std::hypot(grid.x(k % N), grid.x(k / N));
+      const double null = optics.reading(std::max(0.0, r - 0.5), r + 0.5);
+      nearest = c.before ? std::max(nearest, null) : std::min(nearest, null);
+    }
+    ASSERT_GT(lost, 0.05 * N * N);
+    ASSERT_EQ(map.unreached.size(), 2u);  // one side, each knife
+    for (const UnreachedCells& u : map.unreached) {
+      SCOPED_TRACE(u.knifeDegrees);
+      EXPECT_EQ(u.before, c.before);
+      // Most lost cells lost for want of its null in this series too.
+      EXPECT_GE(u.cells, 0.8 * lost);
+      EXPECT_LE(u.cells, lost);
+      // Beyond the pictures, and every lost cell's null beyond the position stated.
+      if (c.before) {
+        EXPECT_LT(u.position, first);
+        EXPECT_GT(u.position, nearest);
+      } else {
+        EXPECT_GT(u.position, last);
+        EXPECT_LT(u.position, nearest);
+      }
+    }
+  }
+}
+
 TEST(SurfaceMap, NeedsBothOrientations) {
   const CellGrid grid(Disc{50, 50, 40}, 100, 0, 100, 100);
   MapRequest request;

@@ -151,6 +151,49 @@ TEST(MapCommand, TheMirrorTurnedOnItsStandSeparatesItsAstigmatismFromTheStands) 
   EXPECT_NE(text.out.find("turning with the mirror"), std::string::npos) << text.out;
 }
 
+TEST(MapCommand, SaysWhichCellsThePicturesDoNotReachAndWhereTheirNullsLie) {
+  // The example's pictures up to 0.4 mm alone: the outer zones' nulls (up to 2.5 mm at the
+  // rim) lie past them, and the map says so for both knives, past the last picture.
+  const std::string example = slurp(kExample + "pictures.toml");
+  std::string pictures = example.substr(0, example.find("[[pictures]]"));
+  for (std::size_t at = example.find("[[pictures]]"); at != std::string::npos;) {
+    const std::size_t next = example.find("[[pictures]]", at + 1);
+    std::string block = example.substr(at, next == std::string::npos ? next : next - at);
+    at = next;
+    const std::size_t position = block.find("position = ");
+    if (position != std::string::npos && std::stod(block.substr(position + 11)) > 0.4 + 1e-9)
+      continue;
+    block.insert(block.find("file = \"") + 8, kExample);
+    pictures += block;
+  }
+  const fs::path file = outputPath("map-unreached.toml");
+  std::ofstream(file) << pictures;
+  const runs::Outcome json = runReport("map " + file.string() + " --format json");
+  ASSERT_EQ(json.status, 0) << json.err;
+  const auto j = nlohmann::ordered_json::parse(json.out);
+  ASSERT_TRUE(j.contains("unreached")) << json.out.substr(0, 300);
+  const auto& unreached = j.at("unreached");
+  ASSERT_EQ(unreached.size(), 2u);
+  int lost = 0;
+  for (const auto& row : j.at("grid").at("heights_nm"))
+    for (const auto& h : row) lost += h.is_null();
+  for (int k = 0; k < 2; ++k) {
+    const auto& u = unreached[k];
+    EXPECT_EQ(u.at("knife_deg").get<double>(), 90.0 * k);
+    EXPECT_EQ(u.at("side"), "past");
+    EXPECT_GT(u.at("cells").get<int>(), 50);
+    EXPECT_LT(u.at("cells").get<int>(), lost);  // the corners outside the disc too
+    EXPECT_GT(u.at("position_mm").get<double>(), 0.4);
+    EXPECT_LT(u.at("position_mm").get<double>(), 2.5);
+  }
+  const runs::Outcome text = runReport("map " + file.string());
+  ASSERT_EQ(text.status, 0) << text.err;
+  for (const char* knife : {"with the knife at 0°", "with the knife at 90°"})
+    EXPECT_NE(text.out.find(std::string("cells not reached ") + knife + ": their nulls lie past "),
+              std::string::npos)
+        << text.out.substr(0, 400);
+}
+
 TEST(MapCommand, RefusesPicturesItCannotMap) {
   const std::string head =
       "units = \"mm\"\ndiameter = 200\nradius_of_curvature = 2000\n"

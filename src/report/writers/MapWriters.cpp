@@ -118,6 +118,14 @@ nlohmann::ordered_json mapJson(const MapResult& r) {
                               {"nm", m.zernike[j] * r.nmPerUnit},
                               {"uncertainty_nm", m.zernikeUncertainty[j] * r.nmPerUnit}});
   }
+  if (!m.unreached.empty()) {  // cells left out for want of pictures reaching their nulls
+    doc["unreached"] = nlohmann::ordered_json::array();
+    for (const analysis::UnreachedCells& u : m.unreached)
+      doc["unreached"].push_back({{"knife_deg", u.knifeDegrees},
+                                  {"cells", u.cells},
+                                  {"side", u.before ? "before" : "past"},
+                                  {"position_mm", u.position * r.mmPerUnit}});
+  }
   doc["astigmatism"] = {{"nm", m.astigmatism * r.nmPerUnit}, {"axis_deg", m.axisDegrees}};
   if (r.parts) {
     const auto part = [&](const analysis::Astigmatism& a) {
@@ -144,7 +152,17 @@ void writeMapText(const MapResult& r, std::ostream& out) {
       << "\n";
   out << formatText(tr("Map: %d cells across, %s mm each, covering %s %% of the disc"), m.across,
                     fixed(m.cell * r.mmPerUnit, 2).c_str(), fixed(100 * m.coverage, 1).c_str())
-      << "\n\n";
+      << "\n";
+  for (const analysis::UnreachedCells& u : m.unreached) {
+    out << formatText(u.before ? tr("  %d cells not reached with the knife at %s°: their nulls lie "
+                                    "before %s mm, before the pictures")
+                               : tr("  %d cells not reached with the knife at %s°: their nulls lie "
+                                    "past %s mm, past the pictures"),
+                      u.cells, fixed(u.knifeDegrees, 0).c_str(),
+                      fixed(u.position * r.mmPerUnit, 2).c_str())
+        << "\n";
+  }
+  out << "\n";
   const auto waves = [&](double nm) { return fixed(nm / lambda, 3); };
   out << formatText(tr("Surface:   P-V %s ± %s nm, RMS %s ± %s nm"), fixed(m.pv * k, 1).c_str(),
                     fixed(m.pvUncertainty * k, 1).c_str(), fixed(m.rms * k, 1).c_str(),
