@@ -127,7 +127,7 @@ TEST_P(ExactConic, GivesZeroEverywhereAndTheTargetConic) {
     const double a = previous;
     const std::size_t i = set.values.size();
     const double h =
-        c.zoneRadius == ZoneRadius::Rms ? std::sqrt((a * a + r * r) / 2)
+        c.zoneRadius == ZoneRadius::Rms                          ? std::sqrt((a * a + r * r) / 2)
         : c.zoneRadius == ZoneRadius::Balance && !traced.empty() ? traced[i]
         : c.zoneRadius == ZoneRadius::Balance
             ? std::sqrt(0.6 * (std::pow(r, 5) - std::pow(a, 5)) / (std::pow(r, 3) - std::pow(a, 3)))

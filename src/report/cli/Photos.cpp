@@ -536,5 +536,4 @@ int PhotoCommands::simulate(std::ostream& out, std::ostream& err) const {
   return 0;
 }
 
-
 }  // namespace cuchilla::report

@@ -18,7 +18,6 @@
 
 namespace cuchilla::report {
 
-
 class PhotoCommands {
  public:
   explicit PhotoCommands(CLI::App& app);
