@@ -24,7 +24,7 @@
       picture: 'Foto', position: 'Posición (mm)', knife: 'Cuchilla', rotation: 'Espejo', reference: 'referencia',
       noTest: 'Escriba primero en las pantallas el espejo (diámetro, distancia focal, cónica).',
       working: 'Haciendo el mapa…',
-      wavefront: 'Frente de onda: P-V %s nm (%s onda), RMS %s nm (%s onda), Strehl %s',
+      wavefront: 'Frente de onda: P-V %s nm (%s ondas), RMS %s nm (%s ondas), Strehl %s',
       astigmatism: 'Astigmatismo: %s nm a %s° (P-V del frente de onda; ± %s nm)',
       mirrorPart: 'el del espejo (gira con él): %s nm a %s° · el del soporte o del probador: %s nm a %s°',
       j: 'j', n: 'n', m: 'm', name: 'término', nm: 'nm', waves: 'ondas', plus: '±',
