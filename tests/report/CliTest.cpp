@@ -759,7 +759,7 @@ TEST(CommandLine, DropSetLeavesASetOutAndTheReportSaysWhichItUsed) {
 // says none): the report is the one the same test gives with `reading_uncertainty` in its
 // TOML, one value for every zone or one per zone, and it takes the place of the file's own.
 TEST(CommandLine, ReadingUncertaintyGivesOneSetItsIntervals) {
-  const fs::path plain = output("one-set.toml");
+  const fs::path plain = output("stated-uncertainty.toml");
   const std::string test = "diameter = 200\nfocal_length = 1000\nedges = [40, 70, 100]\n";
   const std::string set = "[[readings]]\nvalues = [0, 1.2, 2.6]\n";
   std::ofstream(plain) << test << set;
