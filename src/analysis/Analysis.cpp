@@ -1416,8 +1416,8 @@ Analysis analyse(const AnalysisRequest& request) {
     if (edges[i] >= 0 && result.pictures[i].used) seriesEdges.push_back(edges[i]);
   }
   const double edge = seriesEdges.empty() ? result.disc.edge : median(seriesEdges);
-  const double blurSigma = std::sqrt(std::max(0.0, edge * edge - kSharpEdge * kSharpEdge)) /
-                           1.349 * request.mirrorRadius / result.disc.radius;
+  const double blurSigma = std::sqrt(std::max(0.0, edge * edge - kSharpEdge * kSharpEdge)) / 1.349 *
+                           request.mirrorRadius / result.disc.radius;
   for (std::size_t z = 0; z < request.zones.count(); ++z) {
     const int zone = static_cast<int>(z + 1);
     const double lost = result.notes.lost[z];
@@ -1464,8 +1464,8 @@ Analysis analyse(const AnalysisRequest& request) {
             ringReading(*request.target, rings, true, blurSigma, request.mirrorRadius);
         const double correction = whole - blurred;
         reading.reading += correction;
-        reading.uncertainty = std::hypot(reading.uncertainty, 0.03 * correction,
-                                         kBlurModel * (seen - blurred));
+        reading.uncertainty =
+            std::hypot(reading.uncertainty, 0.03 * correction, kBlurModel * (seen - blurred));
       }
       result.zones.push_back(std::move(reading));
     } catch (const AnalysisError& e) {
