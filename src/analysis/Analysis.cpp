@@ -59,9 +59,9 @@ constexpr double kCorrectedShare = 0.3;
 // The standard uncertainty of the disc's radius, as a share of its edge's width (from 3/4
 // to 1/4 of the light).
 constexpr double kRadiusUncertainty = 0.1;
-// The width of a sharp disc's edge (from 3/4 to 1/4 of the light), in pixels: what the
-// pixels alone give it.
-constexpr double kSharpEdge = 0.7;
+// The width of a sharp disc's edge (from 3/4 to 1/4 of the light) as the pictures' rim
+// checks measure it, in pixels: what the pixels alone give it.
+constexpr double kSharpEdge = 0.85;
 // The share of the blur's correction of a zone's reading added to its uncertainty.
 constexpr double kBlurModel = 0.2;
 // Pictures fitted on each side of a zone's null, at most.
@@ -1463,9 +1463,10 @@ Analysis analyse(const AnalysisRequest& request) {
         const double blurred =
             ringReading(*request.target, rings, true, blurSigma, request.mirrorRadius);
         const double correction = whole - blurred;
+        reading.blurCorrection = seen - blurred;
         reading.reading += correction;
         reading.uncertainty =
-            std::hypot(reading.uncertainty, 0.03 * correction, kBlurModel * (seen - blurred));
+            std::hypot(reading.uncertainty, 0.03 * correction, kBlurModel * reading.blurCorrection);
       }
       result.zones.push_back(std::move(reading));
     } catch (const AnalysisError& e) {
