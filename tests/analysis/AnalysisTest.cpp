@@ -410,6 +410,27 @@ TEST(Camera, ATiltedCameraSeesAnEllipseAndTheWindowsFollowIt) {
   }
 }
 
+TEST(Camera, TheLightRingingPastTheRimIsMeasured) {
+  // Disc::shape: the light the rim holds past twice its edge's width, which fringes ringing
+  // out past the rim put there and a blur, however wide, does not.
+  struct Case {
+    const char* name;
+    void (*set)(Scene&);
+    double low, high;  // pixels
+  } cases[] = {
+      {"sharp", [](Scene&) {}, -0.05, 0.05},
+      {"blurred 3 px", [](Scene& s) { s.camera.blur = 3; }, -0.05, 0.05},
+      {"fringes 30 %", [](Scene& s) { s.camera.rimFringes = 0.3; }, 0.1, 0.5},
+  };
+  for (const Case& c : cases) {
+    Small small;
+    c.set(small.scene);
+    const Disc disc = findDisc(simulate(small.optics, small.scene, 0, true));
+    EXPECT_GE(disc.shape, c.low) << c.name;
+    EXPECT_LE(disc.shape, c.high) << c.name;
+  }
+}
+
 TEST(Camera, TheDiscIsFoundInTheLightOfItsToneCurve) {
   // A blurred edge in sRGB: halfway in grey levels is not halfway in light.
   Small small;
