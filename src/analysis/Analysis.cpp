@@ -59,6 +59,11 @@ constexpr double kCorrectedShare = 0.3;
 // The standard uncertainty of the disc's radius, as a share of its edge's width (from 3/4
 // to 1/4 of the light).
 constexpr double kRadiusUncertainty = 0.1;
+// The width of a sharp disc's edge (from 3/4 to 1/4 of the light) as the pictures' rim
+// checks measure it, in pixels: what the pixels alone give it.
+constexpr double kSharpEdge = 0.85;
+// The share of the blur's correction of a zone's reading added to its uncertainty.
+constexpr double kBlurModel = 0.2;
 // Pictures fitted on each side of a zone's null, at most.
 constexpr int kFittedPerSide = 3;
 // A grey level at or above this is taken as clipped: the light there is not known.
@@ -185,9 +190,11 @@ Disc findDisc(const Raster& grey, int pictureIndex, const ToneCurve& tone) {
   // The edge along rays: where the profile crosses halfway between the light just inside
   // and just outside; rays without that contrast (a shadow at the edge) are left out.
   std::vector<double> widths;  // the edge's, along the last pass' rays
+  std::vector<double> steps;   // the step of equal light less the half-light crossing
   for (int pass = 0; pass < 3; ++pass) {
     std::vector<double> xs, ys;
     widths.clear();
+    steps.clear();
     const int rays = 720;
     // The first pass searches 30 % of the radius either side, the others 8 pixels.
     const double reach = pass == 0 ? 0.3 * disc.radius : 8;
@@ -224,6 +231,8 @@ Disc findDisc(const Raster& grey, int pictureIndex, const ToneCurve& tone) {
       const double d = from + (cross - 1 + t) * step;
       xs.push_back(disc.x + d * cx);
       ys.push_back(disc.y + d * cy);
+      // The light at a point of the profile, as a share of the step from outside to inside.
+      const auto share = [&](int i) { return (profile[i] - outside) / (inside - outside); };
       // The edge's width: from the last fall through 3/4 of the way from the dark to the
       // light to the last through 1/4.
       const auto lastFall = [&](double level) {
@@ -237,7 +246,16 @@ Disc findDisc(const Raster& grey, int pictureIndex, const ToneCurve& tone) {
       };
       const double high = lastFall(outside + 0.75 * (inside - outside));
       const double low = lastFall(outside + 0.25 * (inside - outside));
-      if (high >= 0 && low >= high) widths.push_back((low - high) * step);
+      if (high >= 0 && low >= high) {
+        widths.push_back((low - high) * step);
+        // Past twice its width, an edge blurred evenly holds no light: light there rings
+        // out past the rim.
+        const double past = (cross - 1 + t) + 2 * (low - high);
+        double out = 0;
+        for (int i = static_cast<int>(std::ceil(past)); i + 1 < n; ++i)
+          out += 0.5 * (share(i) + share(i + 1)) * step;
+        steps.push_back(out);
+      }
     }
     Disc fitted;
     if (xs.size() < rays / 8 || !fitEllipse(xs, ys, fitted)) throw fail();
@@ -246,6 +264,10 @@ Disc findDisc(const Raster& grey, int pictureIndex, const ToneCurve& tone) {
   if (!widths.empty()) {
     std::nth_element(widths.begin(), widths.begin() + widths.size() / 2, widths.end());
     disc.edge = widths[widths.size() / 2];
+  }
+  if (!steps.empty()) {
+    std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
+    disc.shape = steps[steps.size() / 2];
   }
   return disc;
 }
@@ -892,12 +914,41 @@ ZoneReading nullOf(std::size_t z, const std::vector<std::vector<Balance>>& balan
 namespace {
 
 // The knife position at which the rings' light balances on the target surface: where the
-// sum of their weights times rho is zero, over every ring or over those seen.
-double ringReading(const Optics& target, const std::vector<RingWeight>& rings, bool seen) {
+// sum of their weights times rho is zero, over every ring or over those seen. Seen in a
+// picture blurred by a Gaussian of standard deviation sigma (the rings' units) and divided
+// by its reference (as blurred), a point u inside the rim holds the mean of the light over
+// the blur's kernel cut at the rim: along the radius, that kernel's mean lies
+// sigma phi(t) / Phi(t) nearer the centre (t = u / sigma) and its variance is
+// sigma^2 (1 - t phi/Phi - (phi/Phi)^2); across it, the variance is sigma^2. The light,
+// which follows the ray's horizontal offset x rho(r) / r, gains half of each variance times
+// that offset's second derivative in its direction (on the window's axis).
+double ringReading(const Optics& target, const std::vector<RingWeight>& rings, bool seen,
+                   double sigma = 0, double rim = 0) {
+  const auto offset = [&](double x, double y, double position) {
+    const double r = std::hypot(x, y);
+    return r > 0 ? x / r * target.rho(r, position) : 0.0;
+  };
+  const auto blurred = [&](double r, double position) {
+    if (!(sigma > 0) || r <= 0) return target.rho(r, position);
+    const double t = std::max(0.0, rim - r) / sigma;
+    double shift = 0, radial = 1;
+    if (t < 8) {
+      const double density = std::exp(-0.5 * t * t) / std::sqrt(2 * std::numbers::pi);
+      const double lambda = density / (0.5 * std::erfc(-t / std::numbers::sqrt2));
+      shift = sigma * lambda;
+      radial = std::max(0.0, 1 - t * lambda - lambda * lambda);
+    }
+    const double at = r - shift;
+    const double h = std::min(0.5 * at, 2 * sigma);
+    const double centre = target.rho(at, position);
+    const double alongRadius =
+        (offset(at + h, 0, position) + offset(at - h, 0, position) - 2 * centre) / (h * h);
+    const double across = 2 * (offset(at, h, position) - centre) / (h * h);
+    return centre + 0.5 * sigma * sigma * (radial * alongRadius + across);
+  };
   const auto balance = [&](double position) {
     double sum = 0;
-    for (const RingWeight& r : rings)
-      sum += (seen ? r.seen : r.full) * target.rho(r.radius, position);
+    for (const RingWeight& r : rings) sum += (seen ? r.seen : r.full) * blurred(r.radius, position);
     return sum;
   };
   // The secant method from the zone's whole reading, rho being nearly linear in P.
@@ -1358,6 +1409,15 @@ Analysis analyse(const AnalysisRequest& request) {
     }
   }
   const auto fitBalances = usable();
+  // The rim's blur in the mirror's units: a Gaussian's edge is 1.349 sigma wide from 3/4 to
+  // 1/4 of its light, and the pixels' own width adds to it in quadrature.
+  std::vector<double> seriesEdges;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (edges[i] >= 0 && result.pictures[i].used) seriesEdges.push_back(edges[i]);
+  }
+  const double edge = seriesEdges.empty() ? result.disc.edge : median(seriesEdges);
+  const double blurSigma = std::sqrt(std::max(0.0, edge * edge - kSharpEdge * kSharpEdge)) / 1.349 *
+                           request.mirrorRadius / result.disc.radius;
   for (std::size_t z = 0; z < request.zones.count(); ++z) {
     const int zone = static_cast<int>(z + 1);
     const double lost = result.notes.lost[z];
@@ -1382,20 +1442,31 @@ Analysis analyse(const AnalysisRequest& request) {
       reading.uncertainty = std::hypot(reading.uncertainty, request.positionUncertainty);
       if (request.target) {
         // The disc's radius, uncertain by a share of its edge's width (blur, the rim's
-        // fringes and glow move the edge): the windows' radii scale with it, and a zone's
-        // reading from the paraxial centre of curvature with their square.
-        const double scale = kRadiusUncertainty * result.disc.edge / result.disc.radius;
+        // fringes and glow move the edge) and by how far the edge's shape sets its step of
+        // equal light from its half-light crossing (fringes and glow are not even either
+        // side): the windows' radii scale with it, and a zone's reading from the paraxial
+        // centre of curvature with their square.
+        const double scale =
+            std::hypot(kRadiusUncertainty * result.disc.edge, result.disc.shape / std::sqrt(3.0)) /
+            result.disc.radius;
         const double t = request.target->reading(request.zones.inner(z), request.zones.outer(z));
         reading.uncertainty = std::hypot(reading.uncertainty, 2 * scale * t);
       }
-      if (request.target && lost > 0) {
-        // The target's reading over the whole zone less its reading over the radii seen;
-        // 3 % of it added to the uncertainty for the surface's own departure there.
+      if (request.target && (lost > 0 || blurSigma > 0)) {
+        // The target's reading over the whole zone less its reading over the radii seen,
+        // where the rim's blur shows them; 3 % of it added to the uncertainty for the
+        // surface's own departure there, and a share of the blur's part for the edge's
+        // shape, which is not quite the Gaussian's.
         const auto& rings = result.notes.rings[z];
-        const double correction =
-            ringReading(*request.target, rings, false) - ringReading(*request.target, rings, true);
+        const double whole = ringReading(*request.target, rings, false);
+        const double seen = ringReading(*request.target, rings, true);
+        const double blurred =
+            ringReading(*request.target, rings, true, blurSigma, request.mirrorRadius);
+        const double correction = whole - blurred;
+        reading.blurCorrection = seen - blurred;
         reading.reading += correction;
-        reading.uncertainty = std::hypot(reading.uncertainty, 0.03 * correction);
+        reading.uncertainty =
+            std::hypot(reading.uncertainty, 0.03 * correction, kBlurModel * reading.blurCorrection);
       }
       result.zones.push_back(std::move(reading));
     } catch (const AnalysisError& e) {

@@ -156,6 +156,9 @@ struct ZoneReading {
   int zone = 0;  // 1-based
   double reading = 0, uncertainty = 0;
   std::vector<int> picturesUsed;  // indices into the request's pictures
+  // With the target known: how much of the reading makes up for the pictures' blur (the
+  // rim's and the knife shadow's), the zones' unit; 0 where the pictures are sharp.
+  double blurCorrection = 0;
 };
 
 // A ring of a zone's windows, a pixel wide: its radius on the mirror (the zones' unit), its

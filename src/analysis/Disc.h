@@ -12,6 +12,9 @@ struct Disc {
   double minor = 0;     // the semi-axis across it; 0 (or radius) for a round disc
   double axis = 0;      // the tilt axis' direction, radians from +x towards +y (down)
   double edge = 0;      // found: the edge's width, pixels (from 3/4 to 1/4 of the light)
+  // found: how far the edge's step of equal light lies from its half-light crossing, pixels
+  // (the median over the rays; 0 for an edge blurred evenly either side)
+  double shape = 0;
 
   double across() const { return minor > 0 ? minor : radius; }
   bool round() const { return across() == radius; }

@@ -355,14 +355,28 @@ TEST(Uncertainty, WidenedByTheDiscsEdgeWhereTheTargetTellsHowTheReadingFollowsTh
     const Analysis with = analyse(request);
     ASSERT_EQ(with.zones.size(), 3u);
     ASSERT_EQ(without.zones.size(), 3u);
+    // A sharp rim holds no light past its edge, nor is there any blur to make up for.
+    if (blur == 0) {
+      EXPECT_NEAR(with.disc.shape, 0, 0.05);
+    }
     for (std::size_t z = 0; z < 3; ++z) {
-      // 2 x 0.1 x edge / radius of the zone's reading from the paraxial centre, added in
-      // quadrature.
+      ASSERT_EQ(with.notes.lost[z], 0) << z;
+      // 2 x (0.1 x edge, shape / sqrt 3) / radius of the zone's reading from the paraxial
+      // centre, and 3 % and 20 % of the blur's correction, added in quadrature.
       const double t =
           small.optics.reading(small.mirror.zones.inner(z), small.mirror.zones.outer(z));
-      const double term = 2 * 0.1 * with.disc.edge / with.disc.radius * t;
-      EXPECT_NEAR(with.zones[z].uncertainty, std::hypot(without.zones[z].uncertainty, term), 1e-9)
+      const double radius = std::hypot(0.1 * with.disc.edge, with.disc.shape / std::sqrt(3.0));
+      const double term = 2 * radius / with.disc.radius * t;
+      const double blurred = with.zones[z].blurCorrection;
+      EXPECT_NEAR(
+          with.zones[z].uncertainty,
+          std::hypot(std::hypot(without.zones[z].uncertainty, term), 0.03 * blurred, 0.2 * blurred),
+          1e-9)
           << "blur " << blur << ", zone " << z + 1;
+      EXPECT_EQ(without.zones[z].blurCorrection, 0);
+      if (blur > 0) {
+        EXPECT_GT(std::abs(blurred), 1e-4) << "zone " << z + 1;
+      }
       // The blur moves the readings of so small a disc by a few micrometres: within the
       // widened uncertainty.
       EXPECT_NEAR(with.zones[z].reading, small.mirror.readings[z], 2 * with.zones[z].uncertainty)
@@ -393,6 +407,27 @@ TEST(Camera, ATiltedCameraSeesAnEllipseAndTheWindowsFollowIt) {
       EXPECT_NEAR(z.reading, small.mirror.readings[z.zone - 1], 0.005)
           << "axis " << c.axis << ", zone " << z.zone;
     }
+  }
+}
+
+TEST(Camera, TheLightRingingPastTheRimIsMeasured) {
+  // Disc::shape: the light the rim holds past twice its edge's width, which fringes ringing
+  // out past the rim put there and a blur, however wide, does not.
+  struct Case {
+    const char* name;
+    void (*set)(Scene&);
+    double low, high;  // pixels
+  } cases[] = {
+      {"sharp", [](Scene&) {}, -0.05, 0.05},
+      {"blurred 3 px", [](Scene& s) { s.camera.blur = 3; }, -0.05, 0.05},
+      {"fringes 30 %", [](Scene& s) { s.camera.rimFringes = 0.3; }, 0.1, 0.5},
+  };
+  for (const Case& c : cases) {
+    Small small;
+    c.set(small.scene);
+    const Disc disc = findDisc(simulate(small.optics, small.scene, 0, true));
+    EXPECT_GE(disc.shape, c.low) << c.name;
+    EXPECT_LE(disc.shape, c.high) << c.name;
   }
 }
 

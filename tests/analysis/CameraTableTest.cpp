@@ -34,6 +34,12 @@ TEST(CameraTable, ConditionsStayWithinTheirBounds) {
       // A ghost reflection, found beside the disc and taken out of the light.
       {"ghost 3 %", 4, 6, 90},
       {"ghost 8 %", 5, 8, 90},
+      // The rim's blur moves the outer rings' light inwards, and the knife's shadow blurred
+      // is not its mean: both made up for through the target, by the series' edge width.
+      {"blur 5 px", 5, 10, 93},
+      // Fringes ringing out past the rim move its half-light crossing outwards: the
+      // radius' uncertainty takes in the light they hold there.
+      {"rim fringes 3 px", 6, 8, 93},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.condition);
