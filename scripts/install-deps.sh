@@ -25,6 +25,7 @@ packages=(
   dpkg-dev lintian desktop-file-utils appstream librsvg2-bin man-db   # the package's checks
   emscripten             # the web page (the wasm preset)
   brotli                 # its files precompressed for serving
+  zopfli                 # its icons' PNGs compressed again (zopflipng)
   chromium               # the page test drives it headless
   nlohmann-json3-dev     # the test record
   python3-jsonschema     # the records checked against their schema
