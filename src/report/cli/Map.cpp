@@ -70,8 +70,9 @@ int MapCommand::run(std::ostream& out, std::ostream& err) const {
   // The light is made linear as `photos` makes it; a tone curve found from the pictures is
   // found from the zones' readings, which the map does not make.
   if (input.tone == "auto")
-    return fail(tr("the map cannot find the pictures' tone (tone = \"auto\"): give it as "
-                   "\"linear\", \"srgb\" or \"gamma G\""));
+    return fail(
+        tr("the map cannot find the pictures' tone (tone = \"auto\"): give it as "
+           "\"linear\", \"srgb\" or \"gamma G\""));
   const analysis::ToneCurve tone = toneOf(input, referenceFor(0, 0)->file);
 
   MapResult result;
