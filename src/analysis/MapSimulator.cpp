@@ -52,9 +52,14 @@ Raster MapSimulator::picture(double position, double thetaDegrees, bool withdraw
   }
   Raster out(s.width, s.height, 1);
   NormalDraws noise(s.seed * 2654435761u + pictureNumber);
+  // The sensor: the exposure, the noise, white, the camera's tone curve, 8 bits.
+  const Camera& camera = s.camera;
+  const bool linear = camera.tone == Tone::Linear;
   for (std::size_t i = 0; i < light.size(); ++i) {
-    const double value = light[i] + (s.noise > 0 ? s.noise * noise.next() : 0);
-    out.samples[i] = static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L));
+    const double value = (light[i] + (s.noise > 0 ? s.noise * noise.next() : 0)) * camera.gain;
+    const double level =
+        linear ? value * (255 / camera.white) : 255 * toneCurve(camera, value / camera.white);
+    out.samples[i] = static_cast<std::uint8_t>(std::clamp(std::lround(level), 0L, 255L));
   }
   return out;
 }

@@ -533,9 +533,15 @@ CellGrid::CellGrid(const Disc& disc, double mirrorRadius, double innerEdge, int 
   }
 }
 
-CellGrid::Light CellGrid::measure(const Raster& grey) const {
+CellGrid::Light CellGrid::measure(const Raster& grey, const ToneCurve& tone) const {
   if (grey.width != width_ || grey.height != height_ || grey.channels != 1)
     throw MapError("a picture not the size of the others");
+  // The light of each level: the levels themselves for linear pictures (kept exact).
+  LightTable light{};
+  if (tone.tone == Tone::Linear)
+    for (int v = 0; v < 256; ++v) light[v] = static_cast<float>(v);
+  else
+    light = lightTable(tone);
   std::vector<double> sum(std::size_t(across_) * across_, 0);
   for (const Span& s : discSpans_) {
     const int j = rowCell_[s.y];
@@ -544,7 +550,7 @@ CellGrid::Light CellGrid::measure(const Raster& grey) const {
     double* cells = sum.data() + std::size_t(j) * across_;
     for (int px = s.from; px < s.to; ++px) {
       const int i = columnCell_[px];
-      if (i >= 0) cells[i] += row[px];
+      if (i >= 0) cells[i] += light[row[px]];
     }
   }
   Light out;
@@ -555,7 +561,7 @@ CellGrid::Light CellGrid::measure(const Raster& grey) const {
   double ground = 0, pixels = 0;
   for (const Span& s : groundSpans_) {
     const std::uint8_t* row = grey.row(s.y);
-    for (int px = s.from; px < s.to; ++px) ground += row[px];
+    for (int px = s.from; px < s.to; ++px) ground += light[row[px]];
     pixels += s.to - s.from;
   }
   out.dark = pixels > 0 ? ground / pixels : 0;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/Analysis.h"
 #include "analysis/Raster.h"
 #include "analysis/Simulator.h"
 #include "analysis/Surface3D.h"
@@ -45,12 +46,14 @@ class CellGrid {
   int width() const { return width_; }
   int height() const { return height_; }
 
-  // A picture (grey) reduced to its cells' mean light, and the dark ground about the disc.
+  // A picture (grey) reduced to its cells' mean light, and the dark ground about the disc:
+  // each grey level taken through the pictures' tone curve to the light it stands for (on
+  // the levels' scale, 0 to 255), the levels themselves for linear pictures.
   struct Light {
     std::vector<float> cells;  // [j * across + i]; NaN for a cell without pixels
     double dark = 0;
   };
-  Light measure(const Raster& grey) const;
+  Light measure(const Raster& grey, const ToneCurve& tone = {}) const;
 
  private:
   Disc disc_;

@@ -151,6 +151,59 @@ TEST(MapCommand, TheMirrorTurnedOnItsStandSeparatesItsAstigmatismFromTheStands) 
   EXPECT_NE(text.out.find("turning with the mirror"), std::string::npos) << text.out;
 }
 
+TEST(MapCommand, ReadsThePicturesLightThroughTheirTone) {
+  // The example's mirror drawn as a camera stores it, in sRGB JPEGs: read through the
+  // default tone of a JPEG (sRGB) the map finds the example's figures; the grey levels
+  // taken as the light put each cell's null off and the map with it.
+  const fs::path dir = fs::path(CUCHILLA_TEST_OUT) / "report" / "map-srgb";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string test = kExample + "test.toml";
+  const auto draw = [&](const std::string& where, const std::string& file) {
+    return runReport("simulate " + test + " " + where + " --size 640x480 --camera tone=srgb " +
+                     "--output " + (dir / file).string())
+        .status;
+  };
+  ASSERT_EQ(draw("--withdrawn", "ref.jpg"), 0);
+  std::string pictures = "[[pictures]]\nfile = \"ref.jpg\"\nreference = true\n";
+  for (int k = 0; k < 17; ++k) {
+    const std::string position = std::to_string(-0.4 + 0.2 * k);
+    for (const char* knife : {"0", "90"}) {
+      const std::string file = std::string("p") + knife + "-" + std::to_string(k) + ".jpg";
+      ASSERT_EQ(draw("--position " + position + " --knife-angle " + knife, file), 0);
+      pictures += "[[pictures]]\nfile = \"" + file + "\"\nposition = " + position +
+                  "\nknife = " + knife + "\n";
+    }
+  }
+  const std::string head =
+      "units = \"mm\"\ndiameter = 200\nradius_of_curvature = 2000\nedges = [40, 70, 100]\n";
+  struct Case {
+    const char* tone;
+    bool agrees;
+  } cases[] = {{"", true}, {"tone = \"srgb\"\n", true}, {"tone = \"linear\"\n", false}};
+  for (const Case& c : cases) {
+    const fs::path file = dir / "pictures.toml";
+    std::ofstream(file) << head << c.tone << pictures;
+    const runs::Outcome r = runReport("map " + file.string() + " --format json");
+    ASSERT_EQ(r.status, 0) << c.tone << r.err;
+    const auto j = nlohmann::json::parse(r.out);
+    double z8 = 0;
+    for (const auto& t : j.at("zernike"))
+      if (t.at("noll") == 8) z8 = t.at("nm");
+    // The truth: Z8 = 6 nm of coma, 98 nm of astigmatism at 30 degrees, 126 nm P-V.
+    const bool agrees = std::abs(z8 - 6) < 0.5 &&
+                        std::abs(j.at("astigmatism").at("nm").get<double>() - 98) < 3 &&
+                        std::abs(j.at("pv_nm").get<double>() - 126) < 8;
+    EXPECT_EQ(agrees, c.agrees) << c.tone << "Z8 " << z8 << " nm, P-V " << j.at("pv_nm")
+                                << " nm, astigmatism " << j.at("astigmatism").at("nm");
+  }
+  std::ofstream(dir / "pictures.toml") << head << "tone = \"auto\"\n" << pictures;
+  const runs::Outcome automatic = runReport("map " + (dir / "pictures.toml").string());
+  EXPECT_EQ(automatic.status, 2);
+  EXPECT_NE(automatic.err.find("cannot find the pictures' tone"), std::string::npos)
+      << automatic.err;
+}
+
 TEST(MapCommand, SaysWhichCellsThePicturesDoNotReachAndWhereTheirNullsLie) {
   // The example's pictures up to 0.4 mm alone: the outer zones' nulls (up to 2.5 mm at the
   // rim) lie past them, and the map says so for both knives, past the last picture.

@@ -7,6 +7,7 @@
 #include "images/Images.h"
 #include "report/cli/CliParts.h"
 #include "report/cli/DrawingModule.h"
+#include "report/cli/PictureTone.h"
 #include "report/messages/Messages.h"
 #include "report/readers/PicturesFile.h"
 #include "report/writers/MapWriters.h"
@@ -66,6 +67,13 @@ int MapCommand::run(std::ostream& out, std::ostream& err) const {
   };
   if (!referenceFor(0, 0))
     return fail(tr("the map needs a reference picture (the knife withdrawn)"));
+  // The light is made linear as `photos` makes it; a tone curve found from the pictures is
+  // found from the zones' readings, which the map does not make.
+  if (input.tone == "auto")
+    return fail(
+        tr("the map cannot find the pictures' tone (tone = \"auto\"): give it as "
+           "\"linear\", \"srgb\" or \"gamma G\""));
+  const analysis::ToneCurve tone = toneOf(input, referenceFor(0, 0)->file);
 
   MapResult result;
   result.mmPerUnit = 1 / unitsPerMm(test.units);
@@ -79,7 +87,7 @@ int MapCommand::run(std::ostream& out, std::ostream& err) const {
       result.disc = {input.disc->x, input.disc->y, input.disc->radius};
     } else {
       try {
-        result.disc = analysis::findDisc(first);
+        result.disc = analysis::findDisc(first, 0, tone);
       } catch (const analysis::AnalysisError&) {
         return fail(referenceFor(0, 0)->file + ": " +
                     tr("no mirror found (give disc = { x, y, radius })"));
@@ -93,7 +101,7 @@ int MapCommand::run(std::ostream& out, std::ostream& err) const {
       const analysis::Raster picture = images::readImage(p.path, true);
       if (picture.width != width || picture.height != height)
         throw std::invalid_argument(p.file + ": " + tr("not the size of the other pictures"));
-      return grid->measure(picture);
+      return grid->measure(picture, tone);
     };
     for (int turned = 0; turned < 2; ++turned) {
       for (int k = 0; k < 2; ++k) {
@@ -101,7 +109,7 @@ int MapCommand::run(std::ostream& out, std::ostream& err) const {
         series.knifeDegrees = k == 0 ? 0 : 90;
         const PictureEntry* reference = referenceFor(turned, k);
         series.reference =
-            reference == referenceFor(0, 0) ? grid->measure(first) : measure(*reference);
+            reference == referenceFor(0, 0) ? grid->measure(first, tone) : measure(*reference);
         for (const PictureEntry& p : input.pictures) {
           if (p.reference || (p.rotation == 90) != (turned == 1) || p.knife != series.knifeDegrees)
             continue;

@@ -24,6 +24,7 @@
 #include "report/cli/CliParts.h"
 #include "report/cli/Map.h"
 #include "report/cli/PhotoOverlay.h"
+#include "report/cli/PictureTone.h"
 #include "report/messages/AnalysisMessage.h"
 #include "report/messages/Messages.h"
 #include "report/model/ReportReduction.h"
@@ -136,19 +137,6 @@ constexpr double kSaidTiltDegrees = 2;
 // The camera's tilt that foreshortens the disc to its ellipse.
 double tiltDegrees(const analysis::Disc& disc) {
   return std::acos(std::min(1.0, disc.across() / disc.radius)) * 180 / std::numbers::pi;
-}
-
-// The pictures' tone curve: the pictures file's `tone`, else sRGB for a JPEG (a camera's
-// colour space) and the grey levels as the light for a PNG.
-analysis::ToneCurve toneOf(const PicturesFile& input, const std::string& file) {
-  using Curve = analysis::Tone;
-  if (input.tone == "linear") return {Curve::Linear};
-  if (input.tone == "srgb" || input.tone == "auto") return {Curve::Srgb};
-  if (input.tone.rfind("gamma ", 0) == 0) return {Curve::Gamma, std::stod(input.tone.substr(6))};
-  const std::string extension = std::filesystem::path(file).extension().string();
-  const bool jpeg =
-      extension == ".jpg" || extension == ".jpeg" || extension == ".JPG" || extension == ".JPEG";
-  return {jpeg ? Curve::Srgb : Curve::Linear};
 }
 
 }  // namespace
