@@ -49,6 +49,7 @@ struct Waiting {  // a picture that came before the disc was known
   SeriesKey key;
   double position = 0;
   bool reference = false;
+  ToneCurve tone;  // its light's curve: sRGB for a camera's frame or a JPEG, else linear
 };
 
 struct MapPictures {
@@ -71,7 +72,7 @@ struct Incoming {
 Incoming incoming;
 
 void reduce(Waiting& picture) {
-  CellGrid::Light light = kept.cells->measure(picture.grey);
+  CellGrid::Light light = kept.cells->measure(picture.grey, picture.tone);
   if (picture.reference) {
     kept.references[picture.key] = std::move(light);
   } else {
@@ -134,10 +135,11 @@ json add(const Request& request) {
   Waiting picture{std::move(incoming.grey),
                   {rotation == 90, knife == 90},
                   a.at("position").get<double>(),
-                  a.at("reference").get<bool>()};
+                  a.at("reference").get<bool>(),
+                  {a.value("tone", "linear") == "srgb" ? Tone::Srgb : Tone::Linear}};
   if (!kept.cells && picture.reference) {
     try {
-      kept.disc = findDisc(picture.grey);
+      kept.disc = findDisc(picture.grey, 0, picture.tone);
     } catch (const AnalysisError& error) {
       throw Refusal(tr("no mirror found (give disc = { x, y, radius })"), {{"kind", "no-disc"}});
     }

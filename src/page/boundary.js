@@ -47,9 +47,9 @@ Module.boundary = (function () {
                     optional: {tone: 'string'}, bytes: true, value: ['object']},
     'map.add': {at: 'map', arguments: {width: 'number', height: 'number', row: 'number', position: 'number',
                                        knife: 'number', rotation: 'number', reference: 'boolean'},
-                bytes: true, value: ['object']},
+                optional: {tone: 'string'}, bytes: true, value: ['object']},
     'map.picture': {at: 'map', arguments: {position: 'number', knife: 'number', rotation: 'number', reference: 'boolean'},
-                    bytes: 'bitmap', value: ['object']},
+                    optional: {tone: 'string'}, bytes: 'bitmap', value: ['object']},
     'map.clear': {at: 'map', arguments: {}, value: ['object']},
     'map.map': {at: 'map', arguments: {test: 'object'}, value: ['object']},
   };

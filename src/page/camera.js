@@ -242,9 +242,12 @@
     // A map's series goes to the Map view alone.
     if ($('camera-knife').value !== '') {
       if (asReference) $('camera-reference').checked = false;
+      // Its light through the pictures' tone as the zones' (a tone found from the pictures
+      // is found from the zones' readings: the map takes the file's own).
       return (await loadMapView()).add(pixels, {name, position, reference: asReference,
                                                 knife: Number($('camera-knife').value),
-                                                rotation: Number($('camera-rotation').value)});
+                                                rotation: Number($('camera-rotation').value),
+                                                tone: $('camera-tone').value === 'linear' ? 'linear' : toneOf(file)});
     }
     // A picture at a position kept already replaces that one, once the user agrees.
     const same = asReference ? -1 : pictures.findIndex((picture) => Math.abs(picture.position - position) < 1e-9);

@@ -46,7 +46,8 @@
         }
         answer = Module.boundary.answerHere('map.add', {width: width, height: height, row: row,
                                                         position: args.position, knife: args.knife,
-                                                        rotation: args.rotation, reference: args.reference},
+                                                        rotation: args.rotation, reference: args.reference,
+                                                        tone: args.tone},
                                             bytes);
       }
     } finally {

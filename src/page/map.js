@@ -146,7 +146,7 @@
   const STRIP_ROWS = 1024;
   async function add(source, picture) {
     const args = {position: picture.position, knife: picture.knife, rotation: picture.rotation,
-                  reference: picture.reference};
+                  reference: picture.reference, tone: picture.tone};
     let answer = null;
     if (!source.data) {
       answer = await call('map.picture', args, source);

@@ -121,6 +121,8 @@ test('the Map view of both series agrees with cuchilla-report map, and so do its
   await page.goto(server.url);
   await waitForWait(page, 1);
   await page.waitForSelector('#camera-panel:not([hidden])', {state: 'attached', timeout: TIMEOUT_MS});
+  // The example's pictures are linear light (its pictures file says tone = "linear").
+  await page.selectOption('#camera-tone', 'linear');
   for (const key of TEST_KEYS) {
     const waits = await page.evaluate(() => Module.page.waits);
     await page.focus('#screen');
