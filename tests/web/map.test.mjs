@@ -9,7 +9,7 @@
 //   node tests/web/map.test.mjs     (after `cmake --build --preset wasm` and the ci build)
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
-import {mkdirSync, readFileSync, rmSync} from 'node:fs';
+import {mkdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {dirname, join} from 'node:path';
 import {after, before, test} from 'node:test';
 
@@ -196,5 +196,42 @@ test('the Map view of both series agrees with cuchilla-report map, and so do its
   assert.deepEqual([png.width, png.height], canvas);
 
   assert.deepEqual(errors, []);
+  await context.close();
+});
+
+// A JPEG's light is sRGB, as the panel takes it by default: the page's map of the example's
+// pictures read so is the command's with tone = "srgb" (a map read as linear light differs).
+test('the Map view takes a JPEG\'s light as sRGB by default, as cuchilla-report map does', async () => {
+  const toml = join(scratch, 'srgb.toml');
+  writeFileSync(toml, readFileSync(join(examples, 'pictures.toml'), 'utf8')
+      .replace(/^tone = "linear"$/m, 'tone = "srgb"')
+      .replace(/file = "([^"]+)"/g, (all, file) => `file = "${join(examples, file)}"`));
+  const native = JSON.parse(execFileSync(report, ['map', toml, '--format', 'json'], {encoding: 'utf8'}));
+  const context = await browser.newContext({locale: 'en-GB', viewport: {width: 1280, height: 900}});
+  const page = await context.newPage();
+  await page.goto(server.url);
+  await waitForWait(page, 1);
+  await page.waitForSelector('#camera-panel:not([hidden])', {state: 'attached', timeout: TIMEOUT_MS});
+  for (const key of TEST_KEYS) {
+    const waits = await page.evaluate(() => Module.page.waits);
+    await page.focus('#screen');
+    await page.keyboard.press(key);
+    await waitForWait(page, waits + 1);
+  }
+  const pictures = picturesOf(join(examples, 'pictures.toml'));
+  await page.selectOption('#camera-knife', '0');
+  await page.waitForSelector('#map-panel', {timeout: TIMEOUT_MS});
+  await page.check('#camera-reference');
+  await page.setInputFiles('#camera-files', join(examples, pictures.find((p) => p.reference).file));
+  await page.waitForFunction(() => document.querySelectorAll('#map-pictures tbody tr').length === 1, null,
+                             {timeout: TIMEOUT_MS});
+  for (const knife of [0, 90]) {
+    await page.selectOption('#camera-knife', String(knife));
+    await choose(page, pictures.filter((p) => !p.reference && p.knife === knife));
+  }
+  await page.click('#map-make');
+  await page.waitForSelector('#map-panel[data-state="mapped"]', {state: 'attached', timeout: TIMEOUT_MS});
+  const found = JSON.parse(await page.getAttribute('#map-view', 'data-json'));
+  assert.deepEqual(differences(found, native), []);
   await context.close();
 });
