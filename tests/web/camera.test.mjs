@@ -11,37 +11,21 @@
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
 import {mkdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
-import {dirname, join, resolve} from 'node:path';
+import {join} from 'node:path';
 import {after, before, describe, test} from 'node:test';
 
 import {PNG} from 'pngjs';
 
-import {launch, root, serve, until, waitForWait} from './support.mjs';
+import {EXAMPLE_KEYS, cuchillaReport, launch, picturesOf, root, serve, typeKeys, until, waitForWait} from './support.mjs';
 
 const TIMEOUT_MS = 60000;  // generous: a slow machine, a cold browser
-const report = resolve(dirname(process.env.CUCHILLA || join(root, 'build/ci/src/cuchilla')),
-                       '../bin/cuchilla-report');
 const examples = join(root, 'examples/photos');
 const scratch = join(root, 'build/web-camera-test');
 rmSync(scratch, {recursive: true, force: true});
 mkdirSync(scratch, {recursive: true});
 
-// The worked example's mirror typed into the screens, up to the first zone's reading.
-const TEST_KEYS = ['Enter', ...'200', 'Enter', ...'1000', 'Enter', '3', 'Enter', '-', '1', 'Enter',
-                   '4', '0', 'Enter', '7', '0', 'Enter', ...'100', 'Enter'];
-
-// The pictures of pictures.toml: [{file, position} or {file, reference: true}].
-function picturesOf(tomlFile) {
-  const blocks = readFileSync(tomlFile, 'utf8').split('[[pictures]]').slice(1);
-  return blocks.map((block) => {
-    const file = /file = "([^"]+)"/.exec(block)[1];
-    if (/reference = true/.test(block)) return {file, reference: true};
-    return {file, position: Number(/position = (-?[\d.]+)/.exec(block)[1])};
-  });
-}
-
 function native(tomlFile) {
-  return JSON.parse(execFileSync(report, ['photos', tomlFile, '--format', 'json'], {encoding: 'utf8'}));
+  return JSON.parse(execFileSync(cuchillaReport, ['photos', tomlFile, '--format', 'json'], {encoding: 'utf8'}));
 }
 
 // A grey PNG as a YUV4MPEG2 video of `frames` frames (4:2:0, the grey as luma in the video
@@ -88,15 +72,6 @@ async function openPage(browser, server, device = {viewport: {width: 1280, heigh
 async function press(page, key) {
   await page.focus('#screen');
   await page.keyboard.press(key);
-}
-
-// Types each key at its own wait, as an operator would.
-async function typeKeys(page, keys) {
-  for (const key of keys) {
-    const waits = await page.evaluate(() => Module.page.waits);
-    await press(page, key);
-    await waitForWait(page, waits + 1);
-  }
 }
 
 async function screenText(page) {
@@ -189,7 +164,7 @@ describe('pictures from files', () => {
     assert.match(await page.textContent('#camera-message'), /mirror and its zones/);
     await page.click('#camera-clear');
 
-    await typeKeys(page, TEST_KEYS);
+    await typeKeys(page, EXAMPLE_KEYS);
     await waitForScreen(page, /DRO1 zona +1 = mm\. \?/);
     const pictures = picturesOf(join(examples, 'pictures.toml'));
     await choosePictures(page, examples, pictures);
@@ -271,7 +246,7 @@ describe('pictures from files', () => {
   test('the camera\'s uncertainties go with its readings into the report, across a reload', async () => {
     const run = await openPage(browser, server);
     const {page} = run;
-    await typeKeys(page, TEST_KEYS);
+    await typeKeys(page, EXAMPLE_KEYS);
     await waitForScreen(page, /DRO1 zona +1 = mm\. \?/);
     await choosePictures(page, examples, picturesOf(join(examples, 'pictures.toml')));
     const found = (await panelAnalysis(page)).zones;
@@ -292,7 +267,7 @@ describe('pictures from files', () => {
     rmSync(folder, {recursive: true, force: true});
     mkdirSync(folder, {recursive: true});
     await download.saveAs(join(folder, download.suggestedFilename()));
-    const native = JSON.parse(execFileSync(report, [
+    const native = JSON.parse(execFileSync(cuchillaReport, [
       download.suggestedFilename(), '--sets', 'same-mirror', '--format', 'json', '--reading-uncertainty',
       found.map((zone) => String(zone.uncertainty)).join(',')], {cwd: folder, encoding: 'utf8'}));
     assert.deepEqual(doc, native, 'the document of cuchilla-report --reading-uncertainty');
@@ -334,7 +309,7 @@ describe('pictures from files', () => {
     mkdirSync(folder, {recursive: true});
     const pictures = picturesOf(join(examples, 'pictures.toml'));
     for (const picture of pictures) {
-      execFileSync(report, ['simulate', join(examples, 'test.toml'), '--size', '640x480',
+      execFileSync(cuchillaReport, ['simulate', join(examples, 'test.toml'), '--size', '640x480',
                             ...(picture.reference ? ['--withdrawn'] : ['--position', String(picture.position)]),
                             '--camera', 'tone=s-curve', '--camera', 'contrast=4', '--camera', 'gradient=0.3',
                             '--output', join(folder, picture.file)]);
@@ -345,7 +320,7 @@ describe('pictures from files', () => {
     writeFileSync(join(folder, 'auto.toml'), toml.replace(/^tone = "linear"$/m, 'tone = "auto"'));
     const run = await openPage(browser, server, undefined, '');
     const {page} = run;
-    await typeKeys(page, TEST_KEYS);
+    await typeKeys(page, EXAMPLE_KEYS);
     await waitForScreen(page, /DRO1 zona +1 = mm\. \?/);
     await choosePictures(page, folder, pictures);
     for (const [tone, file] of [['', 'pictures.toml'], ['auto', 'auto.toml'], ['linear', null]]) {
@@ -388,7 +363,7 @@ describe('pictures from files', () => {
     }
     writeFileSync(join(folder, 'pictures.toml'), readFileSync(join(examples, 'pictures.toml')));
     writeFileSync(join(folder, 'test.toml'), readFileSync(join(examples, 'test.toml')));
-    execFileSync(report, ['simulate', join(examples, 'test.toml'), '--position', '1.8', '--size',
+    execFileSync(cuchillaReport, ['simulate', join(examples, 'test.toml'), '--position', '1.8', '--size',
                           '640x480', '--camera', 'gain=0.3', '--output', join(folder, 'dark.jpg')]);
     writeFileSync(join(folder, 'p21.jpg'), readFileSync(join(folder, 'dark.jpg')));
     const expected = native(join(folder, 'pictures.toml'));
@@ -397,7 +372,7 @@ describe('pictures from files', () => {
 
     const run = await openPage(browser, server);
     const {page} = run;
-    await typeKeys(page, TEST_KEYS);
+    await typeKeys(page, EXAMPLE_KEYS);
     await waitForScreen(page, /DRO1 zona +1 = mm\. \?/);
     await choosePictures(page, folder, pictures);
     const row = page.locator('#camera-pictures tr').nth(bad + 2);  // the heading, the reference
@@ -444,7 +419,7 @@ describe('pictures from files', () => {
       writeFileSync(join(folder, picture.file), readFileSync(join(examples, picture.file)));
     }
     const bad = early.find((p) => p.position === 1.2).file;
-    execFileSync(report, ['simulate', join(examples, 'test.toml'), '--position', '1.2', '--size',
+    execFileSync(cuchillaReport, ['simulate', join(examples, 'test.toml'), '--position', '1.2', '--size',
                           '640x480', '--camera', 'gain=0.3', '--output', join(folder, bad)]);
     const toml = readFileSync(join(examples, 'pictures.toml'), 'utf8').split('[[pictures]]');
     const earlyToml = join(folder, 'pictures.toml');
@@ -455,7 +430,7 @@ describe('pictures from files', () => {
     writeFileSync(join(folder, 'test.toml'), readFileSync(join(examples, 'test.toml')));
     let said = '';
     try {
-      execFileSync(report, ['photos', earlyToml], {encoding: 'utf8', stdio: 'pipe'});
+      execFileSync(cuchillaReport, ['photos', earlyToml], {encoding: 'utf8', stdio: 'pipe'});
     } catch (error) {
       said = error.stderr;
     }
@@ -465,7 +440,7 @@ describe('pictures from files', () => {
 
     const run = await openPage(browser, server);
     const {page} = run;
-    await typeKeys(page, TEST_KEYS);
+    await typeKeys(page, EXAMPLE_KEYS);
     await waitForScreen(page, /DRO1 zona +1 = mm\. \?/);
     await choosePictures(page, folder, early);
     assert.match(await page.textContent('#camera-message'), /zone 3: every picture is before its null/);
@@ -490,7 +465,7 @@ describe('pictures from files', () => {
   test('the pictures kept, their balances and readings, shown again after a reload', async () => {
     const run = await openPage(browser, server);
     const {page} = run;
-    await typeKeys(page, TEST_KEYS);
+    await typeKeys(page, EXAMPLE_KEYS);
     await waitForScreen(page, /DRO1 zona +1 = mm\. \?/);
     const pictures = picturesOf(join(examples, 'pictures.toml'));
     await choosePictures(page, examples, pictures);
@@ -528,7 +503,7 @@ describe('pictures from files', () => {
     const expected = native(join(examples, 'pictures.toml'));
     const run = await openPage(browser, server);
     const {page} = run;
-    await typeKeys(page, TEST_KEYS);
+    await typeKeys(page, EXAMPLE_KEYS);
     await waitForScreen(page, /DRO1 zona +1 = mm\. \?/);
     const pictures = picturesOf(join(examples, 'pictures.toml'));
     const knifeIn = pictures.filter((p) => !p.reference);
@@ -597,7 +572,7 @@ describe('pictures from files', () => {
     const run = await openPage(browser, server, {viewport: {width: 390, height: 844}, isMobile: true,
                                                  hasTouch: true, locale: 'es-ES'});
     const {page} = run;
-    await typeKeys(page, TEST_KEYS);
+    await typeKeys(page, EXAMPLE_KEYS);
     // Up to 1.5 mm: zone 3 (null 1.90 mm) has every picture before its null.
     const early = picturesOf(join(examples, 'pictures.toml')).filter((p) => p.reference || p.position <= 1.5);
     await choosePictures(page, examples, early);
@@ -612,7 +587,7 @@ describe('pictures from files', () => {
         .join('[[pictures]]'));
     let said = '';
     try {
-      execFileSync(report, ['photos', earlyToml], {encoding: 'utf8', stdio: 'pipe',
+      execFileSync(cuchillaReport, ['photos', earlyToml], {encoding: 'utf8', stdio: 'pipe',
                                                    env: {...process.env, LANGUAGE: 'es', LANG: 'es_ES.UTF-8'}});
     } catch (error) {
       said = error.stderr.trim().replace(`cuchilla-report: ${earlyToml}: `, '');
@@ -660,7 +635,7 @@ describe('the keypad beside the panel', () => {
     const run = await openPage(browser, server, {viewport: {width: 390, height: 844}, isMobile: true,
                                                  hasTouch: true});
     const {page} = run;
-    await typeKeys(page, TEST_KEYS);
+    await typeKeys(page, EXAMPLE_KEYS);
     await waitForScreen(page, /DRO1 zona +1 = mm\. \?/);
     assert.ok(await page.isVisible('#keypad'), 'the keypad shows on a touch screen');
     const prompt = await screenText(page);
@@ -706,7 +681,7 @@ describe('the live view on a fake camera', () => {
   before(async () => {
     // The picture at 1.8 mm at 1280 x 720, as a file and as the camera's video.
     const png = join(scratch, 'live.png');
-    execFileSync(report, ['simulate', join(examples, 'test.toml'), '--position', String(position),
+    execFileSync(cuchillaReport, ['simulate', join(examples, 'test.toml'), '--position', String(position),
                           '--size', '1280x720', '--output', png]);
     const video = join(scratch, 'live.y4m');
     y4mOf(png, video, 4);
@@ -720,7 +695,7 @@ describe('the live view on a fake camera', () => {
   test('the mask and bars follow the camera, and Take keeps its frame', async () => {
     const run = await openPage(browser, server);
     const {page} = run;
-    await typeKeys(page, TEST_KEYS);
+    await typeKeys(page, EXAMPLE_KEYS);
     await page.click('#camera-start');
     await page.waitForFunction(() => window.cuchillaCamera.frames >= 10 && window.cuchillaCamera.disc !== null,
                                null, {timeout: TIMEOUT_MS});
@@ -728,11 +703,11 @@ describe('the live view on a fake camera', () => {
     assert.equal(first.balances.length, 3);
     // The reference (knife withdrawn) and the same picture as files, with two more so that
     // the analysis has its balances; the live view then measures on the reference too.
-    execFileSync(report, ['simulate', join(examples, 'test.toml'), '--withdrawn', '--size', '1280x720',
+    execFileSync(cuchillaReport, ['simulate', join(examples, 'test.toml'), '--withdrawn', '--size', '1280x720',
                           '--output', join(scratch, 'reference.png')]);
     const others = [0.0, 2.3].map((p) => {
       const file = join(scratch, `at-${p}.png`);
-      execFileSync(report, ['simulate', join(examples, 'test.toml'), '--position', String(p),
+      execFileSync(cuchillaReport, ['simulate', join(examples, 'test.toml'), '--position', String(p),
                             '--size', '1280x720', '--output', file]);
       return {file: `at-${p}.png`, position: p};
     });
@@ -802,14 +777,14 @@ describe('frames taken, kept across a reload', () => {
   let browser;
   before(async () => {
     const png = join(scratch, 'kept-frame.png');
-    execFileSync(report, ['simulate', join(examples, 'test.toml'), '--position', '1.8', '--size', '1280x720',
+    execFileSync(cuchillaReport, ['simulate', join(examples, 'test.toml'), '--position', '1.8', '--size', '1280x720',
                           '--output', png]);
     const video = join(scratch, 'kept-frame.y4m');
     y4mOf(png, video, 4);
-    execFileSync(report, ['simulate', join(examples, 'test.toml'), '--withdrawn', '--size', '1280x720',
+    execFileSync(cuchillaReport, ['simulate', join(examples, 'test.toml'), '--withdrawn', '--size', '1280x720',
                           '--output', join(scratch, 'kept-reference.png')]);
     for (const p of KEPT_FILES) {
-      execFileSync(report, ['simulate', join(examples, 'test.toml'), '--position', String(p), '--size',
+      execFileSync(cuchillaReport, ['simulate', join(examples, 'test.toml'), '--position', String(p), '--size',
                             '1280x720', '--output', join(scratch, `kept-at-${p}.png`)]);
     }
     browser = await launch(['--use-fake-device-for-media-stream', `--use-file-for-fake-video-capture=${video}`,
@@ -822,7 +797,7 @@ describe('frames taken, kept across a reload', () => {
   test('the frames and the readings they gave, the same after a reload', async () => {
     const run = await openPage(browser, server);
     const {page} = run;
-    await typeKeys(page, TEST_KEYS);
+    await typeKeys(page, EXAMPLE_KEYS);
     await choosePictures(page, scratch, [{file: 'kept-reference.png', reference: true},
                                          ...KEPT_FILES.map((p) => ({file: `kept-at-${p}.png`, position: p}))]);
     await page.click('#camera-start');
@@ -866,7 +841,7 @@ describe('the live view with the knife withdrawn', () => {
   let browser;
   before(async () => {
     const png = join(scratch, 'withdrawn.png');
-    execFileSync(report, ['simulate', join(examples, 'test.toml'), '--withdrawn', '--size', '1280x720',
+    execFileSync(cuchillaReport, ['simulate', join(examples, 'test.toml'), '--withdrawn', '--size', '1280x720',
                           '--output', png]);
     const video = join(scratch, 'withdrawn.y4m');
     y4mOf(png, video, 4);
@@ -897,7 +872,7 @@ describe('the live view with the knife withdrawn', () => {
   test('the windows show as the reference, not as balanced', async () => {
     const run = await openPage(browser, server);
     const {page} = run;
-    await typeKeys(page, TEST_KEYS);
+    await typeKeys(page, EXAMPLE_KEYS);
     await page.check('#camera-reference');
     await page.click('#camera-start');
     await page.waitForFunction(() => window.cuchillaCamera.frames >= 5 && window.cuchillaCamera.disc !== null,

@@ -10,36 +10,18 @@
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
 import {mkdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
-import {dirname, join} from 'node:path';
+import {join} from 'node:path';
 import {after, before, test} from 'node:test';
 
 import {PNG} from 'pngjs';
 
-import {launch, root, serve, waitForWait} from './support.mjs';
+import {EXAMPLE_KEYS, cuchillaReport, launch, picturesOf, root, serve, typeKeys, waitForWait} from './support.mjs';
 
 const TIMEOUT_MS = 120000;  // generous: a slow machine, a cold browser
-const report = join(dirname(process.env.CUCHILLA || join(root, 'build/ci/src/cuchilla')),
-                    '../bin/cuchilla-report');
 const examples = join(root, 'examples/map');
 const scratch = join(root, 'build/web-map-test');
 rmSync(scratch, {recursive: true, force: true});
 mkdirSync(scratch, {recursive: true});
-
-// The example's mirror (test.toml: 200 mm, f 1000 mm, conic -1, zones to 40, 70 and 100 mm)
-// typed into the screens, up to the first zone's reading.
-const TEST_KEYS = ['Enter', ...'200', 'Enter', ...'1000', 'Enter', '3', 'Enter', '-', '1', 'Enter',
-                   '4', '0', 'Enter', '7', '0', 'Enter', ...'100', 'Enter'];
-
-// The pictures of pictures.toml: [{file, position, knife} or {file, reference: true}].
-function picturesOf(tomlFile) {
-  const blocks = readFileSync(tomlFile, 'utf8').split('[[pictures]]').slice(1);
-  return blocks.map((block) => {
-    const file = /file = "([^"]+)"/.exec(block)[1];
-    if (/reference = true/.test(block)) return {file, reference: true};
-    const knife = /knife = (\d+)/.exec(block);
-    return {file, position: Number(/position = (-?[\d.]+)/.exec(block)[1]), knife: knife ? Number(knife[1]) : 0};
-  });
-}
 
 // Decimals as cuchilla-report map prints each figure (its text).
 const PRINTED = {nm: 2, uncertainty_nm: 2, astigmatism: 1, axis: 1, pv: 1, rms: 1, strehl: 3, height: 3};
@@ -104,9 +86,9 @@ after(async () => {
 
 test('the Map view of both series agrees with cuchilla-report map, and so do its downloads', async () => {
   const toml = join(examples, 'pictures.toml');
-  const native = JSON.parse(execFileSync(report, ['map', toml, '--format', 'json'], {encoding: 'utf8'}));
+  const native = JSON.parse(execFileSync(cuchillaReport, ['map', toml, '--format', 'json'], {encoding: 'utf8'}));
   const nativeGrid = join(scratch, 'native.csv');
-  execFileSync(report, ['map', toml, '--grid', nativeGrid]);
+  execFileSync(cuchillaReport, ['map', toml, '--grid', nativeGrid]);
 
   const context = await browser.newContext({locale: 'en-GB', viewport: {width: 1280, height: 900},
                                             acceptDownloads: true});
@@ -123,12 +105,7 @@ test('the Map view of both series agrees with cuchilla-report map, and so do its
   await page.waitForSelector('#camera-panel:not([hidden])', {state: 'attached', timeout: TIMEOUT_MS});
   // The example's pictures are linear light (its pictures file says tone = "linear").
   await page.selectOption('#camera-tone', 'linear');
-  for (const key of TEST_KEYS) {
-    const waits = await page.evaluate(() => Module.page.waits);
-    await page.focus('#screen');
-    await page.keyboard.press(key);
-    await waitForWait(page, waits + 1);
-  }
+  await typeKeys(page, EXAMPLE_KEYS);
   // The map's files come only once a knife's orientation is chosen.
   assert.ok(!requests.some((url) => /map/.test(url)), `asked before its use: ${requests.filter((u) => /map/.test(u))}`);
   await page.selectOption('#camera-knife', '0');
@@ -206,18 +183,13 @@ test('the Map view takes a JPEG\'s light as sRGB by default, as cuchilla-report 
   writeFileSync(toml, readFileSync(join(examples, 'pictures.toml'), 'utf8')
       .replace(/^tone = "linear"$/m, 'tone = "srgb"')
       .replace(/file = "([^"]+)"/g, (all, file) => `file = "${join(examples, file)}"`));
-  const native = JSON.parse(execFileSync(report, ['map', toml, '--format', 'json'], {encoding: 'utf8'}));
+  const native = JSON.parse(execFileSync(cuchillaReport, ['map', toml, '--format', 'json'], {encoding: 'utf8'}));
   const context = await browser.newContext({locale: 'en-GB', viewport: {width: 1280, height: 900}});
   const page = await context.newPage();
   await page.goto(server.url);
   await waitForWait(page, 1);
   await page.waitForSelector('#camera-panel:not([hidden])', {state: 'attached', timeout: TIMEOUT_MS});
-  for (const key of TEST_KEYS) {
-    const waits = await page.evaluate(() => Module.page.waits);
-    await page.focus('#screen');
-    await page.keyboard.press(key);
-    await waitForWait(page, waits + 1);
-  }
+  await typeKeys(page, EXAMPLE_KEYS);
   const pictures = picturesOf(join(examples, 'pictures.toml'));
   await page.selectOption('#camera-knife', '0');
   await page.waitForSelector('#map-panel', {timeout: TIMEOUT_MS});

@@ -160,3 +160,35 @@ export async function until(page, fn, arg, timeoutMs = 60000) {
     await new Promise((resolve) => setTimeout(resolve, 20));
   }
 }
+
+// cuchilla-report, beside the program the tests drive.
+export const cuchillaReport = resolve(dirname(cuchilla), '../bin/cuchilla-report');
+
+// The worked example's mirror (200 mm, f 1000 mm, conic -1, zones to 40, 70 and 100 mm)
+// typed into the screens, up to the first zone's reading.
+export const EXAMPLE_KEYS = ['Enter', ...'200', 'Enter', ...'1000', 'Enter', '3', 'Enter', '-', '1', 'Enter',
+                             '4', '0', 'Enter', '7', '0', 'Enter', ...'100', 'Enter'];
+
+// The pictures of a pictures file: [{file, position} or {file, reference: true}], each with
+// its `knife` where the file gives one.
+export function picturesOf(tomlFile) {
+  const blocks = readFileSync(tomlFile, 'utf8').split('[[pictures]]').slice(1);
+  return blocks.map((block) => {
+    const file = /file = "([^"]+)"/.exec(block)[1];
+    if (/reference = true/.test(block)) return {file, reference: true};
+    const picture = {file, position: Number(/position = (-?[\d.]+)/.exec(block)[1])};
+    const knife = /knife = (\d+)/.exec(block);
+    if (knife) picture.knife = Number(knife[1]);
+    return picture;
+  });
+}
+
+// Types each key into the screen at its own wait, as an operator would.
+export async function typeKeys(page, keys) {
+  for (const key of keys) {
+    const waits = await page.evaluate(() => Module.page.waits);
+    await page.focus('#screen');
+    await page.keyboard.press(key);
+    await waitForWait(page, waits + 1);
+  }
+}
