@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <initializer_list>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "report/model/ReportReduction.h"
@@ -53,7 +55,8 @@ class TomlReader {
         fail(key, keyName(key.str()), "unknown key");
       }
     }
-    oneOf("units", {"mm", Units::Millimetres}, {"in", Units::Inches}, in.units);
+    in.units = oneOf<Units>("units", {{"mm", Units::Millimetres}, {"in", Units::Inches}})
+                   .value_or(in.units);
     in.diameter = required("diameter");
     const auto* roc = root_.get("radius_of_curvature");
     const auto* focal = root_.get("focal_length");
@@ -67,25 +70,17 @@ class TomlReader {
       lines_["radius_of_curvature"] = line(*focal);
     }
     in.conic = optional("conic", in.conic);
-    oneOf("source", {"moving", Source::Moving}, {"fixed", Source::Fixed}, in.source);
+    in.source = oneOf<Source>("source", {{"moving", Source::Moving}, {"fixed", Source::Fixed}})
+                    .value_or(in.source);
     if (const auto* node = root_.get("date")) in.date = date(*node);
     if (const auto* node = root_.get("notes")) in.notes = text(*node, "notes");
     if (const auto* node = root_.get("map")) {
       in.map = text(*node, "map");
       if (in.map.empty()) fail(*node, "map", "must name the map's JSON file");
     }
-    if (const auto* node = root_.get("zone_radius")) {
-      const std::string word = text(*node, "zone_radius");
-      if (word == "mid") {
-        in.zoneRadius = ZoneRadius::MidPoint;
-      } else if (word == "rms") {
-        in.zoneRadius = ZoneRadius::Rms;
-      } else if (word == "balance") {
-        in.zoneRadius = ZoneRadius::Balance;
-      } else {
-        fail(*node, "zone_radius", "must be \"mid\", \"rms\" or \"balance\", not \"" + word + "\"");
-      }
-    }
+    in.zoneRadius = oneOf<ZoneRadius>("zone_radius", {{"mid", ZoneRadius::MidPoint},
+                                                      {"rms", ZoneRadius::Rms},
+                                                      {"balance", ZoneRadius::Balance}});
     in.innerEdge = optional("inner_edge", 0);
     in.wavelengthNm = optional("wavelength_nm", in.wavelengthNm);
     const auto* edges = root_.get("edges");
@@ -163,22 +158,25 @@ class TomlReader {
     fail(node, field, "must be a number");
   }
 
-  // `key`, where given, is one of two words, each naming a value of `target`.
+  // `key`'s value, where given: one of the words, each naming a value ("must be \"a\", \"b\"
+  // or \"c\", not ..." for another).
   template <class T>
-  void oneOf(const char* key, std::pair<const char*, T> first, std::pair<const char*, T> second,
-             T& target) {
+  std::optional<T> oneOf(const char* key,
+                         std::initializer_list<std::pair<const char*, T>> choices) {
     const auto* node = root_.get(key);
-    if (!node) return;
+    if (!node) return std::nullopt;
     const std::string word = text(*node, key);
-    if (word == first.first) {
-      target = first.second;
-    } else if (word == second.first) {
-      target = second.second;
-    } else {
-      fail(*node, key,
-           std::string("must be \"") + first.first + "\" or \"" + second.first + "\", not \"" +
-               word + "\"");
+    std::string words;
+    std::size_t i = 0;
+    for (const auto& [name, value] : choices) {
+      if (word == name) return value;
+      words += std::string(i == 0                    ? ""
+                           : i + 1 == choices.size() ? " or "
+                                                     : ", ") +
+               "\"" + name + "\"";
+      ++i;
     }
+    fail(*node, key, "must be " + words + ", not \"" + word + "\"");
   }
 
   std::string text(const toml::node& node, const std::string& field) {
