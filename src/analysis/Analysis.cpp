@@ -66,8 +66,6 @@ constexpr double kSharpEdge = 0.85;
 constexpr double kBlurModel = 0.2;
 // Pictures fitted on each side of a zone's null, at most.
 constexpr int kFittedPerSide = 3;
-// A grey level at or above this is taken as clipped: the light there is not known.
-constexpr int kWhite = 253;
 // The window pairs sampled in each picture for finding the tone curve, about.
 constexpr std::size_t kTonePairs = 40000;
 

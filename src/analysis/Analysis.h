@@ -51,6 +51,9 @@ class AnalysisError : public std::runtime_error {
   double from_, to_, share_;
 };
 
+// A grey level at or above this is taken as clipped: the light there is not known.
+constexpr int kWhite = 253;
+
 // How the pictures' grey levels follow the light (the simulator's camera curves): linear
 // (the light itself, as the simulator draws it by default and linear pictures come), sRGB
 // (a JPEG's colour space), a power law of exponent `gamma`, or sRGB with a phone's

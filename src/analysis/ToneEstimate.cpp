@@ -14,7 +14,6 @@ namespace {
 constexpr double kMargin = 0.05;
 // The bins used lie this far inside the margin on a picture's mean sum.
 constexpr double kClear = 0.12;
-constexpr int kWhiteLevel = 253;
 // The balance's range (-1 to 1) in bins, and the pairs a bin needs to count.
 constexpr int kBins = 16;
 constexpr int kBinPairs = 40;
@@ -44,7 +43,7 @@ double toneMisfit(const std::vector<ToneSample>& pictures, const ToneSample* ref
     };
     const auto white = [&](const ToneSample& t) {
       const std::uint8_t* q = &t.left[4 * i];
-      return std::max({t.right[i], q[0], q[1], q[2], q[3]}) >= kWhiteLevel;
+      return std::max({t.right[i], q[0], q[1], q[2], q[3]}) >= kWhite;
     };
     right = left = std::nan("");
     if (white(p) || (reference && white(*reference))) return;
